@@ -1,0 +1,60 @@
+#include "runtime/platform/platform_process.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+std::vector<std::string>& request_log() {
+  static std::vector<std::string>* log = new std::vector<std::string>;  // outlives static destructors
+  return *log;
+}
+
+bool dry_run = false;
+
+void record(const std::string& line) {
+  request_log().push_back(line);
+  if (const char* path = std::getenv("VESK_PLATFORM_LOG"); path && *path) {
+    if (FILE* f = std::fopen(path, "a")) {
+      std::fprintf(f, "%s\n", line.c_str());
+      std::fclose(f);
+    }
+  }
+}
+
+#ifndef VESK_HANDHELD
+// Requests a PC must never carry out: stopping other processes and writing to
+// the handheld's SD card.
+bool is_handheld_only(const char* command) {
+  return std::strncmp(command, "killall", 7) == 0 || std::strstr(command, "/mnt/sd/") != nullptr;
+}
+#endif
+
+}  // namespace
+
+int platform_shell(const char* command) {
+  record(std::string("shell: ") + command);
+#ifndef VESK_HANDHELD
+  if (dry_run || is_handheld_only(command)) return 0;
+#else
+  if (dry_run) return 0;
+#endif
+  std::fflush(stdout);
+  return std::system(command);
+}
+
+int platform_exec(const char* file, const char* arg0) {
+  record(std::string("exec: ") + file + " " + arg0);
+#ifdef VESK_HANDHELD
+  if (!dry_run) execl(file, arg0, static_cast<char*>(nullptr));
+#endif
+  return -1;
+}
+
+const std::vector<std::string>& platform_requests() { return request_log(); }
+
+void platform_clear_requests() { request_log().clear(); }
+
+void platform_set_dry_run(bool on) { dry_run = on; }
