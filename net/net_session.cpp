@@ -1,0 +1,165 @@
+// The session record's life: creation at start-up, the session stop and the
+// end at shutdown (see net_session.h).
+#include "net/net_session.h"
+
+#include <ctime>
+#include <vector>
+
+#include "net/network_thread.h"
+#include "net/socket_layer.h"
+
+NetSession* net_session = nullptr;
+
+namespace {
+
+void sleep_us(long microseconds) {
+  timespec delay{0, microseconds * 1000L};
+  nanosleep(&delay, nullptr);
+}
+
+// Asks a running thread to stop, waits until it says it has, and joins it (also
+// one that ended by itself), so nothing of it outlives the session's mutex.
+void stop_network_thread(NetSession* session) {
+  lock_mutex(&session->mutex);
+  bool running = session->thread_running;
+  if (running) session->stop_request = 1;
+  unlock_mutex(&session->mutex);
+  while (running) {
+    sleep_us(50);
+    lock_mutex(&session->mutex);
+    running = session->thread_running;
+    unlock_mutex(&session->mutex);
+  }
+  if (session->thread != -1) {
+    join_thread(session->thread, nullptr);
+    session->thread = -1;
+  }
+}
+
+}  // namespace
+
+void create_net_session() {
+  auto* session = new NetSession;
+  session->accepting_players = 1;
+  session->stop_request = 1;
+  session->thread_running = 0;
+  session->is_host = 0;
+  session->mutex = nullptr;
+  create_mutex(&session->mutex);
+  session->own_player_id = 0;
+  net_session = session;
+  session->listen_slot = -1;
+  session->connection_slot = -1;
+  session->next_player_id = 101;
+}
+
+void reset_net_session_locked(NetSession* session) {
+  session->next_player_id = 101;
+  session->own_player_id = 0;
+  session->accepting_players = 1;
+  session->stop_request = 1;
+  session->thread_running = 0;
+}
+
+void net_start_sockets(NetSession* session) {
+  if (session->holds_socket_start) return;
+  init_sockets();
+  session->holds_socket_start = 1;
+}
+
+int32_t net_start_thread(NetSession* session) {
+  lock_mutex(&session->mutex);
+  session->stop_request = 0;
+  session->thread_running = 1;
+  unlock_mutex(&session->mutex);
+  ThreadHandle thread = start_thread(network_thread, session, 1);
+  if (thread == -1) {
+    lock_mutex(&session->mutex);
+    session->stop_request = 1;
+    session->thread_running = 0;
+    unlock_mutex(&session->mutex);
+    return 0;
+  }
+  session->thread = thread;
+  return 1;
+}
+
+void close_session_sockets(NetSession* session) {
+  std::lock_guard<std::mutex> sending(session->send_lock);
+  lock_mutex(&session->mutex);
+  int32_t listen_slot = session->listen_slot;
+  int32_t connection_slot = session->connection_slot;
+  session->listen_slot = -1;
+  session->connection_slot = -1;
+  unlock_mutex(&session->mutex);
+  if (listen_slot != -1) close_socket(listen_slot);
+  if (connection_slot != -1) close_socket(connection_slot);
+}
+
+void net_stop_session(NetSession* session) {
+  stop_network_thread(session);
+  close_session_sockets(session);
+  if (session->holds_socket_start) {
+    session->holds_socket_start = 0;
+    shutdown_sockets();
+  }
+  lock_mutex(&session->mutex);
+  reset_net_session_locked(session);
+  unlock_mutex(&session->mutex);
+}
+
+int32_t net_send_to_host(NetSession* session, const NetMessage& message) {
+  std::lock_guard<std::mutex> sending(session->send_lock);
+  lock_mutex(&session->mutex);
+  int32_t slot = session->connection_slot;
+  unlock_mutex(&session->mutex);
+  if (slot == -1) return -1;
+  return send_socket(slot, message.bytes, message.frame_size(), nullptr);
+}
+
+void net_abandon_registration(NetSession* session, NetPlayer* player) {
+  if (player->id == NET_ID_QUEUED) {
+    session->local_players.remove(player);
+  } else if (player->id == NET_ID_SENT) {
+    player->id = NET_ID_ABANDONED;
+  }
+}
+
+void destroy_net_session() {
+  NetSession* session = net_session;
+  if (!session) return;
+
+  // Leave notices, so the host drops this process's players at once.
+  lock_mutex(&session->mutex);
+  bool connected = session->connection_slot != -1;
+  std::vector<uint16_t> leaving;
+  for (NetPlayer* player = session->local_players.head; connected && player; player = player->next) {
+    if (net_id_assigned(player->id)) leaving.push_back(player->id);
+  }
+  unlock_mutex(&session->mutex);
+  for (uint16_t id : leaving) {
+    NetMessage notice;
+    build_message(notice, NET_REMOVE_PLAYER, NET_ID_HOST, id, nullptr, 0);
+    net_send_to_host(session, notice);
+  }
+
+  stop_network_thread(session);
+  close_session_sockets(session);
+  shutdown_sockets();
+  lock_mutex(&session->mutex);
+  reset_net_session_locked(session);
+  unlock_mutex(&session->mutex);
+  // The second stop releases the start a thread's session took; at the end of
+  // the program an unbalanced one only closes what is still open.
+  shutdown_sockets();
+  session->holds_socket_start = 0;
+  destroy_mutex(&session->mutex);
+
+  session->leave_events.clear();
+  session->replies.clear();
+  session->received.clear();
+  session->remote_players.clear();
+  session->local_players.clear();
+  delete session;
+  net_session = nullptr;
+}

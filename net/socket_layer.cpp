@@ -1,0 +1,293 @@
+// The socket table, its start count and the socket operations (see socket_layer.h).
+#include "net/socket_layer.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+std::mutex layer_lock;                    // guards table, table_set_up and start_count
+SocketSlot table[SOCKET_SLOT_COUNT];
+bool table_set_up = false;                // no slot is free before the first start
+int32_t start_count = 0;
+std::atomic<int32_t> last_error{0};
+char error_text[512];
+
+void copy_errno() { last_error.store(errno, std::memory_order_relaxed); }
+
+// Caller holds layer_lock.
+bool slot_open_locked(int32_t slot) {
+  return slot >= 0 && slot < SOCKET_SLOT_COUNT && table_set_up && table[slot].fd != -1;
+}
+
+// A copy of an open slot, or false for a slot outside the table or free.
+bool read_slot(int32_t slot, SocketSlot& out) {
+  std::lock_guard<std::mutex> hold(layer_lock);
+  if (!slot_open_locked(slot)) return false;
+  out = table[slot];
+  return true;
+}
+
+int32_t find_free_locked() {
+  if (table_set_up) {
+    for (int32_t i = 0; i < SOCKET_SLOT_COUNT; ++i) {
+      if (table[i].fd == -1) return i;
+    }
+  }
+  return -1;
+}
+
+// Shuts a TCP descriptor down both ways and closes it; UDP only closes.
+int close_descriptor(int fd, bool is_udp) {
+  if (!is_udp) shutdown(fd, SHUT_RDWR);
+  int answer = close(fd);
+  copy_errno();
+  return answer;
+}
+
+// Puts a usable socket into the lowest free slot. When the table is full the
+// descriptor is closed and the answer is -1 with last error 12.
+int32_t claim_slot(int fd, const sockaddr_in& address, bool is_udp) {
+  std::lock_guard<std::mutex> hold(layer_lock);
+  int32_t slot = find_free_locked();
+  if (slot < 0) {
+    close(fd);
+    last_error.store(ENOMEM, std::memory_order_relaxed);
+    return -1;
+  }
+  table[slot].fd = fd;
+  table[slot].address = address;
+  table[slot].is_udp = is_udp ? 1 : 0;
+  return slot;
+}
+
+void make_non_blocking(int fd) {
+  int on = 1;
+  ioctl(fd, FIONBIO, &on);
+  copy_errno();
+}
+
+sockaddr_in any_address(uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  return address;
+}
+
+}  // namespace
+
+int32_t init_sockets() {
+  std::lock_guard<std::mutex> hold(layer_lock);
+  if (start_count == 0) {
+    for (SocketSlot& slot : table) {
+      std::memset(&slot, 0, sizeof slot);
+      slot.fd = -1;
+    }
+    table_set_up = true;
+  }
+  ++start_count;
+  copy_errno();
+  return 1;
+}
+
+void shutdown_sockets() {
+  std::lock_guard<std::mutex> hold(layer_lock);
+  --start_count;
+  if (start_count > 0) return;
+  if (table_set_up) {
+    for (SocketSlot& slot : table) {
+      if (slot.fd == -1) continue;
+      int fd = slot.fd;
+      slot.fd = -1;
+      close_descriptor(fd, slot.is_udp);
+    }
+  }
+  start_count = 0;
+  copy_errno();
+}
+
+int32_t find_free_socket_slot() {
+  std::lock_guard<std::mutex> hold(layer_lock);
+  int32_t slot = find_free_locked();
+  if (slot < 0) last_error.store(ENOMEM, std::memory_order_relaxed);
+  return slot;
+}
+
+int32_t listen_tcp(uint16_t port) {
+  if (find_free_socket_slot() < 0) return -1;
+  int fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  copy_errno();
+  if (fd < 0) return -1;
+  // Hosting again on the same port must not wait for old connections to time out.
+  int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address = any_address(port);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 10) != 0) {
+    copy_errno();
+    close(fd);
+    return -1;
+  }
+  make_non_blocking(fd);
+  return claim_slot(fd, address, false);
+}
+
+int32_t accept_tcp(int32_t listening_slot, IpEndpoint* peer) {
+  SocketSlot listener;
+  if (!read_slot(listening_slot, listener)) return -1;
+  if (listener.is_udp) {
+    last_error.store(0, std::memory_order_relaxed);
+    return -1;
+  }
+  sockaddr_in from{};
+  socklen_t from_length = sizeof from;
+  int fd = accept(listener.fd, reinterpret_cast<sockaddr*>(&from), &from_length);
+  copy_errno();
+  if (fd < 0) return -1;
+  make_non_blocking(fd);
+  int32_t slot = claim_slot(fd, from, false);
+  if (slot >= 0 && peer) {
+    peer->address = from.sin_addr.s_addr;
+    peer->port = from.sin_port;
+  }
+  return slot;
+}
+
+int32_t connect_tcp(const IpEndpoint& endpoint) {
+  if (endpoint.address == 0 && endpoint.port == 0) return -1;
+  if (find_free_socket_slot() < 0) return -1;
+  int fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  copy_errno();
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = endpoint.port;
+  address.sin_addr.s_addr = endpoint.address;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    copy_errno();
+    close(fd);
+    return -1;
+  }
+  make_non_blocking(fd);
+  return claim_slot(fd, address, false);
+}
+
+int32_t open_udp(uint16_t port) {
+  if (find_free_socket_slot() < 0) return -1;
+  int fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  copy_errno();
+  if (fd < 0) return -1;
+  sockaddr_in address = any_address(port);
+  if (port != 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    copy_errno();
+    close(fd);
+    return -1;
+  }
+  int on = 1;
+  if (setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+    char one = '1';
+    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, 1);
+  }
+  copy_errno();
+  make_non_blocking(fd);
+  return claim_slot(fd, address, true);
+}
+
+int32_t close_socket(int32_t slot) {
+  std::lock_guard<std::mutex> hold(layer_lock);
+  if (!slot_open_locked(slot)) return -1;
+  int fd = table[slot].fd;
+  table[slot].fd = -1;
+  return close_descriptor(fd, table[slot].is_udp);
+}
+
+int32_t send_socket(int32_t slot, const void* data, int32_t length, const IpEndpoint* destination) {
+  SocketSlot target;
+  if (!read_slot(slot, target)) return -1;
+  sockaddr_in to = target.address;
+  if (target.is_udp) {
+    if (!destination || (destination->address == 0 && destination->port == 0)) return -1;
+    to.sin_addr.s_addr = destination->address;
+    to.sin_port = destination->port;
+  }
+  if (length <= 0) return 0;
+
+  // A departed peer must not raise SIGPIPE, and one that never reads must not
+  // hold the caller for ever: wait for room by poll, at most SEND_WAIT_MS in all.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(SEND_WAIT_MS);
+  const char* bytes = static_cast<const char*>(data);
+  int32_t sent = 0;
+  while (sent < length) {
+    const int flags = MSG_NOSIGNAL | MSG_DONTWAIT;
+    ssize_t n = target.is_udp ? sendto(target.fd, bytes + sent, length - sent, flags,
+                                       reinterpret_cast<sockaddr*>(&to), sizeof to)
+                              : send(target.fd, bytes + sent, length - sent, flags);
+    copy_errno();
+    if (n >= 0) {
+      sent += static_cast<int32_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      last_error.store(ETIMEDOUT, std::memory_order_relaxed);
+      return -1;
+    }
+    pollfd wait{target.fd, POLLOUT, 0};
+    poll(&wait, 1, static_cast<int>(left));
+  }
+  return length;
+}
+
+int32_t recv_socket(int32_t slot, void* buffer, int32_t size) {
+  SocketSlot source;
+  if (!read_slot(slot, source)) return -1;
+  if (size <= 0) {
+    last_error.store(EINVAL, std::memory_order_relaxed);
+    return -1;
+  }
+  ssize_t n;
+  do {
+    n = recv(source.fd, buffer, static_cast<size_t>(size), 0);
+    copy_errno();
+  } while (n < 0 && errno == EINTR);
+  if (n >= 0) return static_cast<int32_t>(n);
+  if (errno == ECONNRESET) return 0;
+  if (errno == EAGAIN || errno == EWOULDBLOCK) return -2;
+  return -1;
+}
+
+void set_socket_blocking(int32_t slot, uint8_t blocking) {
+  SocketSlot target;
+  if (!read_slot(slot, target)) return;
+  int value = (blocking & 0xFF) ^ 1;
+  ioctl(target.fd, FIONBIO, &value);
+  copy_errno();
+}
+
+const char* get_socket_error_text() {
+  int32_t code = last_error.load(std::memory_order_relaxed);
+  std::snprintf(error_text, sizeof error_text, "%d %s", code, std::strerror(code));
+  return error_text;
+}
+
+int32_t socket_last_error() { return last_error.load(std::memory_order_relaxed); }
+
+void set_socket_last_error(int32_t code) { last_error.store(code, std::memory_order_relaxed); }
+
+int32_t socket_start_count() {
+  std::lock_guard<std::mutex> hold(layer_lock);
+  return start_count;
+}
