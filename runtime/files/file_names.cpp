@@ -1,0 +1,84 @@
+#include "runtime/files/file_names.h"
+
+#include <cstring>
+#include <dirent.h>
+#include <strings.h>
+
+namespace {
+
+bool opens_for_reading(const char* path) {
+  FILE* probe = std::fopen(path, "rb");
+  if (!probe) return false;
+  std::fclose(probe);
+  return true;
+}
+
+// Finds the entry of path's folder whose name equals its last component
+// without regard to case, and joins the two into out (kPathSize bytes).
+bool find_case_match(const char* path, char* out) {
+  const char* slash = std::strrchr(path, '/');
+  char folder[kPathSize];
+  const char* last = path;
+  if (slash) {
+    size_t n = static_cast<size_t>(slash - path);
+    std::memcpy(folder, path, n);
+    folder[n] = '\0';
+    last = slash + 1;
+  } else {
+    std::strcpy(folder, ".");
+  }
+  if (*last == '\0') return false;
+  // An absolute name in the root folder has an empty folder part.
+  DIR* dir = opendir(folder[0] ? folder : "/");
+  if (!dir) return false;
+  bool found = false;
+  while (dirent* entry = readdir(dir)) {
+    if (strcasecmp(entry->d_name, last) != 0) continue;
+    int n = std::snprintf(out, kPathSize, "%s/%s", folder, entry->d_name);
+    found = n > 0 && n < kPathSize;
+    break;
+  }
+  closedir(dir);
+  return found;
+}
+
+bool fits(const char* path) { return path && std::strlen(path) < static_cast<size_t>(kPathSize); }
+
+}  // namespace
+
+FILE* fopen_case(const char* path, const char* mode) {
+  if (!fits(path)) {
+    std::printf("request: fopen(\"%s\", \"%s\") failed\n", path ? path : "", mode);
+    return nullptr;
+  }
+  if (opens_for_reading(path)) {
+    FILE* file = std::fopen(path, mode);
+    if (!file) std::printf("request: fopen_case(\"%s\", \"%s\") opens \"%s\": %s\n", path, mode, path, "failed");
+    return file;
+  }
+  char match[kPathSize];
+  if (find_case_match(path, match)) {
+    FILE* file = std::fopen(match, mode);
+    if (!file) std::printf("request: fopen_case(\"%s\", \"%s\") opens \"%s\": %s\n", path, mode, match, "failed");
+    return file;
+  }
+  if (std::strchr(mode, 'w') || std::strchr(mode, 'a')) {
+    FILE* file = std::fopen(path, mode);
+    if (!file) std::printf("wrt-request: fopen(\"%s\", \"%s\") failed\n\n", path, mode);
+    return file;
+  }
+  std::printf("request: fopen(\"%s\", \"%s\") failed\n", path, mode);
+  return nullptr;
+}
+
+int find_file_case_insensitive(const char* path, char* out_path) {
+  if (!fits(path)) return 0;
+  if (opens_for_reading(path)) {
+    std::strcpy(out_path, path);
+    return 1;
+  }
+  char match[kPathSize];
+  if (!find_case_match(path, match)) return 0;
+  std::strcpy(out_path, match);
+  return 1;
+}

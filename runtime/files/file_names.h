@@ -1,0 +1,21 @@
+// The runtime's one file-name policy.
+//
+// A name opens as written first; when it does not, the last path component is
+// matched against the directory's entries without regard to letter case (every
+// directory component must exist as written). Paths live in buffers of
+// kPathSize bytes, terminator included; longer names open nothing.
+#pragma once
+
+#include <cstdio>
+
+constexpr int kPathSize = 1024;
+
+// Opens `path` with a stdio mode, exactly or through its case-insensitive
+// match; without a match, modes holding 'w' or 'a' create `path` itself.
+// Prints one "request:" line when nothing opens.
+FILE* fopen_case(const char* path, const char* mode);
+
+// Writes the name that opens for reading (`path` itself or its case-insensitive
+// match) into out_path[kPathSize] and answers 1; answers 0 and leaves out_path
+// alone when there is none. Prints nothing and leaves nothing open.
+int find_file_case_insensitive(const char* path, char* out_path);

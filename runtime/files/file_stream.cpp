@@ -1,0 +1,124 @@
+#include "runtime/files/file_stream.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "runtime/files/file_names.h"
+#include "runtime/files/memory_files.h"
+#include "runtime/files/write_file.h"
+
+FileStream::~FileStream() { stream_close(*this); }
+
+int32_t stream_open(FileStream& stream, const char* name) {
+  stream_close(stream);
+  if (!name) return 0;
+  if (is_memory_name(name)) {
+    const uint8_t* block;
+    int32_t size;
+    if (!find_memory_block(name, &block, &size)) {
+      std::printf("request: fopen(\"%s\", \"%s\") failed\n", name, "rb");
+      return 0;
+    }
+    stream.memory = block;
+    stream.size = size;
+    return 1;
+  }
+  FILE* file = fopen_case(name, "rb");
+  if (!file) return 0;
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::printf("request: \"%s\" is not a regular file\n", name);
+    std::fclose(file);
+    return 0;
+  }
+  if (info.st_size > INT32_MAX - 1) {
+    std::printf("request: \"%s\" is too large\n", name);
+    std::fclose(file);
+    return 0;
+  }
+  stream.file = file;
+  stream.size = static_cast<int32_t>(info.st_size);
+  return 1;
+}
+
+int32_t stream_read(FileStream& stream, void* destination, int32_t n) {
+  if (n < 0) return 0;
+  if (stream.file) {
+    stream.position = static_cast<int32_t>(std::min<int64_t>(int64_t{stream.position} + n, INT32_MAX));
+    return n == 0 || std::fread(destination, static_cast<size_t>(n), 1, stream.file) == 1;
+  }
+  if (!stream.memory) return 0;
+  int64_t left = int64_t{stream.size} - stream.position;
+  if (left < 0) return 0;
+  int32_t take = static_cast<int32_t>(std::min<int64_t>(n, left));
+  if (take > 0) std::memcpy(destination, stream.memory + stream.position, static_cast<size_t>(take));
+  stream.position += take;
+  return 1;
+}
+
+int32_t stream_seek(FileStream& stream, int64_t position) {
+  if (!stream.is_open() || position < 0 || position > INT32_MAX) return 0;
+  if (stream.file && std::fseek(stream.file, static_cast<long>(position), SEEK_SET) != 0) return 0;
+  stream.position = static_cast<int32_t>(position);
+  return 1;
+}
+
+int32_t stream_read_line(FileStream& stream, char* buffer, int32_t max) {
+  if (!stream.is_open() || stream.pending || max < 2) return 0;
+  // The window: up to `room` characters in the buffer, then two bytes more,
+  // enough to see the line feed (or CR LF) that ends a line of exactly `room`.
+  const int32_t room = max - 1;
+  char tail[2];
+  int32_t got = 0;
+  const int32_t start = stream.position;
+  if (stream.file) {
+    got = static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(room), stream.file));
+    if (got == room) got += static_cast<int32_t>(std::fread(tail, 1, 2, stream.file));
+  } else {
+    int64_t left = int64_t{stream.size} - start;
+    if (left > 0) {
+      got = static_cast<int32_t>(std::min<int64_t>(left, int64_t{room} + 2));
+      std::memcpy(buffer, stream.memory + start, static_cast<size_t>(std::min(got, room)));
+      if (got > room) std::memcpy(tail, stream.memory + start + room, static_cast<size_t>(got - room));
+    }
+  }
+  if (got == 0) return 0;
+  auto at = [&](int32_t i) { return i < room ? buffer[i] : tail[i - room]; };
+
+  int32_t length = room;    // characters of the line
+  int32_t consumed = room;  // bytes the line takes, its end included
+  bool ended = false;
+  for (int32_t i = 0; i < std::min(got, room + 1); ++i) {
+    if (at(i) == '\n') {
+      length = i;
+      consumed = i + 1;
+      if (length > 0 && at(length - 1) == '\r') --length;
+      ended = true;
+      break;
+    }
+  }
+  if (!ended && got == room + 2 && at(room) == '\r' && at(room + 1) == '\n') {
+    consumed = room + 2;  // CR LF right after a full buffer
+  } else if (!ended && got <= room) {
+    length = got;  // the data ends the line as if a line feed followed
+    consumed = got + 1;
+  }
+  buffer[length] = '\0';
+  stream.position = static_cast<int32_t>(std::min<int64_t>(int64_t{start} + consumed, INT32_MAX));
+  if (stream.file) std::fseek(stream.file, stream.position, SEEK_SET);
+  return 1;
+}
+
+void stream_close(FileStream& stream) {
+  if (stream.pending) {
+    close_write_file(stream);
+    return;
+  }
+  if (stream.file) std::fclose(stream.file);
+  stream.file = nullptr;
+  stream.memory = nullptr;
+  stream.size = 0;
+  stream.position = 0;
+}

@@ -1,0 +1,93 @@
+#include "runtime/files/memory_files.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct LiveBlock {
+  const uint8_t* block;
+  int32_t size;
+};
+
+std::vector<LiveBlock>& live_blocks() {
+  static std::vector<LiveBlock> blocks;
+  return blocks;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads blanks then 1..max_digits hex digits from text[i]; stops at the first
+// other character, so it never passes the terminator.
+bool read_hex(const char* text, int& i, int max_digits, uint64_t& value) {
+  while (text[i] == ' ') ++i;
+  value = 0;
+  int digits = 0;
+  for (int v; (v = hex_value(text[i])) >= 0; ++i) {
+    if (++digits > max_digits) return false;
+    value = value << 4 | static_cast<uint64_t>(v);
+  }
+  return digits > 0;
+}
+
+}  // namespace
+
+bool is_memory_name(const char* name) { return name && std::strncmp(name, "mem://", 6) == 0; }
+
+void register_memory_block(const uint8_t* block, int32_t size) {
+  if (!block || size < 0) return;
+  for (LiveBlock& live : live_blocks()) {
+    if (live.block == block) {
+      live.size = size;
+      return;
+    }
+  }
+  live_blocks().push_back({block, size});
+}
+
+void unregister_memory_block(const uint8_t* block) {
+  std::vector<LiveBlock>& blocks = live_blocks();
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (blocks[i].block == block) {
+      blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+}
+
+void format_memory_name(char* out, const uint8_t* block, int32_t size) {
+  std::snprintf(out, kMemoryNameSize, "mem://%8x.%8llx", static_cast<unsigned>(size),
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(block)));
+}
+
+bool find_memory_block(const char* name, const uint8_t** block, int32_t* size) {
+  if (!is_memory_name(name)) return false;
+  // The size fills characters 6..13; checking each character in turn stops at
+  // the terminator of a name too short to hold the fields.
+  int i = 6;
+  uint64_t size_value = 0, address = 0;
+  if (!read_hex(name, i, 8, size_value) || i != 14 || name[i] != '.') return false;
+  i = 15;
+  if (!read_hex(name, i, 16, address) || name[i] != '\0') return false;
+  for (const LiveBlock& live : live_blocks()) {
+    if (reinterpret_cast<uintptr_t>(live.block) == address && static_cast<uint64_t>(live.size) == size_value) {
+      *block = live.block;
+      *size = live.size;
+      return true;
+    }
+  }
+  return false;
+}
+
+MemoryFile::MemoryFile(const uint8_t* block, int32_t size) : block_(block) {
+  register_memory_block(block, size);
+  format_memory_name(name_, block, size);
+}
+
+MemoryFile::~MemoryFile() { unregister_memory_block(block_); }

@@ -1,0 +1,130 @@
+#include "runtime/files/write_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/files/file_names.h"
+#include "runtime/files/memory_files.h"
+
+struct PendingWrite {
+  char target[kPathSize];     // the file that the close replaces
+  char temporary[kPathSize];  // the file being written, beside the target
+  char name[kPathSize];       // the writer's name, for messages
+  bool failed = false;
+};
+
+namespace {
+
+void reset(FileStream& stream) {
+  delete stream.pending;
+  stream.pending = nullptr;
+  stream.file = nullptr;
+  stream.memory = nullptr;
+  stream.size = 0;
+  stream.position = 0;
+}
+
+// The target: the case-insensitive match when the file exists (through a
+// symbolic link to where it points), else the name itself.
+bool resolve_target(const char* name, char* target) {
+  if (std::strlen(name) >= static_cast<size_t>(kPathSize)) return false;
+  if (!find_file_case_insensitive(name, target)) std::strcpy(target, name);
+  struct stat info;
+  if (lstat(target, &info) == 0 && S_ISLNK(info.st_mode)) {
+    char* real = realpath(target, nullptr);
+    if (!real) return true;
+    bool fits = std::strlen(real) < static_cast<size_t>(kPathSize);
+    if (fits) std::strcpy(target, real);
+    std::free(real);
+    return fits;
+  }
+  return true;
+}
+
+// Creates a new file beside the target: ".<name>.<pid>-<n>.tmp".
+int create_temporary(const char* target, char* temporary) {
+  static unsigned counter = 0;
+  const char* slash = std::strrchr(target, '/');
+  int folder_length = slash ? static_cast<int>(slash - target + 1) : 0;
+  const char* base = target + folder_length;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int n = std::snprintf(temporary, kPathSize, "%.*s.%s.%d-%u.tmp", folder_length, target, base,
+                          static_cast<int>(getpid()), counter++);
+    if (n <= 0 || n >= kPathSize) return -1;
+    int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int32_t open_write_file(FileStream& stream, const char* name) {
+  stream_close(stream);
+  if (!name || is_memory_name(name)) return 0;
+  PendingWrite* pending = new PendingWrite;
+  std::snprintf(pending->name, kPathSize, "%s", name);
+  struct stat info;
+  int fd = -1;
+  bool target_ok = resolve_target(name, pending->target);
+  bool exists = target_ok && stat(pending->target, &info) == 0;
+  if (target_ok && (!exists || S_ISREG(info.st_mode))) fd = create_temporary(pending->target, pending->temporary);
+  if (fd < 0) {
+    std::printf("wrt-request: fopen(\"%s\", \"%s\") failed\n\n", name, "wb");
+    std::printf("can't write to file: %s\n", name);
+    delete pending;
+    return 0;
+  }
+  // The new file keeps the permissions of the one it replaces.
+  if (exists) fchmod(fd, info.st_mode & 07777);
+  stream.file = fdopen(fd, "wb");
+  if (!stream.file) {
+    close(fd);
+    unlink(pending->temporary);
+    std::printf("can't write to file: %s\n", name);
+    delete pending;
+    return 0;
+  }
+  stream.pending = pending;
+  return 1;
+}
+
+int32_t stream_write(FileStream& stream, const void* data, int32_t n) {
+  if (!stream.pending || n < 0) return 0;
+  if (n > 0 && std::fwrite(data, static_cast<size_t>(n), 1, stream.file) != 1) stream.pending->failed = true;
+  return stream.pending->failed ? 0 : 1;
+}
+
+int32_t close_write_file(FileStream& stream) {
+  PendingWrite* pending = stream.pending;
+  if (!pending) {
+    stream_close(stream);
+    return 0;
+  }
+  bool ok = !pending->failed && std::fflush(stream.file) == 0 && !std::ferror(stream.file);
+  ok = fsync(fileno(stream.file)) == 0 && ok;
+  ok = std::fclose(stream.file) == 0 && ok;
+  ok = ok && std::rename(pending->temporary, pending->target) == 0;
+  if (!ok) {
+    unlink(pending->temporary);
+    std::printf("can't write to file: %s\n", pending->name);
+  }
+  reset(stream);
+  return ok ? 1 : 0;
+}
+
+void abandon_write_file(FileStream& stream) {
+  if (!stream.pending) {
+    stream_close(stream);
+    return;
+  }
+  std::fclose(stream.file);
+  unlink(stream.pending->temporary);
+  reset(stream);
+}
