@@ -1,0 +1,154 @@
+#include "runtime/files/resource_resolver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "runtime/files/appended_archive.h"
+#include "runtime/files/extraction_folder.h"
+#include "runtime/files/file_names.h"
+#include "runtime/files/file_stream.h"
+#include "runtime/files/memory_files.h"
+#include "runtime/files/write_file.h"
+
+ResourceResolver* music_resolver = nullptr;
+ResourceResolver* asset_resolver = nullptr;
+
+namespace {
+
+void copy_path(char* out, const char* text) { std::snprintf(out, kPathSize, "%s", text); }
+
+// What the previous call handed out goes now.
+void release(ResourceResolver& context) {
+  if (context.kept_buffer) {
+    unregister_memory_block(context.kept_buffer);
+    std::free(context.kept_buffer);
+    context.kept_buffer = nullptr;
+  }
+  if (context.last_extracted_path[0] != '\0') {
+    std::remove(context.last_extracted_path);
+    context.last_extracted_path[0] = '\0';
+  }
+}
+
+// The request's last path component: after the last '/' or '\'.
+const char* last_component(const char* name) {
+  const char* last = name;
+  for (const char* p = name; *p; ++p) {
+    if (*p == '/' || *p == '\\') last = p + 1;
+  }
+  return last;
+}
+
+// A member name becomes part of a file name: no separators, no control bytes.
+bool usable_as_file_name(const char* member) {
+  if (*member == '\0') return false;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(member); *p; ++p) {
+    if (*p == '/' || *p == '\\' || *p < 32 || *p == 127) return false;
+  }
+  return true;
+}
+
+// Writes the member out as "<folder>sbx" + two letters + its name.
+int32_t extract(ResourceResolver& context, const ArchiveMember& member, const uint8_t* bytes, int32_t length,
+                char* out_path) {
+  const char* folder = extraction_folder();
+  if (!folder || !usable_as_file_name(member.name)) return 0;
+  const char first = static_cast<char>('A' + static_cast<uint8_t>(member.offset_field) % 26);
+  const char second = static_cast<char>('A' + static_cast<uint8_t>(member.stored_size) % 26);
+  char path[kPathSize];
+  const int n = std::snprintf(path, sizeof path, "%ssbx%c%c%s", folder, first, second, member.name);
+  if (n <= 0 || n >= kPathSize) return 0;
+  FileStream file;
+  if (!open_write_file(file, path)) return 0;
+  stream_write(file, bytes, length);
+  if (!close_write_file(file)) return 0;
+  copy_path(context.last_extracted_path, path);
+  copy_path(out_path, path);
+  return 1;
+}
+
+}  // namespace
+
+void ResourceResolver::reset() {
+  enabled = 1;
+  release(*this);
+  archive_path[0] = '\0';
+}
+
+void create_resource_resolvers() {
+  if (!music_resolver) music_resolver = new ResourceResolver;
+  if (!asset_resolver) asset_resolver = new ResourceResolver;
+}
+
+void destroy_resource_resolvers() {
+  for (ResourceResolver** context : {&music_resolver, &asset_resolver}) {
+    if (!*context) continue;
+    (*context)->reset();
+    delete *context;
+    *context = nullptr;
+  }
+}
+
+void set_archive_path(const String& asset_path, const String& music_path) {
+  const struct { ResourceResolver* context; const String* path; } pairs[] = {
+      {asset_resolver, &asset_path}, {music_resolver, &music_path}};
+  for (const auto& pair : pairs) {
+    if (!pair.context) continue;
+    pair.context->reset();
+    if (pair.path->length < sizeof pair.context->archive_path) copy_path(pair.context->archive_path, pair.path->data);
+  }
+}
+
+int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory) {
+  if (context) release(*context);
+  if (!name || name[0] == '\0') {
+    out_path[0] = '\0';
+    return 0;
+  }
+  if (is_memory_name(name)) {
+    copy_path(out_path, name);
+    return 1;
+  }
+  if (FILE* probe = fopen_case(name, "rb")) {
+    std::fclose(probe);
+    copy_path(out_path, name);
+    return 1;
+  }
+  if (!context || !context->enabled) return 0;
+  if (context->archive_path[0] == '\0') {
+    context->enabled = 0;
+    return 0;
+  }
+  FileStream archive;
+  if (!stream_open(archive, context->archive_path)) {
+    context->enabled = 0;
+    return 0;
+  }
+  ArchiveMember member;
+  const ArchiveLookup lookup = find_archive_member(archive, last_component(name), member);
+  if (lookup == ArchiveLookup::no_archive) context->enabled = 0;
+  out_path[0] = '\0';
+  if (lookup != ArchiveLookup::found) return 0;
+  int32_t length = 0;
+  uint8_t* bytes = unpack_archive_member(archive, member, length);
+  stream_close(archive);
+  if (!bytes) return 0;
+  if (keep_in_memory) {
+    context->kept_buffer = bytes;
+    register_memory_block(bytes, length);
+    format_memory_name(out_path, bytes, length);
+    return 1;
+  }
+  const int32_t answer = extract(*context, member, bytes, length, out_path);
+  std::free(bytes);
+  return answer;
+}
+
+uint8_t* resolver_take_kept_buffer(ResourceResolver* context) {
+  if (!context) return nullptr;
+  uint8_t* block = context->kept_buffer;
+  context->kept_buffer = nullptr;
+  return block;
+}

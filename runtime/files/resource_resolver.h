@@ -1,0 +1,62 @@
+// The resource resolver: every loader turns the name it was given into a
+// name it can open.
+//
+// A file on disk wins (exactly or differing only in letter case), and a
+// memory-file name stands for itself; otherwise the member of the archive
+// appended to the program file with the same last path component is
+// unpacked, into a memory block (answered as its memory-file name) or into a
+// file in the extraction folder ("sbx", two letters, the member name).
+//
+// A context owns what it last handed out: the block or file lives until the
+// next `resolve_resource` on the same context, `set_archive_path` or the
+// shutdown. A loader finishes reading before it resolves its next name, or
+// takes the block over (`resolver_take_kept_buffer`).
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/string_type.h"
+
+struct ResourceResolver {
+  uint8_t enabled = 1;                 // 0 once the archive proved missing or unusable
+  char archive_path[1024] = "";        // the program file, or a memory-file name
+  char last_extracted_path[1024] = "";
+  uint8_t* kept_buffer = nullptr;      // malloc'ed, registered as a memory block
+
+  ResourceResolver() = default;
+  ResourceResolver(const ResourceResolver&) = delete;
+  ResourceResolver& operator=(const ResourceResolver&) = delete;
+  ~ResourceResolver() { reset(); }
+
+  // Releases the kept block or deletes the extracted file; enabled again,
+  // both paths empty.
+  void reset();
+};
+
+// Music loading uses the first; every other loader the second. Null before
+// start-up and after the shutdown.
+extern ResourceResolver* music_resolver;
+extern ResourceResolver* asset_resolver;
+
+// Start-up: creates both contexts (music first), enabled, with empty paths.
+void create_resource_resolvers();
+// Shutdown: resets and deletes the music context, then the asset context;
+// both pointers become null. Safe to call again.
+void destroy_resource_resolvers();
+
+// Resets both contexts and gives them their archive paths (start-up passes
+// the program file's own path for both). A path too long for the context
+// leaves it without an archive.
+void set_archive_path(const String& asset_path, const String& music_path);
+
+// Writes the name to open into out_path[1024] and answers 1, or answers 0.
+// keep_in_memory 1 hands archive members out as memory-file names, 0 as
+// extracted files. A null context only looks on disk.
+int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory);
+
+// Takes over the block that the last call handed out (null when it handed
+// out none). The block stays registered under its memory-file name; the new
+// owner unregisters and free()s it.
+uint8_t* resolver_take_kept_buffer(ResourceResolver* context);

@@ -1,0 +1,240 @@
+#include "runtime/files/resource_resolver.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "archive_fixture.h"
+#include "runtime/files/extraction_folder.h"
+#include "runtime/files/file_stream.h"
+#include "runtime/files/memory_files.h"
+#include "temp_folder.h"
+
+namespace {
+
+// The member "hello.txt" after 8 bytes of program, offsets from the start.
+const std::string hello_program = std::string("PROGRAM!") +
+    std::string("\x05\x00\x00\x00\x16hello\x11\x00\x00", 13) +           // member at 8, 13 bytes
+    std::string("\x09hello.txt\x08\x00\x00\x00\x0D\x00\x00\x00\x00", 19) +  // directory at 21
+    std::string("sbX\x15\x00\x00\x00", 7);
+
+class Resolver : public TempFolderTest {
+ protected:
+  void TearDown() override {
+    context.reset();
+    remove_extraction_folder();
+    TempFolderTest::TearDown();
+  }
+  void use_program(const std::string& bytes) {
+    write("prog", bytes);
+    std::strcpy(context->archive_path, "prog");
+  }
+  int32_t resolve(const char* name, int32_t keep) { return resolve_resource(context.get(), name, out, keep); }
+  // Reads what a resolved name opens.
+  static std::string contents(const char* name) {
+    FileStream stream;
+    if (!stream_open(stream, name)) return "<no open>";
+    std::string bytes(static_cast<size_t>(stream.size), '\0');
+    if (!bytes.empty() && !stream_read(stream, bytes.data(), stream.size)) return "<short>";
+    return bytes;
+  }
+
+  std::unique_ptr<ResourceResolver> context = std::make_unique<ResourceResolver>();
+  char out[1024] = "untouched";
+};
+
+TEST_F(Resolver, HelloFixtureIsWhatThePackerMakes) {
+  EXPECT_EQ(build_archive("PROGRAM!", {{"hello.txt", pack_member("hello")}}, false), hello_program);
+}
+
+TEST_F(Resolver, MemberInMemoryByLastComponentAnyCase) {
+  for (const bool from_end : {false, true}) {
+    use_program(build_archive("PROGRAM!", {{"hello.txt", pack_member("hello")}}, from_end));
+    ASSERT_EQ(resolve("data/HELLO.TXT", 1), 1) << from_end;
+    EXPECT_EQ(std::strncmp(out, "mem://       5.", 15), 0) << out;
+    EXPECT_EQ(contents(out), "hello");
+    EXPECT_EQ(resolve("gfx\\Hello.Txt", 1), 1);
+    EXPECT_EQ(contents(out), "hello");
+  }
+}
+
+TEST_F(Resolver, ExtractedFileNamedByTheEntrysLowBytesAndRemovedByTheNextCall) {
+  // From the end the offset field is negative: 8 - 47 = -39, unsigned low byte 217, 217 % 26 = 9.
+  for (const bool from_end : {false, true}) {
+    use_program(build_archive("PROGRAM!", {{"Hello.txt", pack_member("hello")}}, from_end));
+    ASSERT_EQ(resolve("hello.txt", 0), 1);
+    const std::filesystem::path path(out);
+    EXPECT_EQ(path.filename(), from_end ? "sbxJNHello.txt" : "sbxINHello.txt");
+    EXPECT_EQ(path.parent_path().string() + "/", extraction_folder());
+    EXPECT_EQ(read(out), "hello");
+    EXPECT_EQ(std::filesystem::status(path.parent_path()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    EXPECT_EQ(resolve("missing.txt", 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+}
+
+TEST_F(Resolver, FileOnDiskWinsAndIsAnsweredAsRequested) {
+  use_program(hello_program);
+  std::filesystem::create_directory("media");
+  write("media/hello.txt", "disk");
+  ASSERT_EQ(resolve("media/HELLO.txt", 1), 1);
+  EXPECT_STREQ(out, "media/HELLO.txt");
+  EXPECT_EQ(contents(out), "disk");
+  EXPECT_EQ(context->kept_buffer, nullptr);
+}
+
+TEST_F(Resolver, MemoryNamesPassAndBlocksDieWithTheNextCall) {
+  use_program(hello_program);
+  ASSERT_EQ(resolve("hello.txt", 1), 1);
+  const std::string first = out;
+  EXPECT_EQ(resolve(first.c_str(), 1), 1);  // a memory name stands for itself...
+  EXPECT_EQ(first, out);
+  EXPECT_EQ(contents(out), "<no open>");    // ...but this call released the block it names
+  EXPECT_EQ(resolve("", 1), 0);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(resolve(nullptr, 1), 0);
+}
+
+TEST_F(Resolver, ChannelsCanTakeTheBlockOver) {
+  use_program(hello_program);
+  ASSERT_EQ(resolve("hello.txt", 1), 1);
+  uint8_t* block = resolver_take_kept_buffer(context.get());
+  ASSERT_NE(block, nullptr);
+  const std::string name = out;
+  resolve("hello.txt", 1);
+  EXPECT_EQ(contents(name.c_str()), "hello");  // still alive for its new owner
+  unregister_memory_block(block);
+  std::free(block);
+}
+
+TEST_F(Resolver, ProgramWithoutTagDisablesTheContextForGood) {
+  use_program("just a program");
+  EXPECT_EQ(resolve("hello.txt", 1), 0);
+  EXPECT_EQ(context->enabled, 0);
+  use_program(hello_program);  // not looked at again
+  EXPECT_EQ(resolve("hello.txt", 1), 0);
+  String path("prog");
+  asset_resolver = context.get();
+  set_archive_path(path, path);  // until the archive path is set anew
+  asset_resolver = nullptr;
+  EXPECT_EQ(context->enabled, 1);
+  EXPECT_EQ(resolve("hello.txt", 1), 1);
+}
+
+TEST_F(Resolver, MissingProgramOrEmptyPathDisables) {
+  EXPECT_EQ(resolve("hello.txt", 1), 0);
+  EXPECT_EQ(context->enabled, 0);
+  context->reset();
+  std::strcpy(context->archive_path, "no-such-program");
+  EXPECT_EQ(resolve("hello.txt", 1), 0);
+  EXPECT_EQ(context->enabled, 0);
+  EXPECT_EQ(resolve_resource(nullptr, "hello.txt", out, 1), 0);
+}
+
+TEST_F(Resolver, MemberMissingFromAnArchiveKeepsTheContextEnabled) {
+  use_program(hello_program);
+  EXPECT_EQ(resolve("other.txt", 1), 0);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(context->enabled, 1);
+}
+
+TEST_F(Resolver, FirstOfTwoEntriesThatDifferInCase) {
+  use_program(build_archive("P", {{"A.TXT", pack_member("first")}, {"a.txt", pack_member("second")}}, false));
+  ASSERT_EQ(resolve("a.Txt", 1), 1);
+  EXPECT_EQ(contents(out), "first");
+}
+
+TEST_F(Resolver, ArchiveInAMemoryBlock) {
+  const std::string archive = build_archive("", {{"m.bin", pack_member("block")}}, true);
+  MemoryFile block(reinterpret_cast<const uint8_t*>(archive.data()), static_cast<int32_t>(archive.size()));
+  std::strcpy(context->archive_path, block.name());
+  ASSERT_EQ(resolve("m.bin", 1), 1);
+  EXPECT_EQ(contents(out), "block");
+}
+
+TEST_F(Resolver, ExtractionRefusesNamesWithControlBytes) {
+  use_program(build_archive("P", {{"a\x01z", pack_member("x")}}, false));
+  EXPECT_EQ(resolve("a\x01z", 0), 0);
+  EXPECT_EQ(resolve("a\x01z", 1), 1);  // in memory the name is harmless
+}
+
+// Damaged archives answer "not found" and leave the context enabled.
+TEST_F(Resolver, CorruptArchivesAnswerNotFound) {
+  const std::string member = pack_member("hello");
+  auto with_fields = [&](int64_t offset, int64_t stored, int64_t directory) {
+    std::string file = "PROGRAM!" + member + "\x09hello.txt";
+    put_le32(file, offset);
+    put_le32(file, stored);
+    file += '\0';
+    file += "sbX";
+    put_le32(file, directory);
+    return file;
+  };
+  std::string no_end = "PROGRAM!" + member + "\x09hello.txt";  // directory without its end byte
+  put_le32(no_end, 99);
+  put_le32(no_end, 13);
+  no_end += "sbX";
+  put_le32(no_end, 21);
+  std::string bad_unpacked = member;
+  bad_unpacked.replace(0, 4, "\xFF\xFF\xFF\xFF");
+  std::string bad_stream = member;
+  bad_stream[5] = 'X';
+  bad_stream[4] = '\x01';
+  const std::string cases[] = {
+      with_fields(8, 13, 1 << 30),    // directory past the end
+      with_fields(8, 13, -(1 << 30)), // directory before the start
+      with_fields(8, 13, INT_MIN),
+      with_fields(8, 13, 30),         // directory inside the trailer
+      with_fields(1 << 30, 13, 21),   // member past the end
+      with_fields(-8, 13, 21),        // member before the start
+      with_fields(8, -1, 21),         // stored size -1
+      with_fields(8, INT_MAX, 21),
+      with_fields(8, 2, 21),          // too short for its size prefix
+      with_fields(30, 13, 21),        // member running into the trailer
+      no_end,
+      build_archive("P", {{"hello.txt", bad_unpacked}}, false),  // unpacked size 0xFFFFFFFF
+      build_archive("P", {{"hello.txt", bad_stream}}, false),    // damaged LZO stream
+      "sbX",
+      std::string("\x00sbX\x00\x00\x00\x00", 8),
+  };
+  int i = 0;
+  for (const std::string& file : cases) {
+    use_program(file);
+    EXPECT_EQ(resolve("hello.txt", 1), 0) << "case " << i;
+    EXPECT_EQ(resolve("hello.txt", 0), 0) << "case " << i;
+    EXPECT_EQ(context->kept_buffer, nullptr);
+    ++i;
+  }
+  // The same bytes as a memory block, read with an end that a file would not have.
+  MemoryFile block(reinterpret_cast<const uint8_t*>(no_end.data()), static_cast<int32_t>(no_end.size()));
+  context->reset();
+  std::strcpy(context->archive_path, block.name());
+  EXPECT_EQ(resolve("hello.txt", 1), 0);
+  EXPECT_EQ(context->enabled, 1);
+}
+
+TEST_F(Resolver, EmptyMemberIsAnEmptyBlock) {
+  use_program(build_archive("P", {{"empty", pack_member("")}}, false));
+  ASSERT_EQ(resolve("empty", 1), 1);
+  EXPECT_EQ(contents(out), "");
+}
+
+TEST(ResolverContexts, CreateAndDestroyTheGlobals) {
+  create_resource_resolvers();
+  ASSERT_NE(music_resolver, nullptr);
+  ASSERT_NE(asset_resolver, nullptr);
+  set_archive_path(String("a"), String("m"));
+  EXPECT_STREQ(asset_resolver->archive_path, "a");
+  EXPECT_STREQ(music_resolver->archive_path, "m");
+  destroy_resource_resolvers();
+  EXPECT_EQ(music_resolver, nullptr);
+  EXPECT_EQ(asset_resolver, nullptr);
+  destroy_resource_resolvers();
+}
+
+}  // namespace
