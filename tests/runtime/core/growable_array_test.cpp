@@ -1,0 +1,103 @@
+#include "runtime/core/growable_array.h"
+
+#include <gtest/gtest.h>
+
+#include "counting_allocator.h"
+#include "fatal_error_expect.h"
+#include "runtime/core/string_type.h"
+
+namespace {
+
+TEST(GrowableArrayCapacity, MinimumThenWholeSteps) {
+  struct Case {
+    int32_t n, capacity;
+  };
+  for (const Case c : {Case{0, 512}, {1, 512}, {512, 512}, {513, 640}, {700, 768}, {768, 896}}) {
+    GrowableArray<int32_t> a(128, 512);
+    a.reserve(c.n);
+    EXPECT_EQ(a.capacity, c.capacity) << c.n;
+    EXPECT_EQ(a.count, 0);
+  }
+  GrowableArray<int32_t> a(16, 4);
+  a.reserve(4);
+  EXPECT_EQ(a.capacity, 4);
+  a.reserve(5);
+  EXPECT_EQ(a.capacity, 16);
+}
+
+// 512 appends keep capacity 512; the 512th reallocates once at the same size
+// and the 513th grows to 640.
+TEST(GrowableArrayCapacity, AppendsReallocateOnlyWhenFull) {
+  GrowableArray<int32_t> a;
+  const int64_t before = allocation_log.count;
+  for (int32_t n = 0; n < 511; ++n) a.append(n);
+  EXPECT_EQ(allocation_log.count - before, 1);
+  a.append(511);
+  EXPECT_EQ(allocation_log.count - before, 2);
+  EXPECT_EQ(a.capacity, 512);
+  a.append(512);
+  EXPECT_EQ(a.capacity, 640);
+  EXPECT_EQ(allocation_log.last_size, 640 * sizeof(int32_t));
+  ASSERT_EQ(a.count, 513);
+  for (int32_t n = 0; n < 513; ++n) ASSERT_EQ(a.data[n], n);
+}
+
+TEST(GrowableArrayElements, StringsSurviveGrowthAndSelfAppend) {
+  GrowableArray<String> a(2, 2);
+  a.append("alpha, long enough to own its buffer");
+  a.append("beta");
+  a.append(a.data[0]);  // the block moves while the value is appended
+  ASSERT_EQ(a.count, 3);
+  EXPECT_EQ(a.capacity, 4);
+  EXPECT_STREQ(a.data[2].data, "alpha, long enough to own its buffer");
+  EXPECT_STREQ(a.data[1].data, "beta");
+  EXPECT_EQ(a.data[3].length, 0u);  // unused slots are default Strings
+}
+
+TEST(GrowableArrayElements, NestedListsMoveWithTheirBlocks) {
+  GrowableArray<GrowableArray<int32_t>> outer(1, 1);
+  for (int32_t n = 0; n < 3; ++n) {
+    GrowableArray<int32_t> inner(8, 8);
+    inner.append(n);
+    outer.append(std::move(inner));
+    EXPECT_EQ(inner.data, nullptr);
+  }
+  ASSERT_EQ(outer.count, 3);
+  for (int32_t n = 0; n < 3; ++n) {
+    EXPECT_EQ(outer.data[n].data[0], n);
+    EXPECT_EQ(outer.data[n].step, 8);
+  }
+}
+
+TEST(GrowableArrayElements, CopyFromAndRelease) {
+  GrowableArray<String> source;
+  source.append("one");
+  source.append("two");
+  GrowableArray<String> copy(128, 4);
+  copy.copy_from(source, source.capacity);
+  EXPECT_EQ(copy.count, 2);
+  EXPECT_EQ(copy.capacity, 640);  // room for 512 asked from a minimum of 4
+  EXPECT_NE(copy.data[1].data, source.data[1].data);
+  EXPECT_STREQ(copy.data[1].data, "two");
+  copy.copy_from(copy, 0);
+  EXPECT_EQ(copy.count, 2);
+  copy.release();
+  EXPECT_EQ(copy.data, nullptr);
+  EXPECT_EQ(copy.count, 0);
+  EXPECT_EQ(copy.capacity, 0);
+  EXPECT_EQ(copy.step, 128);
+  EXPECT_EQ(copy.minimum, 4);
+}
+
+TEST(GrowableArrayDeathTest, BlockThatCannotBeHadIsError7) {
+  GrowableArray<int32_t> a;
+  EXPECT_FATAL_ERROR(a.reserve(2147483647), 7);
+  EXPECT_FATAL_ERROR(
+      {
+        allocation_log.fail_next = true;
+        a.reserve(1);
+      },
+      7);
+}
+
+}  // namespace
