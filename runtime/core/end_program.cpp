@@ -72,6 +72,15 @@ void end_program() {
 
 void end_program_at_exit() { end_sequence(true); }
 
+void end_and_run_program(const String& path) {
+  run_shutdown();
+  std::printf("end with: %s\n", path.data);
+  platform_exec(path.data, path.data);
+  std::printf("failed to call: %s\n", path.data);
+  std::fflush(stdout);
+  std::exit(0);
+}
+
 void find_program_path(String& path) {
   char* buffer = path.get_buffer(1024);
   buffer[0] = '\0';

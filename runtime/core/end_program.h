@@ -13,6 +13,11 @@
 // the subsystems that start-up creates, so it calls them through this pointer.
 extern void (*shutdown_handler)();
 
+// Ends the runtime and replaces the process with the program at `path`; when
+// that cannot start, prints "failed to call: <path>" and exits with status 0
+// (the exit-time list then runs the end sequence).
+[[noreturn]] void end_and_run_program(const String& path);
+
 // The exit-time entry of the end sequence (registered with atexit): the same
 // sequence, but it returns instead of calling exit again.
 void end_program_at_exit();

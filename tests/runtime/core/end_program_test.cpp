@@ -83,4 +83,32 @@ TEST(EndProgramDeathTest, DebugReportShowsTheErrorRecord) {
   EXPECT_NE(out.find("-End On Line\n9\n-1\n0\n0\n"), std::string::npos) << out;
 }
 
+// A program that cannot be started: its line, then the end sequence through exit.
+TEST(EndProgramDeathTest, EndAndRunProgramFallsBackToTheMenuProgram) {
+  char log[] = "/tmp/vesk_run_XXXXXX";
+  const int fd = mkstemp(log);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  setenv("VESK_PLATFORM_LOG", log, 1);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EXIT(
+      {
+        platform_set_dry_run(true);
+        std::atexit(end_program_at_exit);
+        end_and_run_program(String("/nowhere/prog"));
+      },
+      ::testing::ExitedWithCode(0), "");
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  unsetenv("VESK_PLATFORM_LOG");
+  EXPECT_NE(out.find("end with: /nowhere/prog\nfailed to call: /nowhere/prog\n"), std::string::npos) << out;
+  EXPECT_EQ(read_file(log),
+            "exec: /nowhere/prog /nowhere/prog\n"
+            "shell: sync\n"
+            "exec: gp2xmenu.pge gp2xmenu.gpe\n"
+            "exec: gp2xmenu.pgu gp2xmenu.gpu\n"
+            "exec: gp2xmenu gp2xmenu\n"
+            "exec: gp2xmenu gp2xmenu\n");
+  std::remove(log);
+}
+
 }  // namespace
