@@ -1,0 +1,137 @@
+// Test helpers: plain sockets that play a peer or a host against the layer
+// under test, speaking the session's frames byte by byte.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "net/net_message.h"
+
+// A port that was free a moment ago (the layer's listeners reuse addresses).
+inline uint16_t free_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+class RawPeer {
+ public:
+  RawPeer() = default;
+  explicit RawPeer(int fd) : fd_(fd) {}
+  RawPeer(const RawPeer&) = delete;
+  RawPeer& operator=(const RawPeer&) = delete;
+  RawPeer(RawPeer&& other) noexcept : fd_(other.fd_), buffer_(std::move(other.buffer_)) { other.fd_ = -1; }
+  ~RawPeer() { close_now(); }
+
+  // Connects to 127.0.0.1:port; a receive buffer size of 0 keeps the default.
+  bool connect_to(uint16_t port, int receive_buffer = 0) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (receive_buffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+
+  int fd() const { return fd_; }
+
+  bool send_bytes(const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+      ssize_t n = send(fd_, bytes, size, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      bytes += n;
+      size -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+  bool send_frame(const NetMessage& message) { return send_bytes(message.bytes, message.frame_size()); }
+  bool send_frame(uint8_t type, uint16_t to, uint16_t from, const void* payload = nullptr, int32_t length = 0) {
+    NetMessage message;
+    build_message(message, type, to, from, payload, length);
+    return send_frame(message);
+  }
+  bool register_player(const char* name, uint8_t anonymous = 0) {
+    NetMessage message;
+    build_registration(message, -1, NET_ID_QUEUED, anonymous, 0, name);
+    return send_frame(message);
+  }
+
+  // The next whole frame, or false when none came within the time or the
+  // connection closed.
+  bool read_frame(NetMessage& out, int timeout_ms = 3000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      if (buffer_.size() >= 3) {
+        size_t size = NET_HEADER_SIZE + 1 + (buffer_[1] | (buffer_[2] << 8));
+        if (size <= sizeof out.bytes && buffer_.size() >= size) {
+          std::memcpy(out.bytes, buffer_.data(), size);
+          buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<long>(size));
+          return true;
+        }
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !fill(static_cast<int>(left.count()))) return false;
+    }
+  }
+
+  // True when the other side closed the connection within the time.
+  bool closed_within(int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd wait{fd_, POLLIN, 0};
+      if (poll(&wait, 1, 10) <= 0) continue;
+      char scratch[4096];
+      ssize_t n = recv(fd_, scratch, sizeof scratch, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
+    }
+    return false;
+  }
+
+  void close_now() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+  // Reads whatever is waiting without blocking; false once the peer closed.
+  bool fill(int timeout_ms) {
+    pollfd wait{fd_, POLLIN, 0};
+    if (poll(&wait, 1, timeout_ms) <= 0) return true;
+    uint8_t scratch[65536];
+    ssize_t n = recv(fd_, scratch, sizeof scratch, MSG_DONTWAIT);
+    if (n == 0) return false;
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    buffer_.insert(buffer_.end(), scratch, scratch + n);
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  std::vector<uint8_t> buffer_;
+};

@@ -1,0 +1,227 @@
+#include "net/socket_layer.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "raw_peer.h"
+
+namespace {
+
+IpEndpoint loopback(uint16_t port) {
+  IpEndpoint endpoint;
+  return *ip_endpoint_set(&endpoint, 127, 0, 0, 1, port);
+}
+
+// A layer connection accepted from a plain socket: the test holds both ends.
+struct Pair {
+  int32_t listener = -1;
+  int32_t slot = -1;
+  RawPeer raw;
+};
+
+Pair make_pair() {
+  Pair pair;
+  const uint16_t port = free_port();
+  pair.listener = listen_tcp(port);
+  EXPECT_GE(pair.listener, 0);
+  EXPECT_TRUE(pair.raw.connect_to(port));
+  EXPECT_TRUE(wait_until([&] { return (pair.slot = accept_tcp(pair.listener, nullptr)) >= 0; }));
+  return pair;
+}
+
+// Runs first: the table is not set up before the first start.
+TEST(SocketLayer, NothingOpensBeforeTheFirstStartAndStopsDoNothing) {
+  EXPECT_EQ(listen_tcp(free_port()), -1);
+  EXPECT_EQ(socket_last_error(), ENOMEM);
+  EXPECT_EQ(open_udp(0), -1);
+  EXPECT_EQ(socket_last_error(), ENOMEM);
+  EXPECT_EQ(connect_tcp(loopback(9)), -1);
+  EXPECT_EQ(socket_last_error(), ENOMEM);
+  // Slot 0 is no descriptor 0 before the table exists.
+  char byte = 'x';
+  EXPECT_EQ(send_socket(0, &byte, 1, nullptr), -1);
+  EXPECT_EQ(close_socket(0), -1);
+  shutdown_sockets();
+  shutdown_sockets();
+  EXPECT_EQ(socket_start_count(), 0);
+}
+
+TEST(SocketLayer, StopWhileAnotherStartIsHeldClosesNothing) {
+  EXPECT_EQ(init_sockets(), 1);
+  EXPECT_EQ(init_sockets(), 1);
+  const int32_t slot = open_udp(0);
+  ASSERT_GE(slot, 0);
+  shutdown_sockets();
+  EXPECT_EQ(socket_start_count(), 1);
+  IpEndpoint to = loopback(9);
+  EXPECT_EQ(send_socket(slot, "x", 1, &to), 1);  // still open
+  shutdown_sockets();
+  EXPECT_EQ(socket_start_count(), 0);
+  EXPECT_EQ(close_socket(slot), -1);  // the last stop closed it
+  shutdown_sockets();                 // unbalanced: stays at 0
+  EXPECT_EQ(socket_start_count(), 0);
+}
+
+TEST(SocketLayer, FullTableRefusesThenHandsOutTheLowestFreedSlot) {
+  rlimit limit;
+  getrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur < 1200) {
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= 1200 ? 1200 : limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  ASSERT_GE(limit.rlim_cur, 1100u) << "the descriptor limit cannot be raised";
+
+  init_sockets();
+  for (int32_t i = 0; i < SOCKET_SLOT_COUNT; ++i) ASSERT_EQ(open_udp(0), i);
+  EXPECT_EQ(open_udp(0), -1);
+  EXPECT_EQ(socket_last_error(), ENOMEM);
+  EXPECT_EQ(find_free_socket_slot(), -1);
+  EXPECT_EQ(close_socket(5), 0);
+  EXPECT_EQ(open_udp(0), 5);
+  shutdown_sockets();
+  EXPECT_EQ(close_socket(5), -1);  // the stop closed them all
+  EXPECT_EQ(find_free_socket_slot(), 0);
+}
+
+TEST(SocketLayer, SlotsOutsideTheTableOrFreeAnswerMinusOne) {
+  init_sockets();
+  const int32_t slot = open_udp(0);
+  ASSERT_GE(slot, 0);
+  ASSERT_EQ(close_socket(slot), 0);
+  char buffer[8];
+  IpEndpoint to = loopback(9);
+  for (int32_t bad : {-1, SOCKET_SLOT_COUNT, 70000, slot}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(close_socket(bad), -1);
+    EXPECT_EQ(send_socket(bad, "x", 1, &to), -1);
+    EXPECT_EQ(recv_socket(bad, buffer, sizeof buffer), -1);
+    EXPECT_EQ(accept_tcp(bad, nullptr), -1);
+    set_socket_blocking(bad, 1);
+  }
+  shutdown_sockets();
+}
+
+TEST(SocketLayer, ReceiveTellsDataNothingCloseAndResetApart) {
+  init_sockets();
+  Pair pair = make_pair();
+  char buffer[16];
+  EXPECT_EQ(recv_socket(pair.slot, buffer, sizeof buffer), -2);
+  ASSERT_TRUE(pair.raw.send_bytes("abc", 3));
+  EXPECT_TRUE(wait_until([&] { return recv_socket(pair.slot, buffer, sizeof buffer) == 3; }));
+  EXPECT_EQ(std::memcmp(buffer, "abc", 3), 0);
+  shutdown(pair.raw.fd(), SHUT_WR);  // FIN
+  EXPECT_TRUE(wait_until([&] { return recv_socket(pair.slot, buffer, sizeof buffer) == 0; }));
+
+  Pair reset = make_pair();
+  linger abort_on_close{1, 0};
+  setsockopt(reset.raw.fd(), SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+  reset.raw.close_now();  // RST
+  EXPECT_TRUE(wait_until([&] { return recv_socket(reset.slot, buffer, sizeof buffer) == 0; }));
+  // A departed peer answers -1 and does not raise SIGPIPE.
+  int32_t answer = 0;
+  for (int i = 0; i < 3 && answer != -1; ++i) answer = send_socket(reset.slot, "hello", 5, nullptr);
+  EXPECT_EQ(answer, -1);
+  shutdown_sockets();
+}
+
+TEST(SocketLayer, SendToAPeerThatNeverReadsGivesUp) {
+  init_sockets();
+  Pair pair = make_pair();
+  std::vector<char> chunk(65536, 'z');
+  int32_t answer = 0;
+  for (int i = 0; i < 4096 && answer != -1; ++i) {
+    answer = send_socket(pair.slot, chunk.data(), static_cast<int32_t>(chunk.size()), nullptr);
+  }
+  EXPECT_EQ(answer, -1);
+  EXPECT_EQ(socket_last_error(), ETIMEDOUT);
+  shutdown_sockets();
+}
+
+TEST(SocketLayer, AcceptWithNobodyWaitingOrOnUdp) {
+  init_sockets();
+  const int32_t listener = listen_tcp(free_port());
+  ASSERT_GE(listener, 0);
+  EXPECT_EQ(accept_tcp(listener, nullptr), -1);
+  EXPECT_EQ(socket_last_error(), EAGAIN);
+  const int32_t udp = open_udp(0);
+  EXPECT_EQ(accept_tcp(udp, nullptr), -1);
+  EXPECT_EQ(socket_last_error(), 0);
+  shutdown_sockets();
+}
+
+TEST(SocketLayer, AcceptReportsThePeerAndListenersReuseTheirPort) {
+  init_sockets();
+  const uint16_t port = free_port();
+  int32_t listener = listen_tcp(port);
+  ASSERT_GE(listener, 0);
+  RawPeer raw;
+  ASSERT_TRUE(raw.connect_to(port));
+  IpEndpoint peer{};
+  int32_t slot = -1;
+  ASSERT_TRUE(wait_until([&] { return (slot = accept_tcp(listener, &peer)) >= 0; }));
+  EXPECT_EQ(ip_endpoint_address(peer), 0x7F000001u);
+  // The host side closes first, leaving its end of the connection waiting out
+  // its time; hosting again on the port must still work.
+  EXPECT_EQ(close_socket(slot), 0);
+  EXPECT_EQ(close_socket(listener), 0);
+  EXPECT_GE(listen_tcp(port), 0);
+  shutdown_sockets();
+}
+
+TEST(SocketLayer, UdpNeedsADestinationAndCarriesDatagrams) {
+  init_sockets();
+  const uint16_t port = free_port();
+  const int32_t receiver = open_udp(port);
+  const int32_t sender = open_udp(0);
+  ASSERT_GE(receiver, 0);
+  ASSERT_GE(sender, 0);
+  IpEndpoint none{0, 0};
+  EXPECT_EQ(send_socket(sender, "ping", 4, nullptr), -1);
+  EXPECT_EQ(send_socket(sender, "ping", 4, &none), -1);
+  IpEndpoint to = loopback(port);
+  EXPECT_EQ(send_socket(sender, "ping", 0, &to), 0);
+  EXPECT_EQ(send_socket(sender, "ping", 4, &to), 4);
+  char buffer[8] = {};
+  EXPECT_TRUE(wait_until([&] { return recv_socket(receiver, buffer, sizeof buffer) == 4; }));
+  EXPECT_STREQ(buffer, "ping");
+  shutdown_sockets();
+}
+
+TEST(IpAddress, EndpointsAndTexts) {
+  IpEndpoint endpoint;
+  ip_endpoint_set(&endpoint, 192, 168, 1, 5, 80);
+  EXPECT_STREQ(format_ipv4(&endpoint.address), "192.168.1.5");
+  EXPECT_EQ(ip_endpoint_address(endpoint), 0xC0A80105u);
+  EXPECT_EQ(ip_endpoint_port(endpoint), 80);
+
+  IpEndpoint resolved{};
+  resolve_host(&resolved, "127.0.0.1", 27910);
+  EXPECT_EQ(ip_endpoint_address(resolved), 0x7F000001u);
+  EXPECT_EQ(ip_endpoint_port(resolved), 27910);
+  resolve_host(&resolved, "localhost", 1);
+  EXPECT_EQ(ip_endpoint_address(resolved) >> 24, 127u);
+
+  set_socket_last_error(ECONNREFUSED);
+  EXPECT_EQ(std::string(get_socket_error_text()), std::to_string(ECONNREFUSED) + " " + std::strerror(ECONNREFUSED));
+}
+
+TEST(IpAddress, OwnAddressesLeaveOutLoopbackAndEndWithTheSeparator) {
+  int32_t count = -1;
+  const char* list = list_own_addresses(&count, "|");
+  if (!list) GTEST_SKIP() << "this host's name does not resolve";
+  std::string text = list;
+  int32_t separators = 0;
+  for (size_t start = 0, bar; (bar = text.find('|', start)) != std::string::npos; start = bar + 1) {
+    EXPECT_NE(text.compare(start, 4, "127."), 0);
+    ++separators;
+  }
+  EXPECT_EQ(separators, count);
+  EXPECT_TRUE(text.empty() || text.back() == '|');
+}
+
+}  // namespace
