@@ -11,9 +11,11 @@ struct LiveBlock {
   int32_t size;
 };
 
+// Never destroyed: exit-time destructors (the file channels) still release
+// their blocks after the function-local statics are gone.
 std::vector<LiveBlock>& live_blocks() {
-  static std::vector<LiveBlock> blocks;
-  return blocks;
+  static auto* blocks = new std::vector<LiveBlock>;
+  return *blocks;
 }
 
 int hex_value(char c) {

@@ -1,0 +1,145 @@
+// The value reads and writes of the file channels: every value is a run of
+// little-endian bytes read or written at the channel's position.
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/core/error_record.h"
+#include "runtime/core/number_text.h"
+#include "runtime/files/file_channels.h"
+#include "runtime/files/write_file.h"
+
+namespace {
+
+// A channel open for writing goes through its pending file; one open for
+// appending writes to its file directly.
+void write_raw(int32_t channel, const void* bytes, int32_t n) {
+  FileStream& stream = checked_channel(channel);
+  if (!stream.file) end_with_error(3);
+  if (n == 0) return;
+  const bool written = stream.pending ? stream_write(stream, bytes, n) == 1
+                                      : std::fwrite(bytes, static_cast<size_t>(n), 1, stream.file) == 1;
+  if (!written) end_with_error(3);
+}
+
+template <int W>
+void write_le(int32_t channel, uint64_t value) {
+  uint8_t bytes[W];
+  for (int i = 0; i < W; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  write_raw(channel, bytes, W);
+}
+
+void write_text_line(int32_t channel, const char* text, uint32_t length) {
+  write_raw(channel, text, static_cast<int32_t>(length));
+  write_raw(channel, "\r\n", 2);
+}
+
+// How many of n bytes a read may take: a disk file must hold all of them, a
+// memory block gives what is left; anything else is error 3.
+int32_t readable(const FileStream& stream, int64_t n) {
+  const int64_t left = int64_t{stream.size} - stream.position;
+  if (stream.memory) {
+    if (left < 0) end_with_error(3);
+    return static_cast<int32_t>(n < left ? n : left);
+  }
+  if (!stream.file || stream.pending || n > left) end_with_error(3);
+  return static_cast<int32_t>(n);
+}
+
+// W bytes into a zeroed little-endian value; a memory block that ends early
+// leaves the high bytes 0.
+template <int W>
+uint64_t read_le(int32_t channel) {
+  FileStream& stream = checked_channel(channel);
+  uint8_t bytes[W] = {};
+  const int32_t n = readable(stream, W);
+  if (n > 0 && !stream_read(stream, bytes, n)) end_with_error(3);
+  uint64_t value = 0;
+  for (int i = 0; i < W; ++i) value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+  return value;
+}
+
+// One line, at most 1024 characters; the rest of a longer line comes next.
+void read_line(int32_t channel, String& text) {
+  FileStream& stream = checked_channel(channel);
+  text.reserve(1024, false);
+  text.data[0] = '\0';
+  if (!stream_read_line(stream, text.data, 1025)) end_with_error(3);
+  text.recompute_length();
+}
+
+template <class To, class From>
+To bits_of(From from) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  std::memcpy(&to, &from, sizeof to);
+  return to;
+}
+
+}  // namespace
+
+void file_write_byte(int32_t channel, int32_t value) { write_le<1>(channel, static_cast<uint32_t>(value)); }
+void file_write_word(int32_t channel, int32_t value) { write_le<2>(channel, static_cast<uint32_t>(value)); }
+void file_write_long(int32_t channel, int32_t value) { write_le<4>(channel, static_cast<uint32_t>(value)); }
+void file_write_long(int32_t channel, float value) { write_le<4>(channel, bits_of<uint32_t>(value)); }
+void file_write_double(int32_t channel, float value) {
+  write_le<8>(channel, bits_of<uint64_t>(static_cast<double>(value)));
+}
+
+void file_write_bytes(int32_t channel, const String& text) {
+  write_raw(channel, text.data, static_cast<int32_t>(text.length));
+}
+
+void file_write_line(int32_t channel, const String& text) { write_text_line(channel, text.data, text.length); }
+
+void file_write_float_line(int32_t channel, float value) {
+  const String text(value);
+  write_text_line(channel, text.data, text.length);
+}
+
+void file_write_int_line(int32_t channel, int32_t value) {
+  char text[16];
+  const int n = std::snprintf(text, sizeof text, "%d", value);
+  write_text_line(channel, text, static_cast<uint32_t>(n));
+}
+
+void file_read_byte(int32_t channel, int32_t& value) { value = static_cast<int32_t>(read_le<1>(channel)); }
+void file_read_word(int32_t channel, int32_t& value) { value = static_cast<int32_t>(read_le<2>(channel)); }
+void file_read_short(int32_t channel, int32_t& value) {
+  value = static_cast<int16_t>(static_cast<uint16_t>(read_le<2>(channel)));
+}
+void file_read_long(int32_t channel, int32_t& value) {
+  value = static_cast<int32_t>(static_cast<uint32_t>(read_le<4>(channel)));
+}
+void file_read_float(int32_t channel, float& value) {
+  value = bits_of<float>(static_cast<uint32_t>(read_le<4>(channel)));
+}
+void file_read_double(int32_t channel, float& value) {
+  value = static_cast<float>(bits_of<double>(read_le<8>(channel)));
+}
+
+void file_read_string(int32_t channel, String& text, int32_t n) {
+  if (n < 1) {
+    text = "";
+    return;
+  }
+  FileStream& stream = checked_channel(channel);
+  const int32_t take = readable(stream, n);  // checked before anything is allocated
+  text.reserve(static_cast<uint32_t>(take) + 32, false);
+  std::memset(text.data, 0, static_cast<size_t>(take) + 1);
+  if (take > 0 && !stream_read(stream, text.data, take)) end_with_error(3);
+  text.recompute_length();
+}
+
+void file_read_line(int32_t channel, String& text) { read_line(channel, text); }
+
+void file_read_line_int(int32_t channel, int32_t& value) {
+  String line;
+  read_line(channel, line);
+  value = text_to_int(line.data);
+}
+
+void file_read_line_float(int32_t channel, float& value) {
+  String line;
+  read_line(channel, line);
+  value = text_to_float(line.data);
+}

@@ -1,0 +1,132 @@
+#include "runtime/files/file_channels.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "runtime/core/error_record.h"
+#include "runtime/files/file_names.h"
+#include "runtime/files/memory_files.h"
+#include "runtime/files/resource_resolver.h"
+#include "runtime/files/write_file.h"
+
+FileStream file_channels[8];
+
+namespace {
+
+// The archive member a reading channel took over from the resolver, freed
+// when the channel closes.
+uint8_t* owned_blocks[8] = {};
+
+// Defined after the channels, so it runs before their own destructors.
+struct CloseChannelsAtExit {
+  ~CloseChannelsAtExit() { file_close_all_at_exit(); }
+} close_channels_at_exit;
+
+void close_channel(int32_t channel) {
+  stream_close(file_channels[channel]);
+  if (owned_blocks[channel]) {
+    unregister_memory_block(owned_blocks[channel]);
+    std::free(owned_blocks[channel]);
+    owned_blocks[channel] = nullptr;
+  }
+}
+
+int32_t open_for_reading(int32_t channel, const char* name) {
+  char resolved[kPathSize];
+  if (!resolve_resource(asset_resolver, name, resolved, 1)) return 0;
+  uint8_t* block = resolver_take_kept_buffer(asset_resolver);
+  if (!stream_open(file_channels[channel], resolved)) {
+    if (block) {
+      unregister_memory_block(block);
+      std::free(block);
+    }
+    return 0;
+  }
+  owned_blocks[channel] = block;
+  return 1;
+}
+
+int32_t open_for_appending(int32_t channel, const char* name) {
+  if (is_memory_name(name)) return 0;
+  FILE* file = fopen_case(name, "ab");
+  if (!file) return 0;
+  file_channels[channel].file = file;
+  return 1;
+}
+
+// True when both names lead to the same file on disk.
+bool same_file(const FileStream& source, const char* destination) {
+  char match[kPathSize];
+  struct stat a, b;
+  return source.file && find_file_case_insensitive(destination, match) && fstat(fileno(source.file), &a) == 0 &&
+         stat(match, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+FileStream& checked_channel(int32_t channel) {
+  if (channel < 0 || channel > 7) end_with_error(7);
+  return file_channels[channel];
+}
+
+int32_t file_open(int32_t channel, const String& name, int32_t mode) {
+  checked_channel(channel);
+  close_channel(channel);
+  if (mode >= 1) return open_for_reading(channel, name.data);
+  if (mode == 0) return open_write_file(file_channels[channel], name.data);
+  return open_for_appending(channel, name.data);
+}
+
+void file_close(int32_t channel) {
+  checked_channel(channel);
+  close_channel(channel);
+}
+
+void file_close_all() {
+  for (int32_t channel = 0; channel < 8; ++channel) close_channel(channel);
+}
+
+void file_close_all_at_exit() {
+  for (int32_t channel = 7; channel >= 0; --channel) close_channel(channel);
+}
+
+int32_t file_size(const String& name) {
+  FileStream stream;
+  return stream_open(stream, name.data) ? stream.size : 0;
+}
+
+float file_exists(const String& name) {
+  FileStream stream;
+  return stream_open(stream, name.data) ? 1.0f : 0.0f;
+}
+
+int32_t file_is_at_end(int32_t channel) {
+  const FileStream& stream = checked_channel(channel);
+  return stream.size <= stream.position ? 1 : 0;
+}
+
+int32_t file_get_position(int32_t channel) { return checked_channel(channel).position; }
+
+void file_seek(int32_t channel, int32_t offset, int32_t mode) {
+  FileStream& stream = checked_channel(channel);
+  const int64_t from = mode < 0 ? stream.size : mode > 0 ? stream.position : 0;
+  stream_seek(stream, from + offset);
+}
+
+void file_copy(const String& source, const String& destination) {
+  FileStream from;
+  if (!stream_open(from, source.data) || same_file(from, destination.data)) return;
+  FileStream to;
+  if (!open_write_file(to, destination.data)) return;
+  static uint8_t chunk[4096];
+  for (int32_t left = from.size; left > 0;) {
+    const int32_t n = left < 4096 ? left : 4096;
+    if (!stream_read(from, chunk, n) || !stream_write(to, chunk, n)) {
+      abandon_write_file(to);  // the old destination stays
+      return;
+    }
+    left -= n;
+  }
+  close_write_file(to);
+}
