@@ -46,6 +46,15 @@ class RawPeer {
   RawPeer(const RawPeer&) = delete;
   RawPeer& operator=(const RawPeer&) = delete;
   RawPeer(RawPeer&& other) noexcept : fd_(other.fd_), buffer_(std::move(other.buffer_)) { other.fd_ = -1; }
+  RawPeer& operator=(RawPeer&& other) noexcept {
+    if (this != &other) {
+      close_now();
+      fd_ = other.fd_;
+      buffer_ = std::move(other.buffer_);
+      other.fd_ = -1;
+    }
+    return *this;
+  }
   ~RawPeer() { close_now(); }
 
   // Connects to 127.0.0.1:port; a receive buffer size of 0 keeps the default.

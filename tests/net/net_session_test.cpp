@@ -1,0 +1,101 @@
+#include "net/net_session.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include "session_fixture.h"
+
+namespace {
+
+int count_entries(const char* folder) {
+  int count = 0;
+  if (DIR* dir = opendir(folder)) {
+    while (readdir(dir)) ++count;
+    closedir(dir);
+  }
+  return count;
+}
+
+TEST(NetSessionLife, StartUpValuesAndAnEndThatTouchesNoSocket) {
+  const int32_t starts = socket_start_count();
+  create_net_session();
+  ASSERT_NE(net_session, nullptr);
+  const NetSession& s = *net_session;
+  EXPECT_EQ(s.next_player_id, 101);
+  EXPECT_EQ(s.own_player_id, 0);
+  EXPECT_EQ(s.listen_slot, -1);
+  EXPECT_EQ(s.connection_slot, -1);
+  EXPECT_EQ(s.is_host, 0);
+  EXPECT_EQ(s.stop_request, 1);
+  EXPECT_EQ(s.thread_running, 0);
+  EXPECT_EQ(s.accepting_players, 1);
+  EXPECT_NE(s.mutex, nullptr);
+  EXPECT_EQ(s.local_players.count + s.remote_players.count + s.received.count + s.replies.count +
+                s.leave_events.count,
+            0);
+  EXPECT_EQ(socket_start_count(), starts);
+
+  destroy_net_session();
+  EXPECT_EQ(net_session, nullptr);
+  EXPECT_EQ(socket_start_count(), 0);
+  destroy_net_session();  // nothing left: does nothing
+}
+
+TEST(NetSessionLife, TheSessionStopReleasesOnlyItsOwnStart) {
+  init_sockets();  // somebody else's start, with a socket of its own
+  const int32_t other = open_udp(0);
+  ASSERT_GE(other, 0);
+  create_net_session();
+  net_start_sockets(net_session);
+  net_start_sockets(net_session);
+  EXPECT_EQ(socket_start_count(), 2);
+  net_stop_session(net_session);
+  net_stop_session(net_session);
+  EXPECT_EQ(socket_start_count(), 1);
+  EXPECT_EQ(close_socket(other), 0);
+  destroy_net_session();
+  EXPECT_EQ(socket_start_count(), 0);
+}
+
+TEST_F(JoinedSession, TheEndSendsLeaveNoticesForAssignedPlayersOnly) {
+  for (uint16_t id : {uint16_t{101}, NET_ID_QUEUED, NET_ID_LAST, NET_ID_SENT, uint16_t{0}}) {
+    locked([&](NetSession& s) {
+      auto* player = new NetPlayer;
+      player->id = id;
+      s.local_players.append(player);
+      return 0;
+    });
+  }
+  destroy_net_session();
+  NetMessage notice;
+  ASSERT_TRUE(host_.read_frame(notice));
+  EXPECT_EQ(notice.type(), NET_REMOVE_PLAYER);
+  EXPECT_EQ(notice.frame_size(), 8);
+  EXPECT_EQ(notice.from(), 101);
+  ASSERT_TRUE(host_.read_frame(notice));
+  EXPECT_EQ(notice.from(), NET_ID_LAST);
+  EXPECT_TRUE(host_.closed_within(3000));
+  EXPECT_FALSE(host_.read_frame(notice, 10));
+  create_net_session();  // for the fixture's own end
+}
+
+TEST_F(JoinedSession, TheEndStopsARunningThreadAndLeavesNoThreadOrDescriptor) {
+  const int threads = count_entries("/proc/self/task");
+  const int descriptors = count_entries("/proc/self/fd");
+  ASSERT_EQ(net_start_thread(net_session), 1);
+  queue_local_player("me");
+  NetMessage frame;
+  ASSERT_TRUE(host_.read_frame(frame));
+  ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 130, NET_ID_HOST));
+  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 130; }));
+
+  destroy_net_session();
+  ASSERT_TRUE(host_.read_frame(frame));
+  EXPECT_EQ(frame.type(), NET_REMOVE_PLAYER);
+  EXPECT_EQ(frame.from(), 130);
+  EXPECT_EQ(count_entries("/proc/self/task"), threads);
+  EXPECT_EQ(count_entries("/proc/self/fd"), descriptors - 1);  // the session's connection is gone
+  create_net_session();
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+#include "net/network_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "session_fixture.h"
+
+namespace {
+
+std::string text_of(const NetMessage& message) { return {message.text(), message.length()}; }
+
+TEST_F(HostSession, RegistrationIdsGoBackOverTheirOwnConnections) {
+  RawPeer a = connect_peer();
+  RawPeer b = connect_peer();
+  EXPECT_EQ(register_over(a, "ann"), 101);
+  EXPECT_EQ(register_over(b, "bob"), 102);
+  EXPECT_EQ(register_over(a, "", 1), 103);
+  auto registry = locked([](NetSession& s) {
+    std::vector<std::string> names;
+    for (NetPlayer* p = s.remote_players.head; p; p = p->next) names.push_back(std::to_string(p->id) + p->name);
+    return names;
+  });
+  EXPECT_EQ(registry, (std::vector<std::string>{"101ann", "102bob", "103"}));
+}
+
+TEST_F(HostSession, BroadcastReachesNamedPlayersOnlyAndUnknownAddresseesAreDropped) {
+  RawPeer a = connect_peer(), b = connect_peer(), c = connect_peer();
+  const uint16_t ann = register_over(a, "ann");
+  const uint16_t bob = register_over(b, "bob");
+  const uint16_t anon = register_over(c, "query", 1);
+
+  ASSERT_TRUE(a.send_frame(NET_TEXT, NET_ID_EVERYBODY, ann, "hi all", 6));
+  NetMessage got;
+  ASSERT_TRUE(b.read_frame(got));
+  EXPECT_EQ(got.type(), NET_TEXT);
+  EXPECT_EQ(got.to(), bob);
+  EXPECT_EQ(got.from(), ann);
+  EXPECT_EQ(text_of(got), "hi all");
+
+  // The next frame the sender and the anonymous player see is a direct one,
+  // so neither was given the broadcast; the text to nobody went nowhere.
+  ASSERT_TRUE(b.send_frame(NET_TEXT, 999, bob, "lost", 4));
+  ASSERT_TRUE(b.send_frame(NET_TEXT, anon, bob, "to anon", 7));
+  ASSERT_TRUE(b.send_frame(NET_TEXT, ann, bob, "to ann", 6));
+  ASSERT_TRUE(c.read_frame(got));
+  EXPECT_EQ(text_of(got), "to anon");
+  ASSERT_TRUE(a.read_frame(got));
+  EXPECT_EQ(text_of(got), "to ann");
+}
+
+TEST_F(HostSession, QueriesAreAnsweredToTheirAsker) {
+  RawPeer a = connect_peer(), q = connect_peer();
+  const uint16_t ann = register_over(a, "ann");
+  const uint16_t blank = register_over(a, "");
+  const uint16_t asker = register_over(q, "query", 1);
+
+  struct Case {
+    uint8_t type;
+    int32_t value;
+    uint16_t answer_value;
+    const char* answer_text;
+  };
+  const Case cases[] = {
+      {NET_COUNT_QUERY, -1, 2, nullptr},    // the anonymous asker is not counted
+      {NET_ID_QUERY, 0, ann, nullptr},
+      {NET_ID_QUERY, 1, blank, nullptr},
+      {NET_ID_QUERY, 5, 0, nullptr},        // past the last named player
+      {NET_NAME_QUERY, ann, 0, "ann"},
+      {NET_NAME_QUERY, blank, 0, "NO_DATA"},
+      {NET_NAME_QUERY, 555, 0, "NO_DATA"},
+      {NET_JOIN_CHECK, -1, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.value));
+    NetMessage answer = ask(q, c.type, asker, c.value);
+    EXPECT_EQ(answer.type(), c.type);
+    EXPECT_EQ(answer.to(), asker);
+    EXPECT_EQ(answer.from(), NET_ID_HOST);
+    if (c.answer_text) {
+      EXPECT_EQ(text_of(answer), c.answer_text);
+    } else {
+      EXPECT_EQ(answer.length(), 2);
+      EXPECT_EQ(answer.value(), c.answer_value);
+    }
+  }
+
+  // Too short for its type, or from nobody registered: no answer. The join
+  // check after them is the next frame.
+  ASSERT_TRUE(q.send_frame(NET_ID_QUERY, NET_ID_HOST, asker));
+  ASSERT_TRUE(q.send_frame(NET_COUNT_QUERY, NET_ID_HOST, 777));
+  EXPECT_EQ(ask(q, NET_JOIN_CHECK, asker).type(), NET_JOIN_CHECK);
+}
+
+TEST_F(HostSession, APeerThatClosesTakesAllItsPlayersWithIt) {
+  RawPeer a = connect_peer(), b = connect_peer(), c = connect_peer();
+  const uint16_t first = register_over(a, "query", 1);
+  const uint16_t second = register_over(a, "ann");
+  const uint16_t bob = register_over(b, "bob");
+  const uint16_t cid = register_over(c, "cat");
+  a.close_now();
+  ASSERT_TRUE(wait_until([] { return leave_ids().size() == 2; }));
+  EXPECT_EQ(leave_ids(), (std::vector<uint16_t>{first, second}));
+
+  // The last peer moved into the gone peer's place; both are still served.
+  ASSERT_TRUE(b.send_frame(NET_TEXT, cid, bob, "b>c", 3));
+  ASSERT_TRUE(c.send_frame(NET_TEXT, bob, cid, "c>b", 3));
+  NetMessage got;
+  ASSERT_TRUE(c.read_frame(got));
+  EXPECT_EQ(text_of(got), "b>c");
+  ASSERT_TRUE(b.read_frame(got));
+  EXPECT_EQ(text_of(got), "c>b");
+}
+
+TEST_F(HostSession, RemovePlayerDropsEveryRecordWithThatId) {
+  RawPeer a = connect_peer();
+  const uint16_t ann = register_over(a, "ann");
+  ASSERT_TRUE(a.send_frame(NET_REMOVE_PLAYER, NET_ID_HOST, ann));
+  ASSERT_TRUE(wait_until([] { return leave_ids().size() == 1; }));
+  EXPECT_EQ(leave_ids()[0], ann);
+  EXPECT_EQ(locked([](NetSession& s) { return s.remote_players.count; }), 0);
+}
+
+// Frames no peer may send: each closes only the connection that sent it, and
+// its player leaves as on a disconnect.
+TEST_F(HostSession, OversizedLengthsDropTheirConnectionOnly) {
+  RawPeer healthy = connect_peer();
+  const uint16_t hid = register_over(healthy, "ok");
+  for (uint16_t length : {uint16_t{1025}, uint16_t{65535}}) {
+    SCOPED_TRACE(length);
+    RawPeer bad = connect_peer();
+    const uint16_t id = register_over(bad, "bad");
+    const uint8_t header[8] = {NET_TEXT, static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8),
+                               static_cast<uint8_t>(hid & 0xFF), static_cast<uint8_t>(hid >> 8), 0, 0, 'x'};
+    ASSERT_TRUE(bad.send_bytes(header, sizeof header));
+    EXPECT_TRUE(bad.closed_within(3000));
+    ASSERT_TRUE(wait_until([&] {
+      auto ids = leave_ids();
+      return !ids.empty() && ids.back() == id;
+    }));
+  }
+  EXPECT_EQ(ask(healthy, NET_JOIN_CHECK, hid).value(), 1);
+}
+
+TEST_F(HostSession, AFrameTrickledByteByByteIsPutTogether) {
+  RawPeer slow = connect_peer();
+  NetMessage registration;
+  build_registration(registration, -1, NET_ID_QUEUED, 0, 0, "slow");
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(slow.send_bytes(registration.bytes + i, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(slow.send_bytes(registration.bytes + 8, registration.frame_size() - 8));
+  NetMessage answer;
+  ASSERT_TRUE(slow.read_frame(answer));
+  EXPECT_EQ(answer.type(), NET_REGISTER_ANSWER);
+  EXPECT_EQ(answer.to(), 101);
+}
+
+TEST_F(HostSession, AnUnterminatedNameIsCutTo127Bytes) {
+  RawPeer peer = connect_peer();
+  NetMessage registration;
+  build_registration(registration, -1, NET_ID_QUEUED, 0, 0, "");
+  std::memset(registration.bytes + 15, 'm', NET_NAME_SIZE);
+  ASSERT_TRUE(peer.send_frame(registration));
+  NetMessage answer;
+  ASSERT_TRUE(peer.read_frame(answer));
+  const uint16_t id = answer.to();
+  EXPECT_EQ(text_of(ask(peer, NET_NAME_QUERY, id, id)), std::string(127, 'm'));
+}
+
+TEST_F(HostSession, RegisteringAndClosingAtOnceLeavesNothingBehind) {
+  for (int i = 0; i < 5; ++i) {
+    RawPeer peer = connect_peer();
+    ASSERT_TRUE(peer.register_player("gone"));
+    peer.close_now();
+  }
+  RawPeer after = connect_peer();
+  const uint16_t id = register_over(after, "after");
+  EXPECT_NE(id, 0);
+  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.remote_players.count; }) == 1; }));
+}
+
+TEST_F(HostSession, The129thConnectionIsClosedAndTheOthersKeepWorking) {
+  // 127 peers and the host's own connection fill the peer table.
+  std::vector<RawPeer> peers;
+  for (int i = 0; i < 127; ++i) {
+    peers.push_back(connect_peer());
+    ASSERT_NE(register_over(peers.back(), "p", 1), 0) << i;
+  }
+  RawPeer extra = connect_peer();
+  EXPECT_TRUE(extra.closed_within(3000));
+  EXPECT_EQ(ask(peers.front(), NET_JOIN_CHECK, 101).value(), 1);
+  EXPECT_EQ(ask(peers.back(), NET_JOIN_CHECK, 227).value(), 1);
+}
+
+TEST_F(HostSession, PeersCannotForgeAnswers) {
+  // The host's own registration waits for its answer while a peer sends
+  // frames shaped like the host's answers.
+  queue_local_player("own");
+  RawPeer peer = connect_peer();
+  ASSERT_TRUE(peer.send_frame(NET_REGISTER_ANSWER, 300, NET_ID_HOST));
+  NetMessage forged;
+  build_value_message(forged, NET_COUNT_QUERY, 5, NET_ID_HOST, 9);
+  ASSERT_TRUE(peer.send_frame(forged));
+  EXPECT_NE(register_over(peer, "late"), 0);
+  ASSERT_TRUE(wait_until([] { return net_id_assigned(locked([](NetSession& s) { return s.local_players.head->id; })); }));
+  EXPECT_NE(locked([](NetSession& s) { return s.local_players.head->id; }), 300);
+  EXPECT_EQ(locked([](NetSession& s) { return s.replies.count; }), 0);
+}
+
+TEST_F(HostSession, LocalPlayersRegisterAndTheirInboxesKeepTheNewest1024) {
+  queue_local_player("own");
+  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 101; }));
+  RawPeer peer = connect_peer();
+  const uint16_t sender = register_over(peer, "sender");
+  for (int i = 0; i < 1030; ++i) {
+    const std::string text = std::to_string(i);
+    ASSERT_TRUE(peer.send_frame(NET_TEXT, 101, sender, text.data(), static_cast<int32_t>(text.size())));
+  }
+  ASSERT_TRUE(wait_until([] {
+    return locked([](NetSession& s) {
+      NetMessageNode* last = s.local_players.head->inbox.tail;
+      return last && std::string(last->message.text()) == "1029";
+    });
+  }));
+  locked([&](NetSession& s) {
+    const auto& inbox = s.local_players.head->inbox;
+    EXPECT_EQ(inbox.count, NET_INBOX_LIMIT);
+    EXPECT_STREQ(inbox.head->message.text(), "6");
+    EXPECT_EQ(inbox.head->message.from(), sender);
+    return 0;
+  });
+
+  // The host's own queries come back through the replies list.
+  NetMessage query;
+  build_message(query, NET_COUNT_QUERY, NET_ID_HOST, 101, nullptr, 0);
+  ASSERT_GT(net_send_to_host(net_session, query), 0);
+  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.replies.count; }) == 1; }));
+  EXPECT_EQ(locked([](NetSession& s) { return s.replies.head->message.value(); }), 2);
+}
+
+TEST_F(HostSession, WhileNotAcceptingNewPeersWaitAndRegistrationsGoUnanswered) {
+  RawPeer known = connect_peer();
+  const uint16_t kid = register_over(known, "known");
+  locked([](NetSession& s) { return s.accepting_players = 0; });
+  RawPeer waiting = connect_peer();
+  ASSERT_TRUE(waiting.register_player("waiting"));
+  ASSERT_TRUE(known.register_player("second"));
+  EXPECT_EQ(ask(known, NET_JOIN_CHECK, kid).type(), NET_JOIN_CHECK);  // the registration got no answer
+  NetMessage none;
+  EXPECT_FALSE(waiting.read_frame(none, 100));
+  locked([](NetSession& s) { return s.accepting_players = 1; });
+  ASSERT_TRUE(waiting.read_frame(none));
+  EXPECT_EQ(none.type(), NET_REGISTER_ANSWER);
+}
+
+TEST_F(JoinedSession, AnAbandonedRegistrationIsHandedBackWhenItsAnswerComes) {
+  ASSERT_EQ(net_start_thread(net_session), 1);
+  queue_local_player("late");
+  NetMessage frame;
+  ASSERT_TRUE(host_.read_frame(frame));
+  ASSERT_EQ(frame.type(), NET_REGISTER);
+  locked([](NetSession& s) {
+    net_abandon_registration(&s, s.local_players.head);
+    return 0;
+  });
+  queue_local_player("next");
+  ASSERT_TRUE(host_.read_frame(frame));
+  ASSERT_EQ(frame.type(), NET_REGISTER);
+
+  ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 150, NET_ID_HOST));
+  ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 151, NET_ID_HOST));
+  ASSERT_TRUE(host_.read_frame(frame));
+  EXPECT_EQ(frame.type(), NET_REMOVE_PLAYER);
+  EXPECT_EQ(frame.from(), 150);
+  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 151; }));
+  locked([](NetSession& s) {
+    EXPECT_EQ(s.local_players.count, 1);
+    EXPECT_STREQ(s.local_players.head->name, "next");
+    return 0;
+  });
+
+  // One still queued is simply dropped.
+  locked([](NetSession& s) {
+    auto* player = new NetPlayer;
+    s.local_players.append(player);
+    net_abandon_registration(&s, player);
+    return s.local_players.count;
+  });
+  EXPECT_EQ(locked([](NetSession& s) { return s.local_players.count; }), 1);
+}
+
+TEST_F(JoinedSession, RepliesAndInboxesFillFromTheHost) {
+  ASSERT_EQ(net_start_thread(net_session), 1);
+  queue_local_player("me");
+  NetMessage frame;
+  ASSERT_TRUE(host_.read_frame(frame));
+  ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 0xFFFE, NET_ID_HOST));  // no id: ignored
+  ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 120, NET_ID_HOST));
+  for (int i = 0; i < 70; ++i) {
+    NetMessage answer;
+    build_value_message(answer, NET_COUNT_QUERY, 120, NET_ID_HOST, static_cast<uint16_t>(i));
+    ASSERT_TRUE(host_.send_frame(answer));
+  }
+  ASSERT_TRUE(host_.send_frame(NET_TEXT, 120, 7, "one", 3));
+  ASSERT_TRUE(host_.send_frame(NET_TEXT, 120, 8, "two", 3));
+  ASSERT_TRUE(wait_until([] {
+    return locked([](NetSession& s) { return s.local_players.head->inbox.count == 2; });
+  }));
+  locked([](NetSession& s) {
+    EXPECT_EQ(s.local_players.head->id, 120);
+    EXPECT_EQ(s.replies.count, NET_REPLIES_LIMIT);
+    EXPECT_EQ(s.replies.head->message.value(), 70 - NET_REPLIES_LIMIT);
+    EXPECT_STREQ(s.local_players.head->inbox.head->message.text(), "one");
+    EXPECT_STREQ(s.local_players.head->inbox.tail->message.text(), "two");
+    return 0;
+  });
+}
+
+TEST_F(JoinedSession, LosingTheHostEndsTheThreadAndClosesItsSockets) {
+  ASSERT_EQ(net_start_thread(net_session), 1);
+  host_.close_now();
+  ASSERT_TRUE(wait_until([] { return !thread_running(); }));
+  EXPECT_EQ(locked([](NetSession& s) { return s.connection_slot; }), -1);
+}
+
+TEST_F(JoinedSession, AHostSendingAnOversizedFrameEndsTheThread) {
+  ASSERT_EQ(net_start_thread(net_session), 1);
+  const uint8_t header[8] = {NET_TEXT, 0x01, 0x04, 0, 0, 0, 0, 0};  // length 1025
+  ASSERT_TRUE(host_.send_bytes(header, sizeof header));
+  ASSERT_TRUE(wait_until([] { return !thread_running(); }));
+  EXPECT_TRUE(host_.closed_within(3000));
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// Test fixtures that run the network thread on a real session record: as a
+// host connected to itself (as hosting does), or joined to a plain socket
+// that the test drives as the host.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/net_session.h"
+#include "net/socket_layer.h"
+#include "raw_peer.h"
+
+// Runs f under the session mutex and answers its result.
+template <class F>
+auto locked(F f) {
+  lock_mutex(&net_session->mutex);
+  auto result = f(*net_session);
+  unlock_mutex(&net_session->mutex);
+  return result;
+}
+
+inline IpEndpoint loopback_endpoint(uint16_t port) {
+  IpEndpoint endpoint;
+  return *ip_endpoint_set(&endpoint, 127, 0, 0, 1, port);
+}
+
+// A local player record queued for registration, as the commands add them.
+inline void queue_local_player(const char* name, uint8_t anonymous = 0) {
+  locked([&](NetSession& s) {
+    auto* player = new NetPlayer;
+    player->anonymous = anonymous;
+    copy_name(player->name, name);
+    s.local_players.append(player);
+    return 0;
+  });
+}
+
+inline std::vector<uint16_t> leave_ids() {
+  return locked([](NetSession& s) {
+    std::vector<uint16_t> ids;
+    for (NetLeaveEvent* e = s.leave_events.head; e; e = e->next) ids.push_back(e->player_id);
+    return ids;
+  });
+}
+
+inline bool thread_running() {
+  return locked([](NetSession& s) { return s.thread_running != 0; });
+}
+
+class HostSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    create_net_session();
+    port_ = free_port();
+    NetSession* s = net_session;
+    net_start_sockets(s);
+    s->is_host = 1;
+    s->listen_slot = listen_tcp(port_);
+    ASSERT_GE(s->listen_slot, 0);
+    s->connection_slot = connect_tcp(loopback_endpoint(port_));
+    ASSERT_GE(s->connection_slot, 0);
+    ASSERT_EQ(net_start_thread(s), 1);
+  }
+  void TearDown() override { destroy_net_session(); }
+
+  RawPeer connect_peer() {
+    RawPeer peer;
+    EXPECT_TRUE(peer.connect_to(port_));
+    return peer;
+  }
+
+  // Registers a player over the peer and answers the id the host gave, 0 for none.
+  static uint16_t register_over(RawPeer& peer, const char* name, uint8_t anonymous = 0) {
+    if (!peer.register_player(name, anonymous)) return 0;
+    NetMessage answer;
+    if (!peer.read_frame(answer) || answer.type() != NET_REGISTER_ANSWER) return 0;
+    return answer.to();
+  }
+
+  // Sends a query and answers the reply frame.
+  static NetMessage ask(RawPeer& peer, uint8_t type, uint16_t from, int32_t value = -1) {
+    NetMessage query;
+    if (value < 0) build_message(query, type, NET_ID_HOST, from, nullptr, 0);
+    else build_value_message(query, type, NET_ID_HOST, from, static_cast<uint16_t>(value));
+    peer.send_frame(query);
+    NetMessage answer{};
+    EXPECT_TRUE(peer.read_frame(answer));
+    return answer;
+  }
+
+  uint16_t port_ = 0;
+};
+
+// The thread joined to a plain listening socket that the test answers as host.
+class JoinedSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    create_net_session();
+    const uint16_t port = free_port();
+    host_listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    setsockopt(host_listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(host_listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(host_listener_, 4), 0);
+    NetSession* s = net_session;
+    net_start_sockets(s);
+    s->connection_slot = connect_tcp(loopback_endpoint(port));
+    ASSERT_GE(s->connection_slot, 0);
+    host_ = RawPeer(accept(host_listener_, nullptr, nullptr));
+    ASSERT_GE(host_.fd(), 0);
+  }
+  void TearDown() override {
+    destroy_net_session();
+    close(host_listener_);
+  }
+
+  int host_listener_ = -1;
+  RawPeer host_;
+};
