@@ -1,0 +1,129 @@
+// Drawing an Image16 into the canvas: plain, stretched and whole-canvas.
+//
+// With the canvas alpha at 0 pixels are stored directly: rows without key
+// pixels as one copy, flagged rows with a select per pixel that keeps the
+// canvas pixel under a key pixel (written so the compiler can vectorise it).
+// Blend and add modes go through the canvas writer's rule, inlined for the
+// canvas's own writers.
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+#include "runtime/media/canvas.h"
+#include "runtime/media/image16.h"
+
+namespace {
+
+struct StorePixel {
+  void operator()(uint16_t* d, uint16_t s) const { *d = s; }
+};
+struct BlendPixel {
+  uint32_t a;
+  void operator()(uint16_t* d, uint16_t s) const { *d = blend_rgb565(*d, s, a); }
+};
+struct AddPixel {
+  uint32_t a;
+  void operator()(uint16_t* d, uint16_t s) const { *d = add_rgb565(*d, s, a); }
+};
+struct CallWriter {
+  PixelWriter writer;
+  void operator()(uint16_t* d, uint16_t s) const { writer(d, s); }
+};
+
+// Runs `draw` with the pixel operation of the canvas's current mode.
+template <typename Draw>
+void with_canvas_writer(Draw&& draw) {
+  if (canvas.alpha == 0) {
+    draw(StorePixel{});
+  } else if (canvas.pixel_writer == write_pixel_blend) {
+    draw(BlendPixel{static_cast<uint32_t>(-canvas.alpha)});
+  } else if (canvas.pixel_writer == write_pixel_add) {
+    draw(AddPixel{static_cast<uint32_t>(canvas.alpha)});
+  } else {
+    draw(CallWriter{canvas.pixel_writer});
+  }
+}
+
+void copy_keyed(uint16_t* __restrict d, const uint16_t* __restrict s, int64_t n, uint16_t key) {
+  for (int64_t i = 0; i < n; ++i) d[i] = s[i] == key ? d[i] : s[i];
+}
+
+template <typename Put>
+void put_row(uint16_t* d, const uint16_t* s, int64_t n, bool keyed, uint16_t key, Put put) {
+  if constexpr (std::is_same_v<Put, StorePixel>) {
+    if (keyed) {
+      copy_keyed(d, s, n, key);
+    } else {
+      std::memcpy(d, s, static_cast<size_t>(n) * 2);
+    }
+  } else {
+    for (int64_t i = 0; i < n; ++i) {
+      if (!keyed || s[i] != key) put(d + i, s[i]);
+    }
+  }
+}
+
+}  // namespace
+
+void Image16::blit(int32_t x, int32_t y, int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2) const {
+  if (pixels == nullptr || canvas.color_buffer == nullptr) return;
+  // Canvas position of source column 0 and row 0.
+  const int64_t ox = int64_t{canvas.origin_x} + x - sx1;
+  const int64_t oy = int64_t{canvas.origin_y} + y - sy1;
+  const CanvasBox box = canvas.viewport_box();
+  const int64_t c0 = std::max<int64_t>({sx1, 0, box.x0 - ox});
+  const int64_t c1 = std::min<int64_t>({sx2, width, box.x1 - ox});
+  const int64_t r0 = std::max<int64_t>({sy1, 0, box.y0 - oy});
+  const int64_t r1 = std::min<int64_t>({sy2, height, box.y1 - oy});
+  if (c1 <= c0 || r1 <= r0) return;
+  with_canvas_writer([&](auto put) {
+    for (int64_t r = r0; r < r1; ++r) {
+      const uint16_t* s = pixels + r * width + c0;
+      uint16_t* d = canvas.color_buffer + (oy + r) * canvas.width + ox + c0;
+      put_row(d, s, c1 - c0, has_key && row_flags[r], key_color, put);
+    }
+  });
+}
+
+void Image16::blit_stretched(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
+  if (pixels == nullptr || canvas.color_buffer == nullptr) return;
+  const int64_t left = std::min(x1, x2);
+  const int64_t top = std::min(y1, y2);
+  const int64_t w = std::abs(int64_t{x2} - x1);
+  const int64_t h = std::abs(int64_t{y2} - y1);
+  if (w == 0 || h == 0) return;
+  // Visible target columns j and rows i, and where they land on the canvas.
+  const int64_t ox = int64_t{canvas.origin_x} + left;
+  const int64_t oy = int64_t{canvas.origin_y} + top;
+  const CanvasBox box = canvas.viewport_box();
+  const int64_t j0 = std::max<int64_t>(0, box.x0 - ox);
+  const int64_t j1 = std::min<int64_t>(w, box.x1 - ox);
+  const int64_t i0 = std::max<int64_t>(0, box.y0 - oy);
+  const int64_t i1 = std::min<int64_t>(h, box.y1 - oy);
+  if (j1 <= j0 || i1 <= i0) return;
+  // 16.16 steps: target (j, i) samples column (j * width * step_x) >> 16.
+  const int64_t step_x = 65536 / w;
+  const int64_t step_y = 65536 / h;
+  // Blend and add modes skip the key colour whatever has_key says.
+  const bool keyed = has_key || canvas.alpha != 0;
+  with_canvas_writer([&](auto put) {
+    for (int64_t i = i0; i < i1; ++i) {
+      const uint16_t* src = pixels + ((i * height * step_y) >> 16) * width;
+      uint16_t* d = canvas.color_buffer + (oy + i) * canvas.width + ox;
+      int64_t sample = j0 * width * step_x;
+      for (int64_t j = j0; j < j1; ++j, sample += width * step_x) {
+        const uint16_t p = src[sample >> 16];
+        if (!keyed || p != key_color) put(d + j, p);
+      }
+    }
+  });
+}
+
+void Image16::copy_to_canvas() const {
+  if (pixels == nullptr || canvas.color_buffer == nullptr) return;
+  if (width == canvas.width && height == canvas.height) {
+    std::memcpy(canvas.color_buffer, pixels, static_cast<size_t>(canvas.pixel_count) * 2);
+  } else {
+    blit(0, 0, 0, 0, width, height);
+  }
+}
