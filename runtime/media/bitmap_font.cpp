@@ -1,0 +1,52 @@
+#include "runtime/media/bitmap_font.h"
+
+#include "runtime/media/rgba_buffer.h"
+
+void BitmapFont::clear() {
+  for (int32_t i = 0; i < glyph_count; ++i) glyphs[i].free_pixels();
+  char_width = 0;
+  char_height = 0;
+}
+
+int32_t BitmapFont::build_from_image(const RgbaBuffer& picture) {
+  clear();
+  int32_t cw = picture.width / 16;
+  int32_t ch;
+  if (picture.width < picture.height) {
+    glyph_count = 256;
+    ch = picture.height / 16;
+  } else {
+    glyph_count = 128;
+    ch = picture.height / 8;
+  }
+  // Cells of no size (a picture narrower than 16 or lower than its rows)
+  // leave every glyph empty.
+  if (cw > 0 && ch > 0) {
+    for (int32_t i = 0; i < glyph_count; ++i) {
+      ImageRect cell;
+      cell.left = i % 16 * cw;
+      cell.right = cell.left + cw - 1;
+      cell.top = i / 16 * ch;
+      cell.bottom = cell.top + ch - 1;
+      glyphs[i].convert_from_rgba(picture, 0, &cell);
+    }
+  }
+  char_width = static_cast<int16_t>(cw);
+  char_height = static_cast<int16_t>(ch);
+  return 1;
+}
+
+int32_t BitmapFont::load_file(const char* name, uint32_t key) {
+  clear();
+  RgbaBuffer picture;
+  if (!picture.load_bmp(name, key) && !picture.load_png(name, key)) return 0;
+  return build_from_image(picture);
+}
+
+void BitmapFont::blit_string(const char* text, int32_t x, int32_t y) const {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    const Image16& glyph = glyphs[*p % glyph_count];
+    glyph.blit(x, y, 0, 0, glyph.width, glyph.height);
+    x += char_width;
+  }
+}

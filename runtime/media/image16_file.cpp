@@ -1,0 +1,25 @@
+// An image's own files: loading a BMP or PNG picture and writing a 24-bit BMP.
+#include <vector>
+
+#include "runtime/media/bmp_writer.h"
+#include "runtime/media/image16.h"
+#include "runtime/media/rgba_buffer.h"
+
+void Image16::load_file(const char* name, uint32_t key, ImageRect* rect) {
+  free_pixels();
+  RgbaBuffer picture;
+  // The content decides the format, whatever the name says.
+  if (picture.load_bmp(name, key) || picture.load_png(name, key)) convert_from_rgba(picture, key, rect);
+}
+
+int32_t Image16::write_bmp(const char* name) const {
+  if (!pixels) return 0;
+  std::vector<uint8_t> bgr(static_cast<size_t>(width) * height * 3);
+  for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+    uint16_t p = pixels[i];
+    bgr[i * 3] = static_cast<uint8_t>(p << 3);
+    bgr[i * 3 + 1] = static_cast<uint8_t>(((p >> 5) & 0x3F) << 2);
+    bgr[i * 3 + 2] = static_cast<uint8_t>((p >> 11) << 3);
+  }
+  return save_bmp_file(name, bgr.data(), width, height, int64_t{width} * 3);
+}

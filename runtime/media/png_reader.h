@@ -1,0 +1,26 @@
+// PNG reading through libpng: the glue and the transformations it asks for.
+//
+// Every PNG reads as 8-bit gray, RGB or RGBA rows: palettes and tRNS chunks
+// are expanded, 16-bit samples stripped, small gray depths widened, interlaced
+// pictures deinterlaced. Sides up to 16384. One PNG is read at a time: the
+// read state lives from `open_png_file` to `close_png_file` (main thread
+// only). Any libpng error, a short read included, returns through the error
+// return armed in the function that is calling into libpng and answers 0.
+#pragma once
+
+#include <cstdint>
+#include <png.h>
+
+// Opens the source, reads the header and sets the transformations. On failure
+// everything is closed again and the answer is 0.
+int32_t open_png_file(const char* name, int32_t* width, int32_t* height, int32_t* row_bytes, int32_t* channels);
+
+// Reads every row into block (row stride = row bytes); row_pointers has room
+// for one pointer per row. 0 (and the read state closed) on a libpng error.
+int32_t read_png_rows(uint8_t* block, uint8_t** row_pointers);
+
+// Destroys the libpng read state and closes the stream.
+void close_png_file();
+
+// libpng's read callback over the glue's FileStream.
+void read_png_stream(png_structp png, png_bytep destination, png_size_t n);

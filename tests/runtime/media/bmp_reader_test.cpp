@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bmp_fixture.h"
+#include "runtime/files/memory_files.h"
+#include "runtime/media/rgba_buffer.h"
+
+namespace {
+
+uint32_t index_pattern(int32_t x, int32_t y) { return static_cast<uint32_t>(x * 7 + y * 3); }
+uint32_t rgb_pattern(int32_t x, int32_t y) { return static_cast<uint32_t>(0x102030 + x * 0x0B0501 + y * 0x01070D); }
+
+std::vector<uint32_t> test_palette(int entries) {
+  std::vector<uint32_t> palette;
+  for (int i = 0; i < entries; ++i) palette.push_back(static_cast<uint32_t>(0x010203 * i + 0x400000));
+  return palette;
+}
+
+// The RGBA a fixture pixel must read as.
+void expected_pixel(const BmpFixture& bmp, int32_t x, int32_t y, uint8_t out[4]) {
+  uint32_t rgb;
+  if (bmp.bits <= 8) {
+    uint32_t index = bmp.pixel(x, y) & ((1u << bmp.bits) - 1);
+    rgb = index < bmp.palette.size() ? bmp.palette[index] : 0;  // past the palette: black
+  } else {
+    rgb = bmp.pixel(x, y) & 0xFFFFFF;
+  }
+  out[0] = static_cast<uint8_t>(rgb >> 16);
+  out[1] = static_cast<uint8_t>(rgb >> 8);
+  out[2] = static_cast<uint8_t>(rgb);
+  out[3] = 255;
+}
+
+void expect_reads_as_fixture(const BmpFixture& bmp) {
+  std::string bytes = bmp.bytes();
+  MemoryFile file(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+  RgbaBuffer picture;
+  ASSERT_EQ(picture.load_bmp(file.name(), kNoKeyColour), 1);
+  int32_t rows = bmp.height < 0 ? -bmp.height : bmp.height;
+  ASSERT_EQ(picture.width, bmp.width);
+  ASSERT_EQ(picture.height, rows);
+  EXPECT_EQ(picture.capacity, bmp.width * rows * 4);
+  for (int32_t y = 0; y < rows; ++y) {
+    for (int32_t x = 0; x < bmp.width; ++x) {
+      uint8_t want[4];
+      expected_pixel(bmp, x, y, want);
+      ASSERT_EQ(std::vector<uint8_t>(picture.pixel(x, y), picture.pixel(x, y) + 4), std::vector<uint8_t>(want, want + 4))
+          << "pixel " << x << "," << y;
+    }
+  }
+}
+
+TEST(BmpReader, EveryDepthWidthAndRowOrder) {
+  for (int bits : {1, 4, 8, 24, 32}) {
+    for (int32_t width : {1, 3, 4, 5, 12, 16, 17, 33}) {
+      for (int32_t height : {3, -3}) {
+        SCOPED_TRACE(testing::Message() << bits << " bits, " << width << " x " << height);
+        BmpFixture bmp;
+        bmp.bits = bits;
+        bmp.width = width;
+        bmp.height = height;
+        if (bits <= 8) bmp.palette = test_palette(1 << bits);
+        bmp.pixel = bits <= 8 ? index_pattern : rgb_pattern;
+        expect_reads_as_fixture(bmp);
+      }
+    }
+  }
+}
+
+TEST(BmpReader, RowSizes) {
+  struct Case { int bits; int32_t width; int64_t row; };
+  for (const Case c : {Case{24, 3, 12}, {24, 4, 12}, {32, 3, 12}, {4, 12, 8}, {1, 16, 4}, {1, 33, 8}, {8, 5, 8}}) {
+    BmpFixture bmp;
+    bmp.bits = c.bits;
+    bmp.width = c.width;
+    EXPECT_EQ(bmp.row_bytes(), c.row) << c.bits << " bits, width " << c.width;
+  }
+}
+
+TEST(BmpReader, SmallHeadersAndShortPalettes) {
+  BmpFixture bmp;
+  bmp.pixel = index_pattern;
+  bmp.width = 9;
+  bmp.height = 4;
+  for (int bits : {1, 4, 8}) {
+    SCOPED_TRACE(bits);
+    bmp.bits = bits;
+    bmp.header_size = 12;  // 3-byte palette entries
+    bmp.palette = test_palette(1 << bits);
+    expect_reads_as_fixture(bmp);
+    bmp.header_size = 40;
+    bmp.palette = test_palette(bits == 1 ? 1 : 5);  // indices past the palette read black
+    expect_reads_as_fixture(bmp);
+  }
+}
+
+TEST(BmpReader, KeyColourBecomesTransparent) {
+  BmpFixture bmp;
+  bmp.width = 2;
+  bmp.pixel = [](int32_t x, int32_t) -> uint32_t { return x ? 0xFF0080 : 0xFF0081; };  // red 255, blue 128
+  std::string bytes = bmp.bytes();
+  MemoryFile file(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+  RgbaBuffer picture;
+  ASSERT_EQ(picture.load_bmp(file.name(), 0x8000FF), 1);
+  EXPECT_EQ(std::vector<uint8_t>(picture.bytes, picture.bytes + 8), (std::vector<uint8_t>{255, 0, 129, 255, 0, 0, 0, 0}));
+  ASSERT_EQ(picture.load_bmp(file.name(), kNoKeyColour), 1);
+  EXPECT_EQ(picture.bytes[7], 255);
+}
+
+// Writes a bad header field into a valid 8-bit fixture.
+std::string patched(int offset, int64_t value, int size) {
+  BmpFixture bmp;
+  bmp.bits = 8;
+  bmp.width = 4;
+  bmp.height = 2;
+  bmp.palette = test_palette(4);
+  bmp.pixel = index_pattern;
+  std::string bytes = bmp.bytes();
+  for (int i = 0; i < size; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i));
+  return bytes;
+}
+
+TEST(BmpReader, HostileHeadersAnswerZeroAndEmptyTheBuffer) {
+  struct Case { const char* what; std::string bytes; };
+  const Case cases[] = {
+      {"not BM", patched(0, 'X', 1)},
+      {"header 108", patched(14, 108, 4)},
+      {"header 0", patched(14, 0, 4)},
+      {"16 bits", patched(28, 16, 2)},
+      {"0 bits", patched(28, 0, 2)},
+      {"RLE8", patched(30, 1, 4)},
+      {"RLE4", patched(30, 2, 4)},
+      {"JPEG", patched(30, 4, 4)},
+      {"width 0", patched(18, 0, 4)},
+      {"width -1", patched(18, -1, 4)},
+      {"width 16385", patched(18, 16385, 4)},
+      {"height 0", patched(22, 0, 4)},
+      {"height 16385", patched(22, 16385, 4)},
+      {"height -16385", patched(22, -16385, 4)},
+      {"height INT32_MIN", patched(22, INT32_MIN, 4)},
+      {"offset inside the header", patched(10, 20, 4)},
+      {"offset past the data", patched(10, 0xFFFFFFF0, 4)},
+      {"empty", ""},
+      {"cut in the file header", "BM\x10"},
+      {"cut in the info header", patched(0, 'B', 1).substr(0, 30)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> block(c.bytes.begin(), c.bytes.end());
+    block.reserve(1);
+    MemoryFile memory(block.data(), static_cast<int32_t>(block.size()));
+    RgbaBuffer picture;
+    ASSERT_TRUE(picture.resize(2, 2));
+    EXPECT_EQ(picture.load_bmp(memory.name(), kNoKeyColour), 0);
+    EXPECT_EQ(picture.bytes, nullptr);
+    EXPECT_EQ(picture.width, 0);
+    EXPECT_EQ(picture.capacity, 0);
+  }
+}
+
+TEST(BmpReader, BigSidesWithinTheLimitLoad) {
+  BmpFixture bmp;
+  bmp.bits = 1;
+  bmp.width = 16384;
+  bmp.height = -2;
+  bmp.palette = {0x000000, 0xFFFFFF};
+  bmp.pixel = [](int32_t x, int32_t y) -> uint32_t { return static_cast<uint32_t>(x == 16383 && y == 1); };
+  std::string bytes = bmp.bytes();
+  MemoryFile memory(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+  RgbaBuffer picture;
+  ASSERT_EQ(picture.load_bmp(memory.name(), kNoKeyColour), 1);
+  EXPECT_EQ(picture.pixel(16383, 1)[0], 255);
+  EXPECT_EQ(picture.pixel(16382, 1)[0], 0);
+}
+
+TEST(BmpReader, ShortDataFailsFromAFileButAMemoryBlockSuppliesWhatItHas) {
+  BmpFixture bmp;
+  bmp.width = 2;
+  bmp.height = 2;
+  bmp.pixel = [](int32_t, int32_t) -> uint32_t { return 0x336699; };
+  std::string bytes = bmp.bytes();
+  bytes.resize(bytes.size() - 5);  // the top row (stored last) keeps only its first pixel
+  {
+    std::ofstream("short.bmp", std::ios::binary) << bytes;
+  }
+  RgbaBuffer picture;
+  EXPECT_EQ(picture.load_bmp("short.bmp", kNoKeyColour), 0);
+  std::remove("short.bmp");
+
+  MemoryFile memory(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+  ASSERT_EQ(picture.load_bmp(memory.name(), kNoKeyColour), 1);
+  EXPECT_EQ(std::vector<uint8_t>(picture.pixel(0, 1), picture.pixel(0, 1) + 4), (std::vector<uint8_t>{0x33, 0x66, 0x99, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(picture.pixel(0, 0), picture.pixel(0, 0) + 4), (std::vector<uint8_t>{0x33, 0x66, 0x99, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(picture.pixel(1, 0), picture.pixel(1, 0) + 4), (std::vector<uint8_t>{0, 0, 0, 255}));
+}
+
+TEST(RgbaBuffer, DoubleSizeAndCapacityReuse) {
+  RgbaBuffer picture;
+  ASSERT_TRUE(picture.resize(2, 1));
+  picture.pixel(1, 0)[0] = 9;
+  picture.double_size();
+  ASSERT_EQ(picture.width, 4);
+  ASSERT_EQ(picture.height, 2);
+  EXPECT_EQ(picture.capacity, 32);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(picture.pixel(x, y)[0], x >= 2 ? 9 : 0);
+  uint8_t* bytes = picture.bytes;
+  ASSERT_TRUE(picture.resize(1, 1));
+  EXPECT_EQ(picture.bytes, bytes);  // large enough: reused
+  EXPECT_EQ(picture.capacity, 32);
+  EXPECT_FALSE(picture.resize(0, 5));
+  EXPECT_EQ(picture.bytes, nullptr);
+}
+
+}  // namespace

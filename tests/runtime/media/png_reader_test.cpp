@@ -1,0 +1,236 @@
+#include "runtime/media/png_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runtime/files/memory_files.h"
+#include "runtime/media/rgba_buffer.h"
+
+namespace {
+
+// A PNG written by libpng into memory. Samples are given one int per channel
+// (up to 16 bits); libpng packs them.
+struct TestPng {
+  int width = 3;
+  int height = 2;
+  int colour_type = PNG_COLOR_TYPE_RGB;
+  int depth = 8;
+  int interlace = PNG_INTERLACE_NONE;
+  std::vector<png_color> palette;
+  std::vector<png_byte> palette_alpha;  // tRNS for palettes
+  bool gray_trns = false;
+  std::vector<int> samples;  // row-major, channels per pixel
+
+  int channels() const {
+    switch (colour_type) {
+      case PNG_COLOR_TYPE_RGB: return 3;
+      case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+      case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+      default: return 1;
+    }
+  }
+
+  std::string bytes() const {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+          static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth, colour_type,
+                 interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    if (!palette_alpha.empty())
+      png_set_tRNS(png, info, palette_alpha.data(), static_cast<int>(palette_alpha.size()), nullptr);
+    png_color_16 gray_key{};
+    if (gray_trns) png_set_tRNS(png, info, nullptr, 0, &gray_key);
+    png_write_info(png, info);
+    if (depth < 8) png_set_packing(png);
+    if (depth == 16) png_set_swap(png);  // samples are given as host-order uint16
+    int bytes_per_sample = depth == 16 ? 2 : 1;
+    size_t row_size = static_cast<size_t>(width * channels() * bytes_per_sample);
+    std::vector<png_byte> rows(row_size * static_cast<size_t>(height));
+    std::vector<png_bytep> pointers;
+    for (int y = 0; y < height; ++y) {
+      for (int i = 0; i < width * channels(); ++i) {
+        int v = samples[static_cast<size_t>(y * width * channels() + i)];
+        png_bytep at = &rows[y * row_size + static_cast<size_t>(i * bytes_per_sample)];
+        if (depth == 16) {
+          uint16_t s = static_cast<uint16_t>(v);
+          std::memcpy(at, &s, 2);
+        } else {
+          *at = static_cast<png_byte>(v);
+        }
+      }
+      pointers.push_back(&rows[y * row_size]);
+    }
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+  }
+};
+
+std::vector<int> load(const std::string& bytes, uint32_t key, int32_t* answer) {
+  MemoryFile file(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+  RgbaBuffer picture;
+  *answer = picture.load_png(file.name(), key);
+  return std::vector<int>(picture.bytes, picture.bytes + picture.width * picture.height * 4);
+}
+
+// Expands gray samples the way a reader must show them.
+std::vector<int> gray_rgba(const std::vector<int>& samples, int scale, int shift) {
+  std::vector<int> out;
+  for (int v : samples) {
+    int g = (v * scale) >> shift;
+    out.insert(out.end(), {g, g, g, 255});
+  }
+  return out;
+}
+
+TEST(PngReader, EveryKindOfPictureReadsAs8BitRgba) {
+  struct Case {
+    const char* what;
+    TestPng png;
+    uint32_t key;
+    std::vector<int> rgba;
+  };
+  std::vector<Case> cases;
+  TestPng rgb;
+  rgb.samples = {255, 0, 128, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 255, 0, 128};
+  cases.push_back({"RGB with the key", rgb, 0x8000FF,
+                   {0, 0, 0, 0, 1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255, 0, 0, 0, 0}});
+  TestPng rgba = rgb;
+  rgba.colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
+  rgba.samples = {255, 0, 128, 200, 1, 2, 3, 0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+  cases.push_back({"RGBA ignores the key", rgba, 0x8000FF, rgba.samples});
+  TestPng palette = rgb;
+  palette.colour_type = PNG_COLOR_TYPE_PALETTE;
+  palette.palette = {{255, 0, 128}, {10, 20, 30}, {40, 50, 60}};
+  palette.samples = {0, 1, 2, 2, 1, 0};
+  cases.push_back({"palette without tRNS takes the key", palette, 0x8000FF,
+                   {0, 0, 0, 0, 10, 20, 30, 255, 40, 50, 60, 255, 40, 50, 60, 255, 10, 20, 30, 255, 0, 0, 0, 0}});
+  TestPng alpha_palette = palette;
+  alpha_palette.depth = 4;
+  alpha_palette.palette_alpha = {0, 128};
+  cases.push_back({"4-bit palette with tRNS keeps its alpha, no key", alpha_palette, 0x8000FF,
+                   {255, 0, 128, 0, 10, 20, 30, 128, 40, 50, 60, 255, 40, 50, 60, 255, 10, 20, 30, 128, 255, 0, 128, 0}});
+  TestPng gray = rgb;
+  gray.colour_type = PNG_COLOR_TYPE_GRAY;
+  struct GrayDepth { int depth; std::vector<int> samples; int scale; int shift; };
+  for (const GrayDepth& g : {GrayDepth{1, {0, 1, 1, 0, 1, 0}, 255, 0}, {2, {0, 1, 2, 3, 0, 3}, 85, 0},
+                             {4, {0, 15, 7, 8, 1, 2}, 17, 0}, {8, {0, 255, 7, 128, 1, 2}, 1, 0},
+                             {16, {0x1234, 0xFF00, 0x00FF, 0x8080, 0xFFFF, 0x0100}, 1, 8}}) {
+    gray.depth = g.depth;
+    gray.samples = g.samples;
+    cases.push_back({"gray", gray, 0, gray_rgba(g.samples, g.scale, g.shift)});
+  }
+  TestPng deep = rgb;
+  deep.depth = 16;
+  deep.samples = {0xFF00, 0x0001, 0x80FF, 0x0102, 0x0304, 0x0506, 0x0708, 0x090A, 0x0B0C,
+                  0x0D0E, 0x0F10, 0x1112, 0x1314, 0x1516, 0x1718, 0x191A, 0x1B1C, 0x1D1E};
+  std::vector<int> deep_rgba;
+  for (size_t i = 0; i < deep.samples.size(); i += 3)
+    deep_rgba.insert(deep_rgba.end(), {deep.samples[i] >> 8, deep.samples[i + 1] >> 8, deep.samples[i + 2] >> 8, 255});
+  cases.push_back({"16-bit RGB strips to 8", deep, kNoKeyColour, deep_rgba});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t answer;
+    EXPECT_EQ(load(c.png.bytes(), c.key, &answer), c.rgba);
+    EXPECT_EQ(answer, 1);
+  }
+}
+
+TEST(PngReader, InterlacedReadsLikePlain) {
+  TestPng png;
+  png.width = 11;
+  png.height = 9;
+  for (int i = 0; i < png.width * png.height * 3; ++i) png.samples.push_back(i * 37 % 256);
+  int32_t answer;
+  std::vector<int> plain = load(png.bytes(), kNoKeyColour, &answer);
+  ASSERT_EQ(answer, 1);
+  png.interlace = PNG_INTERLACE_ADAM7;
+  EXPECT_EQ(load(png.bytes(), kNoKeyColour, &answer), plain);
+  EXPECT_EQ(answer, 1);
+}
+
+TEST(PngReader, RefusedKinds) {
+  TestPng gray_trns;
+  gray_trns.colour_type = PNG_COLOR_TYPE_GRAY;
+  gray_trns.gray_trns = true;
+  gray_trns.samples = {0, 1, 2, 3, 4, 5};
+  TestPng gray_alpha;
+  gray_alpha.colour_type = PNG_COLOR_TYPE_GRAY_ALPHA;
+  gray_alpha.samples = std::vector<int>(12, 9);
+  TestPng wide;
+  wide.width = 16385;
+  wide.height = 1;
+  wide.samples = std::vector<int>(16385 * 3, 1);
+  for (const TestPng* png : {&gray_trns, &gray_alpha, &wide}) {
+    std::string bytes = png->bytes();
+    MemoryFile file(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+    RgbaBuffer picture;
+    ASSERT_TRUE(picture.resize(1, 1));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(picture.load_png(file.name(), kNoKeyColour), 0);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(picture.width, 1);  // left as it was
+  }
+}
+
+TEST(PngReader, DamagedFilesAnswerZero) {
+  TestPng png;
+  png.width = 7;
+  png.height = 5;
+  for (int i = 0; i < 7 * 5 * 3; ++i) png.samples.push_back(i);
+  const std::string good = png.bytes();
+  // Every cut of the file before its closing IEND chunk (12 bytes; without it
+  // the picture is whole), read from memory and, for a few, from disk.
+  for (size_t length = 0; length < good.size() - 12; ++length) {
+    int32_t answer;
+    load(good.substr(0, length), kNoKeyColour, &answer);
+    EXPECT_EQ(answer, 0) << "cut at " << length;
+  }
+  for (size_t length : {size_t{8}, size_t{33}, good.size() - 13}) {
+    { std::ofstream("cut.png", std::ios::binary) << good.substr(0, length); }
+    RgbaBuffer picture;
+    EXPECT_EQ(picture.load_png("cut.png", kNoKeyColour), 0) << "file cut at " << length;
+  }
+  std::remove("cut.png");
+  // A flipped byte in every position: the answer is whatever the CRCs allow,
+  // but never a crash or a leak.
+  for (size_t i = 8; i < good.size(); ++i) {
+    std::string bad = good;
+    bad[i] = static_cast<char>(bad[i] ^ 0x41);
+    int32_t answer;
+    load(bad, kNoKeyColour, &answer);
+  }
+  int32_t answer;
+  EXPECT_EQ((load(good, kNoKeyColour, &answer), answer), 1);
+}
+
+TEST(PngReader, LoadsFromAFileAndNotFromUnknownNames) {
+  TestPng png;
+  png.samples = std::vector<int>(18, 77);
+  { std::ofstream("Picture.PNG", std::ios::binary) << png.bytes(); }
+  RgbaBuffer picture;
+  EXPECT_EQ(picture.load_png("picture.png", kNoKeyColour), 1);
+  EXPECT_EQ(picture.bytes[0], 77);
+  std::remove("Picture.PNG");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(picture.load_png("picture.png", kNoKeyColour), 0);
+  EXPECT_EQ(picture.load_png("mem://      10.1234", kNoKeyColour), 0);
+  testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
