@@ -1,0 +1,41 @@
+// The line file: a text file read and written line by line, by line number,
+// without opening or closing it.
+//
+// Every command names the file; the runtime keeps the one file last named in
+// a fixed table of 256 lines of at most 1023 characters. Naming another file
+// writes the previous one back when it was changed (lines 0 to last_index,
+// each ending in CR LF) and reads the new one. Line numbers run from 0 to
+// 255; the float forms truncate toward zero, and a number outside the table
+// (NaN included) records error 7. A file that cannot be read records error 3
+// and counts as selected and empty. No command here ends the program.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/string_type.h"
+
+struct LineFile {
+  char path[1024];        // the name as the last command gave it; "" for none
+  char lines[256][1024];  // NUL-terminated, without line ends
+  int32_t last_index;     // the highest line that counts
+  uint8_t changed;
+};
+
+extern LineFile line_file;
+
+// Selects a file (a null name only writes back and clears): 0, or 3 when the
+// named file cannot be read.
+float linefile_open(LineFile& file, const char* name);
+
+float linefile_get(const char* name, int32_t line, String& text);
+float linefile_get_float_index(const String& name, float line, String& text);
+void linefile_get_int(const String& name, float line, int32_t& value);
+void linefile_get_float(const String& name, float line, float& value);
+float linefile_put(const char* name, int32_t line, const String& text);
+void linefile_put_float_index(const String& name, float line, const String& text);
+void linefile_put_number(const String& name, float line, float value);
+
+// Writes a changed file back and clears the table (process exit).
+void linefile_flush_at_exit();

@@ -1,0 +1,142 @@
+#include "runtime/files/ini_document.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "archive_fixture.h"
+#include "runtime/files/file_write_back.h"
+#include "runtime/files/resource_resolver.h"
+#include "temp_folder.h"
+
+namespace {
+
+class Ini : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    create_resource_resolvers();
+    // An archive that holds only "packed.ini", so every other miss reaches it.
+    write("prog", build_archive("PROGRAM", {{"packed.ini", pack_member("[P]\r\nk=v\r\n")}}, false));
+    set_archive_path(String("prog"), String("prog"));
+  }
+  void TearDown() override {
+    ini_document.changed = 0;
+    ini_load(ini_document, String(""));
+    destroy_resource_resolvers();
+    TempFolderTest::TearDown();
+  }
+  static std::string get(const char* section, const char* key) {
+    return ini_get(String(section), String(key)).data;
+  }
+};
+
+const char* const fixture =
+    "; leading comment\r\n"
+    "top=level\r\n"
+    "[Main Section]\r\n"
+    "  key = value  \r\n"
+    "a=1\n"
+    "a=2\n"
+    "key=\n"
+    "key=   \n"
+    "key\n"
+    "key value\n"
+    "my key=1\n"
+    "#x=1\n"
+    "\t; x=1\n"
+    "=5\n"
+    "\n"
+    "[ Other ]\n"
+    "; only comments here\n"
+    "[Third]x\n"
+    "t=3\n"
+    "[]\n"
+    "u=4\n"
+    "[a=b]\n"
+    "w=last line";
+
+TEST_F(Ini, ParsesTheFixture) {
+  write("fixture.ini", fixture);
+  ini_open(String("fixture.ini"));
+  EXPECT_EQ(ini_document.sections.count, 5);
+  EXPECT_EQ(get("", "top"), "level");
+  EXPECT_EQ(get("main", "KEY"), "value  ");
+  EXPECT_EQ(get("Main", "a"), "1");
+  EXPECT_EQ(get("Main", "#x"), "1");
+  EXPECT_EQ(get("Main", ""), "5");
+  EXPECT_EQ(get("Main", "my"), "NO_DATA");
+  EXPECT_EQ(get("Other", "x"), "NO_DATA");
+  EXPECT_EQ(get("third]X", "t"), "3");
+  EXPECT_EQ(get("Third]x", "u"), "NO_DATA");  // the second section of that name is never searched
+  EXPECT_EQ(get("a", "w"), "last line");
+  EXPECT_EQ(get("Nowhere", "a"), "NO_DATA");
+  EXPECT_EQ(ini_document.changed, 0);
+}
+
+TEST_F(Ini, SavesByteExactAfterAChange) {
+  write("fixture.ini", fixture);
+  ini_open(String("fixture.ini"));
+  ini_put(ini_document, String("MAIN"), String("a"), String(""));  // the last entry takes its place
+  ini_put(ini_document, String("Main"), String("key"), String("new"));
+  ini_put(ini_document, String("Added"), String("empty"), String(""));
+  EXPECT_EQ(get("Added", "empty"), "");
+  write_back_changed_files();
+  EXPECT_EQ(read("fixture.ini"),
+            "[]\r\ntop=level\r\n"
+            "[Main]\r\nkey=new\r\n=5\r\na=2\r\n#x=1\r\n"
+            "[Third]x]\r\nt=3\r\n"
+            "[Third]x]\r\nu=4\r\n"
+            "[a]\r\nw=last line\r\n"
+            "[Added]\r\nempty=\r\n");
+  EXPECT_EQ(ini_document.changed, 0);
+  EXPECT_EQ(listing(), "fixture.ini prog ");
+}
+
+TEST_F(Ini, SavedFormReloadsToItself) {
+  write("fixture.ini", fixture);
+  ini_open(String("fixture.ini"));
+  ini_document.changed = 1;
+  ini_save(ini_document);
+  const std::string first = read("fixture.ini");
+  ini_open(String("fixture.ini"));
+  ini_document.changed = 1;
+  ini_save(ini_document);
+  EXPECT_EQ(read("fixture.ini"), first);
+}
+
+TEST_F(Ini, MissingFileIsCreatedUnderItsOwnName) {
+  ini_open(String("new.ini"));  // not on disk, not in the archive
+  EXPECT_EQ(ini_document.sections.count, 0);
+  EXPECT_STREQ(ini_document.path.data, "new.ini");
+  ini_put_or_delete(String("S"), String("k"), String("v"));
+  ini_open(String("other.ini"));
+  EXPECT_EQ(read("new.ini"), "[S]\r\nk=v\r\n");
+  EXPECT_FALSE(std::filesystem::exists("other.ini"));
+}
+
+TEST_F(Ini, ArchiveDocumentIsNeverWrittenBack) {
+  ini_open(String("media/packed.ini"));
+  EXPECT_EQ(get("p", "K"), "v");
+  ini_put_or_delete(String("P"), String("k"), String("changed"));
+  ini_open(String("other.ini"));
+  EXPECT_EQ(listing(), "prog ");
+}
+
+TEST_F(Ini, DeletingASectionMovesTheLastAndDoesNotMarkAChange) {
+  write("s.ini", "[A]\nk=1\n[B]\nk=2\n[C]\nk=3\n");
+  ini_open(String("s.ini"));
+  ini_put_or_delete(String("a"), String(""), String(""));
+  EXPECT_EQ(ini_document.changed, 0);
+  EXPECT_EQ(get("A", "k"), "NO_DATA");
+  EXPECT_STREQ(ini_document.sections.data[0].name.data, "C");
+  ini_put_or_delete(String("B"), String("k"), String("9"));
+  ini_open(String("s.ini"));
+  EXPECT_EQ(read("s.ini"), "[C]\r\nk=3\r\n[B]\r\nk=9\r\n");
+  ini_put_or_delete(String("C"), String(""), String(""));
+  ini_put(ini_document, String("New"), String("n"), String("1"));
+  EXPECT_EQ(get("New", "k"), "NO_DATA");  // the slot the removal freed holds nothing old
+}
+
+}  // namespace
