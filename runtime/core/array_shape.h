@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <tuple>
 
 #include "runtime/core/error_record.h"
 
@@ -46,6 +47,13 @@ inline int32_t capacity_for(int64_t total, int32_t unit) {
 
 constexpr int32_t clamp_to_int32(int64_t value) {
   return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+}
+
+// The nine header fields after the data pointer, in order, as references: for
+// handing a shape from one array to another or exchanging two shapes.
+template <class Array>
+auto shape_fields(Array& a) {
+  return std::tie(a.stride1, a.stride2, a.stride3, a.size1, a.size2, a.size3, a.size4, a.dims, a.capacity);
 }
 
 // Dimension count, sizes and strides of a freshly dimensioned array; `s1` has

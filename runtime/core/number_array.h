@@ -93,15 +93,7 @@ class NumberArray {
     release_heap();
     data = fresh.data;
     fresh.data = nullptr;
-    stride1 = fresh.stride1;
-    stride2 = fresh.stride2;
-    stride3 = fresh.stride3;
-    size1 = fresh.size1;
-    size2 = fresh.size2;
-    size3 = fresh.size3;
-    size4 = fresh.size4;
-    dims = fresh.dims;
-    capacity = fresh.capacity;
+    array_shape::shape_fields(*this) = array_shape::shape_fields(fresh);
   }
 
   // Makes this array an element-for-element copy of `source`. Copying an

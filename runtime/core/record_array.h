@@ -137,14 +137,8 @@ class RecordArray {
 
   void swap_contents(RecordArray& other) noexcept {
     std::swap(data, other.data);
-    std::swap(stride1, other.stride1);
-    std::swap(stride2, other.stride2);
-    std::swap(stride3, other.stride3);
-    std::swap(size1, other.size1);
-    std::swap(size2, other.size2);
-    std::swap(size3, other.size3);
-    std::swap(size4, other.size4);
-    std::swap(dims, other.dims);
-    std::swap(capacity, other.capacity);
+    auto fields = array_shape::shape_fields(*this);
+    auto other_fields = array_shape::shape_fields(other);
+    fields.swap(other_fields);
   }
 };
