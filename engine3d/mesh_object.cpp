@@ -1,0 +1,73 @@
+// Mesh storage: emptying, copying frames, growing the frame array and the
+// material list (see mesh_object.h).
+#include "engine3d/mesh_object.h"
+
+#include <utility>
+
+MeshFrame& MeshFrame::assign(const MeshFrame& other) {
+  stream.count = 0;
+  triangles.count = 0;
+  // Room for exactly the source's count when it does not fit, then every
+  // vertex copied whole.
+  stream.copy_from(other.stream, other.stream.count);
+  triangles.copy_from(other.triangles, other.triangles.count);
+  return *this;
+}
+
+MeshObject::~MeshObject() {
+  clear(1);
+  display_lists.release();
+  materials.release();
+  collision_triangles.release();
+  frames.release();
+}
+
+void MeshObject::clear(uint8_t free) {
+  if (free) materials.release(); else materials.count = 0;
+  if (free) collision_triangles.release(); else collision_triangles.count = 0;
+  for (int32_t f = 0; f < frames.count; ++f) {
+    MeshFrame& frame = frames.data[f];
+    if (free) {
+      frame.stream.release();
+      frame.triangles.release();
+    } else {
+      frame.stream.count = 0;
+      frame.triangles.count = 0;
+    }
+  }
+  if (free) frames.release();
+  uv_vectors_done = 0;
+  frames.count = 0;
+  normals_done = 0;
+}
+
+void MeshObject::build_material_list() {
+  materials.count = 0;
+  for (int32_t f = 0; f < frames.count; ++f) {
+    GrowableArray<MeshVertex>& stream = frames.data[f].stream;
+    for (int32_t i = 0; i < stream.count; ++i) {
+      MeshVertex& vertex = stream.data[i];
+      int32_t position = 0;
+      while (position < materials.count && materials.data[position] != vertex.material) ++position;
+      // Only 8 bits: from the 257th distinct value on, the index wraps.
+      vertex.material_index = static_cast<uint8_t>(position);
+      if (position == materials.count) materials.append(vertex.material);
+    }
+  }
+}
+
+void resize_frame_array(GrowableArray<MeshFrame>& frames, int32_t n) {
+  if (n < frames.capacity) return;
+  GrowableArray<MeshFrame> block(frames.step, frames.minimum);
+  block.reserve(n);
+  for (int32_t f = 0; f < frames.count; ++f) {
+    const MeshFrame& old = frames.data[f];
+    MeshFrame& frame = block.data[f];
+    frame.assign(old);
+    // Frames keep their bounding spheres when they move to a new block.
+    frame.radius = old.radius;
+    for (int axis = 0; axis < 3; ++axis) frame.centre[axis] = old.centre[axis];
+  }
+  block.count = frames.count;
+  frames = std::move(block);
+}

@@ -1,0 +1,79 @@
+// Mesh storage: one mesh of the 3D engine as a list of animation frames.
+//
+// Each frame holds a marked vertex stream (runs of triangle lists, strips and
+// fans that begin with marker vertices, as model files store them) and the
+// plain triangle list that compiling derives from it, plus its bounding
+// sphere. The mesh keeps the distinct material values of its streams, a copy
+// of frame 0's triangles for collisions, two "already computed" flags and one
+// display-list id per frame. Every list is a GrowableArray with step 128 and
+// minimum 512.
+//
+// Materials are colours 0x00BBGGRR, or reserved values from 0xFFFFFFFC up,
+// which draw white: 0xFFFFFFFF starts a triangle list, 0xFFFFFFFE a strip,
+// 0xFFFFFFFD a fan, 0xFFFFFFFC is no marker. A vertex names its material by
+// its position in the material list (8 bits), so a stream must have its list
+// rebuilt after any change and before compiling.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/growable_array.h"
+
+constexpr uint32_t MATERIAL_TRIANGLES = 0xFFFFFFFF;
+constexpr uint32_t MATERIAL_STRIP = 0xFFFFFFFE;
+constexpr uint32_t MATERIAL_FAN = 0xFFFFFFFD;
+constexpr uint32_t MATERIAL_PLAIN = 0xFFFFFFFC;
+
+struct MeshVertex {
+  float x, y, z;
+  float nx, ny, nz;
+  float u, v;  // v is stored negated against what a program or text model gives
+  float u_direction[3];
+  float v_direction[3];
+  uint32_t material;
+  uint8_t material_index;
+  float r, g, b;  // 0..1 from the material's bytes; white for reserved values
+};
+
+using MaterialList = GrowableArray<uint32_t>;
+
+struct MeshFrame {
+  GrowableArray<MeshVertex> stream;
+  GrowableArray<MeshVertex> triangles;
+  float radius = 0.0f;  // bounding sphere, set when the mesh is compiled
+  float centre[3] = {0.0f, 0.0f, 0.0f};
+
+  // Copies both vertex lists of `other`; the bounding sphere stays this frame's.
+  MeshFrame& assign(const MeshFrame& other);
+};
+
+class MeshObject {
+ public:
+  GrowableArray<MeshFrame> frames;
+  GrowableArray<MeshVertex> collision_triangles;
+  MaterialList materials;
+  int32_t normals_done = 0;
+  int32_t uv_vectors_done = 0;
+  GrowableArray<int32_t> display_lists;  // survives every clear
+
+  MeshObject() = default;
+  MeshObject(MeshObject&&) = default;
+  MeshObject& operator=(MeshObject&&) = default;
+  ~MeshObject();  // not virtual: meshes are held by value, never deleted through a base pointer
+
+  // Empties the mesh. With `free` every buffer is released; without it every
+  // buffer stays allocated for reuse and only the counts become 0.
+  void clear(uint8_t free);
+  // The world loader's entry: clear with the low 8 bits of `free`.
+  void clear_forward(int32_t free) { clear(static_cast<uint8_t>(free & 0xFF)); }
+  // Rebuilds `materials` in first-met order over every stream (markers
+  // included) and each stream vertex's material_index.
+  void build_material_list();
+  // The hook run when a mesh has been filled; nothing here.
+  virtual void compile() {}
+};
+
+// Makes room for n frames (the count does not change): nothing when n is
+// below the capacity, else a new block by the growth rule with the existing
+// frames carried over.
+void resize_frame_array(GrowableArray<MeshFrame>& frames, int32_t n);

@@ -1,0 +1,120 @@
+// Rainbows3D: the one scene object of the 3D engine, and the small state the
+// 3D commands keep beside it.
+//
+// The object owns 4096 object slots (a slot number is an index 0..4095; a
+// number outside the table reaches nothing), a 16-entry transform stack, the
+// camera and projection values and the normal smoothing mode, and borrows the
+// graphics back-end. Matrices are 16 floats in column-major order: element
+// 4j + i is row i, column j, elements 12..14 the translation. Start-up creates
+// the object and it lives until the process ends. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "engine3d/mesh_object.h"
+#include "runtime/core/growable_array.h"
+
+class OpenGLRainbows;
+
+constexpr int32_t OBJECT_SLOT_COUNT = 4096;
+constexpr int32_t TRANSFORM_DEPTH = 16;
+
+// The mesh class the object slots hold. Built in place by the slots' array
+// growth; its compile step is overridden when objects are compiled.
+class MeshObjectX final : public MeshObject {
+ public:
+  int32_t has_colours = 0;  // 1 when some material is a colour other than white
+  int32_t texture_a = 0;    // texture numbers of a world object
+  int32_t texture_b = 0;
+};
+
+struct ObjectSlot {
+  uint8_t loaded = 0;        // 1 once an object was finished or loaded here
+  uint8_t multi_object = 0;  // 1: a world file filled it, every mesh is drawn
+  GrowableArray<MeshObjectX> objects;
+  GrowableArray<int32_t> textures;
+
+  // Frees every mesh and the handle array; the slot is empty again.
+  void empty_with_freeing();
+};
+
+struct TransformRotation {
+  float angle;  // degrees
+  float axis[3];
+};
+
+struct TransformEntry {
+  int32_t matrix_count;
+  int32_t rotation_count;
+  TransformRotation rotations[16];
+  float scale[3];
+  float translation[3];
+  float matrices[16][16];
+  float composed[16];  // the seed before composition, the product after
+  int32_t composed_valid;
+
+  // No matrices, rotations, scale or translation; composed = identity.
+  void set_identity();
+};
+
+class Rainbows3D {
+ public:
+  explicit Rainbows3D(OpenGLRainbows* back_end);
+  virtual ~Rainbows3D();
+  Rainbows3D(const Rainbows3D&) = delete;
+  Rainbows3D& operator=(const Rainbows3D&) = delete;
+
+  // The slot with this number, or null outside the table.
+  ObjectSlot* slot(int32_t number);
+
+  void set_frame_flag(uint8_t flag);
+  void set_pointer_pair(void* pointer, int32_t value);
+  // 0 no culling, 1 back faces, -1 front faces; other modes are only stored.
+  void set_cull_mode(int32_t mode);
+
+  // Entry points the command layer calls that do nothing on this platform.
+  void set_byte_array(uint8_t* bytes, int32_t count);
+  void draw_point(const float position[3], uint32_t colour, float size);
+  void draw_line(const float from[3], const float to[3], uint32_t colour, float width);
+  void draw_sphere(const float centre[3], float radius, uint32_t colour, int32_t width);
+  void draw_box(const float centre[3], const float axis_x[3], const float axis_y[3], const float axis_z[3],
+                uint32_t colour, int32_t width);
+  void ignore_int_pair(int32_t a, uint32_t b);
+  void ignore_nine_values(int32_t a, uint32_t b, float c, float d, float e, float f, float g, float h, float i,
+                          int32_t debug_mode);
+  void ignore_pointer_and_pair(void* pointer, int32_t a, int32_t b);
+  void ignore_four_values(uint32_t a, int32_t b, float c, float d);
+
+  GrowableArray<ObjectSlot> slots{128, 512};
+  uint8_t frame_flag = 0;
+  uint8_t cull_mode = 0;
+  TransformEntry transform_stack[TRANSFORM_DEPTH];
+  int32_t depth = 0;
+  void* user_pointer = nullptr;
+  int32_t user_value = 0;
+  uint8_t projection_flag_a = 0;
+  uint8_t spare_flag = 0;
+  OpenGLRainbows* back_end = nullptr;
+  uint8_t projection_flag_b = 0;
+  float up[3] = {0.0f, 1.0f, 0.0f};
+  float eye[3] = {0.0f, 0.0f, 0.0f};
+  float target[3] = {0.0f, 0.0f, 0.0f};
+  float fov_tangent = 0.0f;
+  float near_plane = 0.0f;
+  float far_plane = 0.0f;
+  int32_t smoothing_mode = 2;  // 0 none, 1 faceted, 2 shared by equal positions
+};
+
+extern Rainbows3D* scene_3d;
+
+// Passes eye, centre and up on to the pipeline's look_at.
+void look_at_forward(float eye_x, float eye_y, float eye_z, float centre_x, float centre_y, float centre_z,
+                     float up_x, float up_y, float up_z);
+
+// Kept by the 3D commands for the whole process: the sprite numbers used as
+// textures (-1 none) and the texture mode, which every presented frame resets.
+extern int32_t cmd3d_texture_a;
+extern int32_t cmd3d_texture_b;
+extern int32_t cmd3d_texture_mode;
+// The mode truncated toward zero.
+void cmd3d_set_texture_mode(float mode);
