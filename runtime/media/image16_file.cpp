@@ -1,4 +1,5 @@
 // An image's own files: loading a BMP or PNG picture and writing a 24-bit BMP.
+#include <cstddef>
 #include <vector>
 
 #include "runtime/media/bmp_writer.h"
@@ -14,8 +15,8 @@ void Image16::load_file(const char* name, uint32_t key, ImageRect* rect) {
 
 int32_t Image16::write_bmp(const char* name) const {
   if (!pixels) return 0;
-  std::vector<uint8_t> bgr(static_cast<size_t>(width) * height * 3);
-  for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+  std::vector<uint8_t> bgr(static_cast<std::size_t>(width) * height * 3);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
     uint16_t p = pixels[i];
     bgr[i * 3] = static_cast<uint8_t>(p << 3);
     bgr[i * 3 + 1] = static_cast<uint8_t>(((p >> 5) & 0x3F) << 2);

@@ -87,14 +87,14 @@ void expect_lines(const std::string& bytes, int32_t max, const std::vector<std::
   FileStream file;
   ASSERT_EQ(stream_open(file, "lines.txt"), 1);
   EXPECT_EQ(lines_of(file, max), expected);
-  std::vector<uint8_t> block(bytes.begin(), bytes.end());
-  block.reserve(1);  // an empty block still has an address
-  MemoryFile memory(block.data(), static_cast<int32_t>(block.size()));
+  std::vector<uint8_t> block(bytes.size() + 1);  // an empty block still has an address
+  std::copy(bytes.begin(), bytes.end(), block.begin());
+  MemoryFile memory(block.data(), static_cast<int32_t>(bytes.size()));
   FileStream in_memory;
   ASSERT_EQ(stream_open(in_memory, memory.name()), 1);
   EXPECT_EQ(lines_of(in_memory, max), expected);
   EXPECT_EQ(file.position, in_memory.position);
-  EXPECT_EQ(std::string(block.begin(), block.end()), bytes);
+  EXPECT_EQ(std::string(block.begin(), block.end() - 1), bytes);
 }
 
 TEST_F(FileStreams, LinesAreTheSameFromFileAndMemory) {

@@ -151,9 +151,9 @@ TEST(BmpReader, HostileHeadersAnswerZeroAndEmptyTheBuffer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<uint8_t> block(c.bytes.begin(), c.bytes.end());
-    block.reserve(1);
-    MemoryFile memory(block.data(), static_cast<int32_t>(block.size()));
+    std::vector<uint8_t> block(c.bytes.size() + 1);  // an empty block still has an address
+    std::copy(c.bytes.begin(), c.bytes.end(), block.begin());
+    MemoryFile memory(block.data(), static_cast<int32_t>(c.bytes.size()));
     RgbaBuffer picture;
     ASSERT_TRUE(picture.resize(2, 2));
     EXPECT_EQ(picture.load_bmp(memory.name(), kNoKeyColour), 0);
