@@ -22,11 +22,14 @@ struct Placed {
 
 int32_t overlap_test(const Placed& a, const Placed& b, int64_t left, int64_t right, int64_t top, int64_t bottom) {
   if (a.image.pixels == nullptr || b.image.pixels == nullptr) return 0;
+  const bool touching = right == left || bottom == top;
   left = std::max({left, a.x, b.x});
   right = std::min({right, a.x + a.image.width, b.x + b.image.width});
   top = std::max({top, a.y, b.y});
   bottom = std::min({bottom, a.y + a.image.height, b.y + b.image.height});
   if (right < left || bottom < top) return 0;
+  // An overlap that lay wholly outside the images' pixels is no contact.
+  if (!touching && (right == left || bottom == top)) return 0;
   // Two images without key pixels collide as soon as their boxes meet, even
   // when they only touch.
   if (!a.image.has_key && !b.image.has_key) return 1;

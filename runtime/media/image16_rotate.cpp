@@ -60,7 +60,9 @@ void Image16::rotate_into(float angle, Image16& target) const {
   target.key_color = key_color;
   target.has_key = 0;
 
-  if (!std::isfinite(angle)) angle = 0.0f;
+  // Whole turns come off at once (exactly), so any angle costs the same and
+  // the cosine's quarter turn is added to a small number.
+  angle = std::isfinite(angle) ? std::fmod(angle, 360.0f) : 0.0f;
   const int64_t sine = rotation_sine(angle);
   const int64_t cosine = rotation_sine(angle + 90.0f);
   const int64_t half = n >> 1;
