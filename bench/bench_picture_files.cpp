@@ -1,0 +1,131 @@
+// Decoding a 320 x 240 picture of the game's kind (a shaded background with a
+// board of round tiles) from a memory block: the project's PNG reader against
+// libpng's own simplified reader, and its BMP reader against SDL 1.2's
+// SDL_LoadBMP_RW, in the same run. Every benchmark ends with a checksum of
+// what it decoded, so no decoding can be left out.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "runtime/files/memory_files.h"
+#include "runtime/media/bmp_writer.h"
+#include "runtime/media/png_writer.h"
+#include "runtime/media/rgba_buffer.h"
+
+namespace {
+
+constexpr int W = 320;
+constexpr int H = 240;
+
+// B, G, R, A pixels: a vertical gradient behind 16 x 12 round tiles of 20.
+std::vector<uint8_t> game_picture() {
+  std::vector<uint8_t> p(static_cast<size_t>(W * H * 4));
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      uint8_t* q = &p[static_cast<size_t>((y * W + x) * 4)];
+      int tx = x % 20 - 10, ty = y % 20 - 10;
+      bool tile = tx * tx + ty * ty < 81;
+      int kind = (x / 20 * 7 + y / 20 * 3) % 5;
+      q[0] = static_cast<uint8_t>(tile ? 60 * kind : 128 + y / 4);
+      q[1] = static_cast<uint8_t>(tile ? 200 - 30 * kind + ty * 4 : 40 + y / 2);
+      q[2] = static_cast<uint8_t>(tile ? 90 + 30 * kind + tx * 4 : 20);
+      q[3] = 255;
+    }
+  }
+  return p;
+}
+
+// The picture written by the project's writers, read back as file bytes.
+std::vector<uint8_t> picture_file(bool png) {
+  std::vector<uint8_t> bgra = game_picture();
+  std::string name = "/tmp/bench_picture_files." + std::to_string(getpid()) + (png ? ".png" : ".bmp");
+  int32_t written;
+  if (png) {
+    written = save_png_file(name.c_str(), bgra.data(), W, H);
+  } else {
+    std::vector<uint8_t> bgr;
+    for (size_t i = 0; i < bgra.size(); i += 4) bgr.insert(bgr.end(), {bgra[i], bgra[i + 1], bgra[i + 2]});
+    written = save_bmp_file(name.c_str(), bgr.data(), W, H, W * 3);
+  }
+  std::ifstream in(name, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  std::remove(name.c_str());
+  if (!written) bytes.clear();
+  return bytes;
+}
+
+uint32_t checksum(const uint8_t* bytes, size_t n) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < n; ++i) sum = sum * 31 + bytes[i];
+  return sum;
+}
+
+void decode_with_reader(benchmark::State& state, bool png) {
+  std::vector<uint8_t> file = picture_file(png);
+  MemoryFile memory(file.data(), static_cast<int32_t>(file.size()));
+  RgbaBuffer picture;
+  uint32_t sum = 0;
+  for (auto _ : state) {
+    int32_t ok = png ? picture.load_png(memory.name(), kNoKeyColour) : picture.load_bmp(memory.name(), kNoKeyColour);
+    if (!ok) {
+      state.SkipWithError("the picture did not decode");
+      break;
+    }
+    sum += checksum(picture.bytes, static_cast<size_t>(picture.width * picture.height * 4));
+  }
+  state.counters["checksum"] = sum;
+  state.SetItemsProcessed(state.iterations() * W * H);
+}
+
+void BM_png_reader(benchmark::State& state) { decode_with_reader(state, true); }
+void BM_bmp_reader(benchmark::State& state) { decode_with_reader(state, false); }
+
+void BM_png_libpng_simplified(benchmark::State& state) {
+  std::vector<uint8_t> file = picture_file(true);
+  std::vector<uint8_t> rgba(static_cast<size_t>(W * H * 4));
+  uint32_t sum = 0;
+  for (auto _ : state) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
+      state.SkipWithError("libpng did not read the picture");
+      break;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr);
+    sum += checksum(rgba.data(), rgba.size());
+  }
+  state.counters["checksum"] = sum;
+  state.SetItemsProcessed(state.iterations() * W * H);
+}
+
+void BM_bmp_sdl_load(benchmark::State& state) {
+  std::vector<uint8_t> file = picture_file(false);
+  uint32_t sum = 0;
+  for (auto _ : state) {
+    SDL_Surface* surface = SDL_LoadBMP_RW(SDL_RWFromMem(file.data(), static_cast<int>(file.size())), 1);
+    if (!surface) {
+      state.SkipWithError("SDL did not read the picture");
+      break;
+    }
+    sum += checksum(static_cast<const uint8_t*>(surface->pixels), static_cast<size_t>(surface->pitch * surface->h));
+    SDL_FreeSurface(surface);
+  }
+  state.counters["checksum"] = sum;
+  state.SetItemsProcessed(state.iterations() * W * H);
+}
+
+BENCHMARK(BM_png_reader)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_png_libpng_simplified)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_bmp_reader)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_bmp_sdl_load)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,21 @@
+// Fuzzes the PNG reader over memory blocks.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_picture_limit.h"
+#include "runtime/files/memory_files.h"
+#include "runtime/media/rgba_buffer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > INT32_MAX) return 0;
+  // The header chunk's width and height follow the 8-byte signature.
+  if (size >= 24 && int64_t{fuzz_be32(data + 16)} * fuzz_be32(data + 20) > kFuzzMaxPixels) return 0;
+  MemoryFile file(data, static_cast<int32_t>(size));
+  RgbaBuffer picture;
+  if (picture.load_png(file.name(), 0x8000FF)) {
+    uint32_t sum = 0;
+    for (int32_t i = 0; i < picture.width * picture.height * 4; ++i) sum += picture.bytes[i];
+    if (picture.width < 1 || picture.height < 1 || sum == 0xFFFFFFFFu) __builtin_trap();
+  }
+  return 0;
+}
