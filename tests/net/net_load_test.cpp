@@ -45,11 +45,12 @@ long resident_kib() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// What the reading thread saw.
+// What the reading thread saw; the counters are read while it runs.
 struct Seen {
   std::vector<int> next_round = std::vector<int>(PEERS, 0);
   int out_of_order = 0;
-  int broadcasts = 0;
+  std::atomic<int> peers_done{0};
+  std::atomic<int> broadcasts{0};
 };
 
 class NetLoad : public HostSession {
@@ -69,6 +70,7 @@ TEST_F(NetLoad, HundredPeersUnderFaultsAndFloods) {
   queue_local_player("idle");
   ASSERT_TRUE(wait_until([] { return net_id_assigned(locked([](NetSession& s) { return s.local_players.head->id; })); }));
   const uint16_t idle = locked([](NetSession& s) { return s.local_players.head->id; });
+  std::thread([] {}).join();  // a checker's own helper thread starts with the first thread
   const int threads_before = count_entries("/proc/self/task") - 1;  // the session's thread is running
   const int descriptors_before = count_entries("/proc/self/fd");
 
@@ -105,7 +107,7 @@ TEST_F(NetLoad, HundredPeersUnderFaultsAndFloods) {
               std::to_string(seen.next_round[i]) != std::string(frame.text(), frame.length())) {
             ++seen.out_of_order;
           }
-          ++seen.next_round[i];
+          if (++seen.next_round[i] == ROUNDS) ++seen.peers_done;
         }
       }
       ear.fill(1);
@@ -135,17 +137,11 @@ TEST_F(NetLoad, HundredPeersUnderFaultsAndFloods) {
   }
 
   const bool delivered = wait_until(
-      [&] {
-        for (int i = 0; i < PEERS; ++i) {
-          if (peers[i].fd() >= 0 && seen.next_round[i] < ROUNDS) return false;
-        }
-        return seen.broadcasts == ROUNDS * BROADCASTS_PER_ROUND;
-      },
-      40000);
+      [&] { return seen.peers_done == PEERS && seen.broadcasts == ROUNDS * BROADCASTS_PER_ROUND; }, 40000);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // anything doubled would show now
   stop = true;
   reader.join();
-  ASSERT_TRUE(delivered) << "broadcasts " << seen.broadcasts;
+  ASSERT_TRUE(delivered) << "peers done " << seen.peers_done << ", broadcasts " << seen.broadcasts;
   EXPECT_EQ(seen.out_of_order, 0);
   for (int i = 0; i < PEERS; ++i) EXPECT_EQ(seen.next_round[i], ROUNDS) << i;
 

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "session_fixture.h"
 
 namespace {
@@ -80,6 +82,7 @@ TEST_F(JoinedSession, TheEndSendsLeaveNoticesForAssignedPlayersOnly) {
 }
 
 TEST_F(JoinedSession, TheEndStopsARunningThreadAndLeavesNoThreadOrDescriptor) {
+  std::thread([] {}).join();  // a checker's own helper thread starts with the first thread
   const int threads = count_entries("/proc/self/task");
   const int descriptors = count_entries("/proc/self/fd");
   ASSERT_EQ(net_start_thread(net_session), 1);

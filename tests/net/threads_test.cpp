@@ -46,7 +46,9 @@ TEST(Mutexes, SecondLockByTheHolderAnswersDeadlockInsteadOfHanging) {
   EXPECT_EQ(lock_mutex(&mutex), 0);
   EXPECT_EQ(lock_mutex(&mutex), EDEADLK);
   EXPECT_EQ(unlock_mutex(&mutex), 0);
-  EXPECT_EQ(unlock_mutex(&mutex), EPERM);  // not held any more
+#if !defined(__SANITIZE_THREAD__)  // the thread checker reports the bad unlock itself
+  EXPECT_EQ(unlock_mutex(&mutex), EPERM);
+#endif
   EXPECT_EQ(destroy_mutex(&mutex), 0);
 }
 
