@@ -24,7 +24,9 @@ class String {
   uint32_t capacity;
   uint32_t length;
 
-  String() noexcept { construct_empty(); }
+  // constexpr so that Strings with static storage are empty before any
+  // initialiser runs, whatever the order of the units.
+  constexpr String() noexcept : data(string_shared_empty), capacity(0), length(0) {}
   String(const char* text) { construct_from_text(text); }  // NOLINT: texts convert freely
   String(const String& source) { construct_copy(source); }
   String(String&& source) noexcept;
@@ -57,6 +59,12 @@ class String {
 
   float to_float() const;  // strtod narrowed to float (number_text.cpp)
   int32_t to_int() const;  // strtol base 10, clamped to the int32 range
+
+  // In-place changes (string_library.cpp).
+  void to_upper_in_place();       // a-z only, over `length` bytes
+  void to_lower_in_place();       // A-Z only, over `length` bytes
+  int32_t convert_backslashes();  // every backslash becomes '/'; answers strlen, `length` untouched
+  void trim_trailing_controls();  // drops trailing bytes 0..31
 
   const char* c_str() const { return data; }
   bool owns_buffer() const { return capacity != 0; }
