@@ -48,6 +48,12 @@ case "${1:-}" in
     # Every fuzz target for a short, fixed number of runs over its seeds.
     build build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVESK_FUZZ=ON -DVESK_BENCH=OFF -DVESK_TESTS=ON
     (cd build-fuzz && ctest -j "$JOBS" --output-on-failure -L fuzz)
+    # The network thread's tests once more under ThreadSanitizer: its load test and unit tests.
+    cmake -S . -B build-tsan -DVESK_TSAN=ON -DVESK_BENCH=OFF >/dev/null
+    cmake --build build-tsan -j "$JOBS" --target threads_test socket_layer_test net_message_test \
+      net_session_test network_thread_test net_load_test
+    (cd build-tsan && ctest -j "$JOBS" --output-on-failure -L load -R '^net_' &&
+      ctest -j "$JOBS" --output-on-failure -R '^(threads|socket_layer|net_message|net_session|network_thread)_test$')
     ;;
   bench)
     build build
