@@ -2,9 +2,9 @@
 //
 // With the canvas alpha at 0 pixels are stored directly: rows without key
 // pixels as one copy, flagged rows with a select per pixel that keeps the
-// canvas pixel under a key pixel (written so the compiler can vectorise it).
-// Blend and add modes go through the canvas writer's rule, inlined for the
-// canvas's own writers.
+// canvas pixel under a key pixel. Blend and add modes apply the canvas
+// writer's rule, inlined for the canvas's own writers. The row loops are
+// written so that the compiler can vectorise them.
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -14,23 +14,27 @@
 
 namespace {
 
+// The new value of a pixel in each mode of the canvas.
 struct StorePixel {
-  void operator()(uint16_t* d, uint16_t s) const { *d = s; }
+  uint16_t operator()(uint16_t, uint16_t colour) const { return colour; }
 };
 struct BlendPixel {
   uint32_t a;
-  void operator()(uint16_t* d, uint16_t s) const { *d = blend_rgb565(*d, s, a); }
+  uint16_t operator()(uint16_t old, uint16_t colour) const { return blend_rgb565(old, colour, a); }
 };
 struct AddPixel {
   uint32_t a;
-  void operator()(uint16_t* d, uint16_t s) const { *d = add_rgb565(*d, s, a); }
+  uint16_t operator()(uint16_t old, uint16_t colour) const { return add_rgb565(old, colour, a); }
 };
-struct CallWriter {
+struct CallWriter {  // a writer the canvas does not know by name
   PixelWriter writer;
-  void operator()(uint16_t* d, uint16_t s) const { writer(d, s); }
+  uint16_t operator()(uint16_t old, uint16_t colour) const {
+    writer(&old, colour);
+    return old;
+  }
 };
 
-// Runs `draw` with the pixel operation of the canvas's current mode.
+// Runs `draw` with the pixel rule of the canvas's current mode.
 template <typename Draw>
 void with_canvas_writer(Draw&& draw) {
   if (canvas.alpha == 0) {
@@ -44,22 +48,16 @@ void with_canvas_writer(Draw&& draw) {
   }
 }
 
-void copy_keyed(uint16_t* __restrict d, const uint16_t* __restrict s, int64_t n, uint16_t key) {
-  for (int64_t i = 0; i < n; ++i) d[i] = s[i] == key ? d[i] : s[i];
-}
-
+// One row; in a keyed row a pixel equal to the key leaves the canvas pixel
+// as it was (a select, not a branch, so the loop vectorises).
 template <typename Put>
-void put_row(uint16_t* d, const uint16_t* s, int64_t n, bool keyed, uint16_t key, Put put) {
-  if constexpr (std::is_same_v<Put, StorePixel>) {
-    if (keyed) {
-      copy_keyed(d, s, n, key);
-    } else {
-      std::memcpy(d, s, static_cast<size_t>(n) * 2);
-    }
+void put_row(uint16_t* __restrict d, const uint16_t* __restrict s, int64_t n, bool keyed, uint16_t key, Put put) {
+  if (std::is_same_v<Put, StorePixel> && !keyed) {
+    std::memcpy(d, s, static_cast<size_t>(n) * 2);
+  } else if (keyed) {
+    for (int64_t i = 0; i < n; ++i) d[i] = s[i] == key ? d[i] : put(d[i], s[i]);
   } else {
-    for (int64_t i = 0; i < n; ++i) {
-      if (!keyed || s[i] != key) put(d + i, s[i]);
-    }
+    for (int64_t i = 0; i < n; ++i) d[i] = put(d[i], s[i]);
   }
 }
 
@@ -113,7 +111,7 @@ void Image16::blit_stretched(int32_t x1, int32_t y1, int32_t x2, int32_t y2) con
       int64_t sample = j0 * width * step_x;
       for (int64_t j = j0; j < j1; ++j, sample += width * step_x) {
         const uint16_t p = src[sample >> 16];
-        if (!keyed || p != key_color) put(d + j, p);
+        if (!keyed || p != key_color) d[j] = put(d[j], p);
       }
     }
   });
