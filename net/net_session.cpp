@@ -68,6 +68,7 @@ void net_start_sockets(NetSession* session) {
 }
 
 int32_t net_start_thread(NetSession* session) {
+  stop_network_thread(session);  // one session, one thread
   lock_mutex(&session->mutex);
   session->stop_request = 0;
   session->thread_running = 1;
@@ -149,8 +150,8 @@ void destroy_net_session() {
   lock_mutex(&session->mutex);
   reset_net_session_locked(session);
   unlock_mutex(&session->mutex);
-  // The second stop releases the start a thread's session took; at the end of
-  // the program an unbalanced one only closes what is still open.
+  // A second stop: at the end of the program whatever the layer still holds is
+  // closed; a count already at 0 stays there.
   shutdown_sockets();
   session->holds_socket_start = 0;
   destroy_mutex(&session->mutex);

@@ -4,7 +4,6 @@
 // player with small frames. Every directed text must arrive exactly once and
 // in order, memory must stay bounded, and the end must leave no thread and
 // no descriptor behind.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -26,15 +25,6 @@ constexpr int BROADCASTS_PER_ROUND = 100;
 constexpr int BROADCAST_SIZE = 1000;
 constexpr int FLOOD_PER_ROUND = 400;
 constexpr int VANISHING = 10;
-
-int count_entries(const char* folder) {
-  int count = 0;
-  if (DIR* dir = opendir(folder)) {
-    while (readdir(dir)) ++count;
-    closedir(dir);
-  }
-  return count;
-}
 
 long resident_kib() {
   long pages = 0, resident = 0;

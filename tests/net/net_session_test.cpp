@@ -1,6 +1,5 @@
 #include "net/net_session.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -8,15 +7,6 @@
 #include "session_fixture.h"
 
 namespace {
-
-int count_entries(const char* folder) {
-  int count = 0;
-  if (DIR* dir = opendir(folder)) {
-    while (readdir(dir)) ++count;
-    closedir(dir);
-  }
-  return count;
-}
 
 TEST(NetSessionLife, StartUpValuesAndAnEndThatTouchesNoSocket) {
   const int32_t starts = socket_start_count();

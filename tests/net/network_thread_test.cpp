@@ -113,6 +113,16 @@ TEST_F(HostSession, APeerThatClosesTakesAllItsPlayersWithIt) {
   EXPECT_EQ(text_of(got), "c>b");
 }
 
+TEST_F(HostSession, IdsStopAtFEFF) {
+  locked([](NetSession& s) { return s.next_player_id = NET_ID_LAST; });
+  RawPeer a = connect_peer();
+  const uint16_t last = register_over(a, "last");
+  EXPECT_EQ(last, NET_ID_LAST);
+  ASSERT_TRUE(a.register_player("one too many"));
+  EXPECT_EQ(ask(a, NET_JOIN_CHECK, last).type(), NET_JOIN_CHECK);  // the registration got no answer
+  EXPECT_EQ(locked([](NetSession& s) { return s.remote_players.count; }), 1);
+}
+
 TEST_F(HostSession, RemovePlayerDropsEveryRecordWithThatId) {
   RawPeer a = connect_peer();
   const uint16_t ann = register_over(a, "ann");

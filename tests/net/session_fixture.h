@@ -3,6 +3,7 @@
 // that the test drives as the host.
 #pragma once
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +44,16 @@ inline std::vector<uint16_t> leave_ids() {
     for (NetLeaveEvent* e = s.leave_events.head; e; e = e->next) ids.push_back(e->player_id);
     return ids;
   });
+}
+
+// Entries of a /proc folder: the process's threads or descriptors.
+inline int count_entries(const char* folder) {
+  int count = 0;
+  if (DIR* dir = opendir(folder)) {
+    while (readdir(dir)) ++count;
+    closedir(dir);
+  }
+  return count;
 }
 
 inline bool thread_running() {
