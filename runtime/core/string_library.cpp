@@ -67,6 +67,26 @@ String string_to_lower(const String& source) {
   return result;
 }
 
+int32_t string_split(const String& source, RecordArray<String>& pieces, const String& delimiters) {
+  // A copy: the source may be an element of the array that is about to change.
+  const String text(source);
+  pieces.resize(0);
+  const char* p = text.data;
+  const char* const end = text.data + text.length;
+  while (p < end) {
+    p += std::strspn(p, delimiters.data);
+    if (*p == '\0') break;
+    const size_t n = std::strcspn(p, delimiters.data);
+    String piece;
+    string_append_bytes(piece, p, static_cast<uint32_t>(n));
+    pieces.append(piece);
+    p += n;
+    if (*p == '\0') break;
+    ++p;
+  }
+  return pieces.size1;
+}
+
 String string_replace_all(const String& source, const String& pattern, const String& replacement) {
   String result(source);
   // The match is as long as the pattern's text (a NUL inside its length ends

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "runtime/core/record_array.h"
 #include "runtime/core/string_operand.h"
 #include "runtime/core/string_type.h"
 
@@ -28,6 +29,11 @@ const char* find_char_not_in_set(const char* text, const char* set);
 
 String string_to_upper(const String& source);
 String string_to_lower(const String& source);
+
+// The pieces of the text between delimiter characters (every character of
+// `delimiters` is one), replacing the array's contents; runs of delimiters
+// make no empty pieces. Answers the number of pieces.
+int32_t string_split(const String& source, RecordArray<String>& pieces, const String& delimiters);
 
 // Every occurrence of the pattern replaced, left to right; the inserted text
 // is never searched again. An empty pattern leaves the text as it is.

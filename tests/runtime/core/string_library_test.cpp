@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,6 +70,34 @@ TEST(StringLibrary, CaseChangesTouchOnlyAsciiLetters) {
   String empty;
   empty.to_upper_in_place();
   EXPECT_EQ(empty.data, string_shared_empty);
+}
+
+TEST(StringLibrary, SplitMakesNoEmptyPieces) {
+  struct Case { const char* text; const char* delimiters; std::vector<std::string> pieces; };
+  const Case cases[] = {
+      {"", " ,", {}},
+      {" ,, ,", " ,", {}},
+      {"one, two  ,three", " ,", {"one", "two", "three"}},
+      {",,a,,b,,", ",", {"a", "b"}},
+      {"a b", "", {"a b"}},
+      {"x", ",", {"x"}},
+  };
+  RecordArray<String> pieces;
+  pieces.dimension(3, 2);  // a former two-dimensional shape goes too
+  for (const Case& c : cases) {
+    EXPECT_EQ(string_split(String(c.text), pieces, String(c.delimiters)), static_cast<int32_t>(c.pieces.size()));
+    EXPECT_EQ(pieces.size1, static_cast<int32_t>(c.pieces.size()));
+    EXPECT_EQ(pieces.size2, 0);
+    for (size_t i = 0; i < c.pieces.size(); ++i) {
+      const String& piece = *pieces.element_at(static_cast<int32_t>(i));
+      EXPECT_STREQ(piece.data, c.pieces[i].c_str()) << c.text;
+      EXPECT_EQ(piece.length, c.pieces[i].size());
+    }
+  }
+  // The source may be one of the array's own elements.
+  string_split(String("p-q-r"), pieces, String("-"));
+  EXPECT_EQ(string_split(*pieces.element_at(0), pieces, String("x")), 1);
+  EXPECT_STREQ(pieces.element_at(0)->data, "p");
 }
 
 TEST(StringLibrary, ReplaceAll) {
