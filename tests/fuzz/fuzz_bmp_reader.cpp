@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz_picture_limit.h"
+#include "fuzz_picture.h"
 #include "runtime/files/memory_files.h"
 #include "runtime/media/rgba_buffer.h"
 
@@ -28,10 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryFile file(data, static_cast<int32_t>(size));
   RgbaBuffer picture;
   if (picture.load_bmp(file.name(), 0x8000FF)) {
-    // Every pixel of the answer must be readable.
-    uint32_t sum = 0;
-    for (int32_t i = 0; i < picture.width * picture.height * 4; ++i) sum += picture.bytes[i];
-    if (picture.width < 1 || picture.height < 1 || sum == 0xFFFFFFFFu) __builtin_trap();
+    fuzz_check_picture(picture);
   } else if (picture.bytes || picture.width || picture.capacity) {
     __builtin_trap();  // a failure leaves the buffer empty
   }

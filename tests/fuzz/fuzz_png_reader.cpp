@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz_picture_limit.h"
+#include "fuzz_picture.h"
 #include "runtime/files/memory_files.h"
 #include "runtime/media/rgba_buffer.h"
 
@@ -12,10 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 24 && uint64_t{fuzz_be32(data + 16)} * fuzz_be32(data + 20) > uint64_t{kFuzzMaxPixels}) return 0;
   MemoryFile file(data, static_cast<int32_t>(size));
   RgbaBuffer picture;
-  if (picture.load_png(file.name(), 0x8000FF)) {
-    uint32_t sum = 0;
-    for (int32_t i = 0; i < picture.width * picture.height * 4; ++i) sum += picture.bytes[i];
-    if (picture.width < 1 || picture.height < 1 || sum == 0xFFFFFFFFu) __builtin_trap();
-  }
+  if (picture.load_png(file.name(), 0x8000FF)) fuzz_check_picture(picture);
   return 0;
 }
