@@ -25,6 +25,7 @@ void String::construct_from_text(const char* text) {
   construct_empty();
   const size_t n = std::strlen(text);
   if (n == 0) return;
+  if (n > UINT32_MAX) throw std::bad_alloc();  // beyond what the length field holds
   reserve(static_cast<uint32_t>(n), false);
   std::memcpy(data, text, n);
   data[n] = '\0';

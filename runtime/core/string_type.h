@@ -71,5 +71,8 @@ class String {
   void swap(String& other) noexcept;
 };
 
+// 12 bytes on the handheld, 16 on a 64-bit PC.
+static_assert(sizeof(String) == sizeof(char*) + 2 * sizeof(uint32_t));
+
 // Assigns a NUL-terminated text; the text may lie inside the target's buffer.
 void string_assign_text(String& target, const char* text);
