@@ -21,24 +21,25 @@ struct SaveAtExit {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-IniSection* find_section(IniDocument& document, const char* name, int32_t* index = nullptr) {
-  for (int32_t i = 0; i < document.sections.count; ++i) {
-    if (strcasecmp(document.sections.data[i].name.data, name) == 0) {
+// The first element whose name (a section's name, an entry's key) equals
+// `name` without regard to case, and its index.
+template <class T>
+T* find_first(GrowableArray<T>& list, String T::*field, const char* name, int32_t* index = nullptr) {
+  for (int32_t i = 0; i < list.count; ++i) {
+    if (strcasecmp((list.data[i].*field).data, name) == 0) {
       if (index) *index = i;
-      return &document.sections.data[i];
+      return &list.data[i];
     }
   }
   return nullptr;
 }
 
+IniSection* find_section(IniDocument& document, const char* name, int32_t* index = nullptr) {
+  return find_first(document.sections, &IniSection::name, name, index);
+}
+
 IniEntry* find_entry(IniSection& section, const char* key, int32_t* index = nullptr) {
-  for (int32_t i = 0; i < section.entries.count; ++i) {
-    if (strcasecmp(section.entries.data[i].key.data, key) == 0) {
-      if (index) *index = i;
-      return &section.entries.data[i];
-    }
-  }
-  return nullptr;
+  return find_first(section.entries, &IniEntry::key, key, index);
 }
 
 // The new section takes the document's growth rule; its entry list is a new
