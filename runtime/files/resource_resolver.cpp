@@ -17,7 +17,10 @@ ResourceResolver* asset_resolver = nullptr;
 
 namespace {
 
-void copy_path(char* out, const char* text) { std::snprintf(out, kPathSize, "%s", text); }
+// Callers may resolve a name in place (out_path is the name's own buffer).
+void copy_path(char* out, const char* text) {
+  if (out != text) std::snprintf(out, kPathSize, "%s", text);
+}
 
 // What the previous call handed out goes now.
 void release(ResourceResolver& context) {
