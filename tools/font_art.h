@@ -1,0 +1,25 @@
+// The game's own glyph designs, codes 32..127, as rows of '#' (ink) and '.'
+// (no ink). `top` is the art row of the first string. The game's texts use
+// '#', '$' and '%' for a-umlaut, o-umlaut and u-umlaut, '(' for a double quote
+// and '&' for a number sign, and these glyphs are drawn that way.
+//
+// Large art (8 x 16 fonts): art row 0 is cell row 3, capitals take art rows
+// 0..8, descenders 9..11. Each design is widened by one pixel column when it
+// is drawn (a bold stroke), unless its rows start with '!'. The designs keep
+// the game's advances: ink is at most advance - 1 columns wide after widening.
+//
+// Small art (5 x 12 font): art row 0 is cell row 2, capitals take art rows
+// 0..6, descenders 7..8; drawn as it stands.
+#pragma once
+
+namespace content {
+
+struct GlyphArt {
+  int top;
+  const char* rows;  // rows separated by '/'
+};
+
+extern const GlyphArt large_glyph_art[96];
+extern const GlyphArt small_glyph_art[96];
+
+}  // namespace content
