@@ -15,9 +15,12 @@
 #include "runtime/core/end_program.h"
 #include "runtime/core/error_record.h"
 #include "runtime/core/frame_step.h"
+#include "runtime/core/program_entry.h"
 #include "runtime/core/project_settings.h"
 #include "runtime/core/runtime_commands.h"
 #include "runtime/core/runtime_startup.h"
+#include "runtime/core/shell_command.h"
+#include "runtime/core/string_console.h"
 #include "runtime/files/resource_resolver.h"
 #include "runtime/media/audio_device.h"
 #include "runtime/media/draw_commands.h"
@@ -90,6 +93,15 @@ const std::vector<std::string> end_sequence = {"shell: sync", "exec: gp2xmenu.pg
                                                "exec: gp2xmenu.pgu gp2xmenu.gpu", "exec: gp2xmenu gp2xmenu",
                                                "exec: gp2xmenu gp2xmenu"};
 
+TEST(ProgramEntry, CommandLineIsEveryArgumentFollowedByABlank) {
+  static std::string seen;
+  char prog[] = "prog", a[] = "a", b[] = "b";
+  char* argv[] = {prog, a, b, nullptr};
+  runtime_main(3, argv, [](const char* text) { seen = text; });
+  EXPECT_EQ(seen, "prog a b ");
+  EXPECT_EQ(command_line.length, 9u);
+}
+
 // Each way out ends through the end sequence with status 0.
 class LifecycleDeathTest : public ::testing::Test {
  protected:
@@ -152,10 +164,12 @@ std::string* Lifecycle::console_ = nullptr;
 TEST_F(Lifecycle, StartUpOrder) {
   const std::vector<std::string> expected = {
       "Init GFX", "Set Vidmode", "Screen BPP: 16", "", "FBO", "Viewport", "GFX seem OK", "Init Network",
-      "Init Input", "Init Sound", "Can't init audio", "Init Window", "GPIO device not present", "Init Finalized"};
+      "Init Input", "Init Sound", "Init Window", "GPIO device not present", "Init Finalized"};
+  // Left out: the resolver's own lines for the missing fonts, and the mixer's
+  // when this machine has no sound.
   std::vector<std::string> lines;
   for (const std::string& line : lines_of(*console_))
-    if (line.rfind("request:", 0) != 0) lines.push_back(line);  // the resolver's own lines for missing fonts
+    if (line.rfind("request:", 0) != 0 && line != "Can't init audio") lines.push_back(line);
   EXPECT_EQ(lines, expected) << *console_;
   const std::vector<std::string>& requests = platform_requests();
   ASSERT_GE(requests.size(), 2u);
@@ -214,6 +228,19 @@ TEST_F(Lifecycle, FrameStepKeepsRunningWhenTheQuitCheckIsOff) {
   EXPECT_EQ(graphics_backend->alpha_factor, 1.0f);
   platform_end_scripts();
   set_escape_quits(1.0f);
+}
+
+TEST_F(Lifecycle, ShellCommandInTheBackgroundKeepsItsSuffix) {
+  String command("sync");
+  float status = -1.0f;
+  EXPECT_EQ(run_shell_command(command, 0.0f, 0, &status), 1.0f);
+  EXPECT_STREQ(command.data, "sync &");
+  EXPECT_EQ(platform_requests().back(), "shell: sync &");
+  EXPECT_EQ(status, 0.0f);
+  String waited("sync");
+  run_shell_command(waited, 1.0f, 0, &status);
+  EXPECT_EQ(platform_requests().back(), "shell: sync");
+  EXPECT_EQ(graphics_backend->fullscreen, 1);  // cleared while the command ran, then set again
 }
 
 TEST_F(Lifecycle, ShutdownTwiceReleasesOnce) {

@@ -11,6 +11,17 @@
 
 namespace {
 
+TEST(BackendDeathTest, VideoThatCannotStartEndsWithStatusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
+        OpenGLRainbows backend;
+        backend.init_video(nullptr, 320, 240, 0, 60, 0);
+      },
+      ::testing::ExitedWithCode(1), "Couldn't initialize SDL: ");
+}
+
 // One back-end on SDL's dummy video driver for the whole program.
 class Backend : public ::testing::Test {
  protected:

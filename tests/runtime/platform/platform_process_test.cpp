@@ -16,6 +16,9 @@ class PlatformProcess : public ::testing::Test {
 
 // A PC records what only the handheld may do and carries none of it out.
 TEST_F(PlatformProcess, HandheldOnlyRequestsAreRecordedNotRun) {
+#ifdef VESK_HANDHELD
+  GTEST_SKIP() << "the handheld carries these out";
+#endif
   char folder[] = "/tmp/vesk_shell_XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string marker = std::string(folder) + "/ran";
