@@ -188,15 +188,19 @@ TEST_F(Pacing, SleepsAllButTheLastMillisecondsThenPolls) {
 }
 
 TEST_F(Pacing, ALateFrameSkipsTheGridPointsThatPassed) {
-  const double period = 1000.0 / 60.0;
-  backend_->next_frame_ms = 4960.0;  // 40 ms late
-  const double answer = backend_->show_frame();
-  EXPECT_TRUE(platform_fake_sleeps_ns().empty());
-  EXPECT_EQ(answer, 1.0);
-  const double steps = (backend_->next_frame_ms - 4960.0) / period;
-  EXPECT_NEAR(steps, std::round(steps), 1e-9);  // still on the grid
-  EXPECT_GE(backend_->next_frame_ms, 5000.0);
-  EXPECT_LT(backend_->next_frame_ms, 5000.0 + period);
+  for (const int fps : {60, 0}) {  // a rate of 0 paces at 2 ms
+    backend_->set_frame_period(fps);
+    const double period = backend_->frame_period_ms;
+    backend_->next_frame_ms = get_ticks_ms() - 40.0;  // 40 ms late
+    const double late = backend_->next_frame_ms;
+    EXPECT_EQ(backend_->show_frame(), 1.0);
+    EXPECT_TRUE(platform_fake_sleeps_ns().empty());
+    const double steps = (backend_->next_frame_ms - late) / period;
+    EXPECT_NEAR(steps, std::round(steps), 1e-9) << "off the grid at " << fps;
+    EXPECT_GE(backend_->next_frame_ms, late + 40.0);
+    EXPECT_LT(backend_->next_frame_ms, late + 40.0 + period);
+  }
+  backend_->set_frame_period(60);
 }
 
 TEST_F(Pacing, QuitRequestsEndTheWaitOthersAreDropped) {
