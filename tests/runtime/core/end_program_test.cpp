@@ -15,12 +15,33 @@
 
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+// A temporary file that a death-test child records its requests in.
+class RequestLog {
+ public:
+  RequestLog() {
+    close(mkstemp(path_));
+    setenv("VESK_PLATFORM_LOG", path_, 1);
+  }
+  ~RequestLog() {
+    unsetenv("VESK_PLATFORM_LOG");
+    std::remove(path_);
+  }
+  std::string text() const {
+    std::ifstream in(path_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  char path_[32] = "/tmp/vesk_end_XXXXXX";
+};
+
+constexpr const char* menu_attempts =
+    "exec: gp2xmenu.pge gp2xmenu.gpe\n"
+    "exec: gp2xmenu.pgu gp2xmenu.gpu\n"
+    "exec: gp2xmenu gp2xmenu\n"
+    "exec: gp2xmenu gp2xmenu\n";
 
 TEST(FolderCut, Table) {
   struct Case { const char* path; const char* folder; };
@@ -41,11 +62,7 @@ TEST(ProgramPath, IsThisTestProgram) {
 // The end sequence runs once: "sync", the four menu attempts in order, exit 0;
 // the exit-time run that follows repeats nothing.
 TEST(EndProgramDeathTest, HandsOverToTheMenuProgramThenExitsZero) {
-  char log[] = "/tmp/vesk_end_XXXXXX";
-  const int fd = mkstemp(log);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  setenv("VESK_PLATFORM_LOG", log, 1);
+  RequestLog log;
   EXPECT_EXIT(
       {
         platform_set_dry_run(true);
@@ -56,14 +73,7 @@ TEST(EndProgramDeathTest, HandsOverToTheMenuProgramThenExitsZero) {
         end_program();
       },
       ::testing::ExitedWithCode(0), "");
-  unsetenv("VESK_PLATFORM_LOG");
-  EXPECT_EQ(read_file(log),
-            "shell: sync\n"
-            "exec: gp2xmenu.pge gp2xmenu.gpe\n"
-            "exec: gp2xmenu.pgu gp2xmenu.gpu\n"
-            "exec: gp2xmenu gp2xmenu\n"
-            "exec: gp2xmenu gp2xmenu\n");
-  std::remove(log);
+  EXPECT_EQ(log.text(), std::string("shell: sync\n") + menu_attempts);
 }
 
 TEST(EndProgramDeathTest, DebugReportShowsTheErrorRecord) {
@@ -85,11 +95,7 @@ TEST(EndProgramDeathTest, DebugReportShowsTheErrorRecord) {
 
 // A program that cannot be started: its line, then the end sequence through exit.
 TEST(EndProgramDeathTest, EndAndRunProgramFallsBackToTheMenuProgram) {
-  char log[] = "/tmp/vesk_run_XXXXXX";
-  const int fd = mkstemp(log);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  setenv("VESK_PLATFORM_LOG", log, 1);
+  RequestLog log;
   ::testing::internal::CaptureStdout();
   EXPECT_EXIT(
       {
@@ -99,16 +105,8 @@ TEST(EndProgramDeathTest, EndAndRunProgramFallsBackToTheMenuProgram) {
       },
       ::testing::ExitedWithCode(0), "");
   const std::string out = ::testing::internal::GetCapturedStdout();
-  unsetenv("VESK_PLATFORM_LOG");
   EXPECT_NE(out.find("end with: /nowhere/prog\nfailed to call: /nowhere/prog\n"), std::string::npos) << out;
-  EXPECT_EQ(read_file(log),
-            "exec: /nowhere/prog /nowhere/prog\n"
-            "shell: sync\n"
-            "exec: gp2xmenu.pge gp2xmenu.gpe\n"
-            "exec: gp2xmenu.pgu gp2xmenu.gpu\n"
-            "exec: gp2xmenu gp2xmenu\n"
-            "exec: gp2xmenu gp2xmenu\n");
-  std::remove(log);
+  EXPECT_EQ(log.text(), std::string("exec: /nowhere/prog /nowhere/prog\nshell: sync\n") + menu_attempts);
 }
 
 }  // namespace
