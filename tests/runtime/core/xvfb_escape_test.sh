@@ -18,10 +18,16 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 xvfb-run -a -s "-screen 0 640x480x16" sh -c '
   "$1" &
   pid=$!
-  # The window appears once start-up has opened the video mode.
+  # The window gets its name once start-up has opened the video mode. A key
+  # that comes while start-up still runs may be taken by its first frame,
+  # which does not look at quit requests: press again until the program ends.
   xdotool search --sync --name "^vesk$" >/dev/null 2>&1
-  sleep 1
-  xdotool key Escape
+  tries=0
+  while kill -0 $pid 2>/dev/null && [ $tries -lt 15 ]; do
+    sleep 1
+    xdotool key Escape
+    tries=$((tries + 1))
+  done
   wait $pid
 ' sh "$program"
 status=$?
