@@ -24,51 +24,61 @@
 #include "runtime/core/record_array.h"
 #include "runtime/core/string_type.h"
 
-// One byte per cell in the puzzle files. A pad and the slider of the same
-// colour differ by 4; a cell is free below 5 and blocking from 5 up.
-enum CellKind : int32_t {
-  cell_space = 0,
-  cell_yellow_pad = 1,
-  cell_blue_pad = 2,
-  cell_green_pad = 3,
-  cell_pink_pad = 4,
-  cell_yellow_slider = 5,
-  cell_blue_slider = 6,
-  cell_green_slider = 7,
-  cell_pink_slider = 8,
-  cell_wall = 9,
-};
+// The enumerations of the game, held as float32 like every game number.
 
-// The selection cursor of a direction is sprite 101 + direction.
-enum SlideDirection : int32_t { dir_none = 0, dir_right = 1, dir_down = 2, dir_left = 3, dir_up = 4 };
+// CellKind: one byte per cell in the puzzle files. A pad and the slider of
+// the same colour differ by 4; a cell is free below 5 and blocks from 5 up.
+inline constexpr float cell_space = 0;
+inline constexpr float cell_yellow_pad = 1;
+inline constexpr float cell_blue_pad = 2;
+inline constexpr float cell_green_pad = 3;
+inline constexpr float cell_pink_pad = 4;
+inline constexpr float cell_yellow_slider = 5;
+inline constexpr float cell_blue_slider = 6;
+inline constexpr float cell_green_slider = 7;
+inline constexpr float cell_pink_slider = 8;
+inline constexpr float cell_wall = 9;
 
-// "Default": a slide starts when the selection is released; "Direct": as soon
-// as a free direction is chosen.
-enum ControlType : int32_t { control_default = 0, control_direct = 1 };
+// SlideDirection: the selection cursor of a direction is sprite 101 + it.
+inline constexpr float dir_none = 0;
+inline constexpr float dir_right = 1;
+inline constexpr float dir_down = 2;
+inline constexpr float dir_left = 3;
+inline constexpr float dir_up = 4;
 
-enum CompletionState : int32_t { state_playing = 0, state_completed = 1, state_celebrated = 2 };
+// ControlType: "Default" starts a slide when the selection is released,
+// "Direct" as soon as a free direction is chosen.
+inline constexpr float control_default = 0;
+inline constexpr float control_direct = 1;
 
-enum MusicTrack : int32_t { track_none = 0, track_menu = 1, track_puzzle = 2, track_win = 3 };
+// CompletionState.
+inline constexpr float state_playing = 0;
+inline constexpr float state_completed = 1;  // in this frame: record and stars pending
+inline constexpr float state_celebrated = 2;
 
-// The open dialog overlay, 0 = none.
-enum DialogCode : int32_t {
-  dialog_none = 0,
-  dialog_previous = 1,
-  dialog_next = 2,
-  dialog_restart = 3,
-  dialog_undo = 4,
-  dialog_exit = 5,
-  dialog_complete = 8,
-  dialog_save = 22,
-  dialog_load = 23,
-  dialog_clear = 24,
-  dialog_warning = 25,
-  dialog_test_warning = 26,
-  dialog_editor_exit = 28,
-  dialog_load_save = 29,
-  dialog_clear_records = 30,
-  dialog_back_to_select = 61,
-};
+// MusicTrack.
+inline constexpr float track_none = 0;
+inline constexpr float track_menu = 1;    // "media/fishland.ogg"
+inline constexpr float track_puzzle = 2;  // "media/frenchip.ogg"
+inline constexpr float track_win = 3;     // "media/win.ogg"
+
+// DialogCode: the open dialog overlay, 0 = none.
+inline constexpr float dialog_none = 0;
+inline constexpr float dialog_previous = 1;
+inline constexpr float dialog_next = 2;
+inline constexpr float dialog_restart = 3;
+inline constexpr float dialog_undo = 4;
+inline constexpr float dialog_exit = 5;
+inline constexpr float dialog_complete = 8;
+inline constexpr float dialog_save = 22;
+inline constexpr float dialog_load = 23;
+inline constexpr float dialog_clear = 24;
+inline constexpr float dialog_warning = 25;
+inline constexpr float dialog_test_warning = 26;
+inline constexpr float dialog_editor_exit = 28;
+inline constexpr float dialog_load_save = 29;
+inline constexpr float dialog_clear_records = 30;
+inline constexpr float dialog_back_to_select = 61;
 
 // The action keys, asked in this order.
 inline constexpr int32_t action_scan_codes[5] = {57, 30, 31, 32, 17};
@@ -152,13 +162,16 @@ inline constexpr int32_t title_data_count = 217;
 extern const DataItem (&data_table)[title_data_count];
 extern DataBlock data_block;
 
+// A game number as a command's int: truncated toward zero (saturating).
+inline int32_t whole(float value) { return saturate_to_int32(value); }
+
 // Element [i][j] of a game array; the float indices are truncated toward zero.
 inline float& at(NumberArray<float>& array, float i, float j = 0) {
-  return *array.element_at(saturate_to_int32(i), saturate_to_int32(j));
+  return *array.element_at(whole(i), whole(j));
 }
 template <class T>
 T& at(RecordArray<T>& array, float i) {
-  return *array.element_at(saturate_to_int32(i), 0);
+  return *array.element_at(whole(i), 0);
 }
 
 // The text of the current language: table[english_index + offset x language].

@@ -1,0 +1,12 @@
+// What every screen does once per frame: end the frame, and let the two
+// volume keys change the music volume.
+#pragma once
+
+// Ends the frame: on "DESKTOP" the 320 x 240 frame is first drawn doubled
+// over the 640 x 480 screen; then the runtime presents it and waits for the
+// frame deadline.
+void present_frame();
+// Keys 201 and 209 raise and lower music_volume by 0.1 (one step per
+// key_delay of 10 frames), kept within 0..1 and handed to the mixer every
+// frame.
+void handle_volume_keys();

@@ -1,0 +1,17 @@
+// Text in the game's bitmap fonts: one sprite per character, numbered by the
+// character's code, drawn glyph after glyph from the top-left corner.
+//
+// The 8 x 16 fonts 0..4 are sprites 2000 + 96 x font + (code - 31) with a
+// 7-pixel advance; the 5 x 12 small font is sprites code - 31 with a 5-pixel
+// advance. Narrow and wide letters move every following glyph by a small
+// correction, so corrections add up along the text. Codes outside 32..127
+// address whatever sprite the formula gives.
+#pragma once
+
+#include "runtime/core/string_type.h"
+
+void draw_text(float x, float y, const String& text, float font);
+void draw_small_text(float x, float y, const String& text);
+// puzzle_number in the bottom-right corner: font 3 inside a font 2 outline
+// above and below it.
+void draw_puzzle_number();
