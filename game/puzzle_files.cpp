@@ -1,0 +1,71 @@
+#include "game/puzzle_files.h"
+
+#include "game/game_state.h"
+#include "game/short_file.h"
+#include "game/slide_rules.h"
+#include "runtime/core/isaac_random.h"
+#include "runtime/core/shell_command.h"
+#include "runtime/core/string_concat.h"
+#include "runtime/files/file_channels.h"
+#include "runtime/media/music_commands.h"
+
+namespace {
+
+constexpr int32_t puzzle_channel = 1;
+constexpr int32_t puzzle_file_size = 192;
+
+void sync_card() {
+  String command("sync");
+  run_shell_command(command, 1, 0, &game.shell_status);
+}
+
+}  // namespace
+
+void set_puzzle_file_name(float number) { game.file_name = String("media/data/") + number + ".dat"; }
+
+void save_puzzle() {
+  set_puzzle_file_name(game.puzzle_number);
+  if (file_open(puzzle_channel, game.file_name, 0) == 0) return;
+  for (float row = 0; row <= 11; ++row) {
+    for (float col = 0; col <= 15; ++col) file_write_byte(puzzle_channel, whole(at(game.board, col, row)));
+  }
+  file_close(puzzle_channel);
+  sync_card();
+}
+
+void load_puzzle() {
+  if (game.editor_mode == 0 && game.music_track != track_puzzle) {
+    PLAYMUSIC(String("media/frenchip.ogg"), 1);
+    game.music_track = track_puzzle;
+  }
+  game.background_tile = static_cast<float>(random_int(6));
+  do {
+    game.scroll_dx = static_cast<float>(random_int(2) - 1);
+    game.scroll_dy = static_cast<float>(random_int(2) - 1);
+  } while (game.scroll_dx == 0 && game.scroll_dy == 0);
+  game.board_scanned = game.move_count = game.background_x = game.background_y = 0;
+  game.pad_count = game.slider_count = game.completion_state = 0;
+  reset_puzzle_state();
+  // No undo may carry a slider across puzzles or plays.
+  clear_undo_cells();
+  if (game.puzzle_number < 1) game.puzzle_number = 1;
+  if (game.puzzle_number > 996) game.puzzle_number = 996;
+  set_puzzle_file_name(game.puzzle_number);
+  game.file_found = file_exists(game.file_name);
+  if (game.file_found != 0) {
+    const int32_t size = file_size(game.file_name);
+    if (size < puzzle_file_size) report_short_file(game.file_name, size, puzzle_file_size);
+    if (file_open(puzzle_channel, game.file_name, 1) != 0) {
+      int32_t offset = 0;
+      for (float row = 0; row <= 11; ++row) {
+        for (float col = 0; col <= 15; ++col, ++offset) {
+          if (offset >= size) continue;
+          file_read_byte(puzzle_channel, game.byte_value);
+          at(game.board, col, row) = static_cast<float>(game.byte_value);
+        }
+      }
+      file_close(puzzle_channel);
+    }
+  }
+  game.file_found = 0;
+}

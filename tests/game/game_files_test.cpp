@@ -1,0 +1,268 @@
+// Puzzle files and the profile through the runtime's file channels, each test
+// in a private folder with its own media/data/.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "game/game_state.h"
+#include "game/profile_file.h"
+#include "game/puzzle_files.h"
+#include "game/slide_rules.h"
+#include "runtime/core/string_compare.h"
+#include "runtime/platform/platform_process.h"
+#include "tests/game/game_fixture.h"
+#include "tests/runtime/files/temp_folder.h"
+
+namespace {
+
+class GameFilesTest : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    std::filesystem::create_directories("media/data");
+    fresh_game_state();
+    game.editor_mode = 1;  // keeps load_puzzle from starting music
+    platform_set_dry_run(true);
+    platform_clear_requests();
+  }
+
+  static std::string profile_bytes(const std::string& records, int language, int control, int scroll, int speed) {
+    return records + std::string{static_cast<char>(language), static_cast<char>(control), static_cast<char>(scroll),
+                                 static_cast<char>(speed)};
+  }
+  static int sync_count() {
+    int n = 0;
+    for (const std::string& r : platform_requests()) n += r == "shell: sync";
+    return n;
+  }
+};
+
+const BoardPicture sample = {
+    "################", "#..............#", "#..Y.......y...#", "#..............#",
+    "#.....B...b....#", "#..............#", "#..............#", "#..............#",
+    "#..............#", "#..............#", "#..............#", "################"};
+
+TEST_F(GameFilesTest, FirstStartWritesTheDefaultProfile) {
+  load_profile();
+  EXPECT_EQ(game.profile_found, 0);
+  EXPECT_EQ(read("media/data/profile.cfg"), profile_bytes(std::string(200, '\0'), 0, 0, 0, 3));
+  EXPECT_EQ(sync_count(), 1);
+  load_profile();
+  EXPECT_EQ(game.profile_found, 1);
+}
+
+TEST_F(GameFilesTest, ProfileRoundTripKeepsSixteenBitsSigned) {
+  at(game.records, 0) = 32767;
+  at(game.records, 1) = 32768;
+  at(game.records, 2) = 65535;
+  at(game.records, 99) = 12;
+  at(game.records, 100) = 55;  // not stored
+  game.language = 1;
+  game.control_type = 1;
+  game.background_scroll = 1;
+  game.cursor_speed = 10;
+  save_profile();
+  const std::string written = read("media/data/profile.cfg");
+  ASSERT_EQ(written.size(), 204u);
+  EXPECT_EQ(written.substr(0, 6), std::string("\xff\x7f\x00\x80\xff\xff", 6));
+  fresh_game_state();
+  load_profile();
+  EXPECT_EQ(at(game.records, 0), 32767);
+  EXPECT_EQ(at(game.records, 1), -32768);
+  EXPECT_EQ(at(game.records, 2), -1);
+  EXPECT_EQ(at(game.records, 99), 12);
+  EXPECT_EQ(at(game.records, 100), 0);
+  EXPECT_EQ(game.language, 1);
+  EXPECT_EQ(game.control_type, 1);
+  EXPECT_EQ(game.background_scroll, 1);
+  EXPECT_EQ(game.cursor_speed, 10);
+  save_profile();
+  EXPECT_EQ(read("media/data/profile.cfg"), written);
+}
+
+TEST_F(GameFilesTest, OptionBytesAreBroughtIntoTheirRanges) {
+  struct Case {
+    int language, control, scroll, speed;
+    float want_language, want_control, want_scroll, want_speed;
+  };
+  for (const Case c : {Case{7, 2, 9, 0, 0, 0, 0, 1}, Case{1, 1, 1, 11, 1, 1, 1, 10}, Case{255, 255, 255, 255, 0, 0, 0, 10},
+                       Case{0, 0, 0, 5, 0, 0, 0, 5}}) {
+    write("media/data/profile.cfg", profile_bytes(std::string(200, '\0'), c.language, c.control, c.scroll, c.speed));
+    load_profile();
+    EXPECT_EQ(game.language, c.want_language) << c.language;
+    EXPECT_EQ(game.control_type, c.want_control) << c.control;
+    EXPECT_EQ(game.background_scroll, c.want_scroll) << c.scroll;
+    EXPECT_EQ(game.cursor_speed, c.want_speed) << c.speed;
+  }
+}
+
+TEST_F(GameFilesTest, ShortProfileReadsTheWholeFieldsItHolds) {
+  struct Case {
+    size_t size;
+    float record_74, record_75, language;
+  };
+  for (const Case c : {Case{151, 7, 0, 0}, Case{201, 7, 7, 1}, Case{0, 0, 0, 0}}) {
+    SCOPED_TRACE(c.size);
+    fresh_game_state();
+    std::string bytes;
+    for (int i = 0; i < 100; ++i) bytes += std::string("\x07\x00", 2);
+    bytes += std::string("\x01\x01\x01\x05", 4);
+    write("media/data/profile.cfg", bytes.substr(0, c.size));
+    testing::internal::CaptureStdout();
+    load_profile();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "short file: media/data/profile.cfg (" + std::to_string(c.size) + " of 204 bytes)\n");
+    EXPECT_EQ(game.profile_found, 1);
+    EXPECT_EQ(at(game.records, 74), c.record_74);
+    EXPECT_EQ(at(game.records, 75), c.record_75);
+    EXPECT_EQ(game.language, c.language);
+    EXPECT_EQ(game.control_type, 0);
+    EXPECT_EQ(game.cursor_speed, 3);
+  }
+}
+
+TEST_F(GameFilesTest, ShortConfigReadsWhatItHolds) {
+  game.file_name = "";
+  write("media/data/config.cfg", std::string("\x01", 1));
+  testing::internal::CaptureStdout();
+  load_config();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "short file: media/data/config.cfg (1 of 3 bytes)\n");
+  EXPECT_EQ(game.profile_found, 1);
+  EXPECT_EQ(game.language, 1);
+  EXPECT_EQ(game.control_type, 0);
+  std::filesystem::remove("media/data/config.cfg");
+  load_config();  // no config file: the profile is written
+  EXPECT_EQ(game.profile_found, 0);
+  EXPECT_EQ(read("media/data/profile.cfg").size(), 204u);
+}
+
+TEST_F(GameFilesTest, ClearedRecordsKeepTheOptionsForTheNextStart) {
+  at(game.records, 5) = 9;
+  game.language = 1;
+  game.cursor_speed = 8;
+  save_profile();
+  clear_records();
+  EXPECT_EQ(at(game.records, 5), 0);
+  EXPECT_EQ(game.key_delay, 30);
+  EXPECT_EQ(sync_count(), 1);  // clearing runs no "sync"
+  fresh_game_state();
+  load_profile();
+  EXPECT_EQ(at(game.records, 5), 0);
+  EXPECT_EQ(game.language, 1);
+  EXPECT_EQ(game.cursor_speed, 8);
+}
+
+TEST_F(GameFilesTest, SavesIntoAMissingFolderAreSkippedAndTheGameGoesOn) {
+  std::filesystem::remove_all("media");
+  testing::internal::CaptureStdout();
+  load_profile();
+  save_profile();
+  clear_records();
+  game.puzzle_number = 3;
+  save_puzzle();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("can't write to file: media/data/profile.cfg"), std::string::npos);
+  EXPECT_NE(out.find("can't write to file: media/data/3.dat"), std::string::npos);
+  EXPECT_EQ(sync_count(), 0);
+  EXPECT_FALSE(std::filesystem::exists("media"));
+  EXPECT_EQ(game.key_delay, 30);
+}
+
+TEST_F(GameFilesTest, PuzzleRoundTripKeepsEveryByte) {
+  set_board(sample);
+  at(game.board, 5, 7) = 200;  // bytes 10..255 are kept as they are
+  game.puzzle_number = 7;
+  save_puzzle();
+  EXPECT_EQ(sync_count(), 1);
+  std::string expected = puzzle_bytes(sample);
+  expected[7 * 16 + 5] = static_cast<char>(200);
+  EXPECT_EQ(read("media/data/7.dat"), expected);
+  reset_puzzle_state();
+  load_puzzle();
+  EXPECT_EQ(at(game.board, 3, 2), cell_yellow_slider);
+  EXPECT_EQ(at(game.board, 5, 7), 200);
+  EXPECT_EQ(at(game.board, 15, 11), cell_wall);
+}
+
+TEST_F(GameFilesTest, PuzzleNumbersAreClamped) {
+  write("media/data/1.dat", std::string(192, '\x09'));
+  write("media/data/996.dat", std::string(192, '\x01'));
+  struct Case {
+    float asked, loaded, first_cell;
+  };
+  for (const Case c : {Case{0, 1, 9}, Case{-4, 1, 9}, Case{997, 996, 1}, Case{996, 996, 1}, Case{500, 500, 0}}) {
+    game.puzzle_number = c.asked;
+    load_puzzle();
+    EXPECT_EQ(game.puzzle_number, c.loaded) << c.asked;
+    EXPECT_EQ(at(game.board, 0, 0), c.first_cell) << c.asked;  // 500 has no file: empty board
+    EXPECT_EQ(game.file_name, String(("media/data/" + std::to_string(static_cast<int>(c.loaded)) + ".dat").c_str()));
+  }
+}
+
+TEST_F(GameFilesTest, ShortPuzzleLoadsItsBytesAndTheRestAsSpace) {
+  write("media/data/4.dat", puzzle_bytes(sample).substr(0, 40));
+  game.puzzle_number = 4;
+  at(game.board, 6, 4) = cell_wall;  // from an earlier puzzle
+  testing::internal::CaptureStdout();
+  load_puzzle();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "short file: media/data/4.dat (40 of 192 bytes)\n");
+  EXPECT_EQ(at(game.board, 3, 2), cell_yellow_slider);  // byte 35
+  EXPECT_EQ(at(game.board, 11, 2), cell_space);         // byte 43: past the end
+  EXPECT_EQ(at(game.board, 6, 4), cell_space);
+}
+
+TEST_F(GameFilesTest, LoadingStartsAFreshPlay) {
+  write("media/data/2.dat", puzzle_bytes(sample));
+  game.puzzle_number = 2;
+  game.move_count = 5;
+  game.completion_state = state_celebrated;
+  game.board_scanned = 1;
+  game.star_list.append(StarParticle{});
+  for (int n = 0; n < 20; ++n) {
+    load_puzzle();
+    EXPECT_GE(game.background_tile, 0);
+    EXPECT_LE(game.background_tile, 6);
+    EXPECT_FALSE(game.scroll_dx == 0 && game.scroll_dy == 0);
+    EXPECT_LE(std::abs(game.scroll_dx) + std::abs(game.scroll_dy), 2);
+  }
+  EXPECT_EQ(game.move_count, 0);
+  EXPECT_EQ(game.completion_state, 0);
+  EXPECT_EQ(game.board_scanned, 0);
+  EXPECT_EQ(game.star_list.size1, 0);
+}
+
+// Restarting (or changing) a puzzle forgets the last slide: an undo right
+// after it moves nothing.
+TEST_F(GameFilesTest, UndoRightAfterLoadingMovesNothing) {
+  write("media/data/2.dat", puzzle_bytes(sample));
+  game.puzzle_number = 2;
+  load_puzzle();
+  for (float row = 0; row <= 11; ++row) {
+    for (float col = 0; col <= 15; ++col) scan_board_cell(col, row);
+  }
+  SlideControl control;
+  control.cursor_col = 3;
+  control.cursor_row = 2;
+  control.wanted_dir = dir_down;
+  accept_direction(control);
+  control.slide_start = 1;
+  start_slide(control);
+  for (int f = 0; f < 12; ++f) step_sliders();
+  ASSERT_EQ(at(game.slider_list, 0).y, 10);
+  load_puzzle();  // restart
+  for (float row = 0; row <= 11; ++row) {
+    for (float col = 0; col <= 15; ++col) scan_board_cell(col, row);
+  }
+  at(game.board, 3, 2) = cell_space;  // a slider standing where the last slide ended
+  at(game.board, 3, 10) = cell_blue_slider;
+  at(game.slider_list, 1).x = 3;
+  at(game.slider_list, 1).y = 10;
+  undo_last_slide();
+  EXPECT_EQ(at(game.slider_list, 1).y, 10);
+  EXPECT_EQ(at(game.board, 3, 10), cell_blue_slider);
+  EXPECT_EQ(game.move_count, 0);
+}
+
+}  // namespace
