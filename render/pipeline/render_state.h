@@ -110,3 +110,8 @@ void free_array(void* array);  // nothing for null
 // when has_color or color_slots is set.
 void draw_vertex_array(int32_t primitive, int32_t count, const float* data, int32_t has_z, int32_t has_normal,
                        int32_t has_uv, int32_t has_color, int32_t color_slots);
+// Test seam: when set, every draw_vertex_array call is handed to it first,
+// arguments unchanged.
+using DrawVertexArrayObserver = void (*)(int32_t primitive, int32_t count, const float* data, int32_t has_z,
+                                         int32_t has_normal, int32_t has_uv, int32_t has_color, int32_t color_slots);
+extern DrawVertexArrayObserver draw_vertex_array_observer;

@@ -22,6 +22,8 @@
 #include "runtime/media/draw_commands.h"
 #include "runtime/media/graphics_backend.h"
 #include "runtime/media/input_device.h"
+#include "runtime/media/media_loading.h"
+#include "runtime/media/music_commands.h"
 #include "runtime/platform/platform_process.h"
 
 String application_name;

@@ -4,19 +4,42 @@
 
 AudioDevice* audio_device = nullptr;
 SoundSlot* sound_slots = nullptr;
-Mix_Music* current_music = nullptr;
-float remembered_music_volume = -1.0f;
 
-AudioDevice::AudioDevice() { std::puts("Can't init audio"); }
-
-AudioDevice::~AudioDevice() {}
-
-SoundSlot::~SoundSlot() {
-  if (effect) Mix_FreeChunk(effect);
+AudioDevice::AudioDevice() {
+  if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 256) != 0) {
+    std::puts("Can't init audio");
+    return;
+  }
+  Mix_Volume(-1, 128);
+  Mix_VolumeMusic(64);
 }
 
-void stop_music() {
-  remembered_music_volume = -1.0f;
-  if (current_music) Mix_FreeMusic(current_music);
-  current_music = nullptr;
+AudioDevice::~AudioDevice() { Mix_CloseAudio(); }
+
+void SoundSlot::free_effect() {
+  if (effect) Mix_FreeChunk(effect);
+  effect = nullptr;
+}
+
+int32_t SoundSlot::load(const char* name) {
+  free_effect();
+  if (name == nullptr) return 1;
+  if (SDL_RWops* source = SDL_RWFromFile(name, "rb")) effect = Mix_LoadWAV_RW(source, 1);
+  return 1;
+}
+
+int32_t SoundSlot::play(int32_t, int32_t volume_percent) {
+  if (effect == nullptr) return -1;
+  Mix_VolumeChunk(effect, volume_percent * 128 / 100);
+  return Mix_PlayChannelTimed(-1, effect, 0, -1);
+}
+
+int32_t SoundSlot::is_channel_playing(int32_t channel) {
+  if (channel < 0) return 0;
+  return Mix_Playing(channel) != 0 ? 1 : 0;
+}
+
+int32_t SoundSlot::halt_all_channels() {
+  Mix_HaltChannel(-1);
+  return 1;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "render/pipeline/render_state.h"
+#include "runtime/core/number_convert.h"
 #include "runtime/core/frame_timer.h"
 #include "runtime/media/canvas.h"
 #include "runtime/media/rgba_buffer.h"
@@ -217,7 +218,7 @@ void OpenGLRainbows::free_screen_image(int32_t n) {
 }
 
 void OpenGLRainbows::blit_font_text(int32_t n, const char* text, float x, float y) {
-  if (const BitmapFont* f = font(n)) f->blit_string(text, static_cast<int32_t>(x), static_cast<int32_t>(y));
+  if (const BitmapFont* f = font(n)) f->blit_string(text, saturate_to_int32(x), saturate_to_int32(y));
 }
 
 int32_t OpenGLRainbows::read_font_file(int32_t n, const char* file_name) {

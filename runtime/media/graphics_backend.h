@@ -99,6 +99,26 @@ class OpenGLRainbows {
   void plot_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour);
   int32_t read_pixel(int32_t x, int32_t y);
 
+  // Picture files of the slots (backend_picture_files.cpp): 1 or 0.
+  int32_t read_sprite_file(int32_t sprite, const char* file_name, uint32_t key);
+  int32_t read_screen_image_file(int32_t n, const char* file_name);
+  int32_t write_rgb_file(const char* file_name, const uint8_t* pixels, int32_t w, int32_t h, int32_t row_length,
+                         int32_t row_count, uint8_t top_down);
+  int32_t write_sprite_file(int32_t sprite, const char* file_name);
+  int32_t write_canvas_file(const char* file_name);
+
+  // Textured polygons and animation frames through the rendering pipeline
+  // (textured_polygons.cpp, anim_frames.cpp).
+  void select_texture(int32_t sprite);
+  void start_polygon(int32_t sprite);
+  void append_polygon_vertex(int32_t x, int32_t y, float tx, float ty, int32_t colour);
+  void render_polygon();
+  void render_anim_frame_rotozoom(int32_t sprite, int32_t frame, int32_t x, int32_t y, float angle, float zoom);
+  void render_anim_frame_stretched(int32_t sprite, int32_t frame, int32_t x, int32_t y, int32_t w, int32_t h);
+  // The sprite's texture size when it has pixels and a texture size of at
+  // least 1 x 1; false otherwise (drawn without texture coordinates).
+  bool texture_size(int32_t sprite, float& width, float& height);
+
   // Off-screen screens (offscreen_screen.cpp).
   void create_screen_target(int32_t screen, int32_t sprite, int32_t w, int32_t h);
   void begin_screen_target(int32_t screen);

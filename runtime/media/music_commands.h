@@ -1,0 +1,40 @@
+// Music: one stream at a time through the mixer, with a remembered volume so
+// that setting the same volume again costs nothing.
+//
+// Music files are resolved through the music context of the resource
+// resolver; an archive member is written out to a temporary file that stays
+// while it streams (until the next PLAYMUSIC or the shutdown). Main thread
+// only.
+#pragma once
+
+#include <SDL_mixer.h>
+
+#include <cstdint>
+
+#include "runtime/core/string_type.h"
+
+// The music loaded, and the volume set_music_volume last set (-1.0 when none).
+extern Mix_Music* current_music;
+extern float remembered_music_volume;
+
+// Frees the current music and plays the file once (loop 0) or endlessly, at
+// full volume. A name that does not resolve plays nothing quietly; a file
+// the mixer refuses prints "PLAYMUSIC:" and the mixer's error text.
+void PLAYMUSIC(const String& name, int32_t loop);
+// volume 0..1 of full; the value set last is not set again.
+void set_music_volume(float volume);
+int32_t is_music_playing();
+// Forgets the volume and frees the music (which stops it).
+void stop_music();
+
+// Movies are not played on this platform: each prints
+// "PLAYMOVIE + LOOPMOVIE only on Win32 so far..."; the stub answers 0.
+int32_t movie_command_stub();
+template <class... Args>
+void PLAYMOVIE(Args&&...) {
+  movie_command_stub();
+}
+template <class... Args>
+void LOOPMOVIE(Args&&...) {
+  movie_command_stub();
+}

@@ -1,0 +1,34 @@
+// The global graphics back-end on SDL's dummy video driver, 320 x 240, for
+// the tests of the commands that draw through it. Each test starts with the
+// whole canvas as viewport, a black canvas and the default colours.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "runtime/media/canvas.h"
+#include "runtime/media/draw_commands.h"
+#include "runtime/media/graphics_backend.h"
+
+class BackendTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    graphics_backend = new OpenGLRainbows;
+    ASSERT_EQ(graphics_backend->init_video(nullptr, 320, 240, 0, 60, 0), 1);
+  }
+  static void TearDownTestSuite() {
+    delete graphics_backend;
+    graphics_backend = nullptr;
+    SDL_Quit();
+  }
+  void SetUp() override {
+    graphics_backend->apply_viewport(0, 0, 0, 0);
+    graphics_backend->store_transparent_colour(0x8000FF);
+    graphics_backend->alpha_factor = 1.0f;
+    canvas.set_alpha(0);
+    canvas.clear();
+    set_font(0);
+  }
+  static OpenGLRainbows& backend() { return *graphics_backend; }
+};
