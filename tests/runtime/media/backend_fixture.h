@@ -1,6 +1,7 @@
 // The global graphics back-end on SDL's dummy video driver, 320 x 240, for
 // the tests of the commands that draw through it. Each test starts with the
-// whole canvas as viewport, a black canvas and the default colours.
+// whole canvas as viewport, a black canvas, the default colours and the
+// built-in font as font 0.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ class BackendTest : public ::testing::Test {
   static void SetUpTestSuite() {
     graphics_backend = new OpenGLRainbows;
     ASSERT_EQ(graphics_backend->init_video(nullptr, 320, 240, 0, 60, 0), 1);
+    graphics_backend->install_builtin_font(0);
   }
   static void TearDownTestSuite() {
     delete graphics_backend;
