@@ -44,9 +44,11 @@ int32_t BitmapFont::load_file(const char* name, uint32_t key) {
 }
 
 void BitmapFont::blit_string(const char* text, int32_t x, int32_t y) const {
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+  // The pen is 64-bit: a line that starts near the end of the int range stops there.
+  int64_t pen = x;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p && pen <= INT32_MAX; ++p) {
     const Image16& glyph = glyphs[*p % glyph_count];
-    glyph.blit(x, y, 0, 0, glyph.width, glyph.height);
-    x += char_width;
+    glyph.blit(static_cast<int32_t>(pen), y, 0, 0, glyph.width, glyph.height);
+    pen += char_width;
   }
 }

@@ -12,6 +12,13 @@
 
 OpenGLRainbows* graphics_backend = nullptr;
 
+namespace {
+
+// start + size for a rectangle's far edge, held to the int32 range.
+int32_t far_edge(int32_t start, int32_t size) { return saturate_to_int32(static_cast<double>(start) + size); }
+
+}  // namespace
+
 OpenGLRainbows::OpenGLRainbows() {
   sprite_infos = new SpriteInfo[sprite_slot_count]();
   for (int32_t i = 0; i < sprite_slot_count; ++i) free_sprite(i);
@@ -114,7 +121,7 @@ void OpenGLRainbows::blit_sprite(int32_t sprite, int32_t x, int32_t y) {
 }
 
 void OpenGLRainbows::blit_sprite_stretched(int32_t sprite, int32_t x, int32_t y, int32_t w, int32_t h) {
-  if (const Image16* image = sprite_image(sprite)) image->blit_stretched(x, y, x + w, y + h);
+  if (const Image16* image = sprite_image(sprite)) image->blit_stretched(x, y, far_edge(x, w), far_edge(y, h));
 }
 
 void OpenGLRainbows::blit_sprite_rotozoom(int32_t sprite, int32_t x, int32_t y, float angle, float zoom) {
@@ -143,7 +150,7 @@ void OpenGLRainbows::blit_anim_frame(int32_t sprite, int32_t frame, int32_t x, i
 int32_t OpenGLRainbows::capture_sprite(int32_t sprite, int32_t x, int32_t y, int32_t w, int32_t h) {
   Image16* image = sprite_image(sprite);
   if (image == nullptr) return 0;
-  image->capture_canvas_rect(x, y, x + w, y + h, static_cast<uint32_t>(transparent_colour));
+  image->capture_canvas_rect(x, y, far_edge(x, w), far_edge(y, h), static_cast<uint32_t>(transparent_colour));
   // The size captured (a negative size is taken as its magnitude).
   SpriteInfo& info = sprite_infos[sprite];
   info.texture_width = info.width = static_cast<int16_t>(image->width);
@@ -251,12 +258,12 @@ uint32_t OpenGLRainbows::get_quantised_key_colour() {
 
 void OpenGLRainbows::fill_rect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t colour) {
   if (w < 0) {
-    x = x + w + 1;
-    w = -w;
+    x = far_edge(x, w + 1);
+    w = w == INT32_MIN ? INT32_MAX : -w;
   }
   if (h < 0) {
-    y = y + h + 1;
-    h = -h;
+    y = far_edge(y, h + 1);
+    h = h == INT32_MIN ? INT32_MAX : -h;
   }
   canvas.fill_clipped_rect(x, y, w, h, rgb565_from_colour(static_cast<uint32_t>(colour)));
 }

@@ -136,6 +136,17 @@ TEST_F(DrawCommands, ZoomedSpritesKeepTheirCentre) {
   EXPECT_EQ(std::get<2>(drawn_box()), 0);
 }
 
+TEST_F(DrawCommands, PositionsAtTheEndsOfTheRangeDrawNothing) {
+  make_sprite(30, 20, 10, 0xFFFFFF);
+  draw_sprite_stretched(30, INT32_MAX, INT32_MAX, 40, 40);
+  draw_sprite_stretched(30, INT32_MIN, 0, INT32_MIN, 5);
+  draw_rect(INT32_MIN, 0, INT32_MIN, 5, 0xFFFFFF);
+  draw_rect(INT32_MAX, INT32_MAX, INT32_MAX, 5, 0xFFFFFF);
+  draw_line(INT32_MIN, INT32_MIN, INT32_MIN, INT32_MAX, 0xFFFFFF);
+  grab_sprite(31, INT32_MAX, INT32_MAX, 10, 10);
+  EXPECT_EQ(drawn_box(), std::tuple(0, 0, 0, 0));
+}
+
 TEST_F(DrawCommands, StateAndQueries) {
   set_viewport_rect(10, 20, 100, 50);
   float x = 0, y = 0, w = 0, h = 0;
