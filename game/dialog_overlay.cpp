@@ -1,0 +1,226 @@
+#include "game/dialog_overlay.h"
+
+#include "game/game_state.h"
+#include "game/profile_file.h"
+#include "game/puzzle_files.h"
+#include "game/slide_rules.h"
+#include "game/text_routines.h"
+#include "runtime/core/string_concat.h"
+#include "runtime/media/draw_commands.h"
+#include "runtime/media/input_commands.h"
+
+DialogFields dialog;
+
+namespace {
+
+constexpr float box_sprite = 994;
+constexpr float warning_sprite = 995;
+constexpr float choice_ok = 1, choice_cancel = 2, choice_load = 3, choice_save = 4, choice_menu_cancel = 5;
+
+bool german() { return game.language == 1; }
+const char* in_language(const char* english, const char* german_text) { return german() ? german_text : english; }
+
+// The first line of the editor's and the options' dialogs; the play screen's
+// come from dialog_texts.
+String first_line_of(float code) {
+  if (code == dialog_save) return String(in_language("Save Puzzle &", "Puzzle Speichern &")) + game.puzzle_number + "?";
+  if (code == dialog_load) return String(in_language("Load Puzzle &", "Puzzle Laden &")) + game.puzzle_number + "?";
+  if (code == dialog_clear) return in_language("Clear current puzzle?", "Puzzle l$schen?");
+  if (code == dialog_warning || code == dialog_test_warning) {
+    return in_language("Please check the number of", "Bitte Anzahl der   Felder");
+  }
+  if (code == dialog_editor_exit) return in_language("Exit Puzzle Editor?", "Puzzle Editor beenden?");
+  if (code == dialog_clear_records) return in_language("Clear profile?", "Profil l$schen?");
+  return String();
+}
+
+void draw_second_line(float x, float y, float text_code) {
+  const float tx = x + 44, ty = y + 64;
+  if (text_code < 8 || text_code == 61) {
+    draw_text(tx, ty, language_text(game.dialog_texts, 27, 30), 0);
+  } else if (text_code == 8) {
+    draw_text(tx, ty, language_text(game.dialog_texts, 11, 30), 0);
+  } else if (text_code == 16) {
+    draw_text(tx, ty, in_language("Overwrite existing file?", "Datei %berschreiben?"), 0);
+  } else if (text_code == 17 || text_code == 18 || text_code == 22) {
+    draw_text(tx, ty, in_language("Any work will be lost!", "Ausgef%hrte Z%ge verfallen"), 0);
+  } else if (text_code == 19 || text_code == 20) {
+    // The editor sets warning_colour from its pad and slider counts.
+    draw_text(tx, ty, in_language("  pads and    sliders.", "und    Schieber kontrollieren."), 0);
+    const int32_t pad = whole(115 + dialog.warning_colour), slider = whole(119 + dialog.warning_colour);
+    if (german()) {
+      draw_sprite(pad, 187, 96);
+      draw_sprite(slider, 107, 116);
+    } else {
+      draw_sprite(pad, whole(x + 40), whole(y + 62));
+      draw_sprite(slider, 157, 116);
+    }
+  } else if (text_code == 30) {
+    draw_text(tx, ty, in_language("All records will be lost!", "Alle Daten werden gel$scht!"), 0);
+  }
+}
+
+// The choice under the touch point, 0 for none.
+float choice_at(float px, float py) {
+  if (game.dialog_code == dialog_load_save) {
+    if (!(px > 129 && px < 230)) return 0;
+    if (py > 98 && py < 111) return choice_load;
+    if (py > 123 && py < 136) return choice_save;
+    if (py > 148 && py < 161) return choice_menu_cancel;
+    return 0;
+  }
+  if (py > 151 && py < 174) {
+    if (px > 135 && px < 156) return choice_ok;
+    if (px > 190 && px < 257) return choice_cancel;
+  }
+  return 0;
+}
+
+void draw_menu_item(float x, float y, float choice, float font) {
+  static constexpr const char* items[3][2] = {
+      {"Load Puzzle", "Puzzle Laden"}, {"Save Puzzle", "Puzzle Speichern"}, {"Cancel", "Abbrechen"}};
+  const int32_t n = whole(choice - choice_load);
+  if (n < 0 || n > 2) return;
+  draw_text(x + 90, y + 44 + 25 * static_cast<float>(n), items[n][german() ? 1 : 0], font);
+}
+
+void draw_ok(float x, float y, float bh, float font) { draw_text(x + 100, y + bh - 8, "OK", font); }
+void draw_cancel(float x, float y, float bw, float bh, float font) {
+  if (german()) {
+    draw_text(x + bw - 66, y + bh - 8, "Abbrechen", font);
+  } else {
+    draw_text(x + bw - 44, y + bh - 8, "Cancel", font);
+  }
+}
+
+void close_dialog() {
+  game.dialog_code = 0;
+  dialog.dialog_hover = dialog.dialog_pressed = dialog.dialog_chosen = 0;
+}
+
+void cancel() {
+  if (game.dialog_code == dialog_complete) {
+    game.completion_state = state_playing;
+    game.leave_screen = 1;
+    game.pending_menu_choice = 1;
+  }
+  game.key_delay = 20;
+  close_dialog();
+}
+
+// The confirmed action of the open dialog; false when it opened the load/save
+// menu instead of closing.
+bool perform_action() {
+  const float code = game.dialog_code;
+  if (code == dialog_previous) {
+    game.puzzle_number -= 1;
+    load_puzzle();
+  } else if (code == dialog_next || code == dialog_complete) {
+    game.puzzle_number += 1;
+    load_puzzle();
+  } else if (code == dialog_restart || code == dialog_load) {
+    load_puzzle();
+  } else if (code == dialog_undo) {
+    undo_last_slide();
+  } else if (code == dialog_exit || code == dialog_editor_exit) {
+    game.leave_screen = 1;
+  } else if (code == dialog_back_to_select) {
+    game.completion_state = state_playing;
+    game.leave_screen = 1;
+    game.pending_menu_choice = 1;
+  } else if (code == dialog_save) {
+    save_puzzle();
+  } else if (code == dialog_clear) {
+    reset_puzzle_state();
+  } else if (code == dialog_warning) {
+    game.dialog_code = dialog_load_save;
+    game.key_delay = 20;
+    dialog.dialog_pressed = dialog.dialog_chosen = 0;
+    return false;
+  } else if (code == dialog_clear_records) {
+    clear_records();
+  }
+  // dialog_test_warning runs the editor's test play: that comes with the
+  // editor.
+  return true;
+}
+
+}  // namespace
+
+float update_dialog(float x, float y, float w, float h, const String& title, float text_code) {
+  const float bw = w * 22, bh = h * 22;
+  if (dialog.dialog_choice == 0) dialog.dialog_choice = choice_cancel;
+  dialog.dialog_confirm = any_action_key() == 1 && game.key_delay == 0 ? 1.0f : 0.0f;
+
+  draw_sprite(whole(box_sprite), whole(x), whole(y));
+  if (game.completion_state == state_playing) draw_sprite(whole(warning_sprite), 44, 100);
+  if (game.dialog_code < 22 || game.dialog_code == dialog_back_to_select) {
+    draw_text(x + 44, y + 44, language_text(game.dialog_texts, text_code + 9, 30), 0);
+  } else {
+    draw_text(x + 44, y + 44, first_line_of(game.dialog_code), 0);
+  }
+
+  if (game.pointer_button1 == 1) {
+    if (game.key_delay == 0) dialog.dialog_pressed = 1;
+  } else if (dialog.dialog_pressed == 1 && dialog.dialog_chosen == 0 && game.key_delay == 0) {
+    dialog.dialog_pressed = 0;
+    if (dialog.dialog_hover > 0) dialog.dialog_chosen = dialog.dialog_hover;
+  }
+  if (dialog.dialog_confirm == 1) {
+    dialog.dialog_chosen = dialog.dialog_choice;
+    game.key_delay = 20;
+  }
+  dialog.dialog_hover = 0;
+  if (dialog.dialog_pressed == 1) {
+    const float picked = choice_at(game.pointer_x, game.pointer_y);
+    if (picked > 0) dialog.dialog_hover = dialog.dialog_choice = picked;
+  }
+
+  if (game.dialog_code == dialog_load_save) {
+    for (float choice = choice_load; choice <= choice_menu_cancel; ++choice) draw_menu_item(x, y, choice, 0);
+  }
+  draw_second_line(x, y, text_code);
+  draw_text(x + 31, y + 4, title, 2);
+  draw_text(x + 30, y + 3, title, 3);
+
+  if (game.dialog_code != dialog_load_save) {
+    draw_ok(x, y, bh, 0);
+    draw_cancel(x, y, bw, bh, 0);
+    if (is_key_pressed(203) != 0 || is_key_pressed(42) != 0) dialog.dialog_choice = choice_ok;
+    if (is_key_pressed(205) != 0 || is_key_pressed(54) != 0) dialog.dialog_choice = choice_cancel;
+  }
+
+  if (dialog.dialog_chosen == choice_cancel || dialog.dialog_chosen == choice_menu_cancel) cancel();
+
+  if (game.dialog_code != dialog_load_save) {
+    if (dialog.dialog_choice == choice_cancel) draw_cancel(x, y, bw, bh, 1);
+    if (dialog.dialog_choice == choice_ok) draw_ok(x, y, bh, 1);
+  } else {
+    if (dialog.dialog_choice < choice_load) dialog.dialog_choice = choice_menu_cancel;
+    draw_menu_item(x, y, dialog.dialog_choice, 1);
+    if (is_key_pressed(200) != 0 && game.key_delay == 0 && dialog.dialog_choice > choice_load) {
+      dialog.dialog_choice -= 1;
+      game.key_delay = 10;
+    }
+    if (is_key_pressed(208) != 0 && game.key_delay == 0 && dialog.dialog_choice < choice_menu_cancel) {
+      dialog.dialog_choice += 1;
+      game.key_delay = 10;
+    }
+  }
+
+  if (dialog.dialog_chosen > 0 && game.dialog_code != dialog_load_save) {
+    if (perform_action()) {
+      game.key_delay = 30;
+      close_dialog();
+      dialog.dialog_choice = 0;
+    }
+  } else if (game.dialog_code == dialog_load_save && dialog.dialog_chosen > 0) {
+    const float chosen = dialog.dialog_chosen;
+    if (chosen == choice_load || chosen == choice_save) {
+      game.dialog_code = chosen == choice_load ? dialog_load : dialog_save;
+      game.key_delay = 30;
+      dialog.dialog_chosen = dialog.dialog_choice = dialog.dialog_pressed = dialog.dialog_hover = 0;
+    }
+  }
+  return 0;
+}

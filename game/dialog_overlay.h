@@ -1,0 +1,28 @@
+// The dialog overlay: every question the game asks, as a box with a title,
+// one or two lines and the choices "OK" and "Cancel" (or, for the editor's
+// load/save menu, three choices). It has no loop of its own: the screen that
+// opened it (by setting dialog_code) calls update_dialog once per frame,
+// after drawing its own picture, until dialog_code is 0 again. A confirmed
+// choice performs the dialog's action inside the step.
+//
+// The choices follow the action keys (the highlighted one), the left and
+// right keys, and the touch screen: a choice counts when a touch is lifted
+// after it was last held over it.
+#pragma once
+
+#include "runtime/core/string_type.h"
+
+struct DialogFields {
+  float dialog_choice = 0;  // highlighted: 1 OK, 2 Cancel; load/save menu 3 load, 4 save, 5 cancel; 0 not set
+  float dialog_chosen = 0;  // confirmed in this frame, 0 none
+  float dialog_hover = 0;   // under the held touch, 0 none
+  float dialog_pressed = 0;  // 1 while a touch is held in the dialog
+  float dialog_confirm = 0;  // 1 in a frame in which an action key counts
+  float warning_colour = 0;  // 0..3: the colour shown by the editor's pad/slider warning
+};
+extern DialogFields dialog;
+
+// One step of the open dialog. The box is drawn at (x, y), w x h units of 22
+// pixels; text_code picks the lines (the play screen passes dialog_code, the
+// options 30, the editor dialog_code - 6). Answers 0.
+float update_dialog(float x, float y, float w, float h, const String& title, float text_code);
