@@ -14,11 +14,13 @@
 // range are kept. The range grows from 2-4 moves with one or two sliders to
 // 15 or more with four colours.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/slide_solver.h"
@@ -55,7 +57,7 @@ Plan plan_for(int n) {  // n = 0..95, easy to hard
   p.sliders = n < 6 ? 1 + n % 2 : n < 20 ? 2 + (n % 3 == 0) : n < 48 ? 3 + (n >= 32 && n % 8 == 4) : 4;
   p.colours = std::min(p.sliders, n < 12 ? 2 : n < 40 ? 3 : 4);
   p.min_moves = 2 + static_cast<int>(t * t * 9 + t * 5 + 0.5);
-  p.max_moves = n < 6 ? 4 : p.min_moves + 2;
+  p.max_moves = n < 6 ? 4 : n < 80 ? p.min_moves + 2 : p.min_moves + 5;
   if (n >= 88) p.min_moves = std::max(p.min_moves, 15);
   return p;
 }
@@ -107,6 +109,56 @@ PuzzleBoard make_layout(Random& rnd, int n) {
   return b;
 }
 
+// The positions farthest from `start` (nothing when more than the limit are
+// within reach), and their distance.
+int farthest_positions(const PuzzleBoard& start, std::vector<PuzzleBoard>& farthest) {
+  int far_depth = -1;
+  farthest.clear();
+  const SlideSolution sweep = walk_positions(start, 60, 50000, [&](const PuzzleBoard& b, int d) {
+    if (d > far_depth) {
+      far_depth = d;
+      farthest.clear();
+    }
+    farthest.push_back(b);
+    return false;
+  });
+  return sweep.exhausted ? far_depth : -1;
+}
+
+// How many moves lie between a far corner of this placement's positions and
+// the positions farthest from that corner: the depth a puzzle made from it
+// can have.
+int depth_of(const PuzzleBoard& start, Random& rnd) {
+  std::vector<PuzzleBoard> farthest;
+  if (farthest_positions(start, farthest) < 0) return -1;
+  const PuzzleBoard corner = farthest[rnd.below(static_cast<int>(farthest.size()))];
+  return farthest_positions(corner, farthest);
+}
+
+// For the hardest places: small changes to the walls and the sliders' cells,
+// each kept when it makes the placement no shallower, until it is deep enough.
+void deepen(PuzzleBoard& start, Random& rnd, int wanted) {
+  int depth = depth_of(start, rnd);
+  for (int step = 0; step < 300 && depth < wanted; ++step) {
+    PuzzleBoard next = start;
+    const int cell = 16 * rnd.between(1, 11) + rnd.below(16);
+    if (next[cell] == 0) {
+      next[cell] = 9;
+    } else if (next[cell] == 9) {
+      next[cell] = 0;
+    } else {
+      const int to = 16 * rnd.between(1, 11) + rnd.below(16);
+      if (next[to] != 0) continue;
+      std::swap(next[cell], next[to]);
+    }
+    const int d = depth_of(next, rnd);
+    if (d >= depth) {
+      start = next;
+      depth = d;
+    }
+  }
+}
+
 struct Puzzle {
   PuzzleBoard board;
   SlideSolution solution;
@@ -126,19 +178,11 @@ bool make_puzzle(Random& rnd, int n, Puzzle& out) {
     start[free_cells[pick]] = static_cast<uint8_t>(5 + s % plan.colours);
     free_cells.erase(free_cells.begin() + pick);
   }
+  if (n >= 60) deepen(start, rnd, plan.min_moves);
   // Start from a far corner of the positions this placement reaches: the
   // positions farthest from it tend to lie farther still from such a corner.
   std::vector<PuzzleBoard> farthest;
-  int far_depth = -1;
-  const SlideSolution sweep = walk_positions(start, 60, 50000, [&](const PuzzleBoard& b, int d) {
-    if (d > far_depth) {
-      far_depth = d;
-      farthest.clear();
-    }
-    farthest.push_back(b);
-    return false;
-  });
-  if (!sweep.exhausted) return false;
+  if (farthest_positions(start, farthest) < 0) return false;
   start = farthest[rnd.below(static_cast<int>(farthest.size()))];
   std::vector<std::vector<PuzzleBoard>> layers(plan.max_moves + 1);
   const SlideSolution walk = walk_positions(start, plan.max_moves, 50000, [&layers](const PuzzleBoard& b, int d) {
@@ -182,20 +226,29 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = argv[1];
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  Random rnd(0x76657368ULL);
-  std::vector<Puzzle> puzzles;
-  for (int n = 0; n < 96; ++n) {
-    Puzzle p;
-    int attempts = 0;
-    while (!make_puzzle(rnd, n, p))
-      if (++attempts > 20000) {
-        std::fprintf(stderr, "no puzzle found for place %d\n", n + 1);
-        return 1;
-      }
-    std::fprintf(stderr, "puzzle %2d: %2d moves, %d sliders, %zu positions\n", n + 1, p.solution.moves, p.sliders,
-                p.solution.states);
-    puzzles.push_back(p);
-  }
+  // Each place has a seed of its own, so the places can be searched side by
+  // side and still come out the same.
+  std::vector<Puzzle> puzzles(96);
+  std::atomic<int> next_place{0};
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    for (int n = next_place++; n < 96 && !failed; n = next_place++) {
+      Random rnd(0x76657368ULL + 0x9E3779B97F4A7C15ULL * (n + 1));
+      int attempts = 0;
+      while (!make_puzzle(rnd, n, puzzles[n]))
+        if (++attempts > 200000) {
+          std::fprintf(stderr, "no puzzle found for place %d\n", n + 1);
+          failed = true;
+          return;
+        }
+      std::fprintf(stderr, "place %2d: %2d moves, %d sliders, %zu positions\n", n + 1, puzzles[n].solution.moves,
+                   puzzles[n].sliders, puzzles[n].solution.states);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned k = 0; k < std::max(1u, std::thread::hardware_concurrency()); ++k) threads.emplace_back(work);
+  for (std::thread& t : threads) t.join();
+  if (failed) return 1;
   std::stable_sort(puzzles.begin(), puzzles.end(), [](const Puzzle& a, const Puzzle& b) {
     return a.solution.moves != b.solution.moves ? a.solution.moves < b.solution.moves : a.sliders < b.sliders;
   });

@@ -63,7 +63,7 @@ Rgb background_pixel(int tile, int x, int y) {
       for (auto [px, py] : {std::pair{0, 0}, std::pair{40, 0}, std::pair{0, 40}, std::pair{40, 40},
                             std::pair{20, 20}})
         d = std::min(d, std::hypot(x + 0.5 - px, y + 0.5 - py));
-      return mix(Rgb{148, 162, 198}, Rgb{166, 180, 212}, wave(d, 7.0));
+      return mix(Rgb{152, 166, 202}, Rgb{164, 178, 212}, wave(d, 8.0));
     }
     case 6: {  // rose quilt, stitched
       Rgb c{226, 182, 196};

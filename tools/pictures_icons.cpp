@@ -83,13 +83,14 @@ RgbImage make_icons() {
     return std::abs(u) <= 5.2 && std::abs(v) <= 5.2 && (std::abs(u - v) <= 1.7 || std::abs(u + v) <= 1.7);
   };
   icons[4] = button(plate_red, cross);
-  icons[7] = mark([](double x, double y) {  // moves: a cross of four arrows
-    const bool shaft = (std::abs(x - 10) <= 1.3 && std::abs(y - 10) <= 6) ||
-                       (std::abs(y - 10) <= 1.3 && std::abs(x - 10) <= 6);
-    return shaft || in_triangle(x, y, {10, 1.6}, {5.6, 6}, {14.4, 6}) ||
-           in_triangle(x, y, {10, 18.4}, {5.6, 14}, {14.4, 14}) ||
-           in_triangle(x, y, {1.6, 10}, {6, 5.6}, {6, 14.4}) || in_triangle(x, y, {18.4, 10}, {14, 5.6}, {14, 14.4});
-  }, palette::white, Rgb{190, 214, 255});
+  {  // moves: a block pushed along, with speed lines behind it
+    RgbImage moves(20, 20);
+    for (auto [y, x0] : {std::pair{7, 3}, std::pair{10, 1}, std::pair{13, 4}})
+      for (int x = x0; x <= 8; ++x) moves.set(x, y, palette::white);
+    add_outline(moves, palette::outline, false);
+    draw_glossy_block(moves, 9, 4, 18, 15, 2, Rgb{150, 196, 255});
+    icons[7] = moves;
+  }
   icons[8] = mark([](double x, double y) {  // record: a cup
     const bool bowl = y >= 3.5 && y <= 10.5 && std::abs(x - 10) <= 5.5 - std::max(0.0, y - 7.5) * 0.9;
     const bool handles = in_ring(x, y, 4.8, 6.5, 1.5, 2.6, 90, 270) || in_ring(x, y, 15.2, 6.5, 1.5, 2.6, 270, 90);
