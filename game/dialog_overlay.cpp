@@ -20,9 +20,8 @@ constexpr float choice_ok = 1, choice_cancel = 2, choice_load = 3, choice_save =
 bool german() { return game.language == 1; }
 const char* in_language(const char* english, const char* german_text) { return german() ? german_text : english; }
 
-// The first line of the editor's and the options' dialogs; the play screen's
-// come from dialog_texts.
-String first_line_of(float code) {
+// The first line of the editor's and the options' dialogs.
+String own_first_line(float code) {
   if (code == dialog_save) return String(in_language("Save Puzzle &", "Puzzle Speichern &")) + game.puzzle_number + "?";
   if (code == dialog_load) return String(in_language("Load Puzzle &", "Puzzle Laden &")) + game.puzzle_number + "?";
   if (code == dialog_clear) return in_language("Clear current puzzle?", "Puzzle l$schen?");
@@ -147,6 +146,13 @@ bool perform_action() {
 
 }  // namespace
 
+String dialog_first_line(float text_code) {
+  if (game.dialog_code < 22 || game.dialog_code == dialog_back_to_select) {
+    return language_text(game.dialog_texts, text_code + 9, 30);
+  }
+  return own_first_line(game.dialog_code);
+}
+
 float update_dialog(float x, float y, float w, float h, const String& title, float text_code) {
   const float bw = w * 22, bh = h * 22;
   if (dialog.dialog_choice == 0) dialog.dialog_choice = choice_cancel;
@@ -154,11 +160,7 @@ float update_dialog(float x, float y, float w, float h, const String& title, flo
 
   draw_sprite(whole(box_sprite), whole(x), whole(y));
   if (game.completion_state == state_playing) draw_sprite(whole(warning_sprite), 44, 100);
-  if (game.dialog_code < 22 || game.dialog_code == dialog_back_to_select) {
-    draw_text(x + 44, y + 44, language_text(game.dialog_texts, text_code + 9, 30), 0);
-  } else {
-    draw_text(x + 44, y + 44, first_line_of(game.dialog_code), 0);
-  }
+  draw_text(x + 44, y + 44, dialog_first_line(text_code), 0);
 
   if (game.pointer_button1 == 1) {
     if (game.key_delay == 0) dialog.dialog_pressed = 1;

@@ -22,6 +22,10 @@ struct DialogFields {
 };
 extern DialogFields dialog;
 
+// The first line of the open dialog: for the play screen's dialogs
+// dialog_texts[text_code + 9] of the language, for the others their own.
+String dialog_first_line(float text_code);
+
 // One step of the open dialog. The box is drawn at (x, y), w x h units of 22
 // pixels; text_code picks the lines (the play screen passes dialog_code, the
 // options 30, the editor dialog_code - 6). Answers 0.

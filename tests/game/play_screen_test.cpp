@@ -1,0 +1,229 @@
+// The play screen's input, driven frame by frame through the handheld's
+// buttons and touch screen.
+#include <vector>
+
+#include "tests/game/play_screen_fixture.h"
+
+namespace {
+
+// One yellow slider at (3, 4) with a free row up to its pad at column 11 and
+// the wall at column 12.
+const BoardPicture one_slider = {
+    "................", "################", "#..............#", "#..............#",
+    "#..Y.......y#..#", "#..............#", "#..............#", "#..............#",
+    "#..............#", "#..............#", "#..............#", "################"};
+
+void put_cursor_on(float col, float row) {
+  play.cursor_x = col * 20;
+  play.cursor_y = row * 20;
+}
+
+TEST_F(PlayScreenTest, DefaultStartsWhenTheActionKeyIsLetGoWithADirectionHeld) {
+  write_puzzle(900, one_slider);
+  struct Case {
+    const char* name;
+    uint32_t third;  // held from frame 34
+    float moves;
+  };
+  for (const Case c : {Case{"action released first", pad::right, 1}, Case{"direction released first", pad::action, 0}}) {
+    SCOPED_TRACE(c.name);
+    float moving_at_34 = -1;
+    play_puzzle(900, [&](int f) {
+      if (f == 0) put_cursor_on(3, 4);
+      if (f == 29) hold_buttons(pad::action);
+      if (f == 30) {
+        EXPECT_EQ(play.slide.slider_selected, 1);
+      }
+      if (f == 31) hold_buttons(pad::action | pad::right);
+      if (f == 32) {
+        EXPECT_EQ(play.slide.accepted_dir, dir_right);
+        EXPECT_EQ(game.move_count, 0);
+      }
+      if (f == 33) hold_buttons(c.third);
+      if (f == 34) {
+        moving_at_34 = slider(0).moving;
+        hold_buttons(0);
+      }
+      if (f == 40) throw LeaveScreens{};
+    });
+    EXPECT_EQ(moving_at_34, c.moves);
+    EXPECT_EQ(game.move_count, c.moves);
+  }
+}
+
+TEST_F(PlayScreenTest, DirectStartsAsSoonAsAFreeDirectionIsHeld) {
+  write_puzzle(900, one_slider);
+  game.control_type = control_direct;
+  play_puzzle(900, [&](int f) {
+    if (f == 0) put_cursor_on(3, 4);
+    if (f == 29) hold_buttons(pad::action);
+    if (f == 31) hold_buttons(pad::action | pad::right);
+    if (f == 32) {
+      EXPECT_EQ(slider(0).moving, 1);
+      EXPECT_EQ(slider(0).x, 4);
+      EXPECT_EQ(play.slide.slider_selected, 0);
+      throw LeaveScreens{};
+    }
+  });
+  EXPECT_EQ(game.move_count, 1);
+}
+
+TEST_F(PlayScreenTest, DragsPickTheDirectionOfTheirSector) {
+  BoardPicture rows = one_slider;
+  rows[4] = "#..............#";
+  rows[5] = "#....G.........#";
+  struct Case {
+    int dx, dy;
+    float wanted;
+  };
+  // The slider's centre is (110, 110).
+  const std::vector<Case> cases = {{0, -11, dir_up},   {0, -10, dir_none}, {5, 5, dir_none},   {11, 0, dir_right},
+                                   {6, 6, dir_right},  {0, 11, dir_down},  {-6, 6, dir_down},  {-6, -6, dir_left},
+                                   {-11, 0, dir_left}, {6, -6, dir_up},    {-1, -10, dir_up}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
+    SetUp();
+    write_puzzle(900, rows);
+    float wanted = -1;
+    play_puzzle(900, [&](int f) {
+      if (f == 29) touch_at(110, 110);
+      if (f == 50) touch_at(110 + c.dx, 110 + c.dy);
+      if (f == 75) wanted = play.slide.wanted_dir;
+      if (f == 75) lift_touch();
+      if (f == 80) throw LeaveScreens{};
+    });
+    EXPECT_EQ(wanted, c.wanted);
+    EXPECT_EQ(game.move_count, c.wanted == dir_none ? 0 : 1);  // lifting starts the slide
+  }
+}
+
+TEST_F(PlayScreenTest, NoLeftDragAtColumnZeroAndAPushAtTheRightEdgeCounts) {
+  struct Case {
+    int x, y, to_x, to_y;
+    float wanted, moves;
+  };
+  for (const Case c : {Case{10, 90, 0, 89, dir_none, 0}, Case{310, 90, 319, 92, dir_right, 1}}) {
+    SetUp();
+    write_puzzle(900, {"................", "................", "................", "................",
+                       "G..............Y", "................", "................", "................",
+                       "................", "................", "................", "................"});
+    float wanted = -1;
+    play_puzzle(900, [&](int f) {
+      if (f == 29) touch_at(c.x, c.y);
+      if (f == 50) touch_at(c.to_x, c.to_y);
+      if (f == 75) wanted = play.slide.wanted_dir;
+      if (f == 75) lift_touch();
+      if (f == 80) throw LeaveScreens{};
+    });
+    EXPECT_EQ(wanted, c.wanted) << c.x;
+    EXPECT_EQ(game.move_count, c.moves) << c.x;
+    EXPECT_EQ(slider(0).x, 0);
+    EXPECT_EQ(slider(1).x, 15);
+  }
+}
+
+TEST_F(PlayScreenTest, HeldCursorKeysRepeatByCursorSpeed) {
+  for (const float speed : {3.0f, 10.0f}) {
+    SetUp();
+    write_puzzle(900, one_slider);
+    game.cursor_speed = speed;
+    std::vector<float> rows;
+    play_puzzle(900, [&](int f) {
+      if (f == 29) hold_buttons(pad::down);
+      if (f >= 30) rows.push_back(play.cursor_y / 20);
+      if (f == 44) throw LeaveScreens{};
+    });
+    const std::vector<float> slow = {1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 3};
+    const std::vector<float> fast = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11, 11, 11, 11};
+    EXPECT_EQ(rows, speed == 3 ? slow : fast);
+  }
+}
+
+TEST_F(PlayScreenTest, TopBarWrapsAndATapOpensItsButtonsDialog) {
+  write_puzzle(900, one_slider);
+  std::vector<float> buttons;
+  play_puzzle(900, [&](int f) {
+    if (f == 29) hold_buttons(pad::left);  // button 1 to button 5
+    if (f == 30) hold_buttons(0);
+    if (f == 31) buttons.push_back((play.highlight_x - 14) / 32 + 1);
+    if (f == 36) hold_buttons(pad::right);  // button 5 to button 1, at the next frame's wrap
+    if (f == 37) hold_buttons(0);
+    if (f == 38) buttons.push_back((play.highlight_x - 14) / 32 + 1);
+    if (f == 39) touch_at(300, 5);  // right of the buttons: button 5
+    if (f == 60) {
+      buttons.push_back((play.highlight_x - 14) / 32 + 1);
+      EXPECT_EQ(play.bar_pressed, 1);
+      EXPECT_EQ(game.dialog_code, 0);
+    }
+    if (f == 61) lift_touch();
+    if (f == 62) {
+      EXPECT_EQ(game.dialog_code, dialog_exit);
+      EXPECT_EQ(game.key_delay, 20);
+      throw LeaveScreens{};
+    }
+  });
+  EXPECT_EQ(buttons, (std::vector<float>{5, 1, 5}));
+}
+
+// Solving puzzle 50 in one move against records of 0, 5 and 1.
+TEST_F(PlayScreenTest, ASolvedPuzzleKeepsTheBetterRecordAndCelebrates) {
+  struct Case {
+    float record_before, record_after;
+    bool written;
+  };
+  for (const Case c : {Case{0, 1, true}, Case{5, 1, true}, Case{1, 1, false}}) {
+    SCOPED_TRACE(c.record_before);
+    SetUp();
+    write_puzzle(50, one_slider);
+    at(game.records, 50) = c.record_before;
+    game.control_type = control_direct;
+    int solved_at = -1;
+    play_puzzle(50, [&](int f) {
+      if (f == 0) put_cursor_on(3, 4);
+      if (f == 29) hold_buttons(pad::action);
+      if (f == 31) hold_buttons(pad::action | pad::right);
+      if (f == 32) hold_buttons(0);
+      // The win test ends the frame: the dialog shows in the next one, after
+      // the celebration.
+      if (game.dialog_code == dialog_complete) {
+        solved_at = f;
+        EXPECT_TRUE(requested("music media/win.ogg 1"));
+        EXPECT_EQ(game.music_track, track_win);
+        EXPECT_EQ(game.completion_state, state_celebrated);
+        EXPECT_EQ(game.star_list.size1, 21);
+        EXPECT_EQ(game.key_delay, 20);
+        throw LeaveScreens{};
+      }
+      if (f == 80) throw LeaveScreens{};
+    });
+    // Steps to column 11 in frames 32..39, rests in 40, counts in 41.
+    EXPECT_EQ(solved_at, 42);
+    EXPECT_EQ(at(game.records, 50), c.record_after);
+    const std::vector<uint8_t> profile = read_play_file("media/data/profile.cfg");
+    EXPECT_EQ(!profile.empty(), c.written);
+    if (c.written) {
+      EXPECT_EQ(profile[100], 1);
+    }
+  }
+}
+
+TEST_F(PlayScreenTest, TheWinTestReplacesAnOpenDialog) {
+  write_puzzle(900, one_slider);
+  game.control_type = control_direct;
+  play_puzzle(900, [&](int f) {
+    if (f == 0) put_cursor_on(3, 4);
+    if (f == 29) hold_buttons(pad::action);
+    if (f == 31) hold_buttons(pad::action | pad::right);
+    if (f == 33) hold_buttons(pad::enter);
+    if (f == 34) {
+      EXPECT_EQ(game.dialog_code, dialog_exit);
+      hold_buttons(0);
+    }
+    if (f == 42) {
+      EXPECT_EQ(game.dialog_code, dialog_complete);
+      throw LeaveScreens{};
+    }
+  });
+}
+
+}  // namespace
