@@ -280,7 +280,7 @@ TEST_F(SlideRulesTest, ResetEmptiesTheListsAndTheBoardButKeepsTheTitleBlocks) {
 // its last move.
 TEST_F(SlideRulesTest, ShippedSolutionsSolveTheirPuzzles) {
   std::ifstream list(VESK_SOURCE_DIR "/media/data/solutions.txt");
-  if (!list) GTEST_SKIP() << "no shipped puzzles";
+  ASSERT_TRUE(list) << "media/data/solutions.txt";
   char old_cwd[4096];
   ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
   ASSERT_EQ(chdir(VESK_SOURCE_DIR), 0);
