@@ -22,4 +22,13 @@ struct GlyphArt {
 extern const GlyphArt large_glyph_art[96];
 extern const GlyphArt small_glyph_art[96];
 
+// The plain ASCII glyphs of the codes the game's fonts redraw, for the
+// runtime's start-up font, which prints any text: '#', '$', '%', '&', '(' and a
+// rounder ')' than the game's narrow one.
+struct PlainGlyph {
+  char code;
+  GlyphArt art;
+};
+extern const PlainGlyph small_plain_art[6];
+
 }  // namespace content

@@ -14,6 +14,7 @@
 // range are kept. The range grows from 2-4 moves with one or two sliders to
 // 15 or more with four colours.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -159,6 +160,43 @@ void deepen(PuzzleBoard& start, Random& rnd, int wanted) {
   }
 }
 
+// Walls that no slider can ever touch are taken away, so a walled room shows
+// as a ring of stone with the background around it. A wall stays when it is
+// next to (diagonals included) a cell the sliders can reach; the cells freed
+// are only next to walls or other freed cells, so no slider reaches them and
+// the puzzle does not change.
+void drop_hidden_walls(PuzzleBoard& b) {
+  std::array<bool, 192> inner{};
+  std::vector<int> stack;
+  for (int i = 16; i < 192; ++i)
+    if (b[i] >= 5 && b[i] <= 8) {
+      inner[i] = true;
+      stack.push_back(i);
+    }
+  while (!stack.empty()) {
+    const int i = stack.back();
+    stack.pop_back();
+    const int col = i % 16, row = i / 16;
+    const int next[4][2] = {{col + 1, row}, {col - 1, row}, {col, row + 1}, {col, row - 1}};
+    for (const auto& [c, r] : next)
+      if (c >= 0 && c <= 15 && r >= 1 && r <= 11 && b[16 * r + c] != 9 && !inner[16 * r + c]) {
+        inner[16 * r + c] = true;
+        stack.push_back(16 * r + c);
+      }
+  }
+  const PuzzleBoard before = b;
+  for (int i = 16; i < 192; ++i) {
+    if (before[i] != 9) continue;
+    bool touched = false;
+    for (int dr = -1; dr <= 1; ++dr)
+      for (int dc = -1; dc <= 1; ++dc) {
+        const int c = i % 16 + dc, r = i / 16 + dr;
+        touched = touched || (c >= 0 && c <= 15 && r >= 1 && r <= 11 && inner[16 * r + c]);
+      }
+    if (!touched) b[i] = 0;
+  }
+}
+
 struct Puzzle {
   PuzzleBoard board;
   SlideSolution solution;
@@ -206,6 +244,7 @@ bool make_puzzle(Random& rnd, int n, Puzzle& out) {
       PuzzleBoard puzzle = start;
       for (int i = 0; i < 192; ++i)
         if (goal[i] >= 5 && goal[i] <= 8) puzzle[i] = static_cast<uint8_t>(goal[i] - 4);
+      drop_hidden_walls(puzzle);
       const SlideSolution sol = solve_puzzle(puzzle, 50000);
       if (sol.moves >= plan.min_moves && sol.moves <= plan.max_moves) {
         out = {puzzle, sol, plan.sliders};

@@ -102,7 +102,10 @@ RgbImage make_runtime_font() {
   // black, the runtime's key for fonts. The outline is not black in RGB565.
   RgbImage sheet(128, 96, Rgb{0, 0, 0});
   for (int code = 32; code < 128; ++code) {
-    const GlyphMask g = read_art(small_glyph_art[code - 32], false);
+    GlyphArt art = small_glyph_art[code - 32];
+    for (const PlainGlyph& plain : small_plain_art)
+      if (plain.code == code) art = plain.art;
+    const GlyphMask g = read_art(art, false);
     const int cx = (code % 16) * 8 + 1, cy = (code / 16) * 12;
     for (int y = -1; y <= 12; ++y)
       for (int x = -1; x <= g.width; ++x) {
