@@ -12,25 +12,33 @@
 #include "runtime/media/draw_commands.h"
 #include "runtime/media/graphics_backend.h"
 
+inline void start_test_backend() {
+  graphics_backend = new OpenGLRainbows;
+  ASSERT_EQ(graphics_backend->init_video(nullptr, 320, 240, 0, 60, 0), 1);
+  graphics_backend->install_builtin_font(0);
+}
+
+inline void stop_test_backend() {
+  delete graphics_backend;
+  graphics_backend = nullptr;
+  SDL_Quit();
+}
+
+inline void reset_test_backend() {
+  graphics_backend->apply_viewport(0, 0, 0, 0);
+  graphics_backend->store_transparent_colour(0x8000FF);
+  graphics_backend->alpha_factor = 1.0f;
+  canvas.set_alpha(0);
+  canvas.clear();
+  set_font(0);
+}
+
+// The fixture for a test suite of its own; suites that need another fixture
+// call the three functions from theirs.
 class BackendTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    graphics_backend = new OpenGLRainbows;
-    ASSERT_EQ(graphics_backend->init_video(nullptr, 320, 240, 0, 60, 0), 1);
-    graphics_backend->install_builtin_font(0);
-  }
-  static void TearDownTestSuite() {
-    delete graphics_backend;
-    graphics_backend = nullptr;
-    SDL_Quit();
-  }
-  void SetUp() override {
-    graphics_backend->apply_viewport(0, 0, 0, 0);
-    graphics_backend->store_transparent_colour(0x8000FF);
-    graphics_backend->alpha_factor = 1.0f;
-    canvas.set_alpha(0);
-    canvas.clear();
-    set_font(0);
-  }
+  static void SetUpTestSuite() { start_test_backend(); }
+  static void TearDownTestSuite() { stop_test_backend(); }
+  void SetUp() override { reset_test_backend(); }
   static OpenGLRainbows& backend() { return *graphics_backend; }
 };

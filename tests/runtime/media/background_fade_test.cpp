@@ -3,43 +3,39 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 #include "backend_fixture.h"
 #include "bmp_fixture.h"
 #include "runtime/platform/platform_clock.h"
 #include "runtime/platform/platform_input.h"
+#include "tests/runtime/files/temp_folder.h"
 
 namespace {
 
-class BackgroundFade : public BackendTest {
+class BackgroundFade : public TempFolderTest {
  protected:
+  static void SetUpTestSuite() { start_test_backend(); }
+  static void TearDownTestSuite() { stop_test_backend(); }
   void SetUp() override {
-    BackendTest::SetUp();
+    TempFolderTest::SetUp();
+    reset_test_backend();
     platform_use_fake_clock(1000, 100);
     graphics_backend->next_frame_ms = 1000.0;
-    char pattern[] = "/tmp/vesk-fade-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
     BmpFixture bmp;
     bmp.width = 320;
     bmp.height = 240;
     bmp.pixel = [](int32_t, int32_t) { return 0x0000FFu; };
-    std::ofstream(folder_ / "back.bmp", std::ios::binary) << bmp.bytes();
+    write("back.bmp", bmp.bytes());
     draw_rect(0, 0, 320, 240, 0x0000FF);  // red: the screen the fade starts from
   }
   void TearDown() override {
     platform_use_real_clock();
-    std::filesystem::remove_all(folder_);
+    TempFolderTest::TearDown();
   }
-  std::filesystem::path folder_;
 };
 
 TEST_F(BackgroundFade, FadesForOneAndAHalfSecondsThenKeepsThePicture) {
   const uint32_t first_frame = platform_frame_count();
-  fade_to_background((folder_ / "back.bmp").c_str());
+  fade_to_background("back.bmp");
   // 1500 ms at 60 frames per second, and the frame that shows the result.
   const uint32_t frames = platform_frame_count() - first_frame;
   EXPECT_GE(frames, 89u);
@@ -55,7 +51,7 @@ TEST_F(BackgroundFade, FadesForOneAndAHalfSecondsThenKeepsThePicture) {
 
 TEST_F(BackgroundFade, ANameThatDoesNotResolveDoesNothing) {
   const uint32_t first_frame = platform_frame_count();
-  fade_to_background((folder_ / "missing.bmp").c_str());
+  fade_to_background("missing.bmp");
   EXPECT_EQ(platform_frame_count(), first_frame);
   EXPECT_EQ(get_screen_pixel(5, 5), 0x0000F8);
 }

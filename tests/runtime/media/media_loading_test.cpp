@@ -3,33 +3,27 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include "backend_fixture.h"
 #include "bmp_fixture.h"
 #include "runtime/media/rgba_buffer.h"
+#include "tests/runtime/files/temp_folder.h"
 
 namespace {
 
 // Four pixels, 0x00RRGGBB: magenta, the default key 0x8000FF, green, blue.
 constexpr uint32_t strip_colours[4] = {0xFF00FF, 0xFF0080, 0x00FF00, 0x0000FF};
 
-class MediaLoading : public BackendTest {
+class MediaLoading : public TempFolderTest {
  protected:
+  static void SetUpTestSuite() { start_test_backend(); }
+  static void TearDownTestSuite() { stop_test_backend(); }
   void SetUp() override {
-    BackendTest::SetUp();
-    char pattern[] = "/tmp/vesk-media-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    old_cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
+    TempFolderTest::SetUp();
+    reset_test_backend();
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_cwd_);
-    std::filesystem::remove_all(folder_);
-  }
+  static OpenGLRainbows& backend() { return *graphics_backend; }
   static void write_bmp(const std::string& name, int32_t w, int32_t h, uint32_t (*pixel)(int32_t, int32_t)) {
     BmpFixture bmp;
     bmp.width = w;
@@ -48,7 +42,6 @@ class MediaLoading : public BackendTest {
     for (int x = 0; x < 4; ++x) keyed += get_screen_pixel(x, 0) == 0 ? 'k' : '.';
     return keyed;
   }
-  std::filesystem::path folder_, old_cwd_;
 };
 
 TEST_F(MediaLoading, SpritesAreKeyedWithTheTransparentColour) {
