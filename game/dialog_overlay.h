@@ -13,9 +13,9 @@
 #include "runtime/core/string_type.h"
 
 struct DialogFields {
-  float dialog_choice = 0;  // highlighted: 1 OK, 2 Cancel; load/save menu 3 load, 4 save, 5 cancel; 0 not set
-  float dialog_chosen = 0;  // confirmed in this frame, 0 none
-  float dialog_hover = 0;   // under the held touch, 0 none
+  float dialog_choice = 0;   // highlighted: 1 OK, 2 Cancel; load/save menu 3 load, 4 save, 5 cancel; 0 not set
+  float dialog_chosen = 0;   // confirmed in this frame, 0 none
+  float dialog_hover = 0;    // under the held touch, 0 none
   float dialog_pressed = 0;  // 1 while a touch is held in the dialog
   float dialog_confirm = 0;  // 1 in a frame in which an action key counts
   float warning_colour = 0;  // 0..3: the colour shown by the editor's pad/slider warning

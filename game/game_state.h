@@ -115,12 +115,12 @@ struct GameState {
   float undo_start_x = 0, undo_start_y = 0;
   float undo_end_x = 0, undo_end_y = 0;
 
-  float background_tile = 0;               // 0..6: sprite 1100 + tile
+  float background_tile = 0;                 // 0..6: sprite 1100 + tile
   float background_x = 0, background_y = 0;  // 0..39
   float scroll_dx = 0, scroll_dy = 0;        // -1, 0 or 1, never both 0
 
-  float editor_mode = 0;  // 1 while the editor runs: the play screen is in TEST MODE
-  float dialog_code = 0;  // DialogCode
+  float editor_mode = 0;          // 1 while the editor runs: the play screen is in TEST MODE
+  float dialog_code = 0;          // DialogCode
   float pending_menu_choice = 0;  // 1: the main menu goes straight to the puzzle select
   float music_track = 0;          // MusicTrack
   float key_delay = 0;            // frames before keys act again
@@ -129,7 +129,7 @@ struct GameState {
 
   float pointer_x = 0, pointer_y = 0, pointer_button1 = 0, pointer_button2 = 0;
 
-  String device_name;      // the platform's answer for "device"
+  String device_name;       // the platform's answer for "device"
   float profile_found = 0;  // 1 when the profile was read at start-up
 
   // Working variables of the file routines.
@@ -139,8 +139,8 @@ struct GameState {
   int32_t word_value = 0;
   float shell_status = 0;
 
-  float item_counter = 0;        // the sprite load_tile_sheet is cutting
-  float pos_x = 0, pos_y = 0;    // load_tile_sheet's tile position; the editor's cursor
+  float item_counter = 0;                 // the sprite load_tile_sheet is cutting
+  float pos_x = 0, pos_y = 0;             // load_tile_sheet's tile position; the editor's cursor
   float glyph_code = 0, glyph_index = 0;  // draw_text's working variables
 
   // Text tables (text_tables.cpp): the text of the current language is the
@@ -166,9 +166,7 @@ extern DataBlock data_block;
 inline int32_t whole(float value) { return saturate_to_int32(value); }
 
 // Element [i][j] of a game array; the float indices are truncated toward zero.
-inline float& at(NumberArray<float>& array, float i, float j = 0) {
-  return *array.element_at(whole(i), whole(j));
-}
+inline float& at(NumberArray<float>& array, float i, float j = 0) { return *array.element_at(whole(i), whole(j)); }
 template <class T>
 T& at(RecordArray<T>& array, float i) {
   return *array.element_at(whole(i), 0);

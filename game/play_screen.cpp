@@ -99,7 +99,8 @@ void scroll_background() {
   }
   const int32_t sprite = whole(background_sprite + game.background_tile);
   for (float i = -40; i <= 360; i += 40) {
-    for (float j = -40; j <= 280; j += 40) draw_sprite(sprite, whole(game.background_x + i), whole(game.background_y + j));
+    for (float j = -40; j <= 280; j += 40)
+      draw_sprite(sprite, whole(game.background_x + i), whole(game.background_y + j));
   }
 }
 
@@ -186,23 +187,27 @@ void direction_key(int32_t code, bool condition, void (*move_cursor)(), bool may
   }
 }
 
+void cursor_up() { play.cursor_y -= 20; }
+void cursor_down() { play.cursor_y += 20; }
+void cursor_right() { play.cursor_x += on_top_bar() ? 32 : 20; }
+void cursor_left() {
+  if (on_top_bar()) {
+    play.cursor_x -= 32;
+    if (play.cursor_x < 0) play.cursor_x = 128;
+  } else {
+    play.cursor_x -= 20;
+    if (play.cursor_x < 0) play.cursor_x = 0;
+  }
+}
+
 void handle_direction_keys() {
   play.cursor_key_moved = 0;
   const bool ready = game.key_delay == 0 && no_dialog();
-  SlideControl& s = play.slide;
-  direction_key(200, play.cursor_y > 0 && ready, [] { play.cursor_y -= 20; }, s.cursor_row > 0, dir_up);
-  direction_key(208, play.cursor_y < 220 && ready, [] { play.cursor_y += 20; }, s.cursor_row < 11, dir_down);
-  direction_key(205, play.cursor_x < 300 && ready, [] { play.cursor_x += on_top_bar() ? 32 : 20; },
-                s.cursor_col < 15, dir_right);
-  direction_key(203, ready, [] {
-    if (on_top_bar()) {
-      play.cursor_x -= 32;
-      if (play.cursor_x < 0) play.cursor_x = 128;
-    } else {
-      play.cursor_x -= 20;
-      if (play.cursor_x < 0) play.cursor_x = 0;
-    }
-  }, s.cursor_col > 0, dir_left);
+  const SlideControl& s = play.slide;
+  direction_key(200, play.cursor_y > 0 && ready, cursor_up, s.cursor_row > 0, dir_up);
+  direction_key(208, play.cursor_y < 220 && ready, cursor_down, s.cursor_row < 11, dir_down);
+  direction_key(205, play.cursor_x < 300 && ready, cursor_right, s.cursor_col < 15, dir_right);
+  direction_key(203, ready, cursor_left, s.cursor_col > 0, dir_left);
   if (play.cursor_key_moved == 1) game.key_delay = 10 - game.cursor_speed;
 }
 

@@ -23,7 +23,7 @@
 struct SlideControl {
   float cursor_col = 0;  // the cursor cell; row 0 is the top bar
   float cursor_row = 0;
-  float wanted_dir = 0;  // SlideDirection the player asks for
+  float wanted_dir = 0;   // SlideDirection the player asks for
   float slide_start = 0;  // 1: start the slide at the acceptance cell
   float slider_selected = 0;
   float accepted_dir = 0;  // written by accept_direction

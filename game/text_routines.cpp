@@ -12,8 +12,7 @@ struct Correction {
   float dx;
 };
 
-constexpr Correction large_corrections[] = {
-    {"fst", -1}, {"!().l", -3}, {"Ii", -4}, {"N", 1}, {"MWmw&", 2}};
+constexpr Correction large_corrections[] = {{"fst", -1}, {"!().l", -3}, {"Ii", -4}, {"N", 1}, {"MWmw&", 2}};
 constexpr Correction small_corrections[] = {{"(", -2}, {"Ii)l", -3}, {"Mm", 1}};
 
 template <size_t N>

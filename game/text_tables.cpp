@@ -19,6 +19,7 @@ void fill_table(RecordArray<String>& table, int size, std::initializer_list<Text
 
 }  // namespace
 
+// clang-format off
 void set_up_text_tables() {
   fill_table(game.control_type_texts, 6,
              {{0, "Default"}, {1, "Direct"}, {2, "Sticky"}, {3, "Standard"}, {4, "Direkt"}, {5, "klebrig"}});
@@ -78,3 +79,4 @@ void set_up_text_tables() {
               {8, "Load/Save Puzzle"}, {10, "Puzzle Speichern"}, {11, "Puzzle Laden"}, {12, "Puzzle l$schen"},
               {13, "Achtung!"}, {16, "Beenden"}, {17, "Laden/Speichern"}});
 }
+// clang-format on

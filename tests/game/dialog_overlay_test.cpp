@@ -6,10 +6,9 @@
 
 namespace {
 
-const BoardPicture walls_only = {
-    "................", "################", "#..............#", "#..............#",
-    "#..............#", "#..............#", "#..............#", "#..............#",
-    "#..............#", "#..............#", "#..............#", "################"};
+const BoardPicture walls_only = {"................", "################", "#..............#", "#..............#",
+                                 "#..............#", "#..............#", "#..............#", "#..............#",
+                                 "#..............#", "#..............#", "#..............#", "################"};
 
 // A touch that moves in steps of 5 pixels, slow enough for the touch filter.
 void touch_path(int f, int start, int x0, int y0, int x1, int y1) {
@@ -190,12 +189,12 @@ TEST_F(PlayScreenTest, FirstLines) {
     const char* line;
   };
   game.puzzle_number = 12;
-  for (const Case c : {Case{dialog_previous, 0, "Play previous puzzle?"}, Case{dialog_undo, 1, "R%ckg#ngig?"},
-                       Case{dialog_complete, 1, "Puzzle komplett."},
-                       Case{dialog_back_to_select, 0, "Return to (Puzzle Select(?"},
-                       Case{dialog_save, 0, "Save Puzzle &12?"}, Case{dialog_save, 1, "Puzzle Speichern &12?"},
-                       Case{dialog_load, 1, "Puzzle Laden &12?"}, Case{dialog_clear_records, 1, "Profil l$schen?"},
-                       Case{dialog_warning, 0, "Please check the number of"}}) {
+  for (const Case c :
+       {Case{dialog_previous, 0, "Play previous puzzle?"}, Case{dialog_undo, 1, "R%ckg#ngig?"},
+        Case{dialog_complete, 1, "Puzzle komplett."}, Case{dialog_back_to_select, 0, "Return to (Puzzle Select(?"},
+        Case{dialog_save, 0, "Save Puzzle &12?"}, Case{dialog_save, 1, "Puzzle Speichern &12?"},
+        Case{dialog_load, 1, "Puzzle Laden &12?"}, Case{dialog_clear_records, 1, "Profil l$schen?"},
+        Case{dialog_warning, 0, "Please check the number of"}}) {
     game.dialog_code = c.code;
     game.language = c.language;
     const float text_code = c.code >= 22 && c.code <= 29 ? c.code - 6 : c.code;

@@ -39,10 +39,9 @@ class GameFilesTest : public TempFolderTest {
   }
 };
 
-const BoardPicture sample = {
-    "################", "#..............#", "#..Y.......y...#", "#..............#",
-    "#.....B...b....#", "#..............#", "#..............#", "#..............#",
-    "#..............#", "#..............#", "#..............#", "################"};
+const BoardPicture sample = {"################", "#..............#", "#..Y.......y...#", "#..............#",
+                             "#.....B...b....#", "#..............#", "#..............#", "#..............#",
+                             "#..............#", "#..............#", "#..............#", "################"};
 
 TEST_F(GameFilesTest, FirstStartWritesTheDefaultProfile) {
   load_profile();
@@ -87,8 +86,8 @@ TEST_F(GameFilesTest, OptionBytesAreBroughtIntoTheirRanges) {
     int language, control, scroll, speed;
     float want_language, want_control, want_scroll, want_speed;
   };
-  for (const Case c : {Case{7, 2, 9, 0, 0, 0, 0, 1}, Case{1, 1, 1, 11, 1, 1, 1, 10}, Case{255, 255, 255, 255, 0, 0, 0, 10},
-                       Case{0, 0, 0, 5, 0, 0, 0, 5}}) {
+  for (const Case c : {Case{7, 2, 9, 0, 0, 0, 0, 1}, Case{1, 1, 1, 11, 1, 1, 1, 10},
+                       Case{255, 255, 255, 255, 0, 0, 0, 10}, Case{0, 0, 0, 5, 0, 0, 0, 5}}) {
     write("media/data/profile.cfg", profile_bytes(std::string(200, '\0'), c.language, c.control, c.scroll, c.speed));
     load_profile();
     EXPECT_EQ(game.language, c.want_language) << c.language;

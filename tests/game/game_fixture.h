@@ -34,17 +34,28 @@ inline void fresh_game_state() {
 
 inline float cell_of_char(char c) {
   switch (c) {
-    case '.': return 0;
-    case 'y': return 1;
-    case 'b': return 2;
-    case 'g': return 3;
-    case 'p': return 4;
-    case 'Y': return 5;
-    case 'B': return 6;
-    case 'G': return 7;
-    case 'P': return 8;
-    case '#': return 9;
-    default: return 0;
+    case '.':
+      return 0;
+    case 'y':
+      return 1;
+    case 'b':
+      return 2;
+    case 'g':
+      return 3;
+    case 'p':
+      return 4;
+    case 'Y':
+      return 5;
+    case 'B':
+      return 6;
+    case 'G':
+      return 7;
+    case 'P':
+      return 8;
+    case '#':
+      return 9;
+    default:
+      return 0;
   }
 }
 

@@ -67,10 +67,10 @@ class GameRoutinesTest : public testing::Test {
 TEST_F(GameRoutinesTest, TextGlyphsAdvanceWithTheirCorrections) {
   draw_text(10, 50, "[Wall]", 1);
   const int base = 2000 + 96 - 31;
-  EXPECT_EQ(calls, (std::vector<std::string>{
-                       "sprite " + at_xy(base + '[', 10, 50), "sprite " + at_xy(base + 'W', 17, 50),
-                       "sprite " + at_xy(base + 'a', 26, 50), "sprite " + at_xy(base + 'l', 33, 50),
-                       "sprite " + at_xy(base + 'l', 37, 50), "sprite " + at_xy(base + ']', 41, 50)}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"sprite " + at_xy(base + '[', 10, 50), "sprite " + at_xy(base + 'W', 17, 50),
+                                      "sprite " + at_xy(base + 'a', 26, 50), "sprite " + at_xy(base + 'l', 33, 50),
+                                      "sprite " + at_xy(base + 'l', 37, 50), "sprite " + at_xy(base + ']', 41, 50)}));
   calls.clear();
   draw_text(0, 0, "", 0);
   draw_small_text(0, 0, "");
@@ -103,12 +103,15 @@ TEST_F(GameRoutinesTest, TileSheetsWrapWhenTheNextTileDoesNotFit) {
     std::vector<std::string> grabs;
   };
   const std::vector<Case> cases = {
-      {50, {"grab " + at_xy(30, 0, 0) + " 20x10", "grab " + at_xy(31, 20, 0) + " 20x10",
-            "grab " + at_xy(32, 0, 10) + " 20x10"}},
-      {15, {"grab " + at_xy(30, 0, 0) + " 20x10", "grab " + at_xy(31, 0, 10) + " 20x10",
-            "grab " + at_xy(32, 0, 20) + " 20x10"}},  // narrower than a tile, or unreadable (0)
-      {0, {"grab " + at_xy(30, 0, 0) + " 20x10", "grab " + at_xy(31, 0, 10) + " 20x10",
-           "grab " + at_xy(32, 0, 20) + " 20x10"}},
+      {50,
+       {"grab " + at_xy(30, 0, 0) + " 20x10", "grab " + at_xy(31, 20, 0) + " 20x10",
+        "grab " + at_xy(32, 0, 10) + " 20x10"}},
+      {15,
+       {"grab " + at_xy(30, 0, 0) + " 20x10", "grab " + at_xy(31, 0, 10) + " 20x10",
+        "grab " + at_xy(32, 0, 20) + " 20x10"}},  // narrower than a tile, or unreadable (0)
+      {0,
+       {"grab " + at_xy(30, 0, 0) + " 20x10", "grab " + at_xy(31, 0, 10) + " 20x10",
+        "grab " + at_xy(32, 0, 20) + " 20x10"}},
   };
   for (const Case& c : cases) {
     calls.clear();
@@ -125,9 +128,9 @@ TEST_F(GameRoutinesTest, TileSheetsWrapWhenTheNextTileDoesNotFit) {
 TEST_F(GameRoutinesTest, OutlineRectangle) {
   draw_outline_rect(10, 20, 30, 40, 255, 1, 2);
   const int c = 0x0201FF;
-  EXPECT_EQ(calls, (std::vector<std::string>{"line " + at_xy(c, 10, 20) + "-40,20", "line " + at_xy(c, 40, 20) + "-40,60",
-                                             "line " + at_xy(c, 10, 20) + "-10,60",
-                                             "line " + at_xy(c, 10, 60) + "-40,60"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"line " + at_xy(c, 10, 20) + "-40,20", "line " + at_xy(c, 40, 20) + "-40,60",
+                                      "line " + at_xy(c, 10, 20) + "-10,60", "line " + at_xy(c, 10, 60) + "-40,60"}));
 }
 
 TEST_F(GameRoutinesTest, VolumeKeysStepWithinZeroToOne) {
@@ -139,9 +142,9 @@ TEST_F(GameRoutinesTest, VolumeKeysStepWithinZeroToOne) {
   };
   game.music_volume = 0.8f;
   const std::vector<Step> steps = {
-      {{201}, 0, 0.9f, 10},      {{201}, 5, 0.9f, 5},       {{201}, 0, 1.0f, 10},
-      {{201}, 0, 1.0f, 10},      {{201, 209}, 0, 1.0f, 10},  // one step per frame, up first
-      {{209}, 0, 0.9f, 10},      {{}, 0, 0.9f, 0},
+      {{201}, 0, 0.9f, 10}, {{201}, 5, 0.9f, 5},       {{201}, 0, 1.0f, 10},
+      {{201}, 0, 1.0f, 10}, {{201, 209}, 0, 1.0f, 10},  // one step per frame, up first
+      {{209}, 0, 0.9f, 10}, {{}, 0, 0.9f, 0},
   };
   for (const Step& s : steps) {
     keys_down = s.keys;

@@ -8,10 +8,9 @@ namespace {
 
 // One yellow slider at (3, 4) with a free row up to its pad at column 11 and
 // the wall at column 12.
-const BoardPicture one_slider = {
-    "................", "################", "#..............#", "#..............#",
-    "#..Y.......y#..#", "#..............#", "#..............#", "#..............#",
-    "#..............#", "#..............#", "#..............#", "################"};
+const BoardPicture one_slider = {"................", "################", "#..............#", "#..............#",
+                                 "#..Y.......y#..#", "#..............#", "#..............#", "#..............#",
+                                 "#..............#", "#..............#", "#..............#", "################"};
 
 void put_cursor_on(float col, float row) {
   play.cursor_x = col * 20;
@@ -25,7 +24,8 @@ TEST_F(PlayScreenTest, DefaultStartsWhenTheActionKeyIsLetGoWithADirectionHeld) {
     uint32_t third;  // held from frame 34
     float moves;
   };
-  for (const Case c : {Case{"action released first", pad::right, 1}, Case{"direction released first", pad::action, 0}}) {
+  for (const Case c :
+       {Case{"action released first", pad::right, 1}, Case{"direction released first", pad::action, 0}}) {
     SCOPED_TRACE(c.name);
     float moving_at_34 = -1;
     play_puzzle(900, [&](int f) {
@@ -77,8 +77,8 @@ TEST_F(PlayScreenTest, DragsPickTheDirectionOfTheirSector) {
     float wanted;
   };
   // The slider's centre is (110, 110).
-  const std::vector<Case> cases = {{0, -11, dir_up},   {0, -10, dir_none}, {5, 5, dir_none},   {11, 0, dir_right},
-                                   {6, 6, dir_right},  {0, 11, dir_down},  {-6, 6, dir_down},  {-6, -6, dir_left},
+  const std::vector<Case> cases = {{0, -11, dir_up},   {0, -10, dir_none}, {5, 5, dir_none},  {11, 0, dir_right},
+                                   {6, 6, dir_right},  {0, 11, dir_down},  {-6, 6, dir_down}, {-6, -6, dir_left},
                                    {-11, 0, dir_left}, {6, -6, dir_up},    {-1, -10, dir_up}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));

@@ -1,18 +1,19 @@
 // The slide rules as frame traces: each frame runs the rules in the play
 // screen's order (acceptance, start, pad count, step, win test), with the
 // drawing and the stop sound recorded instead of drawn and played.
+#include "game/slide_rules.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "game/game_state.h"
 #include "game/puzzle_files.h"
-#include "game/slide_rules.h"
 #include "runtime/platform/platform_process.h"
 #include "tests/game/game_fixture.h"
 
@@ -60,10 +61,9 @@ class SlideRulesTest : public testing::Test {
   SlideOutput saved_ = slide_output;
 };
 
-const BoardPicture open_row = {
-    "................", "................", "................", "................",
-    ".............Y..", "................", "................", "................",
-    "................", "................", "................", "................"};
+const BoardPicture open_row = {"................", "................", "................", "................",
+                               ".............Y..", "................", "................", "................",
+                               "................", "................", "................", "................"};
 
 TEST_F(SlideRulesTest, ColumnThirteenToFifteenStopsOnTheEdgeWithOnePing) {
   set_board(open_row);
@@ -88,9 +88,9 @@ TEST_F(SlideRulesTest, ColumnThirteenToFifteenStopsOnTheEdgeWithOnePing) {
 }
 
 TEST_F(SlideRulesTest, WallReachedFromColumnThreeStopsWithoutAStep) {
-  set_board({"................", "................", "...G..#.........", "................",
-             "................", "................", "................", "................",
-             "................", "................", "................", "................"});
+  set_board({"................", "................", "...G..#.........", "................", "................",
+             "................", "................", "................", "................", "................",
+             "................", "................"});
   push(3, 2, dir_right);
   std::vector<float> xs;
   std::vector<int> ping_trace;
@@ -145,9 +145,9 @@ TEST_F(SlideRulesTest, UpFromRowOneIsRefusedAndCountsNothing) {
 }
 
 TEST_F(SlideRulesTest, DirectionsIntoBlockingCellsAreRefused) {
-  set_board({"................", "................", "................", "......#.........",
-             ".....#Y.B.......", "......b.........", "................", "................",
-             "................", "................", "................", "................"});
+  set_board({"................", "................", "................", "......#.........", ".....#Y.B.......",
+             "......b.........", "................", "................", "................", "................",
+             "................", "................"});
   struct Case {
     float dir;
     float accepted;
@@ -160,9 +160,9 @@ TEST_F(SlideRulesTest, DirectionsIntoBlockingCellsAreRefused) {
 }
 
 TEST_F(SlideRulesTest, SlideAcrossAPadLeavesSpaceButThePadStillCounts) {
-  set_board({"................", "................", "................", "................",
-             "..Y.y...#.......", "................", "................", "................",
-             "................", "................", "................", "................"});
+  set_board({"................", "................", "................", "................", "..Y.y...#.......",
+             "................", "................", "................", "................", "................",
+             "................", "................"});
   push(2, 4, dir_right);
   for (int f = 0; f < 8; ++f) EXPECT_FALSE(frame());
   EXPECT_EQ(slider(0).x, 7);
@@ -179,9 +179,9 @@ TEST_F(SlideRulesTest, SlideAcrossAPadLeavesSpaceButThePadStillCounts) {
 }
 
 TEST_F(SlideRulesTest, ASliderRestingOnItsPadCountsFromTheNextFrame) {
-  set_board({"................", "................", "................", "................",
-             "..Y.y#..........", "................", "................", "................",
-             "................", "................", "................", "................"});
+  set_board({"................", "................", "................", "................", "..Y.y#..........",
+             "................", "................", "................", "................", "................",
+             "................", "................"});
   push(2, 4, dir_right);
   std::vector<bool> solved;
   for (int f = 0; f < 5; ++f) solved.push_back(frame());
@@ -198,12 +198,16 @@ TEST_F(SlideRulesTest, WinTable) {
     bool solved;
   };
   const std::vector<Case> cases = {
-      {"three sliders on four pads", {{1, 1, 1}, {2, 1, 2}, {3, 1, 3}, {4, 1, 4}},
-       {{1, 1, 5, 1, 1, 0, 0}, {2, 1, 6, 2, 1, 0, 0}, {4, 1, 8, 4, 1, 0, 0}}, true},
+      {"three sliders on four pads",
+       {{1, 1, 1}, {2, 1, 2}, {3, 1, 3}, {4, 1, 4}},
+       {{1, 1, 5, 1, 1, 0, 0}, {2, 1, 6, 2, 1, 0, 0}, {4, 1, 8, 4, 1, 0, 0}},
+       true},
       {"no slider", {{1, 1, 1}, {2, 1, 2}}, {}, false},
       {"no slider and no pad", {}, {}, false},
-      {"a slider on a pad of another colour", {{1, 1, 1}, {2, 1, 2}},
-       {{1, 1, 5, 1, 1, 0, 0}, {2, 1, 7, 2, 1, 0, 0}}, false},
+      {"a slider on a pad of another colour",
+       {{1, 1, 1}, {2, 1, 2}},
+       {{1, 1, 5, 1, 1, 0, 0}, {2, 1, 7, 2, 1, 0, 0}},
+       false},
       {"more sliders than pads", {{1, 1, 1}}, {{1, 1, 5, 1, 1, 0, 0}, {5, 5, 6, 5, 5, 0, 0}}, false},
       {"two sliders on one cell", {{1, 1, 1}, {3, 3, 1}}, {{1, 1, 5, 1, 1, 0, 0}, {1, 1, 5, 1, 1, 0, 0}}, false},
       {"a moving slider over its pad", {{1, 1, 1}}, {{1, 1, 5, 1, 1, 1, 1}}, false},
@@ -224,9 +228,9 @@ TEST_F(SlideRulesTest, WinTable) {
 }
 
 TEST_F(SlideRulesTest, UndoOnceAndTwice) {
-  set_board({"................", "................", "..B........#....", "................",
-             "................", "................", "................", "................",
-             "................", "................", "................", "................"});
+  set_board({"................", "................", "..B........#....", "................", "................",
+             "................", "................", "................", "................", "................",
+             "................", "................"});
   push(2, 2, dir_right);
   for (int f = 0; f < 10; ++f) frame();
   ASSERT_EQ(slider(0).x, 10);
@@ -248,9 +252,9 @@ TEST_F(SlideRulesTest, UndoOnceAndTwice) {
 }
 
 TEST_F(SlideRulesTest, SlidersMovingAtTheSameTimePassThroughEachOther) {
-  set_board({"................", "................", "................", "................",
-             "....Y.....G.....", "................", "................", "................",
-             "................", "................", "................", "................"});
+  set_board({"................", "................", "................", "................", "....Y.....G.....",
+             "................", "................", "................", "................", "................",
+             "................", "................"});
   push(4, 4, dir_right);
   frame();
   push(10, 4, dir_left);
