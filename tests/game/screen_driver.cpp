@@ -1,0 +1,203 @@
+#include "tests/game/screen_driver.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "game/program_entry.h"
+#include "runtime/core/project_settings.h"
+#include "runtime/core/runtime_startup.h"
+#include "runtime/media/draw_commands.h"
+#include "runtime/media/rgba_buffer.h"
+#include "runtime/platform/platform_clock.h"
+#include "runtime/platform/platform_input.h"
+#include "runtime/platform/platform_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::function<void()> frame_hook;
+uint32_t frames_presented = 0;
+std::string folder = VESK_PLAY_DIR;
+bool runtime_started = false;
+bool media_set_up = false;
+
+bool in_hook = false;
+std::vector<std::string> stubbed;
+
+// The frame from which an input counts: the next one inside a frame hook.
+uint32_t input_frame() { return platform_frame_count() + (in_hook ? 1 : 0); }
+
+// Records the screen; true when it is to run.
+bool enter_screen(const char* name) {
+  game_requests().push_back(std::string("screen ") + name);
+  return std::find(stubbed.begin(), stubbed.end(), name) == stubbed.end();
+}
+
+// The play folder of this test program, emptied for each start.
+std::string make_play_folder() {
+  fs::remove_all(VESK_PLAY_DIR);
+  fs::create_directories(VESK_PLAY_DIR);
+  return VESK_PLAY_DIR;
+}
+
+void link_built_media(const fs::path& to) {
+  const fs::path run_dir = VESK_RUN_DIR;
+  fs::create_directories(to / "media" / "data");
+  for (const fs::directory_entry& e : fs::directory_iterator(run_dir / "media")) {
+    if (e.is_regular_file()) fs::create_symlink(e.path(), to / "media" / e.path().filename());
+  }
+  for (const fs::directory_entry& e : fs::directory_iterator(run_dir / "media" / "data")) {
+    if (e.path().extension() == ".dat") fs::copy_file(e.path(), to / "media" / "data" / e.path().filename());
+  }
+}
+
+}  // namespace
+
+// The linker sends every call of show_screen from another object file here.
+extern "C" void __real__Z11show_screenv();
+extern "C" void __wrap__Z11show_screenv() {
+  if (frame_hook) {
+    in_hook = true;
+    struct Out {
+      ~Out() { in_hook = false; }
+    } out;
+    frame_hook();
+  }
+  __real__Z11show_screenv();
+  ++frames_presented;
+}
+
+// And every music and sound request of the game.
+extern "C" void __real__Z9PLAYMUSICRK6Stringi(const String& name, int32_t loop);
+extern "C" void __wrap__Z9PLAYMUSICRK6Stringi(const String& name, int32_t loop) {
+  game_requests().push_back("music " + std::string(name.c_str()) + " " + std::to_string(loop));
+  __real__Z9PLAYMUSICRK6Stringi(name, loop);
+}
+extern "C" int32_t __real__Z10play_soundiff(int32_t slot, float pan, float volume);
+extern "C" int32_t __wrap__Z10play_soundiff(int32_t slot, float pan, float volume) {
+  char line[64];
+  std::snprintf(line, sizeof line, "sound %d %.2f", static_cast<int>(slot), static_cast<double>(volume));
+  game_requests().push_back(line);
+  return __real__Z10play_soundiff(slot, pan, volume);
+}
+
+// The screens, each wrapped the same way.
+#define GAME_SCREENS(X)                                  \
+  X(void, _Z19run_language_selectv, "language_select") \
+  X(void, _Z14run_title_logov, "title_logo")           \
+  X(void, _Z13run_main_menuv, "main_menu")             \
+  X(void, _Z16run_options_menuv, "options_menu")       \
+  X(void, _Z17run_puzzle_selectv, "puzzle_select")     \
+  X(float, _Z13run_play_loopv, "play_loop")
+#define WRAP_SCREEN(type, symbol, name)                 \
+  extern "C" type __real_##symbol();                   \
+  extern "C" type __wrap_##symbol() {                  \
+    if (enter_screen(name)) return __real_##symbol(); \
+    return type();                                     \
+  }
+GAME_SCREENS(WRAP_SCREEN)
+
+void set_frame_hook(std::function<void()> hook) { frame_hook = std::move(hook); }
+
+void stub_screens(std::vector<std::string> names) { stubbed = std::move(names); }
+
+int run_screen(const std::function<void()>& screen, const std::function<void(int)>& script, int limit) {
+  int shown = 0;
+  bool over_limit = false;
+  set_frame_hook([&] {
+    if (shown >= limit) {
+      over_limit = true;
+      throw LeaveScreens{};
+    }
+    script(shown);
+    ++shown;
+  });
+  try {
+    screen();
+  } catch (const LeaveScreens&) {
+  }
+  set_frame_hook(nullptr);
+  return over_limit ? -1 : shown;
+}
+
+void start_game_runtime() {
+  if (!runtime_started) {
+    runtime_started = true;
+    platform_set_dry_run(true);
+    platform_use_fake_clock(1000, 10);
+    project_settings = {320, 240, 60, 1, 1, 0, 0};
+    runtime_startup("vesk");
+  }
+  folder = make_play_folder();
+  link_built_media(folder);
+  if (chdir(folder.c_str()) != 0) std::abort();
+}
+
+const std::string& play_folder() { return folder; }
+
+void set_up_game_media() {
+  if (!runtime_started) start_game_runtime();
+  if (media_set_up) return;
+  media_set_up = true;
+  set_up_game();
+}
+
+void hold_buttons(uint32_t word) { platform_script_buttons({{input_frame(), word}}); }
+
+void touch_at(int32_t x, int32_t y) {
+  platform_script_touch({{input_frame(), true, static_cast<uint16_t>(x), static_cast<uint16_t>(y)}});
+}
+
+void lift_touch() { platform_script_touch({{input_frame(), false, 0, 0}}); }
+
+uint32_t frame_number() { return frames_presented; }
+
+std::vector<std::string>& game_requests() {
+  static std::vector<std::string> requests;
+  return requests;
+}
+
+bool save_canvas(const std::string& path) { return save_screen(String(path.c_str())) == 1; }
+
+std::string compare_pictures(const std::string& actual, const std::string& expected) {
+  RgbaBuffer a;
+  RgbaBuffer e;
+  if (a.load_png(actual.c_str(), kNoKeyColour) != 1) return "cannot read " + actual;
+  if (e.load_png(expected.c_str(), kNoKeyColour) != 1) return "cannot read " + expected;
+  if (a.width != e.width || a.height != e.height) return actual + ": size differs from " + expected;
+  int32_t differing = 0;
+  int32_t first = -1;
+  for (int32_t i = 0; i < a.width * a.height; ++i) {
+    if (std::equal(a.bytes + 4 * i, a.bytes + 4 * i + 4, e.bytes + 4 * i)) continue;
+    if (first < 0) first = i;
+    ++differing;
+  }
+  if (differing == 0) return "";
+  return actual + ": " + std::to_string(differing) + " pixels differ from " + expected + ", the first at (" +
+         std::to_string(first % a.width) + ", " + std::to_string(first / a.width) + ")";
+}
+
+std::string check_golden(const std::string& name) {
+  const std::string actual = folder + "/" + name + ".png";
+  const std::string golden = std::string(VESK_GOLDEN_DIR) + "/" + name + ".png";
+  if (!save_canvas(actual)) return "cannot write " + actual;
+  const char* update = std::getenv("VESK_UPDATE_GOLDENS");
+  if (update && std::string(update) == "1") {
+    std::error_code ignored;
+    fs::copy_file(actual, golden, fs::copy_options::overwrite_existing, ignored);
+  }
+  return compare_pictures(actual, golden);
+}
+
+std::vector<uint8_t> read_play_file(const std::string& name) {
+  std::ifstream in(folder + "/" + name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

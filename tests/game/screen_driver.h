@@ -1,0 +1,82 @@
+// Drives the game's screens headless, the way a player would: button words
+// and touches go in through the handheld layer's scripts, and a hook sees
+// every finished frame just before the runtime's frame step presents it.
+//
+// The frame step (show_screen) is reached through the linker's symbol
+// wrapping (-Wl,--wrap, see tests/game/CMakeLists.txt), so the game's own
+// code runs unchanged. The runtime runs on the fake clock, which never
+// sleeps, with SDL's dummy drivers and without running shell commands.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/core/string_type.h"
+
+// Thrown by a frame hook to leave every screen at once.
+struct LeaveScreens {};
+
+// Called before every frame step, with the finished frame in the canvas.
+void set_frame_hook(std::function<void()> hook);
+
+// Runs `screen` with `script` called for each frame it finishes (0 first),
+// before the frame is shown; answers the frames shown until the screen
+// returned. A script may throw LeaveScreens to stop the screens; a screen
+// still running after `limit` frames is stopped and the answer is -1.
+int run_screen(const std::function<void()>& screen, const std::function<void(int)>& script, int limit = 3000);
+
+// The screens entered are recorded among the requests ("screen <name>",
+// one of language_select, title_logo, main_menu, options_menu,
+// puzzle_select, play_loop). A stubbed screen is recorded and not run.
+void stub_screens(std::vector<std::string> names);
+
+// Starts the runtime (once per process), then makes the test program's play
+// folder (emptied first) the current directory: links to the built pictures
+// and sounds, and a media/data/ folder of its own holding copies
+// of the shipped puzzles and no profile.
+void start_game_runtime();
+const std::string& play_folder();
+// Starts the runtime when needed and runs the game's own set-up without its
+// screens: arrays, text tables, media. The options keep their start values.
+void set_up_game_media();
+
+// The button word from the next frame on (from the current one when set
+// outside a frame hook): the pad and the buttons by their
+// bits in the handheld's word.
+namespace pad {
+inline constexpr uint32_t up = 1u << 0;
+inline constexpr uint32_t left = 1u << 2;
+inline constexpr uint32_t down = 1u << 4;
+inline constexpr uint32_t right = 1u << 6;
+inline constexpr uint32_t action = 1u << 12;       // button 0: key 30
+inline constexpr uint32_t enter = 1u << 8;         // button 5: key 28
+inline constexpr uint32_t tab = 1u << 9;           // button 6: key 15
+inline constexpr uint32_t left_shift = 1u << 10;   // button 9: key 42
+inline constexpr uint32_t right_shift = 1u << 11;  // button 10: key 54
+}  // namespace pad
+void hold_buttons(uint32_t word);
+// The touch screen, from the same frame on as hold_buttons.
+void touch_at(int32_t x, int32_t y);
+void lift_touch();
+
+// Frames presented since start-up.
+uint32_t frame_number();
+
+// The game's requests, recorded in order: "screen <name>", "music <file>
+// <loop>" and "sound <slot> <volume>".
+std::vector<std::string>& game_requests();
+
+// The canvas as a PNG through the runtime's writer; true when written.
+bool save_canvas(const std::string& path);
+// Compares the decoded pixels of two PNG files; an empty answer when they
+// are the same, else what differs.
+std::string compare_pictures(const std::string& actual, const std::string& expected);
+// Checks the canvas against tests/game/golden/<name>.png. The frame is kept
+// as <name>.png in the play folder to look at; with VESK_UPDATE_GOLDENS=1 in
+// the environment it becomes the golden.
+std::string check_golden(const std::string& name);
+
+// The bytes of a file in the play folder; empty when it is not there.
+std::vector<uint8_t> read_play_file(const std::string& name);
