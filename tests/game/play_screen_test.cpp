@@ -17,6 +17,14 @@ void put_cursor_on(float col, float row) {
   play.cursor_y = row * 20;
 }
 
+// With control type "Direct": selects the slider at (3, 4) by the action key
+// and holds right with it, so that the slide starts in frame 32.
+void push_right_directly(int f) {
+  if (f == 0) put_cursor_on(3, 4);
+  if (f == 29) hold_buttons(pad::action);
+  if (f == 31) hold_buttons(pad::action | pad::right);
+}
+
 TEST_F(PlayScreenTest, DefaultStartsWhenTheActionKeyIsLetGoWithADirectionHeld) {
   write_puzzle(900, one_slider);
   struct Case {
@@ -55,9 +63,7 @@ TEST_F(PlayScreenTest, DirectStartsAsSoonAsAFreeDirectionIsHeld) {
   write_puzzle(900, one_slider);
   game.control_type = control_direct;
   play_puzzle(900, [&](int f) {
-    if (f == 0) put_cursor_on(3, 4);
-    if (f == 29) hold_buttons(pad::action);
-    if (f == 31) hold_buttons(pad::action | pad::right);
+    push_right_directly(f);
     if (f == 32) {
       EXPECT_EQ(slider(0).moving, 1);
       EXPECT_EQ(slider(0).x, 4);
@@ -179,9 +185,7 @@ TEST_F(PlayScreenTest, ASolvedPuzzleKeepsTheBetterRecordAndCelebrates) {
     game.control_type = control_direct;
     int solved_at = -1;
     play_puzzle(50, [&](int f) {
-      if (f == 0) put_cursor_on(3, 4);
-      if (f == 29) hold_buttons(pad::action);
-      if (f == 31) hold_buttons(pad::action | pad::right);
+      push_right_directly(f);
       if (f == 32) hold_buttons(0);
       // The win test ends the frame: the dialog shows in the next one, after
       // the celebration.
@@ -211,9 +215,7 @@ TEST_F(PlayScreenTest, TheWinTestReplacesAnOpenDialog) {
   write_puzzle(900, one_slider);
   game.control_type = control_direct;
   play_puzzle(900, [&](int f) {
-    if (f == 0) put_cursor_on(3, 4);
-    if (f == 29) hold_buttons(pad::action);
-    if (f == 31) hold_buttons(pad::action | pad::right);
+    push_right_directly(f);
     if (f == 33) hold_buttons(pad::enter);
     if (f == 34) {
       EXPECT_EQ(game.dialog_code, dialog_exit);
