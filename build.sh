@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")"
 
 PACKAGES="cmake g++ clang pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libpng-dev zlib1g-dev \
-liblzo2-dev libvorbis-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool valgrind"
+liblzo2-dev libvorbis-dev libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick valgrind"
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 install_missing() {

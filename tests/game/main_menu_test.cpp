@@ -9,6 +9,8 @@
 
 #include "game/game_state.h"
 #include "game/main_menu.h"
+#include "game/title_logo.h"
+#include "runtime/core/isaac_random.h"
 #include "runtime/media/music_commands.h"
 #include "tests/game/screen_driver.h"
 
@@ -97,6 +99,22 @@ TEST_F(MainMenuTest, TouchHighlightsAndChoosesOnRelease) {
   EXPECT_EQ(shown, 61);  // chosen only by the key, on the row the touch left highlighted
   EXPECT_EQ(menu.menu_choice, 3);
   EXPECT_EQ(game_requests(), (Requests{"screen main_menu"}));
+}
+
+// The English menu over the settled logo: the picture the real program
+// shows in a window (see xvfb_title_test.sh). The random numbers start from
+// their first seeding, so the blocks' colours are the same in every run.
+TEST_F(MainMenuTest, EnglishMenuOverTheSettledLogo) {
+  isaac_context = IsaacContext{};
+  isaac_seed(1);
+  std::string difference = "not checked";
+  run_screen(run_title_logo, [&](int frame) {
+    if (frame == 110) {
+      difference = check_golden("main_menu_en");
+      throw LeaveScreens{};
+    }
+  });
+  EXPECT_EQ(difference, "");
 }
 
 }  // namespace
