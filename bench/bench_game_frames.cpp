@@ -1,0 +1,167 @@
+// One frame's work of each game screen on a fixed scripted scene: everything
+// a screen does in a frame but the present and the wait for the deadline.
+// The screens run unchanged; the frame step (show_screen) is reached through
+// the linker's symbol wrapping (bench/CMakeLists.txt), which times the span
+// from the end of one frame step to the start of the next, and sets the scene
+// up again between frames, outside that span. The runtime runs on the fake
+// clock, so no frame waits.
+//
+// Scenes: the play screen of puzzle 40 with celebration stars and a slider
+// always on the move; the puzzle select showing page 1, and the same with a
+// page turn in every frame (twelve puzzle files and 2,112 mini tiles); the
+// title with its blocks falling, built again whenever they have landed.
+//
+// The handheld's budget is 3.3 million cycles a frame (200 MHz, 60 frames a
+// second). Instructions per frame come from valgrind's callgrind: with
+// VESK_BENCH_FRAMES=n each benchmark runs exactly n frames, and collection is
+// switched on only for the frames' work (README.md has the command).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "game/game_state.h"
+#include "game/play_screen.h"
+#include "game/program_entry.h"
+#include "game/puzzle_select.h"
+#include "game/title_logo.h"
+#include "game/title_stars.h"
+#include "runtime/core/project_settings.h"
+#include "runtime/core/runtime_startup.h"
+#include "runtime/platform/platform_clock.h"
+#include "runtime/platform/platform_process.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
+using frame_clock = std::chrono::steady_clock;
+
+namespace {
+
+struct LeaveScreen {};
+
+// The benchmark being run and the scene's set-up between frames.
+benchmark::State* running = nullptr;
+void (*set_up_scene)() = nullptr;
+bool frame_started = false;
+frame_clock::time_point work_start;
+
+void start_game() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  platform_set_dry_run(true);
+  platform_use_fake_clock(1000, 10);
+  project_settings = {320, 240, 60, 1, 1, 0, 0};
+  runtime_startup("vesk");
+  // The built media and puzzles; the scenes write no file.
+  if (chdir(VESK_RUN_DIR) != 0) std::abort();
+  set_up_game();
+  game.profile_found = 1;
+}
+
+// Runs `screen` for as many frames as the benchmark asks.
+void run_frames(benchmark::State& state, void (*screen)(), void (*scene)()) {
+  start_game();
+  running = &state;
+  set_up_scene = scene;
+  frame_started = false;
+  try {
+    screen();
+  } catch (const LeaveScreen&) {
+  }
+  running = nullptr;
+}
+
+// A slider of the play screen starts again as soon as every slider rests,
+// in the first free direction from the last one on; the puzzle stays
+// celebrated (21 stars, no win test).
+void keep_play_moving() {
+  static float last_dir = 0;
+  if (game.star_list.size1 == 0) {
+    for (int n = 0; n < 21; ++n) spawn_star();
+  }
+  game.completion_state = state_celebrated;
+  for (float i = 0; i < static_cast<float>(game.slider_list.size1); ++i) {
+    if (at(game.slider_list, i).moving != 0) return;
+  }
+  const SliderRecord& s = at(game.slider_list, 0);
+  SlideControl control;
+  control.cursor_col = s.x;
+  control.cursor_row = s.y;
+  for (int turn = 0; turn < 4 && control.accepted_dir == 0; ++turn) {
+    last_dir = last_dir >= 4 ? 1 : last_dir + 1;
+    control.wanted_dir = last_dir;
+    accept_direction(control);
+  }
+  control.slide_start = 1;
+  start_slide(control);
+}
+
+void turn_the_page() { select_fields.page_rendered = 0; }
+
+void keep_blocks_falling() {
+  for (float i = 0; i < static_cast<float>(game.title_block_list.size1); ++i) {
+    if (at(game.title_block_list, i).remaining > 0) return;
+  }
+  build_title_logo();
+}
+
+void play_puzzle_40() {
+  game.puzzle_number = 40;
+  game.editor_mode = 0;
+  run_play_loop();
+}
+
+void select_page_1() {
+  select_fields.select_page = 0;
+  run_puzzle_select();
+}
+
+void BM_play_screen(benchmark::State& state) { run_frames(state, play_puzzle_40, keep_play_moving); }
+void BM_select_page(benchmark::State& state) { run_frames(state, select_page_1, nullptr); }
+void BM_select_page_turn(benchmark::State& state) { run_frames(state, select_page_1, turn_the_page); }
+void BM_title(benchmark::State& state) { run_frames(state, run_title_logo, keep_blocks_falling); }
+
+void register_benchmarks() {
+  const char* fixed = std::getenv("VESK_BENCH_FRAMES");
+  struct Entry {
+    const char* name;
+    void (*function)(benchmark::State&);
+  };
+  for (const Entry e : {Entry{"play_screen", BM_play_screen}, Entry{"select_page", BM_select_page},
+                        Entry{"select_page_turn", BM_select_page_turn}, Entry{"title", BM_title}}) {
+    benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(e.name, e.function);
+    b->UseManualTime()->Unit(benchmark::kMicrosecond);
+    if (fixed) b->Iterations(std::atoi(fixed));
+  }
+}
+const int registered = (register_benchmarks(), 0);
+
+}  // namespace
+
+// Every frame step of the screens comes here: the frame's work ends on entry
+// and the next one starts on return.
+extern "C" void __real__Z11show_screenv();
+extern "C" void __wrap__Z11show_screenv() {
+  if (running == nullptr) {
+    __real__Z11show_screenv();
+    return;
+  }
+  const frame_clock::time_point work_end = frame_clock::now();
+  if (frame_started) {
+    CALLGRIND_TOGGLE_COLLECT;
+    running->SetIterationTime(std::chrono::duration<double>(work_end - work_start).count());
+  }
+  if (!running->KeepRunning()) throw LeaveScreen{};
+  __real__Z11show_screenv();
+  if (set_up_scene) set_up_scene();
+  frame_started = true;
+  CALLGRIND_TOGGLE_COLLECT;
+  work_start = frame_clock::now();
+}
