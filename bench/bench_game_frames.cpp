@@ -55,6 +55,9 @@ void start_game() {
   static bool started = false;
   if (started) return;
   started = true;
+  // Headless unless told otherwise: no window, no sound card.
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
   platform_set_dry_run(true);
   platform_use_fake_clock(1000, 10);
   project_settings = {320, 240, 60, 1, 1, 0, 0};
