@@ -2,6 +2,7 @@
 
 #include "game/game_state.h"
 #include "game/profile_file.h"
+#include "game/puzzle_editor_test_play.h"
 #include "game/puzzle_files.h"
 #include "game/slide_rules.h"
 #include "game/text_routines.h"
@@ -117,6 +118,9 @@ bool perform_action() {
   } else if (code == dialog_next || code == dialog_complete) {
     game.puzzle_number += 1;
     load_puzzle();
+  } else if (code == dialog_restart && game.editor_mode != 0) {
+    // A test play restarts the board under test, not its saved file.
+    restart_test_play();
   } else if (code == dialog_restart || code == dialog_load) {
     load_puzzle();
   } else if (code == dialog_undo) {
@@ -136,11 +140,11 @@ bool perform_action() {
     game.key_delay = 20;
     dialog.dialog_pressed = dialog.dialog_chosen = 0;
     return false;
+  } else if (code == dialog_test_warning) {
+    run_test_play();
   } else if (code == dialog_clear_records) {
     clear_records();
   }
-  // dialog_test_warning runs the editor's test play: that comes with the
-  // editor.
   return true;
 }
 

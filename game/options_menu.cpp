@@ -3,8 +3,10 @@
 #include "game/dialog_overlay.h"
 #include "game/frame_routines.h"
 #include "game/game_state.h"
+#include "game/how_to_play.h"
 #include "game/main_menu.h"
 #include "game/profile_file.h"
+#include "game/puzzle_editor.h"
 #include "game/text_routines.h"
 #include "game/title_logo.h"
 #include "runtime/media/draw_commands.h"
@@ -34,9 +36,10 @@ void activate(float item) {
     case item_background_scroll: game.background_scroll += 1; break;
     case item_control_type: game.control_type += 1; break;
     case item_clear_records: game.dialog_code = dialog_clear_records; break;
+    case item_how_to_play: run_how_to_play(); break;
+    case item_puzzle_editor: run_editor(); break;
     case item_exit: game.leave_screen = 1; break;
-    // How To Play and the Puzzle Editor run from here once they exist; the
-    // Cursor Speed row has no activation of its own.
+    // The Cursor Speed row has no activation of its own.
     default: break;
   }
 }

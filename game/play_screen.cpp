@@ -4,6 +4,7 @@
 #include "game/frame_routines.h"
 #include "game/game_state.h"
 #include "game/profile_file.h"
+#include "game/puzzle_editor_test_play.h"
 #include "game/puzzle_files.h"
 #include "game/text_routines.h"
 #include "game/title_logo.h"
@@ -115,19 +116,12 @@ void draw_top_bar() {
 
 bool is_wall(float col, float row) { return at(game.board, col, row) == cell_wall; }
 
-// The board scan on the first frame, and the walls, each drawn with the
-// tile of its four wall neighbours.
+// The board scan on the first frame, and the walls.
 void board_pass() {
   for (float row = 0; row <= 11; ++row) {
     for (float col = 0; col <= 15; ++col) {
       if (game.board_scanned == 0) scan_board_cell(col, row);
-      if (!is_wall(col, row)) continue;
-      float shape = 0;
-      if (row >= 1 && is_wall(col, row - 1)) shape += 1;
-      if (col < 15 && is_wall(col + 1, row)) shape += 2;
-      if (is_wall(col, row + 1)) shape += 4;
-      if (col > 0 && is_wall(col - 1, row)) shape += 8;
-      draw_sprite(whole(first_wall_sprite + shape), whole(20 * col), whole(20 * row));
+      if (is_wall(col, row)) draw_wall_cell(col, row);
     }
   }
   game.board_scanned = 1;
@@ -264,8 +258,11 @@ void draw_labels_and_cursor() {
 
 void win_test() {
   if (!puzzle_solved() || game.completion_state != state_playing) return;
-  // The editor's test play ends here instead: that comes with the editor.
-  if (game.editor_mode != 0) return;
+  // A solved test play goes straight back to the editor.
+  if (game.editor_mode != 0) {
+    game.leave_screen = 1;
+    return;
+  }
   game.dialog_code = dialog_complete;
   game.completion_state = state_completed;
   PLAYMUSIC(String("media/win.ogg"), 1);
@@ -279,6 +276,7 @@ bool play_frame() {
   game.action_pressed = any_action_key() == 1 && game.key_delay == 0 && no_dialog() ? 1.0f : 0.0f;
   handle_volume_keys();
   scroll_background();
+  if (game.editor_mode != 0) draw_outlined_text(10, 30, String("TEST MODE"));
   draw_top_bar();
   board_pass();
   read_pointer();
@@ -314,13 +312,25 @@ bool play_frame() {
 
 }  // namespace
 
+void draw_wall_cell(float col, float row) {
+  float shape = 0;
+  if (row >= 1 && is_wall(col, row - 1)) shape += 1;
+  if (col < 15 && is_wall(col + 1, row)) shape += 2;
+  if (is_wall(col, row + 1)) shape += 4;
+  if (col > 0 && is_wall(col - 1, row)) shape += 8;
+  draw_sprite(whole(first_wall_sprite + shape), whole(20 * col), whole(20 * row));
+}
+
 float run_play_loop() {
   enter_play_screen();
   while (play_frame()) {
   }
   game.leave_screen = 0;
-  // Leaving the editor's test play goes back to the editor: that comes with
-  // the editor.
+  if (game.editor_mode != 0) {
+    restore_test_board();
+    game.key_delay = 30;
+    return 0;
+  }
   run_title_logo();
   return 0;
 }

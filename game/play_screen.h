@@ -29,5 +29,13 @@ struct PlayFields {
 };
 extern PlayFields play;
 
-// Plays puzzle_number (loading it first); answers 0.
+// Plays puzzle_number (loading it first); answers 0. With editor_mode 1 it
+// is the editor's test play (TEST MODE): the board in hand is played, and a
+// solved puzzle or the exit dialog returns to the editor with its board and
+// puzzle number as they were.
 float run_play_loop();
+
+// A wall cell as sprite 401 + the pattern of its wall neighbours (1 above,
+// 2 right, 4 below, 8 left); row 0 has none above, column 15 none to the
+// right and column 0 none to the left; row 11 looks at row 12.
+void draw_wall_cell(float col, float row);

@@ -52,10 +52,11 @@ void draw_small_text(float x, float y, const String& text) {
   draw_glyphs(x, y, text, 0, 5, small_corrections, counter, glyph);
 }
 
-void draw_puzzle_number() {
-  const String number(game.puzzle_number);
-  for (const float y : {219.0f, 221.0f}) {
-    for (const float x : {294.0f, 295.0f, 296.0f}) draw_text(x, y, number, 2);
+void draw_outlined_text(float x, float y, const String& text) {
+  for (const float dy : {-1.0f, 1.0f}) {
+    for (const float dx : {-1.0f, 0.0f, 1.0f}) draw_text(x + dx, y + dy, text, 2);
   }
-  draw_text(295, 220, number, 3);
+  draw_text(x, y, text, 3);
 }
+
+void draw_puzzle_number() { draw_outlined_text(295, 220, String(game.puzzle_number)); }

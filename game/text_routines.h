@@ -12,6 +12,8 @@
 
 void draw_text(float x, float y, const String& text, float font);
 void draw_small_text(float x, float y, const String& text);
-// puzzle_number in the bottom-right corner: font 3 inside a font 2 outline
-// above and below it.
+// The text in font 3 at (x, y) inside a font 2 outline: three copies one
+// pixel above it and three one pixel below (none beside it).
+void draw_outlined_text(float x, float y, const String& text);
+// puzzle_number outlined in the bottom-right corner, from (295, 220).
 void draw_puzzle_number();
