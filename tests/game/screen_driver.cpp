@@ -96,7 +96,9 @@ extern "C" int32_t __wrap__Z10play_soundiff(int32_t slot, float pan, float volum
   X(void, _Z13run_main_menuv, "main_menu")             \
   X(void, _Z16run_options_menuv, "options_menu")       \
   X(void, _Z17run_puzzle_selectv, "puzzle_select")     \
-  X(float, _Z13run_play_loopv, "play_loop")
+  X(float, _Z13run_play_loopv, "play_loop")            \
+  X(void, _Z10run_editorv, "editor")                   \
+  X(void, _Z15run_how_to_playv, "how_to_play")
 #define WRAP_SCREEN(type, symbol, name)                 \
   extern "C" type __real_##symbol();                   \
   extern "C" type __wrap_##symbol() {                  \

@@ -29,7 +29,8 @@ int run_screen(const std::function<void()>& screen, const std::function<void(int
 
 // The screens entered are recorded among the requests ("screen <name>",
 // one of language_select, title_logo, main_menu, options_menu,
-// puzzle_select, play_loop). A stubbed screen is recorded and not run.
+// puzzle_select, play_loop, editor, how_to_play). A stubbed screen is
+// recorded and not run.
 void stub_screens(std::vector<std::string> names);
 
 // Starts the runtime (once per process), then makes the test program's play

@@ -1,0 +1,379 @@
+// The puzzle editor driven headless by the pad and the touch screen: the
+// pad/slider counts and the dialogs they choose, the cursor's bounds,
+// painting, the puzzle number button, saving and loading through the dialogs,
+// and the test play with what it must hand back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/dialog_overlay.h"
+#include "game/game_state.h"
+#include "game/play_screen.h"
+#include "game/puzzle_editor.h"
+#include "tests/game/editor_plan.h"
+
+namespace {
+
+using Requests = std::vector<std::string>;
+
+// A yellow slider that slides right onto its pad against a wall: solved by
+// one drag.
+const BoardPicture one_slide = {"................", "................", "................", "................",
+                                "................", "..Y...y#........", "................", "................",
+                                "................", "................", "................", "................"};
+
+// The same slider, and a green slider short of its pad.
+const BoardPicture two_colours = {"................", "................", "................", "................",
+                                  "................", "..Y...y#........", "................", ".G........g.....",
+                                  "................", "................", "................", "................"};
+
+std::string file_bytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class PuzzleEditorTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    start_game_runtime();
+    set_up_game_media();
+    fresh_game_state();
+    play = PlayFields{};
+    dialog = DialogFields{};
+    editor = EditorFields{};
+    stub_screens({});
+    game_requests().clear();
+    hold_buttons(0);
+    lift_touch();
+  }
+  void TearDown() override { hold_buttons(0); }
+
+  static bool in_test_play() { return game.slider_list.size1 > 0; }
+};
+
+// Every colour's pads against its sliders, over the whole board (row 0
+// included); the warning shows the last colour that differs and keeps its
+// colour when none does.
+TEST_F(PuzzleEditorTest, CountsOfEachColourDecideTheWarning) {
+  struct Case {
+    const char* what;
+    BoardPicture board;
+    float pads[4];
+    float sliders[4];
+    float differ;
+    float colour;  // the warning colour, 3 before the count
+  };
+  const Case cases[] = {
+      {"empty", {"................", "................", "................", "................", "................",
+                 "................", "................", "................", "................", "................",
+                 "................", "................"},
+       {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 3},
+      {"one yellow pad", {"y...............", "................", "................", "................",
+                          "................", "................", "................", "................",
+                          "................", "................", "................", "................"},
+       {1, 0, 0, 0}, {0, 0, 0, 0}, 1, 0},
+      {"every colour matched", {"yY..............", "..bB............", "....gGgG........", "........pPp.....",
+                                "################", "................", "................", "................",
+                                "................", "................", "................", "..............P."},
+       {1, 1, 2, 2}, {1, 1, 2, 2}, 0, 3},
+      {"blue and pink unequal", {"................", ".bb.B...........", "................", "..p.............",
+                                 "................", "................", "................", "................",
+                                 "................", "................", "................", "..............Y."},
+       {0, 2, 0, 1}, {1, 1, 0, 0}, 1, 3},
+      {"green short of a pad", {"................", "................", "...gg...........", "................",
+                                "......G.........", "................", "................", "................",
+                                "................", "................", "................", "................"},
+       {0, 0, 2, 0}, {0, 0, 1, 0}, 1, 2},
+  };
+  fresh_game_state();
+  for (const Case& c : cases) {
+    paint_board(c.board);
+    dialog.warning_colour = 3;
+    count_editor_board();
+    for (int colour = 0; colour < 4; ++colour) {
+      EXPECT_EQ(editor.editor_pads[colour], c.pads[colour]) << c.what << " colour " << colour;
+      EXPECT_EQ(editor.editor_sliders[colour], c.sliders[colour]) << c.what << " colour " << colour;
+    }
+    EXPECT_EQ(editor.counts_differ, c.differ) << c.what;
+    EXPECT_EQ(dialog.warning_colour, c.colour) << c.what;
+  }
+}
+
+// With unequal counts load/save opens the warning (whose OK leads on to the
+// load/save menu, on its cancel item) and Test the untitled warning; with
+// equal counts load/save opens the menu at once and Test plays.
+TEST_F(PuzzleEditorTest, UnequalCountsWarnBeforeLoadSaveAndTest) {
+  Plan plan;
+  std::vector<float> seen;
+  const auto note_dialog = [&] { seen.push_back(game.dialog_code); };
+  plan.act([] { paint_board({"................", "..y.............", "................", "................",
+                             "................", "................", "................", "................",
+                             "................", "................", "................", "................"}); })
+      .tap(slot_x(10), 10)
+      .act(note_dialog)
+      .tap(ok_x, ok_y)
+      .act(note_dialog)
+      .act([&] { seen.push_back(dialog.dialog_choice); })
+      .press(pad::action)  // the cancel item
+      .act(note_dialog)
+      .tap(slot_x(14), 10)
+      .act(note_dialog)
+      .act([] { EXPECT_STREQ(language_text(game.editor_texts, game.dialog_code - 21, 9).c_str(), ""); })
+      .tap(cancel_x, cancel_y)
+      .act(note_dialog)
+      // A slider of the pad's colour evens the counts.
+      .act([] { at(game.board, 5, 5) = cell_yellow_slider; })
+      .tap(slot_x(10), 10)
+      .act(note_dialog)
+      .press(pad::action)
+      .tap(slot_x(14), 10)
+      .wait_until([] { return in_test_play(); })
+      .leave();
+  run_plan(run_editor, plan);
+  EXPECT_EQ(seen, (std::vector<float>{dialog_warning, dialog_load_save, 5, 0, dialog_test_warning, 0,
+                                      dialog_load_save}));
+  EXPECT_EQ(game_requests(), (Requests{"screen editor", "screen play_loop"}));
+}
+
+// On the bar the cursor wraps both ways; on the board it stops at the edges
+// and a held action key paints every cell it passes, never beyond. Key 42 on
+// the board jumps to the exit slot at once, even while the delay runs; 54
+// jumps to slot 0 once the delay is over.
+TEST_F(PuzzleEditorTest, CursorStopsOnTheBoardAndWrapsOnTheBar) {
+  game.cursor_speed = 10;  // a held key moves every frame
+  std::vector<float> bar_x;
+  std::vector<std::pair<float, float>> board_pos;
+  const auto note_board = [&] { board_pos.emplace_back(game.pos_x, game.pos_y); };
+  Plan plan;
+  plan.tap(slot_x(9), 10);  // the wall tool; the cursor on slot 9
+  // Right from slot 9 to 15 and on to 0; left back to 15 and 14; 42 left
+  // to 13, 54 right to 14.
+  for (uint32_t key : {pad::right, pad::right, pad::right, pad::right, pad::right, pad::right, pad::right, pad::left,
+                       pad::left, pad::left_shift, pad::right_shift}) {
+    plan.press(key).act([&] { bar_x.push_back(game.pos_x); });
+  }
+  plan.act([] { hold_buttons(pad::down); })
+      .wait_frames(14)
+      .act(note_board)
+      .act([] { hold_buttons(pad::action); })
+      .act([] { hold_buttons(pad::right | pad::action); })
+      .wait_frames(3)
+      .act(note_board)
+      .act([] { hold_buttons(pad::left | pad::action); })
+      .wait_frames(18)
+      .act(note_board)
+      .act([] { hold_buttons(pad::up); })
+      .wait_frames(14)
+      .act(note_board)
+      .act([] {
+        hold_buttons(0);
+        game.cursor_speed = 1;
+      })
+      .press(pad::down)  // the step starts a delay of 9 frames
+      .act([] { hold_buttons(pad::left_shift); })
+      .act([&] {
+        note_board();
+        hold_buttons(0);
+        game.pos_x = game.pos_y = 100;
+      })
+      .act([] { hold_buttons(pad::right_shift); })
+      .wait_frames(2)
+      .act([&] {
+        note_board();
+        hold_buttons(0);
+      })
+      .press(pad::right_shift)
+      .act(note_board)
+      .leave();
+  run_plan(run_editor, plan);
+  EXPECT_EQ(bar_x, (std::vector<float>{200, 220, 240, 260, 280, 300, 0, 300, 280, 260, 280}));
+  const std::vector<std::pair<float, float>> expected = {
+      {280, 220},  // held down: row 11
+      {300, 220},  // held right: column 15
+      {0, 220},    // held left: column 0
+      {0, 0},      // held up: into the bar
+      {300, 0},    // 42 during the delay
+      {100, 100},  // 54 waits for the delay
+      {0, 0},      // and then jumps
+  };
+  EXPECT_EQ(board_pos, expected);
+  const BoardPicture painted = board_picture();
+  EXPECT_EQ(painted[11], "################");
+  for (int row = 0; row < 11; ++row) EXPECT_EQ(painted[row], "................") << row;
+  EXPECT_EQ(at(game.board, 16, 11), 0);
+  EXPECT_EQ(editor.current_tool, cell_wall);
+}
+
+// A touch held on slot 13 adds 1 every 10 frames and 996 + 1 gives 1; slot
+// 12 takes 1 back to 996. Nothing is loaded.
+TEST_F(PuzzleEditorTest, HeldNumberButtonStepsEveryTenFramesAndWraps) {
+  game.puzzle_number = 995;
+  std::vector<std::pair<int, float>> changes;
+  float last = game.puzzle_number;
+  int frame = 0;
+  Plan plan;
+  plan.then([&] {
+        if (game.key_delay != 0) return false;
+        touch_at(slot_x(13), 10);
+        return true;
+      })
+      .then([&] {
+        ++frame;
+        if (game.puzzle_number != last) changes.emplace_back(frame, last = game.puzzle_number);
+        return frame == 25;
+      })
+      .act([] { lift_touch(); })
+      .wait_frames(40)
+      .act([] { touch_at(slot_x(12), 10); })
+      .then([&] { return game.puzzle_number == 996; })
+      .act([] { lift_touch(); })
+      .leave();
+  run_plan(run_editor, plan);
+  EXPECT_EQ(changes, (std::vector<std::pair<int, float>>{{1, 996}, {11, 1}, {21, 2}}));
+  EXPECT_EQ(game.puzzle_number, 996);
+  EXPECT_EQ(board_picture()[5], "................");
+}
+
+// Painted by touch, saved as puzzle 7 through the load/save menu: the file is
+// the board's 192 bytes. Cleared, then loaded back through the menu.
+TEST_F(PuzzleEditorTest, SaveWritesThePuzzleFileAndLoadReadsItBack) {
+  game.puzzle_number = 7;
+  std::string first_line;
+  BoardPicture after_clear;
+  Plan plan;
+  plan.tap(slot_x(5), 10)  // yellow slider
+      .tap(cell_x(2), cell_y(5))
+      .tap(slot_x(1), 10)  // yellow pad
+      .tap(cell_x(6), cell_y(5))
+      .tap(slot_x(9), 10)  // wall
+      .tap(cell_x(7), cell_y(5))
+      .tap(slot_x(10), 10)
+      .tap(menu_x, menu_save_y)
+      .act([&] { first_line = dialog_first_line(game.dialog_code - 6).c_str(); })
+      .tap(ok_x, ok_y)
+      .tap(slot_x(11), 10)
+      .tap(ok_x, ok_y)
+      .act([&] { after_clear = board_picture(); })
+      .tap(slot_x(10), 10)
+      .tap(menu_x, menu_load_y)
+      .tap(ok_x, ok_y)
+      .wait_until([] { return game.dialog_code == 0; })
+      .leave();
+  run_plan(run_editor, plan);
+  EXPECT_EQ(first_line, "Save Puzzle &7?");
+  EXPECT_EQ(file_bytes("media/data/7.dat"), puzzle_bytes(one_slide));
+  EXPECT_EQ(after_clear[5], "................");
+  EXPECT_EQ(board_picture(), one_slide);
+  EXPECT_EQ(game.puzzle_number, 7);
+}
+
+// Tapping the board, the tools or the number buttons while a dialog is open
+// changes nothing.
+TEST_F(PuzzleEditorTest, TapsWhileADialogIsOpenChangeNothing) {
+  game.puzzle_number = 7;
+  Plan plan;
+  plan.act([] { paint_board(one_slide); })
+      .tap(slot_x(4), 10)  // pink pad
+      .tap(slot_x(11), 10)
+      .act([] { EXPECT_EQ(game.dialog_code, dialog_clear); })
+      .tap(slot_x(13), 10)
+      .tap(slot_x(8), 10)
+      .tap(cell_x(10), cell_y(10))
+      .act([] { EXPECT_EQ(game.dialog_code, dialog_clear); })
+      .tap(cancel_x, cancel_y)
+      .act([] { EXPECT_EQ(game.dialog_code, 0); })
+      .leave();
+  run_plan(run_editor, plan);
+  EXPECT_EQ(game.puzzle_number, 7);
+  EXPECT_EQ(editor.current_tool, cell_pink_pad);
+  EXPECT_EQ(board_picture(), one_slide);
+}
+
+// Test plays the board; one drag solves it, and the editor is back with its
+// board as it was and the move count 0. No music changes for a test play.
+TEST_F(PuzzleEditorTest, SolvedTestPlayReturnsToTheBoardAsItWas) {
+  game.puzzle_number = 7;
+  float moves_in_test = 0;
+  Plan plan;
+  plan.act([] { paint_board(one_slide); })
+      .tap(slot_x(14), 10)
+      .wait_until([] { return in_test_play(); })
+      .then([] {
+        if (game.key_delay > 1) return false;
+        touch_at(cell_x(2), cell_y(5));
+        return true;
+      })
+      .wait_until([] { return play.slide.slider_selected == 1; })
+      .act([] { touch_at(cell_x(2) + 20, cell_y(5)); })
+      .wait_until([] { return play.slide.accepted_dir == dir_right; })
+      .act([] { lift_touch(); })
+      .wait_until([&] {
+        moves_in_test = game.move_count;
+        return !in_test_play();
+      })
+      .act([] {})
+      .act([] { EXPECT_EQ(game.move_count, 0); })
+      .leave();
+  run_plan(run_editor, plan);
+  EXPECT_EQ(moves_in_test, 1);
+  EXPECT_EQ(board_picture(), one_slide);
+  EXPECT_EQ(game.puzzle_number, 7);
+  EXPECT_EQ(game.editor_mode, 1);
+  EXPECT_EQ(game_requests(), (Requests{"screen editor", "screen play_loop", "sound 1 0.40"}));
+}
+
+// In a test play, restart goes back to the board under test (not its saved
+// file), next plays the next puzzle's file, and leaving hands the editor its
+// board and its own puzzle number back, so its next save writes its own file.
+TEST_F(PuzzleEditorTest, TestPlayKeepsTheEditorsBoardAndNumber) {
+  game.puzzle_number = 7;
+  std::ofstream("media/data/7.dat", std::ios::binary) << puzzle_bytes(one_slide);
+  const std::string puzzle_8 = file_bytes("media/data/8.dat");
+  ASSERT_EQ(puzzle_8.size(), 192u);
+  BoardPicture after_slide;
+  BoardPicture after_restart;
+  float restart_moves = -1;
+  std::string after_next;
+  float number_in_test = 0;
+  // Top-bar buttons of the play screen: restart 3, next 2, exit 5.
+  const auto button_x = [](int n) { return 14 + 32 * (n - 1) + 10; };
+  Plan plan;
+  plan.act([] { paint_board(two_colours); })
+      .tap(slot_x(14), 10)
+      .wait_until([] { return in_test_play() && game.key_delay <= 1; })
+      .act([] { touch_at(cell_x(2), cell_y(5)); })
+      .wait_until([] { return play.slide.slider_selected == 1; })
+      .act([] { touch_at(cell_x(2) + 20, cell_y(5)); })
+      .wait_until([] { return play.slide.accepted_dir == dir_right; })
+      .act([] { lift_touch(); })
+      .wait_until([] { return at(game.board, 6, 5) == cell_yellow_slider; })
+      .act([&] { after_slide = board_picture(); })
+      .tap(button_x(3), 5)
+      .tap(ok_x, ok_y)
+      .act([&] {
+        after_restart = board_picture();
+        restart_moves = game.move_count;
+      })
+      .tap(button_x(2), 5)
+      .tap(ok_x, ok_y)
+      .act([&] {
+        after_next = puzzle_bytes(board_picture());
+        number_in_test = game.puzzle_number;
+      })
+      .tap(button_x(5), 5)
+      .tap(ok_x, ok_y)
+      .wait_until([] { return !in_test_play(); })
+      .leave();
+  run_plan(run_editor, plan);
+  EXPECT_EQ(after_slide[5], "......Y#........");
+  EXPECT_EQ(after_restart, two_colours);
+  EXPECT_EQ(restart_moves, 0);
+  EXPECT_EQ(number_in_test, 8);
+  EXPECT_EQ(after_next, puzzle_8);
+  EXPECT_EQ(game.puzzle_number, 7);
+  EXPECT_EQ(board_picture(), two_colours);
+}
+
+}  // namespace
