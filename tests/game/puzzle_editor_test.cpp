@@ -10,6 +10,8 @@
 
 #include "game/dialog_overlay.h"
 #include "game/game_state.h"
+#include "game/main_menu.h"
+#include "game/options_menu.h"
 #include "game/play_screen.h"
 #include "game/puzzle_editor.h"
 #include "tests/game/editor_plan.h"
@@ -374,6 +376,53 @@ TEST_F(PuzzleEditorTest, TestPlayKeepsTheEditorsBoardAndNumber) {
   EXPECT_EQ(after_next, puzzle_8);
   EXPECT_EQ(game.puzzle_number, 7);
   EXPECT_EQ(board_picture(), two_colours);
+}
+
+// A whole session as a player has it: the options open the editor, a
+// puzzle is painted by touch, saved as puzzle 2 through the dialogs,
+// test-played and solved, and the editor is back as it was (checked against
+// a golden frame); its exit returns to the options.
+TEST_F(PuzzleEditorTest, FromTheOptionsPaintSaveTestAndBack) {
+  stub_screens({"title_logo"});
+  std::string golden = "not taken";
+  float options_after_editor = -1;
+  Plan plan;
+  for (int row = 0; row < 6; ++row) plan.press(pad::down);  // to "Puzzle Editor"
+  plan.press(pad::action)
+      .wait_until([] { return game.editor_mode == 1; })
+      .tap(slot_x(13), 10)  // puzzle 2
+      .tap(slot_x(5), 10)   // yellow slider
+      .tap(cell_x(2), cell_y(5))
+      .tap(slot_x(1), 10)  // yellow pad
+      .tap(cell_x(6), cell_y(5))
+      .tap(slot_x(9), 10);  // walls
+  for (int row = 3; row <= 7; ++row) plan.tap(cell_x(7), cell_y(row));
+  plan.tap(slot_x(10), 10)
+      .tap(menu_x, menu_save_y)
+      .tap(ok_x, ok_y)
+      .tap(slot_x(14), 10)
+      .wait_until([] { return in_test_play() && game.key_delay <= 1; })
+      .act([] { touch_at(cell_x(2), cell_y(5)); })
+      .wait_until([] { return play.slide.slider_selected == 1; })
+      .act([] { touch_at(cell_x(2) + 20, cell_y(5)); })
+      .wait_until([] { return play.slide.accepted_dir == dir_right; })
+      .act([] { lift_touch(); })
+      .wait_until([] { return !in_test_play(); })
+      .wait_frames(5)
+      .act([&] { golden = check_golden("editor_after_test"); })
+      .tap(slot_x(15), 10)
+      .tap(ok_x, ok_y)
+      .act([&] { options_after_editor = menu.menu_row; })
+      .leave();
+  run_plan(run_options_menu, plan);
+  EXPECT_EQ(golden, "");
+  EXPECT_EQ(options_after_editor, 6);  // the options go on with the editor's row
+  const BoardPicture painted = {"................", "................", "................", ".......#........",
+                                ".......#........", "..Y...y#........", ".......#........", ".......#........",
+                                "................", "................", "................", "................"};
+  EXPECT_EQ(file_bytes("media/data/2.dat"), puzzle_bytes(painted));
+  EXPECT_EQ(board_picture(), painted);
+  EXPECT_EQ(game_requests(), (Requests{"screen options_menu", "screen editor", "screen play_loop", "sound 1 0.40"}));
 }
 
 }  // namespace
