@@ -128,8 +128,7 @@ void how_to_play_frame() {
   how_to_play.clock += 1;
   advance_slides();
   const DemoCursor cursor = demo_cursor(how_to_play.clock);
-  // The 36 x 36 frame surrounds the 20 x 20 cell.
-  draw_sprite(whole(cursor.sprite), whole(cursor.x - 8), whole(cursor.y - 8));
+  draw_sprite(whole(cursor.sprite), whole(cursor.x), whole(cursor.y));
   if (how_to_play.clock > cycle_end) {
     how_to_play = HowToPlayFields{};
     how_to_play.clock = 0;

@@ -26,8 +26,9 @@ struct HowToPlayFields {
 };
 extern HowToPlayFields how_to_play;
 
-// The selection cursor at a clock value: sprite 101 + direction and the
-// top-left corner of the cell it surrounds.
+// The selection cursor at a clock value: sprite 101 + direction and where
+// its 36 x 36 frame is drawn, 8 pixels up and left of the 20 x 20 cell it
+// surrounds.
 struct DemoCursor {
   float sprite;
   float x;
