@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,6 +87,14 @@ inline BoardPicture board_picture() {
     }
   }
   return rows;
+}
+
+// An empty picture with the rows given by number.
+inline BoardPicture picture_with(std::initializer_list<std::pair<int, const char*>> rows) {
+  BoardPicture picture;
+  picture.fill("................");
+  for (const auto& [row, cells] : rows) picture[row] = cells;
+  return picture;
 }
 
 // Writes the picture's cells into the board, as painting would.

@@ -4,7 +4,6 @@
 // and the test play with what it must hand back.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "game/play_screen.h"
 #include "game/puzzle_editor.h"
 #include "tests/game/editor_plan.h"
+#include "tests/game/play_screen_fixture.h"
 
 namespace {
 
@@ -22,36 +22,27 @@ using Requests = std::vector<std::string>;
 
 // A yellow slider that slides right onto its pad against a wall: solved by
 // one drag.
-const BoardPicture one_slide = {"................", "................", "................", "................",
-                                "................", "..Y...y#........", "................", "................",
-                                "................", "................", "................", "................"};
+const BoardPicture one_slide = picture_with({{5, "..Y...y#........"}});
 
 // The same slider, and a green slider short of its pad.
-const BoardPicture two_colours = {"................", "................", "................", "................",
-                                  "................", "..Y...y#........", "................", ".G........g.....",
-                                  "................", "................", "................", "................"};
+const BoardPicture two_colours = picture_with({{5, "..Y...y#........"}, {7, ".G........g....."}});
 
 std::string file_bytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = read_play_file(name);
+  return std::string(bytes.begin(), bytes.end());
 }
 
-class PuzzleEditorTest : public testing::Test {
+// The play screen's set-up (the title stubbed), and the editor's values
+// fresh.
+class PuzzleEditorTest : public PlayScreenTest {
  protected:
   void SetUp() override {
-    start_game_runtime();
-    set_up_game_media();
-    fresh_game_state();
-    play = PlayFields{};
-    dialog = DialogFields{};
+    PlayScreenTest::SetUp();
     editor = EditorFields{};
-    stub_screens({});
-    game_requests().clear();
-    hold_buttons(0);
-    lift_touch();
   }
-  void TearDown() override { hold_buttons(0); }
 
+  // The test play lists the sliders in its first frame; its end empties the
+  // lists.
   static bool in_test_play() { return game.slider_list.size1 > 0; }
 };
 
@@ -68,28 +59,21 @@ TEST_F(PuzzleEditorTest, CountsOfEachColourDecideTheWarning) {
     float colour;  // the warning colour, 3 before the count
   };
   const Case cases[] = {
-      {"empty", {"................", "................", "................", "................", "................",
-                 "................", "................", "................", "................", "................",
-                 "................", "................"},
-       {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 3},
-      {"one yellow pad", {"y...............", "................", "................", "................",
-                          "................", "................", "................", "................",
-                          "................", "................", "................", "................"},
-       {1, 0, 0, 0}, {0, 0, 0, 0}, 1, 0},
-      {"every colour matched", {"yY..............", "..bB............", "....gGgG........", "........pPp.....",
-                                "################", "................", "................", "................",
-                                "................", "................", "................", "..............P."},
+      {"empty", picture_with({}), {0, 0, 0, 0}, {0, 0, 0, 0}, 0, 3},
+      {"one yellow pad", picture_with({{0, "y..............."}}), {1, 0, 0, 0}, {0, 0, 0, 0}, 1, 0},
+      {"every colour matched",
+       picture_with({{0, "yY.............."},
+                     {1, "..bB............"},
+                     {2, "....gGgG........"},
+                     {3, "........pPp....."},
+                     {4, "################"},
+                     {11, "..............P."}}),
        {1, 1, 2, 2}, {1, 1, 2, 2}, 0, 3},
-      {"blue and pink unequal", {"................", ".bb.B...........", "................", "..p.............",
-                                 "................", "................", "................", "................",
-                                 "................", "................", "................", "..............Y."},
+      {"blue and pink unequal", picture_with({{1, ".bb.B..........."}, {3, "..p............."}, {11, "..............Y."}}),
        {0, 2, 0, 1}, {1, 1, 0, 0}, 1, 3},
-      {"green short of a pad", {"................", "................", "...gg...........", "................",
-                                "......G.........", "................", "................", "................",
-                                "................", "................", "................", "................"},
-       {0, 0, 2, 0}, {0, 0, 1, 0}, 1, 2},
+      {"green short of a pad", picture_with({{2, "...gg..........."}, {4, "......G........."}}), {0, 0, 2, 0},
+       {0, 0, 1, 0}, 1, 2},
   };
-  fresh_game_state();
   for (const Case& c : cases) {
     paint_board(c.board);
     dialog.warning_colour = 3;
@@ -110,9 +94,7 @@ TEST_F(PuzzleEditorTest, UnequalCountsWarnBeforeLoadSaveAndTest) {
   Plan plan;
   std::vector<float> seen;
   const auto note_dialog = [&] { seen.push_back(game.dialog_code); };
-  plan.act([] { paint_board({"................", "..y.............", "................", "................",
-                             "................", "................", "................", "................",
-                             "................", "................", "................", "................"}); })
+  plan.act([] { paint_board(picture_with({{1, "..y............."}})); })
       .tap(slot_x(10), 10)
       .act(note_dialog)
       .tap(ok_x, ok_y)
@@ -201,9 +183,7 @@ TEST_F(PuzzleEditorTest, CursorStopsOnTheBoardAndWrapsOnTheBar) {
       {0, 0},      // and then jumps
   };
   EXPECT_EQ(board_pos, expected);
-  const BoardPicture painted = board_picture();
-  EXPECT_EQ(painted[11], "################");
-  for (int row = 0; row < 11; ++row) EXPECT_EQ(painted[row], "................") << row;
+  EXPECT_EQ(board_picture(), picture_with({{11, "################"}}));
   EXPECT_EQ(at(game.board, 16, 11), 0);
   EXPECT_EQ(editor.current_tool, cell_wall);
 }
@@ -331,7 +311,7 @@ TEST_F(PuzzleEditorTest, SolvedTestPlayReturnsToTheBoardAsItWas) {
 // board and its own puzzle number back, so its next save writes its own file.
 TEST_F(PuzzleEditorTest, TestPlayKeepsTheEditorsBoardAndNumber) {
   game.puzzle_number = 7;
-  std::ofstream("media/data/7.dat", std::ios::binary) << puzzle_bytes(one_slide);
+  write_puzzle(7, one_slide);  // the saved file differs from the board under test
   const std::string puzzle_8 = file_bytes("media/data/8.dat");
   ASSERT_EQ(puzzle_8.size(), 192u);
   BoardPicture after_slide;
@@ -383,7 +363,6 @@ TEST_F(PuzzleEditorTest, TestPlayKeepsTheEditorsBoardAndNumber) {
 // test-played and solved, and the editor is back as it was (checked against
 // a golden frame); its exit returns to the options.
 TEST_F(PuzzleEditorTest, FromTheOptionsPaintSaveTestAndBack) {
-  stub_screens({"title_logo"});
   std::string golden = "not taken";
   float options_after_editor = -1;
   Plan plan;
@@ -417,9 +396,11 @@ TEST_F(PuzzleEditorTest, FromTheOptionsPaintSaveTestAndBack) {
   run_plan(run_options_menu, plan);
   EXPECT_EQ(golden, "");
   EXPECT_EQ(options_after_editor, 6);  // the options go on with the editor's row
-  const BoardPicture painted = {"................", "................", "................", ".......#........",
-                                ".......#........", "..Y...y#........", ".......#........", ".......#........",
-                                "................", "................", "................", "................"};
+  const BoardPicture painted = picture_with({{3, ".......#........"},
+                                             {4, ".......#........"},
+                                             {5, "..Y...y#........"},
+                                             {6, ".......#........"},
+                                             {7, ".......#........"}});
   EXPECT_EQ(file_bytes("media/data/2.dat"), puzzle_bytes(painted));
   EXPECT_EQ(board_picture(), painted);
   EXPECT_EQ(game_requests(), (Requests{"screen options_menu", "screen editor", "screen play_loop", "sound 1 0.40"}));
