@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "game/play_screen.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/screen_driver.h"
 
@@ -51,6 +52,23 @@ class Plan {
       return true;
     });
     return act([] { hold_buttons(0); });
+  }
+  // On the play screen: a touch on the slider at (col, row) once the delay
+  // is about over, dragged one cell's width the way it is to go, lifted when
+  // the direction is accepted.
+  Plan& slide_by_drag(int32_t col, int32_t row, float dir) {
+    static constexpr int32_t dx[5] = {0, 20, 0, -20, 0};
+    static constexpr int32_t dy[5] = {0, 0, 20, 0, -20};
+    const int32_t x = 20 * col + 10, y = 20 * row + 10, d = whole(dir);
+    then([x, y] {
+      if (game.key_delay > 1) return false;
+      touch_at(x, y);
+      return true;
+    });
+    wait_until([] { return play.slide.slider_selected == 1; });
+    act([x, y, d] { touch_at(x + dx[d], y + dy[d]); });
+    wait_until([dir] { return play.slide.accepted_dir == dir; });
+    return act([] { lift_touch(); });
   }
   Plan& leave() {
     return then([]() -> bool { throw LeaveScreens{}; });

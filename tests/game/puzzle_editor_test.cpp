@@ -282,15 +282,7 @@ TEST_F(PuzzleEditorTest, SolvedTestPlayReturnsToTheBoardAsItWas) {
   plan.act([] { paint_board(one_slide); })
       .tap(slot_x(14), 10)
       .wait_until([] { return in_test_play(); })
-      .then([] {
-        if (game.key_delay > 1) return false;
-        touch_at(cell_x(2), cell_y(5));
-        return true;
-      })
-      .wait_until([] { return play.slide.slider_selected == 1; })
-      .act([] { touch_at(cell_x(2) + 20, cell_y(5)); })
-      .wait_until([] { return play.slide.accepted_dir == dir_right; })
-      .act([] { lift_touch(); })
+      .slide_by_drag(2, 5, dir_right)
       .wait_until([&] {
         moves_in_test = game.move_count;
         return !in_test_play();
@@ -324,12 +316,8 @@ TEST_F(PuzzleEditorTest, TestPlayKeepsTheEditorsBoardAndNumber) {
   Plan plan;
   plan.act([] { paint_board(two_colours); })
       .tap(slot_x(14), 10)
-      .wait_until([] { return in_test_play() && game.key_delay <= 1; })
-      .act([] { touch_at(cell_x(2), cell_y(5)); })
-      .wait_until([] { return play.slide.slider_selected == 1; })
-      .act([] { touch_at(cell_x(2) + 20, cell_y(5)); })
-      .wait_until([] { return play.slide.accepted_dir == dir_right; })
-      .act([] { lift_touch(); })
+      .wait_until([] { return in_test_play(); })
+      .slide_by_drag(2, 5, dir_right)
       .wait_until([] { return at(game.board, 6, 5) == cell_yellow_slider; })
       .act([&] { after_slide = board_picture(); })
       .tap(button_x(3), 5)
@@ -380,12 +368,8 @@ TEST_F(PuzzleEditorTest, FromTheOptionsPaintSaveTestAndBack) {
       .tap(menu_x, menu_save_y)
       .tap(ok_x, ok_y)
       .tap(slot_x(14), 10)
-      .wait_until([] { return in_test_play() && game.key_delay <= 1; })
-      .act([] { touch_at(cell_x(2), cell_y(5)); })
-      .wait_until([] { return play.slide.slider_selected == 1; })
-      .act([] { touch_at(cell_x(2) + 20, cell_y(5)); })
-      .wait_until([] { return play.slide.accepted_dir == dir_right; })
-      .act([] { lift_touch(); })
+      .wait_until([] { return in_test_play(); })
+      .slide_by_drag(2, 5, dir_right)
       .wait_until([] { return !in_test_play(); })
       .wait_frames(5)
       .act([&] { golden = check_golden("editor_after_test"); })
