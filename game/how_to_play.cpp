@@ -24,9 +24,9 @@ struct DemoSlide {
   float HowToPlayFields::*steps;
 };
 constexpr DemoSlide slides[] = {
-    {95, 160, &HowToPlayFields::pink_x, &HowToPlayFields::pink_x_steps},     // right onto its pad, against the wall
-    {215, 20, &HowToPlayFields::green_y, &HowToPlayFields::green_y_steps},   // down one cell
-    {295, 160, &HowToPlayFields::green_x, &HowToPlayFields::green_x_steps},  // right, against the pink slider
+    {95, 160, &HowToPlayFields::pink_x, &HowToPlayFields::pink_x_steps},       // right onto its pad, against the wall
+    {215, 20, &HowToPlayFields::green_y, &HowToPlayFields::green_y_steps},     // down one cell
+    {295, 160, &HowToPlayFields::green_x, &HowToPlayFields::green_x_steps},    // right, against the pink slider
     {375, 180, &HowToPlayFields::yellow_x, &HowToPlayFields::yellow_x_steps},  // right, against the wall
 };
 
@@ -36,10 +36,9 @@ struct CursorStep {
   DemoCursor cursor;
 };
 constexpr CursorStep cursor_script[] = {
-    {20, {101, 12, 72}},  {40, {101, 32, 72}},   {60, {101, 52, 72}},   {100, {102, 52, 72}},
-    {140, {101, 52, 72}}, {160, {101, 32, 72}},  {180, {101, 32, 52}},  {220, {103, 32, 52}},
-    {240, {101, 32, 52}}, {260, {101, 32, 72}},  {300, {102, 32, 72}},  {320, {101, 32, 72}},
-    {340, {101, 32, 92}}, {380, {102, 32, 92}},
+    {20, {101, 12, 72}},  {40, {101, 32, 72}},  {60, {101, 52, 72}},  {100, {102, 52, 72}}, {140, {101, 52, 72}},
+    {160, {101, 32, 72}}, {180, {101, 32, 52}}, {220, {103, 32, 52}}, {240, {101, 32, 52}}, {260, {101, 32, 72}},
+    {300, {102, 32, 72}}, {320, {101, 32, 72}}, {340, {101, 32, 92}}, {380, {102, 32, 92}},
 };
 constexpr DemoCursor last_cursor = {101, 32, 92};
 
@@ -72,8 +71,8 @@ void draw_field() {
   for (float i = 0; i <= 6; ++i) {
     for (float j = 0; j <= 1; ++j) draw_sprite(whole(background_sprite), whole(20 + 40 * i), whole(40 + 40 * j));
   }
-  draw_sprite(118, 220, 80);  // pink pad
-  draw_sprite(117, 200, 80);  // green pad
+  draw_sprite(118, 220, 80);   // pink pad
+  draw_sprite(117, 200, 80);   // green pad
   draw_sprite(115, 220, 100);  // yellow pad
   draw_sprite(405, 240, 40);   // the wall column, top to bottom
   draw_sprite(406, 240, 60);

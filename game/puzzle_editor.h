@@ -17,15 +17,15 @@
 // The editor's program-wide values. current_tool, pressed_slot and
 // bar_command start anew with each run; the others live on.
 struct EditorFields {
-  float editor_col = 0;         // pos_x / 20: the cursor's column, or its tool-bar slot
-  float editor_row = 0;         // pos_y / 20: 0 is the tool bar
+  float editor_col = 0;          // pos_x / 20: the cursor's column, or its tool-bar slot
+  float editor_row = 0;          // pos_y / 20: 0 is the tool bar
   float editor_pads[4] = {};     // pads of each colour (yellow, blue, green, pink), counted every frame
   float editor_sliders[4] = {};  // sliders of each colour
-  float counts_differ = 0;      // 1 when some colour has unequal pad and slider counts
-  float paint_lock = 0;         // frames until painting is allowed again after a dialog
-  float current_tool = 0;       // the CellKind painting writes
-  float pressed_slot = 0;       // tool-bar slot of the last press, 0 after a command
-  float bar_command = 0;        // command slot to run in this frame, 0 none
+  float counts_differ = 0;       // 1 when some colour has unequal pad and slider counts
+  float paint_lock = 0;          // frames until painting is allowed again after a dialog
+  float current_tool = 0;        // the CellKind painting writes
+  float pressed_slot = 0;        // tool-bar slot of the last press, 0 after a command
+  float bar_command = 0;         // command slot to run in this frame, 0 none
 };
 extern EditorFields editor;
 

@@ -89,7 +89,8 @@ class Plan {
 // Runs the screen with the plan; answers run_screen's frame count. A plan
 // still waiting when the frames run out is a failure.
 inline int run_plan(const std::function<void()>& screen, Plan& plan, int limit = 3000) {
-  const int shown = run_screen(screen, [&](int) { plan.frame(); }, limit);
+  const int shown = run_screen(
+      screen, [&](int) { plan.frame(); }, limit);
   EXPECT_NE(shown, -1) << "the plan stopped at step " << plan.steps_taken();
   return shown;
 }

@@ -2,13 +2,14 @@
 // chosen clock values, its restart after 600, the German page against a
 // golden frame, and the way out (an action key or a lifted touch, never
 // within the first 15 frames).
+#include "game/how_to_play.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "game/game_state.h"
-#include "game/how_to_play.h"
 #include "game/main_menu.h"
 #include "tests/game/screen_driver.h"
 
@@ -38,8 +39,8 @@ TEST_F(HowToPlayTest, SlidersFollowTheClock) {
     float pink_x, green_y, green_x, yellow_x;
   };
   const Expected table[] = {
-      {96, 0, 0, 0, 0},       {97, 20, 0, 0, 0},       {110, 140, 0, 0, 0},     {111, 160, 0, 0, 0},
-      {140, 160, 0, 0, 0},    {216, 160, 0, 0, 0},     {217, 160, 20, 0, 0},    {297, 160, 20, 20, 0},
+      {96, 0, 0, 0, 0},       {97, 20, 0, 0, 0},       {110, 140, 0, 0, 0},      {111, 160, 0, 0, 0},
+      {140, 160, 0, 0, 0},    {216, 160, 0, 0, 0},     {217, 160, 20, 0, 0},     {297, 160, 20, 20, 0},
       {327, 160, 20, 160, 0}, {377, 160, 20, 160, 20}, {393, 160, 20, 160, 180}, {600, 160, 20, 160, 180},
   };
   std::vector<HowToPlayFields> frames;
@@ -78,10 +79,9 @@ TEST_F(HowToPlayTest, CursorWalksToEachSliderAndShowsItsPush) {
     DemoCursor cursor;
   };
   const Expected table[] = {
-      {-50, {101, 12, 72}}, {19, {101, 12, 72}},  {20, {101, 32, 72}},  {59, {101, 52, 72}},
-      {60, {102, 52, 72}},  {99, {102, 52, 72}},  {100, {101, 52, 72}}, {180, {103, 32, 52}},
-      {219, {103, 32, 52}}, {260, {102, 32, 72}}, {339, {101, 32, 92}}, {379, {102, 32, 92}},
-      {380, {101, 32, 92}}, {600, {101, 32, 92}},
+      {-50, {101, 12, 72}}, {19, {101, 12, 72}},  {20, {101, 32, 72}},  {59, {101, 52, 72}},  {60, {102, 52, 72}},
+      {99, {102, 52, 72}},  {100, {101, 52, 72}}, {180, {103, 32, 52}}, {219, {103, 32, 52}}, {260, {102, 32, 72}},
+      {339, {101, 32, 92}}, {379, {102, 32, 92}}, {380, {101, 32, 92}}, {600, {101, 32, 92}},
   };
   for (const Expected& e : table) {
     const DemoCursor c = demo_cursor(e.clock);

@@ -2,6 +2,8 @@
 // pad/slider counts and the dialogs they choose, the cursor's bounds,
 // painting, the puzzle number button, saving and loading through the dialogs,
 // and the test play with what it must hand back.
+#include "game/puzzle_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +14,6 @@
 #include "game/main_menu.h"
 #include "game/options_menu.h"
 #include "game/play_screen.h"
-#include "game/puzzle_editor.h"
 #include "tests/game/editor_plan.h"
 #include "tests/game/play_screen_fixture.h"
 
@@ -68,11 +69,22 @@ TEST_F(PuzzleEditorTest, CountsOfEachColourDecideTheWarning) {
                      {3, "........pPp....."},
                      {4, "################"},
                      {11, "..............P."}}),
-       {1, 1, 2, 2}, {1, 1, 2, 2}, 0, 3},
-      {"blue and pink unequal", picture_with({{1, ".bb.B..........."}, {3, "..p............."}, {11, "..............Y."}}),
-       {0, 2, 0, 1}, {1, 1, 0, 0}, 1, 3},
-      {"green short of a pad", picture_with({{2, "...gg..........."}, {4, "......G........."}}), {0, 0, 2, 0},
-       {0, 0, 1, 0}, 1, 2},
+       {1, 1, 2, 2},
+       {1, 1, 2, 2},
+       0,
+       3},
+      {"blue and pink unequal",
+       picture_with({{1, ".bb.B..........."}, {3, "..p............."}, {11, "..............Y."}}),
+       {0, 2, 0, 1},
+       {1, 1, 0, 0},
+       1,
+       3},
+      {"green short of a pad",
+       picture_with({{2, "...gg..........."}, {4, "......G........."}}),
+       {0, 0, 2, 0},
+       {0, 0, 1, 0},
+       1,
+       2},
   };
   for (const Case& c : cases) {
     paint_board(c.board);
@@ -94,7 +106,9 @@ TEST_F(PuzzleEditorTest, UnequalCountsWarnBeforeLoadSaveAndTest) {
   Plan plan;
   std::vector<float> seen;
   const auto note_dialog = [&] { seen.push_back(game.dialog_code); };
-  plan.act([] { paint_board(picture_with({{1, "..y............."}})); })
+  plan.act([] {
+        paint_board(picture_with({{1, "..y............."}}));
+      })
       .tap(slot_x(10), 10)
       .act(note_dialog)
       .tap(ok_x, ok_y)
@@ -116,8 +130,8 @@ TEST_F(PuzzleEditorTest, UnequalCountsWarnBeforeLoadSaveAndTest) {
       .wait_until([] { return in_test_play(); })
       .leave();
   run_plan(run_editor, plan);
-  EXPECT_EQ(seen, (std::vector<float>{dialog_warning, dialog_load_save, 5, 0, dialog_test_warning, 0,
-                                      dialog_load_save}));
+  EXPECT_EQ(seen,
+            (std::vector<float>{dialog_warning, dialog_load_save, 5, 0, dialog_test_warning, 0, dialog_load_save}));
   EXPECT_EQ(game_requests(), (Requests{"screen editor", "screen play_loop"}));
 }
 

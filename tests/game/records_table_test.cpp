@@ -1,9 +1,10 @@
 // The records table: puzzles 1..96 sorted by their records in every frame,
 // left on scan code 1 (buttons 7 and 8 held together) after that frame.
+#include "game/records_table.h"
+
 #include <gtest/gtest.h>
 
 #include "game/game_state.h"
-#include "game/records_table.h"
 #include "tests/game/screen_driver.h"
 
 namespace {
