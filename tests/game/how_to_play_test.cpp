@@ -11,7 +11,8 @@
 
 #include "game/game_state.h"
 #include "game/main_menu.h"
-#include "tests/game/screen_driver.h"
+#include "game/options_menu.h"
+#include "tests/game/editor_plan.h"
 
 namespace {
 
@@ -126,6 +127,26 @@ TEST_F(HowToPlayTest, LeavesOnlyAfterTheDelay) {
       EXPECT_EQ(game.leave_screen, 0) << c.what;
     }
   }
+}
+
+// The options run it from their How To Play row and go on with that row
+// once it is left, without taking the same press again.
+TEST_F(HowToPlayTest, TheOptionsRunItAndGoOn) {
+  stub_screens({"title_logo"});
+  game_requests().clear();
+  float row_after = -1;
+  Plan plan;
+  for (int row = 0; row < 5; ++row) plan.press(pad::down);
+  plan.press(pad::action)
+      .press(pad::action)  // once the delay in how to play is over
+      .wait_until([] { return game.key_delay > 20; })
+      .wait_frames(40)
+      .act([&] { row_after = menu.menu_row; })
+      .leave();
+  run_plan(run_options_menu, plan);
+  stub_screens({});
+  EXPECT_EQ(row_after, 5);
+  EXPECT_EQ(game_requests(), (std::vector<std::string>{"screen options_menu", "screen how_to_play"}));
 }
 
 }  // namespace
