@@ -39,9 +39,6 @@ void Image16::capture_canvas_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2
     return;
   }
   if (!allocate(static_cast<int32_t>(w), static_cast<int32_t>(h))) return;
-  std::fill_n(pixels, w * h, outside ? key_color : uint16_t{0});
-  std::fill_n(row_flags, h, uint8_t{outside});
-  has_key = outside;
   // The part inside the viewport (and the canvas), in canvas pixels.
   const CanvasBox box = canvas.viewport_box();
   const int64_t ox = int64_t{canvas.origin_x} + x1;
@@ -50,14 +47,16 @@ void Image16::capture_canvas_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2
   const int64_t i1 = std::min<int64_t>(w, box.x1 - ox);
   const int64_t j0 = std::max<int64_t>(0, box.y0 - oy);
   const int64_t j1 = std::min<int64_t>(h, box.y1 - oy);
+  // Only what the copy leaves uncovered needs its fill.
+  if (i0 > 0 || i1 < w || j0 > 0 || j1 < h) std::fill_n(pixels, w * h, outside ? key_color : uint16_t{0});
+  std::fill_n(row_flags, h, uint8_t{outside});
+  has_key = outside;
+  const uint16_t key16 = key_color;  // a local, so the row stores cannot change it
   for (int64_t j = j0; j < j1 && i0 < i1; ++j) {
     const uint16_t* src = canvas.color_buffer + (oy + j) * canvas.width + ox + i0;
-    uint16_t* out = pixels + j * w + i0;
+    std::memcpy(pixels + j * w + i0, src, static_cast<size_t>(i1 - i0) * 2);
     uint8_t flag = 0;
-    for (int64_t i = 0; i < i1 - i0; ++i) {
-      out[i] = src[i];
-      flag |= src[i] == key_color;
-    }
+    for (int64_t i = 0; i < i1 - i0; ++i) flag |= src[i] == key16;
     row_flags[j] |= flag;
     has_key |= flag;
   }
