@@ -16,7 +16,8 @@ bool build_message(NetMessage& message, uint8_t type, uint16_t to, uint16_t from
 }
 
 void build_value_message(NetMessage& message, uint8_t type, uint16_t to, uint16_t from, uint16_t value) {
-  const uint8_t payload[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
+  uint8_t payload[2];
+  write_le16(payload, value);
   build_message(message, type, to, from, payload, 2);
 }
 
@@ -31,10 +32,8 @@ void copy_name(char name[NET_NAME_SIZE], const char* text) {
 void build_registration(NetMessage& message, int32_t slot, uint16_t id, uint8_t anonymous, uint8_t reserved,
                         const char* name) {
   uint8_t record[NET_REGISTRATION_SIZE] = {};
-  const uint32_t raw_slot = static_cast<uint32_t>(slot);
-  for (int i = 0; i < 4; ++i) record[i] = static_cast<uint8_t>(raw_slot >> (8 * i));
-  record[4] = static_cast<uint8_t>(id & 0xFF);
-  record[5] = static_cast<uint8_t>(id >> 8);
+  write_le32(record, static_cast<uint32_t>(slot));
+  write_le16(record + 4, id);
   record[6] = anonymous;
   record[7] = reserved;
   copy_name(reinterpret_cast<char*>(record + 8), name);

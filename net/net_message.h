@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/little_endian.h"
+
 constexpr int32_t NET_HEADER_SIZE = 7;
 constexpr int32_t NET_MAX_PAYLOAD = 1024;
 constexpr int32_t NET_MESSAGE_SIZE = NET_HEADER_SIZE + NET_MAX_PAYLOAD + 1;
@@ -51,11 +53,8 @@ struct NetMessage {
   const char* text() const { return reinterpret_cast<const char*>(bytes + NET_HEADER_SIZE); }
   void set_to(uint16_t id) { write_u16(3, id); }
 
-  uint16_t read_u16(int32_t at) const { return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8)); }
-  void write_u16(int32_t at, uint16_t value) {
-    bytes[at] = static_cast<uint8_t>(value & 0xFF);
-    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
-  }
+  uint16_t read_u16(int32_t at) const { return static_cast<uint16_t>(read_le16(bytes + at)); }
+  void write_u16(int32_t at, uint16_t value) { write_le16(bytes + at, value); }
 };
 
 // Header, payload and a NUL trailer; false (and nothing written) when the

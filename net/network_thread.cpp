@@ -29,6 +29,7 @@
 
 #include "net/net_session.h"
 #include "net/socket_layer.h"
+#include "runtime/core/little_endian.h"
 
 namespace {
 
@@ -372,7 +373,7 @@ bool NetworkThread::flush_outgoing() {
   bool host_ok = true;
   for (const Outgoing& out : outgoing_) {
     uint8_t* frame = arena_.data() + out.offset;
-    const int32_t size = NET_HEADER_SIZE + 1 + (frame[1] | (frame[2] << 8));
+    const int32_t size = NET_HEADER_SIZE + 1 + static_cast<int32_t>(read_le16(frame + 1));
     if (out.slot == -1) {
       NetMessage message;
       std::memcpy(message.bytes, frame, static_cast<size_t>(size));
@@ -381,10 +382,7 @@ bool NetworkThread::flush_outgoing() {
     }
     Connection* peer = peer_by_slot(out.slot);
     if (!peer || peer->broken) continue;
-    if (out.to >= 0) {
-      frame[3] = static_cast<uint8_t>(out.to & 0xFF);
-      frame[4] = static_cast<uint8_t>(out.to >> 8);
-    }
+    if (out.to >= 0) write_le16(frame + 3, static_cast<uint32_t>(out.to));
     if (send_socket(out.slot, frame, size, nullptr) <= 0) peer->broken = true;
   }
   outgoing_.clear();

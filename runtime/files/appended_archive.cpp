@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "runtime/core/little_endian.h"
 #include "runtime/files/packed_codec.h"
 
 namespace {
@@ -11,10 +12,8 @@ namespace {
 // The largest stored member: LZO1X-1's worst case for the largest member.
 constexpr int64_t stored_size_cap = int64_t{packed_size_cap} + packed_size_cap / 16 + 71;
 
-int32_t read_le32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
+// The archive's offsets and sizes are signed 32-bit fields.
+int32_t read_field(const uint8_t* p) { return static_cast<int32_t>(read_le32(p)); }
 
 char fold(uint8_t c) { return static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c); }
 
@@ -44,7 +43,7 @@ ArchiveLookup find_archive_member(FileStream& archive, const char* member_name, 
   if (length < 7 || !reader.seek(length - 7) || !reader.read(trailer, 7) || std::memcmp(trailer, "sbX", 3) != 0) {
     return ArchiveLookup::no_archive;
   }
-  const int32_t directory_offset = read_le32(trailer + 3);
+  const int32_t directory_offset = read_field(trailer + 3);
   const int64_t base = directory_offset < 0 ? length : 0;
   reader.limit = length - 7;
   if (!reader.seek(base + directory_offset)) return ArchiveLookup::not_found;
@@ -61,8 +60,8 @@ ArchiveLookup find_archive_member(FileStream& archive, const char* member_name, 
     for (size_t i = 0; i < wanted && same; ++i) same = fold(name[i]) == fold(static_cast<uint8_t>(member_name[i]));
     if (!same) continue;
     // The first entry of that name is the member, whole or damaged.
-    member.offset_field = read_le32(fields);
-    member.stored_size = read_le32(fields + 4);
+    member.offset_field = read_field(fields);
+    member.stored_size = read_field(fields + 4);
     member.start = base + member.offset_field;
     std::memcpy(member.name, name, name_length);
     member.name[name_length] = '\0';

@@ -6,16 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/little_endian.h"
+
 namespace {
 
 bool lzo_ready() {
   static const bool ready = lzo_init() == LZO_E_OK;
   return ready;
-}
-
-uint32_t read_le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
 }
 
 // An LZO1X instruction turns one input byte into at most 255 output bytes
@@ -141,7 +138,7 @@ int32_t PackedCodec::pack_lzo(const uint8_t* data, int32_t length) {
     reset();
     return 0;
   }
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(static_cast<uint32_t>(length) >> (8 * i));
+  write_le32(out, static_cast<uint32_t>(length));
   lzo_uint packed = 0;
   const int result = lzo1x_1_compress(data, static_cast<lzo_uint>(length), out + 4, &packed, work);
   std::free(work);

@@ -6,13 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/core/little_endian.h"
 #include "runtime/files/file_stream.h"
 #include "runtime/media/rgba_buffer.h"
 
 namespace {
 
-uint32_t u16(const uint8_t* p) { return p[0] | p[1] << 8; }
-uint32_t u32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 // Reads exactly n bytes; a memory block that ends earlier fails here too.
 bool read_exact(FileStream& stream, uint8_t* destination, int32_t n) {
@@ -33,21 +32,21 @@ bool read_header(FileStream& stream, BmpHeader& header) {
   uint8_t file_header[14], info[40] = {};
   if (!read_exact(stream, file_header, 14) || file_header[0] != 'B' || file_header[1] != 'M') return false;
   if (!read_exact(stream, info, 4)) return false;
-  header.header_size = static_cast<int32_t>(u32(info));
-  header.data_offset = u32(file_header + 10);
+  header.header_size = static_cast<int32_t>(read_le32(info));
+  header.data_offset = read_le32(file_header + 10);
   int64_t width, height;
   uint32_t compression = 0;
   if (header.header_size == 12) {
     if (!read_exact(stream, info + 4, 8)) return false;
-    width = u16(info + 4);
-    height = u16(info + 6);
-    header.bits = static_cast<int32_t>(u16(info + 10));
+    width = read_le16(info + 4);
+    height = read_le16(info + 6);
+    header.bits = static_cast<int32_t>(read_le16(info + 10));
   } else if (header.header_size == 40) {
     if (!read_exact(stream, info + 4, 36)) return false;
-    width = static_cast<int32_t>(u32(info + 4));
-    height = static_cast<int32_t>(u32(info + 8));
-    header.bits = static_cast<int32_t>(u16(info + 14));
-    compression = u32(info + 16);
+    width = static_cast<int32_t>(read_le32(info + 4));
+    height = static_cast<int32_t>(read_le32(info + 8));
+    header.bits = static_cast<int32_t>(read_le16(info + 14));
+    compression = read_le32(info + 16);
   } else {
     return false;
   }
