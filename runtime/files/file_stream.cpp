@@ -9,6 +9,24 @@
 #include "runtime/files/memory_files.h"
 #include "runtime/files/write_file.h"
 
+namespace {
+
+// All n bytes from stdio's buffer, or 0. Streams belong to the main thread,
+// so stdio's lock is not needed; a value of a few bytes is taken byte by byte,
+// far cheaper than fread's call chain.
+int32_t read_file(FILE* file, void* destination, int32_t n) {
+  if (n > 8) return fread_unlocked(destination, static_cast<size_t>(n), 1, file) == 1;
+  auto* bytes = static_cast<uint8_t*>(destination);
+  for (int32_t i = 0; i < n; ++i) {
+    const int c = getc_unlocked(file);
+    if (c == EOF) return 0;
+    bytes[i] = static_cast<uint8_t>(c);
+  }
+  return 1;
+}
+
+}  // namespace
+
 FileStream::~FileStream() { stream_close(*this); }
 
 int32_t stream_open(FileStream& stream, const char* name) {
@@ -47,7 +65,7 @@ int32_t stream_read(FileStream& stream, void* destination, int32_t n) {
   if (n < 0) return 0;
   if (stream.file) {
     stream.position = static_cast<int32_t>(std::min<int64_t>(int64_t{stream.position} + n, INT32_MAX));
-    return n == 0 || std::fread(destination, static_cast<size_t>(n), 1, stream.file) == 1;
+    return read_file(stream.file, destination, n);
   }
   if (!stream.memory) return 0;
   int64_t left = int64_t{stream.size} - stream.position;
