@@ -74,11 +74,19 @@ void Image16::blit(int32_t x, int32_t y, int32_t sx1, int32_t sy1, int32_t sx2, 
   const int64_t r0 = std::max<int64_t>({sy1, 0, box.y0 - oy});
   const int64_t r1 = std::min<int64_t>({sy2, height, box.y1 - oy});
   if (c1 <= c0 || r1 <= r0) return;
+  // Everything the rows need in locals: the row stores may not make the
+  // compiler read the image and the canvas again for every row of a small
+  // sprite.
+  const int64_t n = c1 - c0;
+  const int64_t source_stride = width;
+  const int64_t canvas_stride = canvas.width;
+  const uint8_t* keyed_rows = has_key ? row_flags : nullptr;
+  const uint16_t key = key_color;
+  const uint16_t* s = pixels + r0 * source_stride + c0;
+  uint16_t* d = canvas.color_buffer + (oy + r0) * canvas_stride + ox + c0;
   with_canvas_writer([&](auto put) {
-    for (int64_t r = r0; r < r1; ++r) {
-      const uint16_t* s = pixels + r * width + c0;
-      uint16_t* d = canvas.color_buffer + (oy + r) * canvas.width + ox + c0;
-      put_row(d, s, c1 - c0, has_key && row_flags[r], key_color, put);
+    for (int64_t r = r0; r < r1; ++r, s += source_stride, d += canvas_stride) {
+      put_row(d, s, n, keyed_rows && keyed_rows[r], key, put);
     }
   });
 }
