@@ -32,24 +32,37 @@ void seed_pass(uint32_t (&w)[8], uint32_t seed, const uint32_t* source) {
   }
 }
 
+// One step of the batch; `a` is shifted left by Shift, or right by -Shift.
+template <int Shift>
+void batch_step(IsaacContext& c, uint32_t i, uint32_t& a, uint32_t& b) {
+  const uint32_t x = c.mem[i];
+  if constexpr (Shift > 0) {
+    a ^= a << Shift;
+  } else {
+    a ^= a >> -Shift;
+  }
+  a += c.mem[(i + 128) % 256];
+  const uint32_t y = c.mem[(x >> 2) % 256] + a + b;
+  c.mem[i] = y;
+  b = c.mem[(y >> 10) % 256] + x;
+  c.randrsl[i] = b;
+}
+
+// Every draw runs one, so its steps go four at a time (the shifts of i mod 4)
+// with randa and randb in locals.
 void run_batch() {
   IsaacContext& c = isaac_context;
   c.randc += 1;
-  c.randb += c.randc;
-  for (uint32_t i = 0; i < 256; ++i) {
-    const uint32_t x = c.mem[i];
-    switch (i % 4) {
-      case 0: c.randa ^= c.randa << 13; break;
-      case 1: c.randa ^= c.randa >> 6; break;
-      case 2: c.randa ^= c.randa << 2; break;
-      default: c.randa ^= c.randa >> 16; break;
-    }
-    c.randa += c.mem[(i + 128) % 256];
-    const uint32_t y = c.mem[(x >> 2) % 256] + c.randa + c.randb;
-    c.mem[i] = y;
-    c.randb = c.mem[(y >> 10) % 256] + x;
-    c.randrsl[i] = c.randb;
+  uint32_t a = c.randa;
+  uint32_t b = c.randb + c.randc;
+  for (uint32_t i = 0; i < 256; i += 4) {
+    batch_step<13>(c, i, a, b);
+    batch_step<-6>(c, i + 1, a, b);
+    batch_step<2>(c, i + 2, a, b);
+    batch_step<-16>(c, i + 3, a, b);
   }
+  c.randa = a;
+  c.randb = b;
 }
 
 }  // namespace
