@@ -49,6 +49,14 @@ TEST_F(FileStreams, FileReadsNeedEveryByte) {
   EXPECT_EQ(stream_read(stream, out, 2), 1);
   EXPECT_EQ(std::string(out, 2), "bc");
   EXPECT_EQ(stream.position, 3);
+
+  // Blocks longer than a value's few bytes need every byte as well.
+  write("long.bin", "0123456789ab");
+  ASSERT_EQ(stream_open(stream, "long.bin"), 1);
+  char block[16] = {};
+  EXPECT_EQ(stream_read(stream, block, 10), 1);
+  EXPECT_EQ(std::string(block), "0123456789");
+  EXPECT_EQ(stream_read(stream, block, 10), 0);
 }
 
 TEST_F(FileStreams, RefusesWhatIsNotARegularFile) {
