@@ -21,18 +21,6 @@ bool is_png_name(const char* name) {
   return n > 4 && strcasecmp(name + n - 4, ".png") == 0;
 }
 
-// The image's pixels as blue, green, red bytes, rows top-down.
-std::vector<uint8_t> bgr_bytes(const Image16& image) {
-  std::vector<uint8_t> bgr(static_cast<size_t>(image.width) * image.height * 3);
-  for (size_t i = 0; i < static_cast<size_t>(image.width) * image.height; ++i) {
-    const uint16_t p = image.pixels[i];
-    bgr[i * 3] = static_cast<uint8_t>(p << 3);
-    bgr[i * 3 + 1] = static_cast<uint8_t>(((p >> 5) & 0x3F) << 2);
-    bgr[i * 3 + 2] = static_cast<uint8_t>((p >> 11) << 3);
-  }
-  return bgr;
-}
-
 }  // namespace
 
 int32_t OpenGLRainbows::read_sprite_file(int32_t sprite, const char* file_name, uint32_t key) {
@@ -102,7 +90,7 @@ int32_t OpenGLRainbows::write_sprite_file(int32_t sprite, const char* file_name)
   const SpriteInfo& info = sprite_infos[sprite];
   const int32_t w = info.width < image->width ? info.width : image->width;
   const int32_t h = info.height < image->height ? info.height : image->height;
-  const std::vector<uint8_t> bgr = bgr_bytes(*image);
+  const std::vector<uint8_t> bgr = image->bgr_bytes();
   return write_rgb_file(file_name, bgr.data(), w, h, image->width, image->height, 1);
 }
 
@@ -112,6 +100,6 @@ int32_t OpenGLRainbows::write_canvas_file(const char* file_name) {
   if (scratch.empty()) return 0;
   const int32_t w = screen_width < scratch.width ? screen_width : scratch.width;
   const int32_t h = screen_height < scratch.height ? screen_height : scratch.height;
-  const std::vector<uint8_t> bgr = bgr_bytes(scratch);
+  const std::vector<uint8_t> bgr = scratch.bgr_bytes();
   return write_rgb_file(file_name, bgr.data(), w, h, scratch.width, scratch.height, 1);
 }

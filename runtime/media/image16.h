@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct RgbaBuffer;
 
@@ -53,6 +54,9 @@ struct Image16 {
   void load_file(const char* name, uint32_t key, ImageRect* rect);
   // Writes the pixels as a 24-bit BMP (image16_file.cpp); 1 when written.
   int32_t write_bmp(const char* name) const;
+  // The pixels as blue, green, red bytes, rows top-down, each field widened
+  // with its low bits 0: what the picture writers take.
+  std::vector<uint8_t> bgr_bytes() const;
 
   // Source rectangle [sx1, sx2) x [sy1, sy2) with its corner at (x, y).
   void blit(int32_t x, int32_t y, int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2) const;

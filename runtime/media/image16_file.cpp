@@ -13,14 +13,20 @@ void Image16::load_file(const char* name, uint32_t key, ImageRect* rect) {
   if (picture.load_bmp(name, key) || picture.load_png(name, key)) convert_from_rgba(picture, key, rect);
 }
 
-int32_t Image16::write_bmp(const char* name) const {
-  if (!pixels) return 0;
-  std::vector<uint8_t> bgr(static_cast<std::size_t>(width) * height * 3);
+std::vector<uint8_t> Image16::bgr_bytes() const {
+  std::vector<uint8_t> bgr;
+  if (!pixels) return bgr;
+  bgr.resize(static_cast<std::size_t>(width) * height * 3);
   for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
-    uint16_t p = pixels[i];
+    const uint16_t p = pixels[i];
     bgr[i * 3] = static_cast<uint8_t>(p << 3);
     bgr[i * 3 + 1] = static_cast<uint8_t>(((p >> 5) & 0x3F) << 2);
     bgr[i * 3 + 2] = static_cast<uint8_t>((p >> 11) << 3);
   }
-  return save_bmp_file(name, bgr.data(), width, height, int64_t{width} * 3);
+  return bgr;
+}
+
+int32_t Image16::write_bmp(const char* name) const {
+  if (!pixels) return 0;
+  return save_bmp_file(name, bgr_bytes().data(), width, height, int64_t{width} * 3);
 }
