@@ -87,12 +87,6 @@ void Canvas::clear_depth() {
   depth_dirty = 0;
 }
 
-CanvasBox Canvas::viewport_box() const {
-  const auto cut = [](int64_t v, int32_t limit) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, limit)); };
-  return CanvasBox{cut(origin_x, width), cut(origin_y, height), cut(int64_t{origin_x} + clip_width, width),
-                   cut(int64_t{origin_y} + clip_height, height)};
-}
-
 uint32_t Canvas::quantise_colour(uint32_t colour) {
   if (colour == 0) return 0;
   const int64_t px = int64_t{origin_x} + 4;

@@ -16,6 +16,7 @@
 // per field; `pixel_writer` always matches the sign of `alpha`.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 
@@ -100,8 +101,13 @@ struct Canvas {
   // to the pipeline again and goes back to plain stores.
   void present();
 
-  // The viewport cut to the canvas, in canvas pixels.
-  CanvasBox viewport_box() const;
+  // The viewport cut to the canvas, in canvas pixels (inline: every draw of
+  // a small sprite asks for it).
+  CanvasBox viewport_box() const {
+    const auto cut = [](int64_t v, int32_t limit) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, limit)); };
+    return CanvasBox{cut(origin_x, width), cut(origin_y, height), cut(int64_t{origin_x} + clip_width, width),
+                     cut(int64_t{origin_y} + clip_height, height)};
+  }
   // How the canvas stores a colour: written through the pixel writer into
   // the pixel at viewport (4, 4) and read back; the pixel is restored. The
   // answer is 0xRRGGBB00 (5, 6 and 5 bits at the top of each byte); 0 for

@@ -48,6 +48,16 @@ void with_canvas_writer(Draw&& draw) {
   }
 }
 
+// A row of 4 to 8 pixels as two overlapping 8-byte moves: in the rows of
+// small sprites a call to memcpy costs more than the copy itself.
+void copy_short_row(uint16_t* __restrict d, const uint16_t* __restrict s, int64_t n) {
+  uint64_t head, tail;
+  std::memcpy(&head, s, 8);
+  std::memcpy(&tail, s + n - 4, 8);
+  std::memcpy(d, &head, 8);
+  std::memcpy(d + n - 4, &tail, 8);
+}
+
 // One row; in a keyed row a pixel equal to the key leaves the canvas pixel
 // as it was (a select, not a branch, so the loop vectorises).
 template <typename Put>
@@ -84,6 +94,10 @@ void Image16::blit(int32_t x, int32_t y, int32_t sx1, int32_t sy1, int32_t sx2, 
   const uint16_t key = key_color;
   const uint16_t* s = pixels + r0 * source_stride + c0;
   uint16_t* d = canvas.color_buffer + (oy + r0) * canvas_stride + ox + c0;
+  if (canvas.alpha == 0 && keyed_rows == nullptr && n >= 4 && n <= 8) {  // small opaque sprites, mini tiles
+    for (int64_t r = r0; r < r1; ++r, s += source_stride, d += canvas_stride) copy_short_row(d, s, n);
+    return;
+  }
   with_canvas_writer([&](auto put) {
     for (int64_t r = r0; r < r1; ++r, s += source_stride, d += canvas_stride) {
       put_row(d, s, n, keyed_rows && keyed_rows[r], key, put);

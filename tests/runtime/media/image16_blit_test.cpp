@@ -42,13 +42,15 @@ std::vector<uint16_t> reference_blit(const Image16& image, int x, int y, int sx1
 struct Placement { int x, y, sx1, sy1, sx2, sy2; };
 
 // Inside, across every edge and corner of a 24 x 16 viewport, wholly outside,
-// and source rectangles that start before or end beyond the image.
+// source rectangles that start before or end beyond the image, and visible
+// rows of every width from 1 to 10.
 const Placement PLACEMENTS[] = {
     {3, 2, 0, 0, 10, 6},    {-3, 2, 0, 0, 10, 6},   {2, -4, 0, 0, 10, 6},   {-9, -5, 0, 0, 10, 6},
     {20, 3, 0, 0, 10, 6},   {5, 13, 0, 0, 10, 6},   {18, 12, 0, 0, 10, 6},  {-8, 12, 0, 0, 10, 6},
     {20, -3, 0, 0, 10, 6},  {24, 0, 0, 0, 10, 6},   {0, 16, 0, 0, 10, 6},   {-10, 0, 0, 0, 10, 6},
     {0, -6, 0, 0, 10, 6},   {4, 4, 2, 1, 7, 5},     {4, 4, -3, -2, 14, 9},  {-2, -1, 3, 2, 20, 20},
-    {4, 4, 5, 5, 5, 9},     {4, 4, 6, 1, 2, 5},     {-30, 40, 0, 0, 10, 6}, {23, 15, 0, 0, 10, 6}};
+    {4, 4, 5, 5, 5, 9},     {4, 4, 6, 1, 2, 5},     {-30, 40, 0, 0, 10, 6}, {23, 15, 0, 0, 10, 6},
+    {21, 1, 0, 0, 10, 6},   {-2, 1, 0, 0, 10, 6},   {-1, 1, 0, 0, 10, 6}};
 
 TEST(Image16Blit, MatchesReferenceOverPlacementsAndModes) {
   Image16 sprite;
