@@ -33,12 +33,17 @@ inline void reset_test_backend() {
   set_font(0);
 }
 
-// The fixture for a test suite of its own; suites that need another fixture
-// call the three functions from theirs.
-class BackendTest : public ::testing::Test {
+// The fixture, on top of another fixture's set-up where a suite needs one
+// (BackendTestOn<TempFolderTest> for files in a private folder).
+template <class Base>
+class BackendTestOn : public Base {
  protected:
   static void SetUpTestSuite() { start_test_backend(); }
   static void TearDownTestSuite() { stop_test_backend(); }
-  void SetUp() override { reset_test_backend(); }
+  void SetUp() override {
+    Base::SetUp();
+    reset_test_backend();
+  }
   static OpenGLRainbows& backend() { return *graphics_backend; }
 };
+using BackendTest = BackendTestOn<::testing::Test>;

@@ -11,25 +11,18 @@
 
 namespace {
 
-class BackgroundFade : public TempFolderTest {
+class BackgroundFade : public BackendTestOn<TempFolderTest> {
  protected:
-  static void SetUpTestSuite() { start_test_backend(); }
-  static void TearDownTestSuite() { stop_test_backend(); }
   void SetUp() override {
-    TempFolderTest::SetUp();
-    reset_test_backend();
+    BackendTestOn::SetUp();
     platform_use_fake_clock(1000, 100);
     graphics_backend->next_frame_ms = 1000.0;
-    BmpFixture bmp;
-    bmp.width = 320;
-    bmp.height = 240;
-    bmp.pixel = [](int32_t, int32_t) { return 0x0000FFu; };
-    write("back.bmp", bmp.bytes());
+    write_bmp_file("back.bmp", 320, 240, [](int32_t, int32_t) { return 0x0000FFu; });
     draw_rect(0, 0, 320, 240, 0x0000FF);  // red: the screen the fade starts from
   }
   void TearDown() override {
     platform_use_real_clock();
-    TempFolderTest::TearDown();
+    BackendTestOn::TearDown();
   }
 };
 

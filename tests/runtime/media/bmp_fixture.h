@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -67,3 +68,12 @@ struct BmpFixture {
     return out;
   }
 };
+
+// A 24-bit picture of w x h pixels (0x00RRGGBB), written to `name`.
+inline void write_bmp_file(const std::string& name, int32_t w, int32_t h, uint32_t (*pixel)(int32_t, int32_t)) {
+  BmpFixture bmp;
+  bmp.width = w;
+  bmp.height = h;
+  bmp.pixel = pixel;
+  std::ofstream(name, std::ios::binary) << bmp.bytes();
+}

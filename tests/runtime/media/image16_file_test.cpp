@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,11 +14,6 @@ namespace {
 
 class Image16Files : public TempFolderTest {};
 
-std::string read_file(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 uint32_t u32_at(const std::string& s, size_t at) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(s[at + i]);
@@ -27,10 +21,7 @@ uint32_t u32_at(const std::string& s, size_t at) {
 }
 
 TEST_F(Image16Files, TheContentDecidesTheFormat) {
-  BmpFixture bmp;
-  bmp.width = 2;
-  bmp.pixel = [](int32_t x, int32_t) -> uint32_t { return x ? 0xFF0080 : 0x00FF00; };
-  { std::ofstream("bmp_named.png", std::ios::binary) << bmp.bytes(); }
+  write_bmp_file("bmp_named.png", 2, 1, [](int32_t x, int32_t) -> uint32_t { return x ? 0xFF0080 : 0x00FF00; });
   const uint8_t bgra[8] = {0, 0, 255, 255, 255, 0, 0, 0};  // red; blue with alpha 0
   ASSERT_EQ(save_png_file("png_named.bmp", bgra, 2, 1), 1);
 
@@ -59,7 +50,7 @@ TEST_F(Image16Files, WriteBmpLayoutAndRoundTrip) {
   for (int i = 0; i < 10; ++i) image.pixels[i] = static_cast<uint16_t>(0x1111 * i + 0x0841 * (i % 3));
   std::fill(image.row_flags, image.row_flags + 2, 0);
   ASSERT_EQ(image.write_bmp("five.bmp"), 1);
-  std::string bytes = read_file("five.bmp");
+  std::string bytes = read("five.bmp");
   ASSERT_EQ(bytes.size(), 86u);  // 54 + 16 x 2
   EXPECT_EQ(bytes.substr(0, 2), "BM");
   const uint32_t header[][2] = {{2, 86}, {10, 54}, {14, 40}, {18, 5}, {22, 2}, {30, 0}, {34, 0},

@@ -15,24 +15,10 @@ namespace {
 // Four pixels, 0x00RRGGBB: magenta, the default key 0x8000FF, green, blue.
 constexpr uint32_t strip_colours[4] = {0xFF00FF, 0xFF0080, 0x00FF00, 0x0000FF};
 
-class MediaLoading : public TempFolderTest {
+class MediaLoading : public BackendTestOn<TempFolderTest> {
  protected:
-  static void SetUpTestSuite() { start_test_backend(); }
-  static void TearDownTestSuite() { stop_test_backend(); }
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    reset_test_backend();
-  }
-  static OpenGLRainbows& backend() { return *graphics_backend; }
-  static void write_bmp(const std::string& name, int32_t w, int32_t h, uint32_t (*pixel)(int32_t, int32_t)) {
-    BmpFixture bmp;
-    bmp.width = w;
-    bmp.height = h;
-    bmp.pixel = pixel;
-    std::ofstream(name, std::ios::binary) << bmp.bytes();
-  }
   static void write_strip(const std::string& name) {
-    write_bmp(name, 4, 1, [](int32_t x, int32_t) { return strip_colours[x]; });
+    write_bmp_file(name, 4, 1, [](int32_t x, int32_t) { return strip_colours[x]; });
   }
   // Which of the strip's four pixels a sprite drawn at (0, 0) left alone.
   static std::string keyed_pixels(int32_t sprite) {
@@ -84,7 +70,7 @@ TEST_F(MediaLoading, AnimationsGetTheirFrameSize) {
 
 TEST_F(MediaLoading, FontsFallBackToTheBuiltInFont) {
   // 256 x 64: 16 x 8 cells of 16 x 8 pixels.
-  write_bmp("wide.bmp", 256, 64, [](int32_t x, int32_t y) { return (x + y) % 3 ? 0xFFFFFFu : 0u; });
+  write_bmp_file("wide.bmp", 256, 64, [](int32_t x, int32_t y) { return (x + y) % 3 ? 0xFFFFFFu : 0u; });
   const struct {
     const char* name;
     int32_t slot, current, w, h;
@@ -100,7 +86,7 @@ TEST_F(MediaLoading, FontsFallBackToTheBuiltInFont) {
 }
 
 TEST_F(MediaLoading, BackgroundsShowAtOnce) {
-  write_bmp("back.bmp", 320, 240, [](int32_t, int32_t) { return 0x0000FFu; });
+  write_bmp_file("back.bmp", 320, 240, [](int32_t, int32_t) { return 0x0000FFu; });
   load_background("back.bmp");
   EXPECT_EQ(get_screen_pixel(319, 239), 0xF80000);
   EXPECT_FALSE(backend().screen_images[0].empty());

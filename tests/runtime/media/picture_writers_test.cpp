@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -17,11 +16,6 @@ namespace {
 class PictureWriters : public TempFolderTest {};
 class PngWriter : public TempFolderTest {};
 class BmpWriter : public TempFolderTest {};
-
-std::string read_file(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // B, G, R, A pixels of a w x h test picture.
 std::vector<uint8_t> bgra_picture(int32_t w, int32_t h) {
@@ -44,7 +38,7 @@ TEST_F(PngWriter, RoundTripWithOnlyTheThreeChunks) {
     EXPECT_EQ(back.bytes[i + 2], pixels[i]);
     EXPECT_EQ(back.bytes[i + 3], pixels[i + 3]);
   }
-  std::string bytes = read_file("out.png");
+  std::string bytes = read("out.png");
   std::string chunks;
   for (size_t at = 8; at + 8 <= bytes.size();) {
     uint32_t length = 0;
@@ -60,7 +54,7 @@ TEST_F(BmpWriter, RowsComeFromTheStrideInEitherDirection) {
   // Three rows of 2 pixels stored bottom-up in the source.
   const uint8_t rows[3][6] = {{1, 1, 1, 2, 2, 2}, {3, 3, 3, 4, 4, 4}, {5, 5, 5, 6, 6, 6}};
   ASSERT_EQ(save_bmp_file("up.bmp", rows[2], 2, 3, -6), 1);
-  std::string bytes = read_file("up.bmp");
+  std::string bytes = read("up.bmp");
   ASSERT_EQ(bytes.size(), 54u + 8 * 3);
   // File rows are bottom-up: the first is the picture's bottom row, rows[0].
   EXPECT_EQ(bytes.substr(54, 8), std::string("\1\1\1\2\2\2\0\0", 8));
@@ -80,7 +74,7 @@ TEST_F(PictureWriters, RefuseMemoryNamesAndMissingFolders) {
   EXPECT_NE(out.find("can't write to file: no/folder.png\n"), std::string::npos) << out;
   EXPECT_NE(out.find("can't write to file: no/folder.bmp\n"), std::string::npos) << out;
   EXPECT_EQ(save_png_file("zero.png", pixels.data(), 0, 2), 0);
-  EXPECT_EQ(read_file("zero.png"), "");
+  EXPECT_EQ(read("zero.png"), "");
 }
 
 // A file-size limit makes the system refuse the writes half-way.
@@ -104,8 +98,8 @@ class FileSizeLimit {
 };
 
 TEST_F(PictureWriters, AFailedWriteKeepsTheOldFile) {
-  { std::ofstream("keep.png", std::ios::binary) << "old png"; }
-  { std::ofstream("keep.bmp", std::ios::binary) << "old bmp"; }
+  write("keep.png", "old png");
+  write("keep.bmp", "old bmp");
   std::vector<uint8_t> noise(320 * 240 * 4);
   for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
   testing::internal::CaptureStdout();
@@ -117,12 +111,12 @@ TEST_F(PictureWriters, AFailedWriteKeepsTheOldFile) {
   std::fflush(stdout);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("can't write to file: keep.png"), std::string::npos) << out;
-  EXPECT_EQ(read_file("keep.png"), "old png");
-  EXPECT_EQ(read_file("keep.bmp"), "old bmp");
+  EXPECT_EQ(read("keep.png"), "old png");
+  EXPECT_EQ(read("keep.bmp"), "old bmp");
   EXPECT_EQ(listing(), "keep.bmp keep.png ");  // no temporary file left
   std::vector<uint8_t> small = bgra_picture(2, 2);
   EXPECT_EQ(save_bmp_file("keep.bmp", small.data(), 2, 2, 8), 1);
-  EXPECT_EQ(read_file("keep.bmp").size(), 54u + 16);
+  EXPECT_EQ(read("keep.bmp").size(), 54u + 16);
   std::remove("keep.png");
   std::remove("keep.bmp");
 }
