@@ -10,24 +10,17 @@
 #include <string>
 #include <sys/resource.h>
 
-#include "archive_fixture.h"
+#include "resolver_fixture.h"
 #include "runtime/files/memory_files.h"
-#include "runtime/files/resource_resolver.h"
-#include "temp_folder.h"
 #include "tests/runtime/core/fatal_error_expect.h"
 
 namespace {
 
-class Channels : public TempFolderTest {
+class Channels : public ResolverFolderTest {
  protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    create_resource_resolvers();
-  }
   void TearDown() override {
     file_close_all();
-    destroy_resource_resolvers();
-    TempFolderTest::TearDown();
+    ResolverFolderTest::TearDown();
   }
   // Writes through channel 3 into out.bin and answers the file's bytes.
   static std::string written(const std::function<void()>& writes) {
@@ -217,8 +210,7 @@ TEST_F(Channels, AppendKeepsWhatIsThere) {
 }
 
 TEST_F(Channels, ArchiveMembersReadLikeFilesAndStayWithTheirChannel) {
-  write("prog", build_archive("PROGRAM", {{"a.dat", pack_member("AAAA")}, {"b.dat", pack_member("BB")}}, true));
-  set_archive_path(String("prog"), String("prog"));
+  use_program_archive({{"a.dat", pack_member("AAAA")}, {"b.dat", pack_member("BB")}}, true);
   EXPECT_EQ(file_exists(String("a.dat")), 0.0f);  // only the disk is asked
   EXPECT_EQ(file_size(String("a.dat")), 0);
   ASSERT_EQ(file_open(0, String("media/A.DAT"), 1), 1);

@@ -5,27 +5,22 @@
 #include <filesystem>
 #include <string>
 
-#include "archive_fixture.h"
+#include "resolver_fixture.h"
 #include "runtime/files/file_write_back.h"
-#include "runtime/files/resource_resolver.h"
-#include "temp_folder.h"
 
 namespace {
 
-class Ini : public TempFolderTest {
+class Ini : public ResolverFolderTest {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
-    create_resource_resolvers();
+    ResolverFolderTest::SetUp();
     // An archive that holds only "packed.ini", so every other miss reaches it.
-    write("prog", build_archive("PROGRAM", {{"packed.ini", pack_member("[P]\r\nk=v\r\n")}}, false));
-    set_archive_path(String("prog"), String("prog"));
+    use_program_archive({{"packed.ini", pack_member("[P]\r\nk=v\r\n")}}, false);
   }
   void TearDown() override {
     ini_document.changed = 0;
     ini_load(ini_document, String(""));
-    destroy_resource_resolvers();
-    TempFolderTest::TearDown();
+    ResolverFolderTest::TearDown();
   }
   static std::string get(const char* section, const char* key) {
     return ini_get(String(section), String(key)).data;

@@ -5,28 +5,23 @@
 #include <cmath>
 #include <string>
 
-#include "archive_fixture.h"
+#include "resolver_fixture.h"
 #include "runtime/core/error_record.h"
 #include "runtime/files/file_write_back.h"
-#include "runtime/files/resource_resolver.h"
-#include "temp_folder.h"
 
 namespace {
 
-class Lines : public TempFolderTest {
+class Lines : public ResolverFolderTest {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
-    create_resource_resolvers();
-    write("prog", build_archive("PROGRAM", {{"packed.txt", pack_member("one\r\ntwo\r\n")}}, true));
-    set_archive_path(String("prog"), String("prog"));
+    ResolverFolderTest::SetUp();
+    use_program_archive({{"packed.txt", pack_member("one\r\ntwo\r\n")}}, true);
     error_record.error_code = 0;
   }
   void TearDown() override {
     line_file.changed = 0;
     linefile_open(line_file, nullptr);
-    destroy_resource_resolvers();
-    TempFolderTest::TearDown();
+    ResolverFolderTest::TearDown();
   }
   static std::string get(const char* name, float line) {
     String text;
