@@ -3,6 +3,8 @@
 // size. The corner is saved in the scratch sprite first and put back after
 // the corner's content has been captured into the screen's sprite, where
 // undrawn pixels (still in the transparent colour) become key pixels.
+#include <algorithm>
+
 #include "runtime/media/canvas.h"
 #include "runtime/media/graphics_backend.h"
 #include "runtime/media/rgba_buffer.h"
@@ -18,6 +20,14 @@ int32_t power_of_two_above(int32_t n) {
   int32_t p = 2;
   while (p < n) p *= 2;
   return p;
+}
+
+// Whether `image`, stored at viewport (0, 0), hides every pixel that a fill
+// of w x h there sets: then the fill under it can be left out. Only in plain
+// store mode, without key pixels, and as large as the fill's visible part.
+bool hides_fill(const Image16& image, int32_t w, int32_t h) {
+  return canvas.alpha == 0 && !image.empty() && !image.has_key && image.width >= std::min(w, canvas.clip_width) &&
+         image.height >= std::min(h, canvas.clip_height);
 }
 
 }  // namespace
@@ -50,7 +60,7 @@ void OpenGLRainbows::begin_screen_target(int32_t screen) {
   const int32_t h = sprite_infos[sprite].height;
   apply_viewport(0, 0, w, h);
   capture_sprite(SCRATCH_SPRITE_ID, 0, 0, w, h);
-  fill_rect(0, 0, w, h, transparent_colour);
+  if (!hides_fill(sprites[sprite], w, h)) fill_rect(0, 0, w, h, transparent_colour);
   blit_sprite(sprite, 0, 0);
 }
 
@@ -61,8 +71,9 @@ void OpenGLRainbows::end_screen_target() {
     // Under the saved corner's key pixels lies their own colour, so the
     // corner comes back exactly.
     const Image16& saved = sprites[SCRATCH_SPRITE_ID];
-    fill_rect(0, 0, sprite_infos[sprite].texture_width, sprite_infos[sprite].texture_height,
-              static_cast<int32_t>(colour_from_rgb565(saved.key_color)));
+    const int32_t tw = sprite_infos[sprite].texture_width;
+    const int32_t th = sprite_infos[sprite].texture_height;
+    if (!hides_fill(saved, tw, th)) fill_rect(0, 0, tw, th, static_cast<int32_t>(colour_from_rgb565(saved.key_color)));
     blit_sprite(SCRATCH_SPRITE_ID, 0, 0);
   }
   apply_viewport(0, 0, 0, 0);

@@ -71,6 +71,28 @@ TEST_F(Screens, RoundTripGivesTheCornerBackAndKeepsTheDrawing) {
   EXPECT_EQ(corner(), before);
 }
 
+// No key pixels in the corner nor, once drawn over, in the screen.
+TEST_F(Screens, RoundTripOfAWhollyDrawnScreenOverAKeylessCorner) {
+  canvas.color_buffer[3 * 320 + 4] = 0x1234;
+  create_screen(3, 43, 100, 50);
+  const std::vector<uint16_t> before = corner();
+  use_screen(3);
+  graphics_backend->fill_rect(0, 0, 100, 50, 0x0000FF);
+  graphics_backend->fill_rect(10, 10, 5, 5, 0x00FF00);
+  use_screen(-1);
+  EXPECT_EQ(corner(), before);
+
+  use_screen(3);
+  EXPECT_EQ(std::tuple(canvas.get_pixel(0, 0), canvas.get_pixel(12, 12), canvas.get_pixel(99, 49)),
+            std::tuple(0xF800, 0x07E0, 0xF800));
+  graphics_backend->fill_rect(50, 20, 5, 5, 0xFFFFFF);
+  use_screen(-1);
+  EXPECT_EQ(corner(), before);
+  const Image16& image = graphics_backend->sprites[43];
+  EXPECT_EQ(std::tuple(image.pixels[22 * 100 + 52], image.pixels[12 * 100 + 12], image.has_key),
+            std::tuple(0xFFFF, 0x07E0, 0));
+}
+
 TEST_F(Screens, UnknownScreensChangeNothing) {
   const std::vector<uint16_t> before = corner();
   graphics_backend->sprites[0].free_pixels();
