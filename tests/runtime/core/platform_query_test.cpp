@@ -7,37 +7,21 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 
 #include "runtime/core/build_stamp.h"
-#include "runtime/platform/platform_devices.h"
+#include "tests/runtime/platform/device_folder.h"
 
 // The program's build stamp, as the game supplies it.
 void build_compile_stamp(String& out) { out = "Jun  2 2009-05:23:54"; }
 
 namespace {
 
-class PlatformQuery : public ::testing::Test {
+class PlatformQuery : public DeviceFolder {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vesk-devices-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    std::filesystem::create_directory(root_ / "dev");
-    platform_set_device_root(root_.c_str());
-  }
-  void TearDown() override {
-    platform_set_device_root("");
-    std::filesystem::remove_all(root_);
-  }
-  void write_device(const char* name, const std::string& bytes) {
-    std::ofstream(root_.string() + name, std::ios::binary) << bytes;
-  }
   static std::string le16(uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
   static std::string answer(const char* key) { return get_platform_info(String(key)).data; }
-  std::filesystem::path root_;
 };
 
 TEST_F(PlatformQuery, KeysAreUpperCasedAndMatchedWhole) {

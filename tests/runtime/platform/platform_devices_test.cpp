@@ -2,36 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+#include "device_folder.h"
 
-// A folder with a dev/ subfolder standing in for the handheld's devices.
-class DeviceFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_NE(mkdtemp(root_), nullptr);
-    ASSERT_EQ(mkdir((std::string(root_) + "/dev").c_str(), 0700), 0);
-    platform_set_device_root(root_);
-  }
-  void TearDown() override {
-    for (const char* name : {battery_device_name, adc_device_name, drive_device_name, gpio_device_name})
-      std::remove(platform_device_path(name).c_str());
-    rmdir((std::string(root_) + "/dev").c_str());
-    rmdir(root_);
-    platform_set_device_root("");
-  }
-  void write_device(const char* name, const void* bytes, size_t size) {
-    FILE* f = std::fopen(platform_device_path(name).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes, 1, size, f);
-    std::fclose(f);
-  }
-  char root_[32] = "/tmp/vesk_dev_XXXXXX";
-};
+namespace {
 
 TEST_F(DeviceFolder, MissingDevicesTakeTheirNotPresentAnswers) {
   uint16_t raw = 99;
