@@ -87,9 +87,10 @@ constexpr bool index_fits(int32_t index, int32_t size) {
 // The offset of element (i, j, k, l). A negative i counts from the end once
 // (-1 is the last element of the first dimension); every other index is
 // taken as it is. Any index outside the shape, or an array without a block,
-// ends the program with error 9.
+// ends the program with error 9. Declared inline so that loops indexing an
+// array element by element expand it instead of calling it.
 template <class Array>
-int64_t checked_offset(const Array& a, int32_t i, int32_t j, int32_t k, int32_t l) {
+inline int64_t checked_offset(const Array& a, int32_t i, int32_t j, int32_t k, int32_t l) {
   if (i < 0) i += a.size1;
   if (a.data == nullptr || i < 0 || i >= a.size1 || !index_fits(j, a.size2) || !index_fits(k, a.size3) ||
       !index_fits(l, a.size4)) {
