@@ -176,6 +176,10 @@ bool write_previews(const PictureSet& set, const std::string& preview_dir, const
   fs::create_directories(preview_dir, ec);
   const fs::path dir = preview_dir;
   bool ok = true;
+  // A screen mock-up, enlarged twice; after a failed write nothing more is written.
+  auto write_mockup = [&](const std::string& name, const Screen& screen) {
+    ok = ok && write_png((dir / ("mockup_" + name + ".png")).string(), enlarge(screen.shown(), 2, false));
+  };
   for (const auto& [file, img] : set) {
     const int f = img.width() * img.height() > 40000 ? 2 : 3;
     ok = ok && write_png((dir / ("sheet_" + fs::path(file).filename().string())).string(),
@@ -196,7 +200,7 @@ bool write_previews(const PictureSet& set, const std::string& preview_dir, const
     if (sc >= 0) s.sprite(102, 20 * sc - 8, 20 * sr - 8);
     s.sprite(200, 20 * 7, 20 * 9);
     s.outlined_text(295, 220, "60");
-    ok = ok && write_png((dir / "mockup_play.png").string(), enlarge(s.shown(), 2, false));
+    write_mockup("play", s);
   }
   {  // Each background, a slider resting on its pad, stars, TEST MODE and a label.
     for (int tile = 0; tile < 7; ++tile) {
@@ -208,8 +212,7 @@ bool write_previews(const PictureSet& set, const std::string& preview_dir, const
       for (int k = 0; k < 6; ++k) s.sprite(500 + k, 60 + 40 * k, 150 + (k % 2) * 30);
       s.outlined_text(10, 30, "TEST MODE");
       s.outlined_text(295, 220, "7");
-      ok = ok && write_png((dir / ("mockup_background" + std::to_string(tile) + ".png")).string(),
-                           enlarge(s.shown(), 2, false));
+      write_mockup("background" + std::to_string(tile), s);
     }
   }
   {  // A dialog over the play screen.
@@ -224,7 +227,7 @@ bool write_previews(const PictureSet& set, const std::string& preview_dir, const
     s.text(139, 156, "OK", 0);
     s.text(215, 156, "Cancel", 0);
     s.text(215, 156, "Cancel", 1);
-    ok = ok && write_png((dir / "mockup_dialog.png").string(), enlarge(s.shown(), 2, false));
+    write_mockup("dialog", s);
   }
   {  // The main menu over the title logo.
     Screen s(set);
@@ -245,7 +248,7 @@ bool write_previews(const PictureSet& set, const std::string& preview_dir, const
     s.text(130, 176, rows[0], 1);
     s.sprite(997, 5, 220);
     s.sprite(998, 250, 220);
-    ok = ok && write_png((dir / "mockup_menu.png").string(), enlarge(s.shown(), 2, false));
+    write_mockup("menu", s);
   }
   {  // The puzzle select's first page.
     Screen s(set);
@@ -266,7 +269,7 @@ bool write_previews(const PictureSet& set, const std::string& preview_dir, const
     s.text(212, 216, ">", 1);
     s.text(129, 216, "001 - 012", 0);
     s.sprite(851, 90, 33);
-    ok = ok && write_png((dir / "mockup_select.png").string(), enlarge(s.shown(), 2, false));
+    write_mockup("select", s);
   }
   {  // The options page and the language choice, for the fonts.
     Screen s(set);
@@ -285,7 +288,7 @@ bool write_previews(const PictureSet& set, const std::string& preview_dir, const
     for (int k = 1; k <= 3; ++k) s.text(192 + 8 * k, 118, "'", 1);
     s.text(32, 52 + 22 * 3, labels[3], 1);
     s.small_text(4, 228, "Herzlichen Gl%ckwunsch! N#chstes R%ckg#ngig L$schen &12 (Wall( Mm Ii l");
-    ok = ok && write_png((dir / "mockup_options.png").string(), enlarge(s.shown(), 2, false));
+    write_mockup("options", s);
     Screen t(set);
     t.rect(0, 0, 320, 240, Rgb{255, 255, 255});
     t.text(114, 10, "Select Language", 0);
@@ -300,7 +303,7 @@ bool write_previews(const PictureSet& set, const std::string& preview_dir, const
     t.text(10, 176, "Herzlichen Gl%ckwunsch! Puzzle l$schen", 0);
     t.text(10, 196, "Return to (Puzzle Select(? &42 Wm", 0);
     t.text(10, 216, "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789", 0);
-    ok = ok && write_png((dir / "mockup_language.png").string(), enlarge(t.shown(), 2, false));
+    write_mockup("language", t);
   }
   return ok;
 }
