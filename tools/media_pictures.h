@@ -6,14 +6,14 @@
 
 namespace content {
 
-struct PictureSpec {
+struct MediaPicture {
   const char* file;  // relative to the folder the game runs from
   int tile_w, tile_h, count;
   int width, height;  // exact size of the picture
   bool font_key;      // black is the key (the runtime's start-up font)
 };
 
-constexpr std::array<PictureSpec, 24> picture_specs = {{
+constexpr std::array<MediaPicture, 24> media_pictures = {{
     {"media/board2.png", 40, 40, 8, 320, 40, false},
     {"media/font4.png", 5, 12, 96, 160, 36, false},
     {"media/font3.png", 8, 16, 416, 256, 208, false},

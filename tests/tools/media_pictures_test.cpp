@@ -20,20 +20,20 @@ RgbImage load(const std::string& file) {
 }
 
 TEST(MediaPictures, SizesLayoutsAndKeyColour) {
-  for (const PictureSpec& spec : picture_specs) {
-    SCOPED_TRACE(spec.file);
-    const RgbImage img = load(spec.file);
-    ASSERT_EQ(img.width(), spec.width);
-    ASSERT_EQ(img.height(), spec.height);
+  for (const MediaPicture& picture : media_pictures) {
+    SCOPED_TRACE(picture.file);
+    const RgbImage img = load(picture.file);
+    ASSERT_EQ(img.width(), picture.width);
+    ASSERT_EQ(img.height(), picture.height);
     EXPECT_LE(img.width(), 320);
     EXPECT_LE(img.height(), 240);
-    EXPECT_EQ(img.width() % spec.tile_w, 0);
-    EXPECT_GE((img.width() / spec.tile_w) * (img.height() / spec.tile_h), spec.count);
+    EXPECT_EQ(img.width() % picture.tile_w, 0);
+    EXPECT_GE((img.width() / picture.tile_w) * (img.height() / picture.tile_h), picture.count);
     int odd = 0, shown = 0;
     for (int y = 0; y < img.height(); ++y)
       for (int x = 0; x < img.width(); ++x) {
         const Rgb c = img.get(x, y);
-        if (spec.font_key) {
+        if (picture.font_key) {
           // Black is the runtime font's key: a visible pixel must not turn black in RGB565.
           if (c != Rgb{0, 0, 0} && to_rgb565(c) == 0) ++odd;
           if (c != Rgb{0, 0, 0}) ++shown;

@@ -143,7 +143,7 @@ TEST_F(CanvasTest, FillClippedRectAgainstReference) {
   canvas.fill_clipped_rect(INT32_MAX, 0, INT32_MAX, 3, 0x1234);
   EXPECT_EQ(canvas_pixels(), expected);
 
-  // The documented case: columns 5..9 of rows 10..12.
+  // A negative width reaches back from x: columns 5..9 of rows 10..12.
   prepare_canvas(40, 30);
   set_canvas_viewport(0, 0, 40, 30);
   canvas.fill_clipped_rect(10, 10, -5, 3, 0x1234);
