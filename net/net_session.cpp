@@ -2,7 +2,6 @@
 // end at shutdown (see net_session.h).
 #include "net/net_session.h"
 
-#include <ctime>
 #include <vector>
 
 #include "net/network_thread.h"
@@ -12,11 +11,6 @@ NetSession* net_session = nullptr;
 
 namespace {
 
-void sleep_us(long microseconds) {
-  timespec delay{0, microseconds * 1000L};
-  nanosleep(&delay, nullptr);
-}
-
 // Asks a running thread to stop, waits until it says it has, and joins it (also
 // one that ended by itself), so nothing of it outlives the session's mutex.
 void stop_network_thread(NetSession* session) {
@@ -25,7 +19,7 @@ void stop_network_thread(NetSession* session) {
   if (running) session->stop_request = 1;
   unlock_mutex(&session->mutex);
   while (running) {
-    sleep_us(50);
+    sleep_thread_us(50);
     lock_mutex(&session->mutex);
     running = session->thread_running;
     unlock_mutex(&session->mutex);

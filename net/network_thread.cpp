@@ -23,7 +23,6 @@
 #include "net/network_thread.h"
 
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -90,11 +89,6 @@ class NetworkThread {
   std::vector<uint8_t> arena_;
   int16_t peer_index_[SOCKET_SLOT_COUNT];  // peer table index of a slot, -1 for none
 };
-
-void sleep_us(long microseconds) {
-  timespec delay{0, microseconds * 1000L};
-  nanosleep(&delay, nullptr);
-}
 
 // Registrations queued by the commands go out in list order. A record is
 // marked sent before the mutex is released, so a command that gives up in
@@ -439,7 +433,7 @@ void NetworkThread::run() {
     unlock();
     if (!flush_outgoing()) break;
     drop_broken_peers();
-    sleep_us(10);
+    sleep_thread_us(10);
   }
   finish();
 }

@@ -52,8 +52,10 @@ int join_thread(ThreadHandle thread, int* result) {
   return answer;
 }
 
-int sleep_thread_ms(int ms) {
-  timespec delay{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+int sleep_thread_ms(int ms) { return sleep_thread_us(int64_t{ms} * 1000); }
+
+int sleep_thread_us(int64_t us) {
+  timespec delay{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000L};
   return nanosleep(&delay, nullptr);
 }
 

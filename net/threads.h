@@ -27,6 +27,8 @@ int yield_thread();
 // Waits for a joinable thread; its routine's result goes to *result when given.
 int join_thread(ThreadHandle thread, int* result);
 int sleep_thread_ms(int ms);
+// The short waits of the session and the network thread between polls.
+int sleep_thread_us(int64_t us);
 
 int create_mutex(MutexHandle* handle);
 int lock_mutex(MutexHandle* handle);
