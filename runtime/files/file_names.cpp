@@ -51,7 +51,10 @@ FILE* fopen_case(const char* path, const char* mode) {
     std::printf("request: fopen(\"%s\", \"%s\") failed\n", path ? path : "", mode);
     return nullptr;
   }
-  if (opens_for_reading(path)) {
+  if (!std::strpbrk(mode, "wa+")) {
+    // Reading: the name as written takes one open, not a probe and a second one.
+    if (FILE* file = std::fopen(path, mode)) return file;
+  } else if (opens_for_reading(path)) {
     FILE* file = std::fopen(path, mode);
     if (!file) std::printf("request: fopen_case(\"%s\", \"%s\") opens \"%s\": %s\n", path, mode, path, "failed");
     return file;
