@@ -67,7 +67,7 @@ TEST_F(PlatformQuery, BatteryStateFromTheConverterWhenThereIsNoRawDevice) {
     write_device("/dev/mmsp2adc", c.bytes);
     EXPECT_EQ(read_battery_percent(), c.percent) << c.bytes.size();
   }
-  std::filesystem::remove(root_ / "dev/mmsp2adc");
+  std::filesystem::remove(folder_ / "dev/mmsp2adc");
   EXPECT_EQ(answer("BATTERY"), "0");
 }
 
