@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+// Empty before any initialiser runs (String's constexpr constructor); its
+// destructor frees the text when the process exits.
 String command_line;
 
 String read_stdin_line() {
