@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/media_pictures.h"
 #include "tools/png_file.h"
 
 namespace content {
@@ -17,25 +18,9 @@ namespace {
 class Screen {
  public:
   explicit Screen(const PictureSet& set) : set_(set), canvas_(320, 240, Rgb{0, 0, 0}) {
-    sheet("media/board2.png", 1100, 8, 40, 40);
-    sheet("media/font4.png", 1, 96, 5, 12);
-    sheet("media/font3.png", 2001, 416, 8, 16);
-    sheet("media/cursors.png", 101, 5, 36, 36);
-    sheet("media/icons4.png", 106, 24, 20, 20);
-    sheet("media/vesk.png", 201, 5, 18, 18);
-    sheet("media/walls4.png", 401, 16, 20, 20);
-    sheet("media/star.png", 500, 6, 22, 22);
-    sheet("media/mini2.png", 700, 10, 4, 4);
-    sheet("media/select.png", 850, 2, 68, 48);
-    sheet("media/flags2.png", 1020, 2, 120, 60);
-    sprites_[200] = set.at("media/high.png");
-    sprites_[300] = set.at("media/shadow.png");
-    sprites_[1005] = set.at("media/bar.png");
-    sprites_[1007] = set.at("media/bg2.png");
-    sprites_[997] = set.at("media/copy.png");
-    sprites_[998] = set.at("media/music.png");
-    sprites_[995] = set.at("media/warn.png");
-    sprites_[994] = set.at("media/gui.png");
+    for (const MediaPicture& p : media_pictures) {
+      if (p.first_sprite > 0) sheet(p.file, p.first_sprite, p.count, p.tile_w, p.tile_h);
+    }
   }
 
   void sprite(int id, int x, int y) {
