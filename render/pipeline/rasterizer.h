@@ -2,14 +2,18 @@
 //
 // The vertex pipeline hands finished points, lines and triangles to a
 // rasterizer through swr::IRasterizer. The one concrete rasterizer,
-// swr::RasterizerSubdivAffine, lives by value inside render_state. It holds
-// the clip rectangle (columns clip_x0 .. clip_x1 - 1, rows clip_y0 ..
-// clip_y1 - 1), the line-skip test and the switch of the subdivided fill
-// path; the routines of each shader configuration are installed into it per
-// draw.
+// swr::RasterizerSubdivAffine, lives by value inside render_state and draws
+// nothing itself: it holds the clip rectangle (columns clip_x0 .. clip_x1 - 1,
+// rows clip_y0 .. clip_y1 - 1), the line-skip test, the varying count and the
+// switch of the subdivided fill path, and forwards each primitive to the
+// routine installed for the draw's shader configuration (a null routine drops
+// the primitive).
 #pragma once
 
 #include <cstdint>
+
+#include "render/pipeline/screen_vertex.h"
+#include "render/pipeline/shader_config.h"
 
 namespace swr {
 
@@ -26,11 +30,19 @@ class IRasterizer {
   virtual ~IRasterizer() = default;
   virtual int32_t varying_count() const = 0;
   virtual void set_viewport(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+  virtual void draw_triangle(const ScreenVertex* p0, const ScreenVertex* p1, const ScreenVertex* p2) = 0;
+  virtual void draw_line(const ScreenVertex* start, const ScreenVertex* end) = 0;
+  virtual void draw_point(const ScreenVertex* point) = 0;
 };
 
 class RasterizerTemplateShaderBase : public IRasterizer {
  public:
+  using LineRoutine = void (RasterizerTemplateShaderBase::*)(const ScreenVertex*, const ScreenVertex*);
+  using PointRoutine = void (RasterizerTemplateShaderBase::*)(const ScreenVertex*);
+
   int32_t num_varyings = 0;  // varyings of the installed configuration, 0..6
+  LineRoutine line_routine = nullptr;
+  PointRoutine point_routine = nullptr;
 
   constexpr RasterizerTemplateShaderBase() = default;
   int32_t varying_count() const override { return num_varyings; }
@@ -38,14 +50,43 @@ class RasterizerTemplateShaderBase : public IRasterizer {
   // max(y + height, 0). No upper limit: the front end's set_viewport also
   // keeps it inside the bound buffers.
   void set_viewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
+  void draw_line(const ScreenVertex* start, const ScreenVertex* end) override {
+    if (line_routine) (this->*line_routine)(start, end);
+  }
+  void draw_point(const ScreenVertex* point) override {
+    if (point_routine) (this->*point_routine)(point);
+  }
+  // Installs the line and point routines and the varying count of `config`;
+  // the triangle routine stays.
+  void install_shader_base(ShaderConfig config);
 };
 
 class RasterizerSubdivAffine : public RasterizerTemplateShaderBase {
  public:
+  using TriangleRoutine = void (RasterizerSubdivAffine::*)(const ScreenVertex*, const ScreenVertex*,
+                                                           const ScreenVertex*);
+
+  TriangleRoutine triangle_routine = nullptr;
   uint8_t subdivide = 1;           // subdivided (span-based) fill path switch
   int32_t subdivide_min_area = 0;  // smallest twice-area, 28.4 x 28.4, taking that path
 
   constexpr RasterizerSubdivAffine() = default;
+  void draw_triangle(const ScreenVertex* p0, const ScreenVertex* p1, const ScreenVertex* p2) override {
+    if (triangle_routine) (this->*triangle_routine)(p0, p1, p2);
+  }
+  // Installs the triangle, line and point routines and the varying count of
+  // `config`.
+  void install_shader(ShaderConfig config);
 };
+
+// The routines of one configuration, as the draw dispatch installs them.
+struct ShaderRoutines {
+  RasterizerSubdivAffine::TriangleRoutine triangle;
+  RasterizerTemplateShaderBase::LineRoutine line;
+  RasterizerTemplateShaderBase::PointRoutine point;
+};
+// The routine table of the rasterizer, one entry per configuration key
+// (render/raster).
+extern const ShaderRoutines SHADER_ROUTINES[ShaderConfig::COUNT];
 
 }  // namespace swr
