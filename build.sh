@@ -22,21 +22,23 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
 }
 
-build() {  # build <dir> [cmake options...]
+configure() {  # configure <dir> [cmake options...]
   dir=$1; shift
   cmake -S . -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j "$JOBS"
+}
+
+build() {  # build <dir> [cmake options...]
+  configure "$@"
+  cmake --build "$1" -j "$JOBS"
 }
 
 case "${1:-}" in
   play)
     install_missing
-    build build
-    if [ -x build/vesk ]; then
-      cd build && exec ./vesk
-    else
-      echo "built; the game itself is not there yet"
-    fi
+    # Only the game and its content: the tests and benchmarks wait for `test`.
+    configure build
+    cmake --build build -j "$JOBS" --target vesk
+    cd build && exec ./vesk
     ;;
   test)
     install_missing
