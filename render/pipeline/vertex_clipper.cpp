@@ -13,11 +13,14 @@
 // which moves the cut by a few units in the last place, never off its edge.
 //
 // Cut parameters t are 8.24 (1.0 = 0x1000000), measured from the end that is
-// strictly outside, so triangles sharing an edge cut it at the same point.
+// strictly outside, so triangles sharing an edge cut it at the same point,
+// and held to 0 .. 1.0, so a cut never leaves its edge.
 #include "render/pipeline/fixed_math.h"
 #include "render/pipeline/vertex_pipeline.h"
 
 namespace {
+
+constexpr int32_t CLIP_ONE = 0x1000000;  // 1.0 in 8.24
 
 int64_t plane_distance(const ScreenVertex& v, int plane) {
   const int32_t c = plane < 2 ? v.x : plane < 4 ? v.y : v.z;
@@ -41,7 +44,10 @@ int32_t cut_parameter(int64_t d_from, int64_t d_to) {
     numerator >>= 1;
     denominator >>= 1;
   }
-  return static_cast<int32_t>((numerator * fixed_reciprocal(static_cast<int32_t>(denominator))) >> 8);
+  const int64_t t = (numerator * fixed_reciprocal(static_cast<int32_t>(denominator))) >> 8;
+  // The reciprocal of a difference below 8 raw units is coarse (that of 2
+  // even has the wrong sign); held to 0 .. 1.0 the cut stays on its edge.
+  return t < 0 ? 0 : t > CLIP_ONE ? CLIP_ONE : static_cast<int32_t>(t);
 }
 
 int32_t interpolate(int32_t from, int32_t to, int32_t t) {
