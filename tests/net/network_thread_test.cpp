@@ -113,13 +113,16 @@ TEST_F(HostSession, APeerThatClosesTakesAllItsPlayersWithIt) {
   EXPECT_EQ(text_of(got), "c>b");
 }
 
-TEST_F(HostSession, IdsStopAtFEFF) {
+TEST_F(HostSession, IdsStopAtFEFFAndRefusalsAreAnsweredWithIdZero) {
   locked([](NetSession& s) { return s.next_player_id = NET_ID_LAST; });
   RawPeer a = connect_peer();
   const uint16_t last = register_over(a, "last");
   EXPECT_EQ(last, NET_ID_LAST);
   ASSERT_TRUE(a.register_player("one too many"));
-  EXPECT_EQ(ask(a, NET_JOIN_CHECK, last).type(), NET_JOIN_CHECK);  // the registration got no answer
+  NetMessage refusal;
+  ASSERT_TRUE(a.read_frame(refusal));
+  EXPECT_EQ(refusal.type(), NET_REGISTER_ANSWER);
+  EXPECT_EQ(refusal.to(), 0);
   EXPECT_EQ(locked([](NetSession& s) { return s.remote_players.count; }), 1);
 }
 
