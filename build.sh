@@ -51,9 +51,10 @@ case "${1:-}" in
     # The network thread's tests once more under ThreadSanitizer: its load test and unit tests.
     cmake -S . -B build-tsan -DVESK_TSAN=ON -DVESK_BENCH=OFF >/dev/null
     cmake --build build-tsan -j "$JOBS" --target threads_test socket_layer_test net_message_test \
-      net_session_test network_thread_test net_load_test
+      net_session_test network_thread_test net_load_test socket_commands_test session_commands_test http_get_test
     (cd build-tsan && ctest -j "$JOBS" --output-on-failure -L load -R '^net_' &&
-      ctest -j "$JOBS" --output-on-failure -R '^(threads|socket_layer|net_message|net_session|network_thread)_test$')
+      ctest -j "$JOBS" --output-on-failure \
+        -R '^(threads|socket_layer|net_message|net_session|network_thread|socket_commands|session_commands|http_get)_test$')
     ;;
   bench)
     build build
