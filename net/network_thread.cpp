@@ -17,7 +17,7 @@
 // frames for `send_stall_ms`, when it has registered no player within
 // `register_within_ms` of being accepted, when it sends a length above 1024
 // or when a read or send on it fails. The host's own connection to itself is
-// exempt: frames that do not fit its buffer are dropped instead, so a flood
+// exempt: texts that do not fit its buffer are dropped instead, so a flood
 // cannot end the host's session. A pass reads a bounded number of frames
 // from one socket.
 #include "net/network_thread.h"
@@ -194,8 +194,10 @@ void NetworkThread::to_peer(int32_t slot, const NetMessage& frame, uint16_t to) 
   if (!peer || peer->broken) return;
   const size_t size = static_cast<size_t>(frame.frame_size());
   if (peer->waiting() + size > static_cast<size_t>(net_limits.outgoing_bytes)) {
+    // The own connection loses texts only: an answer lost would leave this
+    // process's registrations matched to the wrong answers.
     if (!peer->own) peer->broken = true;
-    return;
+    if (!peer->own || frame.type() == NET_TEXT) return;
   }
   if (peer->sent == peer->out.size()) {
     peer->out.clear();

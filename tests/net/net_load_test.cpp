@@ -210,7 +210,12 @@ TEST_F(NetLoad, TwentyProcessesAndAHundredRawPeersUnderHostilePeers) {
 
   std::atomic<bool> stop{false};
   std::atomic<int> ring_done{0}, ring_wrong{0}, ear_broadcasts{0}, probes{0};
-  std::atomic<long> worst_probe_ms{0};
+  std::atomic<int> worst_probe_ms{0};
+  const Clock::time_point started = Clock::now();
+  // Probes carry their sending time in milliseconds since `started`.
+  auto elapsed_ms = [started] {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
+  };
   std::vector<int> next_round(RING_PEERS, 0);
   std::thread reader([&] {
     NetMessage frame;
@@ -234,9 +239,9 @@ TEST_F(NetLoad, TwentyProcessesAndAHundredRawPeersUnderHostilePeers) {
       probe_in.fill(1);
       while (probe_in.read_frame(frame, 0)) {
         if (frame.type() != NET_TEXT || frame.from() != probe_out_id) continue;
-        const long sent = std::stol(std::string(frame.text(), frame.length()));
-        const long now = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
-        long worst = worst_probe_ms;
+        const int sent = std::stoi(std::string(frame.text(), frame.length()));
+        const int now = elapsed_ms();
+        int worst = worst_probe_ms;
         while (now - sent > worst && !worst_probe_ms.compare_exchange_weak(worst, now - sent)) {
         }
         ++probes;
@@ -245,7 +250,7 @@ TEST_F(NetLoad, TwentyProcessesAndAHundredRawPeersUnderHostilePeers) {
   });
   std::thread prober([&] {
     while (!stop) {
-      const std::string now = std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+      const std::string now = std::to_string(elapsed_ms());
       probe_out.send_frame(NET_TEXT, probe_in_id, probe_out_id, now.data(), static_cast<int32_t>(now.size()));
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
