@@ -68,11 +68,10 @@ class NetFrameReader {
   uint8_t* space() { return frame_.bytes + have_; }
   int32_t wanted() const;
   // Takes n bytes written at space(). COMPLETE: frame() holds a whole frame,
-  // its payload terminated, until bytes are next written at space(); BAD: a length above 1024,
-  // after which the stream cannot be followed.
+  // its payload terminated, until bytes are next written at space(). BAD: a
+  // length above 1024, after which the stream cannot be followed.
   Step took(int32_t n);
   const NetMessage& frame() const { return frame_; }
-  bool empty() const { return have_ == 0; }
 
  private:
   NetMessage frame_;

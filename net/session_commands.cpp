@@ -66,7 +66,9 @@ int32_t start_failed(NetSession* s) {
   return 0;
 }
 
-uint16_t own_player_id(NetSession* s) {
+// This process's own id, the sender of its requests; registered anonymously
+// ("query") the first time it is needed.
+uint16_t ensure_own_id(NetSession* s) {
   uint16_t own = locked(s, [](NetSession& session) { return session.own_player_id; });
   if (own != 0) return own;
   own = net_request_id(s, nullptr);
@@ -147,7 +149,7 @@ int32_t net_join(const String& host, int32_t port) {
     return 0;
   });
   if (!net_start_thread(s)) return start_failed(s);
-  const uint16_t own = own_player_id(s);
+  const uint16_t own = ensure_own_id(s);
   NetMessage answer;
   if (own == 0 || !ask_host(s, NET_JOIN_CHECK, own, -1, answer)) return start_failed(s);
   return 1;
@@ -218,7 +220,7 @@ int32_t net_get_last_sender() { return last_sender; }
 int32_t net_player_count() {
   NetSession* s = net_session;
   if (!s || !locked(s, [](NetSession& session) { return session.thread_running != 0; })) return 0;
-  const uint16_t own = own_player_id(s);
+  const uint16_t own = ensure_own_id(s);
   NetMessage answer;
   return own != 0 && ask_host(s, NET_COUNT_QUERY, own, -1, answer) ? value_of(answer) : 0;
 }
@@ -226,7 +228,7 @@ int32_t net_player_count() {
 int32_t net_player_id_at(uint16_t index) {
   NetSession* s = net_session;
   if (!s) return 0;
-  const uint16_t own = own_player_id(s);
+  const uint16_t own = ensure_own_id(s);
   NetMessage answer;
   return own != 0 && ask_host(s, NET_ID_QUERY, own, index, answer) ? value_of(answer) : 0;
 }
@@ -234,7 +236,7 @@ int32_t net_player_id_at(uint16_t index) {
 String net_player_name(uint16_t id) {
   NetSession* s = net_session;
   if (!s) return String("NO_DATA");
-  const uint16_t own = own_player_id(s);
+  const uint16_t own = ensure_own_id(s);
   NetMessage answer;
   if (own == 0 || !ask_host(s, NET_NAME_QUERY, own, id, answer)) return String("NO_DATA");
   char name[256];  // at most 255 characters, whatever the host sent
