@@ -28,8 +28,8 @@
 #include "game/puzzle_select.h"
 #include "game/title_logo.h"
 #include "game/title_stars.h"
+#include "runtime/app/runtime_startup.h"
 #include "runtime/core/project_settings.h"
-#include "runtime/core/runtime_startup.h"
 #include "runtime/platform/platform_clock.h"
 #include "runtime/platform/platform_process.h"
 

@@ -11,8 +11,8 @@
 #include <system_error>
 
 #include "game/program_entry.h"
+#include "runtime/app/runtime_startup.h"
 #include "runtime/core/project_settings.h"
-#include "runtime/core/runtime_startup.h"
 #include "runtime/media/draw_commands.h"
 #include "runtime/media/rgba_buffer.h"
 #include "runtime/platform/platform_clock.h"

@@ -1,9 +1,9 @@
 // The fade adds both pictures, weighted f and 1 - f, onto a canvas that every
 // present clears (screen image 0 stays empty meanwhile), with f falling from
 // 0.9 toward 0 as the runtime's clock runs through the 1500 ms.
-#include "runtime/media/background_fade.h"
+#include "runtime/app/background_fade.h"
 
-#include "runtime/core/frame_step.h"
+#include "runtime/app/frame_step.h"
 #include "runtime/core/frame_timer.h"
 #include "runtime/files/file_names.h"
 #include "runtime/media/canvas.h"

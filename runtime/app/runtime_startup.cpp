@@ -1,4 +1,4 @@
-#include "runtime/core/runtime_startup.h"
+#include "runtime/app/runtime_startup.h"
 
 #include <SDL.h>
 
@@ -8,8 +8,8 @@
 
 #include "engine3d/rainbows3d.h"
 #include "net/net_session.h"
+#include "runtime/app/frame_step.h"
 #include "runtime/core/end_program.h"
-#include "runtime/core/frame_step.h"
 #include "runtime/core/frame_timer.h"
 #include "runtime/core/isaac_random.h"
 #include "runtime/core/project_settings.h"

@@ -3,11 +3,11 @@
 // end sequence (status 0), and gives up with status 3 after 20 seconds.
 #include <cstdlib>
 
+#include "runtime/app/frame_step.h"
+#include "runtime/app/program_entry.h"
+#include "runtime/app/runtime_startup.h"
 #include "runtime/core/error_record.h"
-#include "runtime/core/frame_step.h"
-#include "runtime/core/program_entry.h"
 #include "runtime/core/project_settings.h"
-#include "runtime/core/runtime_startup.h"
 #include "runtime/media/graphics_backend.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/core/program_entry.h"
+#include "runtime/app/program_entry.h"
 
 #include "runtime/core/string_append.h"
 #include "runtime/core/string_console.h"

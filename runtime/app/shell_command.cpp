@@ -1,4 +1,4 @@
-#include "runtime/core/shell_command.h"
+#include "runtime/app/shell_command.h"
 
 #include "runtime/core/string_append.h"
 #include "runtime/media/graphics_backend.h"

@@ -1,8 +1,8 @@
-#include "runtime/media/text_input.h"
+#include "runtime/app/text_input.h"
 
 #include <cstring>
 
-#include "runtime/core/frame_step.h"
+#include "runtime/app/frame_step.h"
 #include "runtime/core/string_append.h"
 #include "runtime/media/draw_commands.h"
 #include "runtime/media/graphics_backend.h"

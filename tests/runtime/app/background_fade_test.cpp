@@ -1,13 +1,13 @@
 // The fade to a background, run on the fake clock: 1.5 seconds of frames.
-#include "runtime/media/background_fade.h"
+#include "runtime/app/background_fade.h"
 
 #include <gtest/gtest.h>
 
-#include "backend_fixture.h"
-#include "bmp_fixture.h"
 #include "runtime/platform/platform_clock.h"
 #include "runtime/platform/platform_input.h"
 #include "tests/runtime/files/temp_folder.h"
+#include "tests/runtime/media/backend_fixture.h"
+#include "tests/runtime/media/bmp_fixture.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // Typing on screen with scripted buttons: button 4 gives '9', button 0 ',',
 // button 5 the newline that ends the line, the pad right character 205.
-#include "runtime/media/text_input.h"
+#include "runtime/app/text_input.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "backend_fixture.h"
 #include "runtime/media/input_device.h"
 #include "runtime/platform/platform_clock.h"
 #include "runtime/platform/platform_input.h"
+#include "tests/runtime/media/backend_fixture.h"
 
 namespace {
 

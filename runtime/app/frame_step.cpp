@@ -1,4 +1,4 @@
-#include "runtime/core/frame_step.h"
+#include "runtime/app/frame_step.h"
 
 #include <SDL.h>
 
