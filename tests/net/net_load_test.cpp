@@ -29,11 +29,13 @@
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
-constexpr int PROBE_LIMIT_MS = 3000;  // everything runs several times slower
+// How late the probe may arrive: about a second, and more where everything
+// runs several times slower (ThreadSanitizer, an emulated ARM processor).
+#if defined(__SANITIZE_THREAD__) || defined(__arm__)
+constexpr int PROBE_LIMIT_MS = 4000;
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
-constexpr int PROBE_LIMIT_MS = 3000;
+constexpr int PROBE_LIMIT_MS = 4000;
 #else
 constexpr int PROBE_LIMIT_MS = 1000;
 #endif
@@ -48,6 +50,7 @@ constexpr int BROADCASTS = 200;
 constexpr int BROADCAST_SIZE = 1000;
 constexpr int SILENT = 30;
 constexpr int FLOOD = 400;
+constexpr int PATIENCE_MS = 20000;  // for what must come; only a failing run waits this long
 constexpr int PUSHED = 10000;  // 1000-byte texts, half each for the deaf and the slow reader
 
 using Clock = std::chrono::steady_clock;
@@ -81,7 +84,7 @@ uint16_t register_over(RawPeer& peer, const char* name, uint8_t anonymous = 0) {
 
 uint16_t next_register_answer(RawPeer& peer) {
   NetMessage answer;
-  while (peer.read_frame(answer, 5000)) {
+  while (peer.read_frame(answer, PATIENCE_MS)) {
     if (answer.type() == NET_REGISTER_ANSWER) return answer.to();
   }
   return 0;
@@ -303,7 +306,7 @@ TEST_F(NetLoad, TwentyProcessesAndAHundredRawPeersUnderHostilePeers) {
   hostile.emplace_back([&] {  // far more registrations than one connection may hold
     for (int i = 0; i < FLOOD; ++i) flood.register_player("f", 1);
     NetMessage answer;
-    while (flood_ids + flood_refusals < FLOOD && flood.read_frame(answer, 5000)) {
+    while (flood_ids + flood_refusals < FLOOD && flood.read_frame(answer, PATIENCE_MS)) {
       if (answer.type() != NET_REGISTER_ANSWER) continue;
       if (answer.to() == 0) {
         ++flood_refusals;
@@ -344,7 +347,7 @@ TEST_F(NetLoad, TwentyProcessesAndAHundredRawPeersUnderHostilePeers) {
     if (latecomer_id == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_NE(latecomer_id, 0);
-  for (RawPeer& peer : silent) EXPECT_TRUE(peer.closed_within(5000));
+  for (RawPeer& peer : silent) EXPECT_TRUE(peer.closed_within(PATIENCE_MS));
 
   for (auto& process : processes) EXPECT_EQ(process->receive(60000), "done");
   const bool delivered =
@@ -397,7 +400,8 @@ TEST_F(NetLoad, AThousandHostAndJoinRoundsLeaveNoDescriptorOrThread) {
     ASSERT_EQ(net_join(String("127.0.0.1"), port), 1) << round;
     net_end_session();
   }
-  EXPECT_EQ(count_entries("/proc/self/task"), threads);
+  // At most as many: an emulator's own threads come and go.
+  EXPECT_LE(count_entries("/proc/self/task"), threads);
   EXPECT_EQ(count_entries("/proc/self/fd"), descriptors);
   host.send("finish");
   EXPECT_EQ(host.finish(), "");
