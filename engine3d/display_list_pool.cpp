@@ -36,6 +36,13 @@ void assign_display_lists(GrowableArray<int32_t>& ids, int32_t n) {
   if (missing == 0) return;
   const int32_t first = alloc_display_lists(missing);
   for (int32_t i = 0; i < missing; ++i) ids.data[ids.count++] = first + i;
+  // Given-back numbers from before a reset of the pipeline may now name the
+  // new lists: they go.
+  int32_t still = 0;
+  for (int32_t i = 0; i < spare.count; ++i) {
+    if (spare.data[i] < first) spare.data[still++] = spare.data[i];
+  }
+  spare.count = still;
 }
 
 void give_back_display_lists(GrowableArray<int32_t>& ids) {
