@@ -1,7 +1,8 @@
 // Compiling meshes: triangle lists from marked streams, the collision copy,
 // bounding spheres and display lists (see rainbows3d.h).
+#include <climits>
 #include <cmath>
-#include <vector>
+#include <memory>
 
 #include "engine3d/display_list_pool.h"
 #include "engine3d/rainbows3d.h"
@@ -16,14 +17,14 @@ constexpr int32_t FLOATS_PER_VERTEX = 12;  // x y z, nx ny nz, u v, r g b, 1
 // every next vertex with the two before it (every second triangle with its
 // first two corners swapped, so all keep one winding), a fan every next
 // vertex with the first and the one before. Vertices before the first marker
-// form a list; a run's leftover vertices form nothing.
-void triangulate(const GrowableArray<MeshVertex>& stream, const MaterialList& materials,
-                 GrowableArray<MeshVertex>& triangles) {
-  triangles.count = 0;
-  if (stream.count / 3 >= triangles.capacity) triangles.reserve(stream.count / 3);
+// form a list; a run's leftover vertices form nothing. Without `triangles`
+// the walk only counts them.
+int32_t walk_stream(const GrowableArray<MeshVertex>& stream, const MaterialList& materials,
+                    GrowableArray<MeshVertex>* triangles) {
   uint32_t mode = MATERIAL_TRIANGLES;
   int32_t held = 0;
   int32_t parity = 0;
+  int32_t made = 0;
   const MeshVertex* h[3] = {};
   for (int32_t k = 0; k < stream.count; ++k) {
     const MeshVertex& vertex = stream.data[k];
@@ -37,7 +38,10 @@ void triangulate(const GrowableArray<MeshVertex>& stream, const MaterialList& ma
     }
     h[held++] = &vertex;
     if (held < 3) continue;
-    for (const MeshVertex* corner : h) triangles.append(*corner);
+    ++made;
+    if (triangles) {
+      for (const MeshVertex* corner : h) triangles->data[triangles->count++] = *corner;
+    }
     if (mode == MATERIAL_TRIANGLES) {
       held = 0;
     } else if (mode == MATERIAL_STRIP) {
@@ -50,6 +54,17 @@ void triangulate(const GrowableArray<MeshVertex>& stream, const MaterialList& ma
       held = 2;
     }
   }
+  return made;
+}
+
+// The frame's triangle list, in a block sized for it once.
+void triangulate(const GrowableArray<MeshVertex>& stream, const MaterialList& materials,
+                 GrowableArray<MeshVertex>& triangles) {
+  triangles.count = 0;
+  const int64_t corners = int64_t{walk_stream(stream, materials, nullptr)} * 3;
+  if (corners > INT32_MAX - 1) end_with_error(7);
+  if (corners >= triangles.capacity) triangles.reserve(static_cast<int32_t>(corners));
+  walk_stream(stream, materials, &triangles);
 }
 
 }  // namespace
@@ -72,10 +87,10 @@ void MeshObjectX::compile() {
 
   assign_display_lists(display_lists, frames.count);
   // One block for every frame, sized for the longest.
-  std::vector<float> block(static_cast<size_t>(longest) * FLOATS_PER_VERTEX);
+  const auto block = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(longest) * FLOATS_PER_VERTEX);
   for (int32_t f = 0; f < frames.count; ++f) {
     const GrowableArray<MeshVertex>& triangles = frames.data[f].triangles;
-    float* out = block.data();
+    float* out = block.get();
     int32_t colour_used = 0;
     for (int32_t i = 0; i < triangles.count; ++i) {
       const MeshVertex& v = triangles.data[i];
@@ -84,7 +99,7 @@ void MeshObjectX::compile() {
       if (v.r != 1.0f || v.g != 1.0f || v.b != 1.0f) colour_used = 1;
     }
     begin_display_list(display_lists.data[f]);
-    draw_vertex_array(PRIMITIVE_TRIANGLES, triangles.count, block.data(), 1, 1, 1, colour_used, 1);
+    draw_vertex_array(PRIMITIVE_TRIANGLES, triangles.count, block.get(), 1, 1, 1, colour_used, 1);
     end_display_list();
   }
 }
