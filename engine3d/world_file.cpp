@@ -38,21 +38,25 @@ int32_t find_count(const IniDocument& document, const char* section) {
 }
 
 // The folder part of `name` (through its last '/' or '\'); empty for a
-// memory-file name or a name too long to hold.
-void folder_of(const char* name, char* folder) {
+// memory-file name. False for a name too long to hold: nothing listed beside
+// it can be named.
+bool folder_of(const char* name, char* folder) {
   folder[0] = '\0';
-  if (is_memory_name(name) || std::strlen(name) >= static_cast<size_t>(NAME_SIZE)) return;
+  if (is_memory_name(name)) return true;
+  if (std::strlen(name) >= static_cast<size_t>(NAME_SIZE)) return false;
   size_t end = 0;
   for (size_t i = 0; name[i]; ++i) {
     if (name[i] == '/' || name[i] == '\\') end = i + 1;
   }
   std::memcpy(folder, name, end);
   folder[end] = '\0';
+  return true;
 }
 
 // The listed name joined to the folder and resolved; false when it does not
 // fit or does not resolve.
 bool resolve_listed(const char* folder, const char* listed, char* resolved) {
+  if (!folder) return false;
   char full[NAME_SIZE];
   const int length = std::snprintf(full, sizeof full, "%s%s", folder, listed);
   if (length < 0 || length >= NAME_SIZE) return false;
@@ -74,8 +78,8 @@ int32_t load_world_file(const char* path, ObjectSlot& slot, uint32_t transparent
   slot.under_construction = 0;
   IniDocument document;
   ini_load(document, String(path));
-  char folder[NAME_SIZE];
-  folder_of(folder_name ? folder_name : path, folder);
+  char folder_text[NAME_SIZE];
+  const char* folder = folder_of(folder_name ? folder_name : path, folder_text) ? folder_text : nullptr;
   char key[16];
   char resolved[NAME_SIZE];
 
@@ -110,3 +114,5 @@ int32_t load_world_file(const char* path, ObjectSlot& slot, uint32_t transparent
   }
   return 1;
 }
+
+void resize_string_pair_array(GrowableArray<IniEntry>& entries, int32_t n) { entries.reserve(n); }

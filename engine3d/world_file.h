@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "engine3d/rainbows3d.h"
+#include "runtime/files/ini_document.h"
 
 constexpr int32_t WORLD_MAX_COUNT = 65536;
 
@@ -32,3 +33,7 @@ constexpr int32_t WORLD_MAX_COUNT = 65536;
 // folder); null means `path`. Answers 1.
 int32_t load_world_file(const char* path, ObjectSlot& slot, uint32_t transparent_colour,
                         const char* folder_name = nullptr);
+
+// Makes room for n INI entries by the growth rule (new entries are pairs of
+// empty strings); the count does not change.
+void resize_string_pair_array(GrowableArray<IniEntry>& entries, int32_t n);

@@ -114,6 +114,12 @@ TEST_F(WorldFile, CountsAndNamesOutOfRangeLoadNothing) {
   EXPECT_EQ(id_of(slot.objects.data[0]), 0);
   EXPECT_EQ(id_of(slot.objects.data[1]), 4);
 
+  // A world name too long to hold names no model beside it.
+  slot.empty_with_freeing();
+  load("level", (std::string(1100, 'd') + "/level").c_str());
+  ASSERT_EQ(slot.objects.count, 2);
+  EXPECT_EQ(id_of(slot.objects.data[1]), 0);
+
   slot.empty_with_freeing();
   EXPECT_EQ(load("nothing-here"), 1);
   EXPECT_EQ(slot.objects.count, 0);
