@@ -85,7 +85,7 @@ class MeshObject {
   // its done flag is clear; ends with compile() (normal_generation.cpp).
   void generate_normals(uint8_t want_normals, uint8_t merge_by_position, uint8_t want_uv_vectors);
 
-  // Model files (ddd_file.cpp): 1 on success, 0 with one printed line.
+  // Model files (ddd_file.cpp): 1 on success, else 0 with printed lines saying why.
   int32_t load_ddd(const char* path);
   int32_t save_ddd(const char* path) const;
 
