@@ -71,7 +71,8 @@ int32_t Planner::setup(const PlannerParams& p) {
   if (closed_set.buckets == nullptr) return 0;
   cells = allocate_array<CellEntry>(n);
   if (cells == nullptr) return 0;
-  for (uint32_t i = 0; i < n; ++i) cells[i] = CellEntry{nullptr, 0, 0};
+  for (uint32_t i = 0; i < n; ++i) cells[i] = CellEntry{nullptr, 0, 0, 0};
+  search_stamp = 1;
 
   params = p;
   if (!(params.weight < 1.0f)) params.weight = 1.0f;  // not a number too
@@ -98,18 +99,20 @@ void Planner::begin() {
 }
 
 void Planner::reset() {
-  for (uint32_t i = open_list.count(); i-- > 0;) {
-    if (cells != nullptr) entry_of(open_list.element_at(i)).node = nullptr;
-    pool.give_back();
-  }
+  // Every node of both containers goes back: the closed set's by its count,
+  // without walking its chains.
+  for (int64_t n = int64_t{open_list.count()} + closed_nodes; n > 0; --n) pool.give_back();
   open_list.clear();
-  if (cells != nullptr) {
-    NodeHashIterator it(&closed_set);
-    for (Node* node = it.first(); node != nullptr; node = it.next()) entry_of(node).node = nullptr;
-  }
-  closed_set.clear(pool);
+  closed_set.zero_buckets();
+  closed_nodes = 0;
   finished = 1;
   result = nullptr;
+  // A new stamp retires every entry of the index at once.
+  if (cells != nullptr && ++search_stamp == 0) {
+    const uint32_t n = cell_of(0, params.height);
+    for (uint32_t i = 0; i < n; ++i) cells[i].search = 0;
+    search_stamp = 1;
+  }
 }
 
 float Planner::path_cost() const { return result != nullptr ? result->g : -1.0f; }
@@ -127,7 +130,7 @@ int32_t Planner::chain_length() const {
 
 int32_t Planner::open_count() const { return static_cast<int32_t>(open_list.count()); }
 
-int32_t Planner::closed_count() const { return closed_set.count(); }
+int32_t Planner::closed_count() const { return closed_nodes; }
 
 // Heap order: the lower f first, and among equal f the earlier entry.
 bool Planner::before(const Node* a, const Node* b) {
@@ -172,6 +175,7 @@ bool Planner::open_push(Node* node) {
     return false;
   }
   entry.node = node;
+  entry.search = search_stamp;
   entry.order = next_order++;
   open_list.append(node);
   sift_up(open_list.count() - 1, node);
@@ -182,7 +186,17 @@ Node* Planner::open_pop() {
   if (open_list.count() == 0) return nullptr;
   Node* const top = open_list.element_at(0);
   Node* const last = open_list.remove_last();
-  if (open_list.count() > 0) sift_down(0, last);
+  const uint32_t n = open_list.count();
+  if (n == 0) return top;
+  // The hole at the top sinks along the lesser children to a leaf, where the
+  // last node fills it and rises: one comparison per level on the way down.
+  uint32_t hole = 0;
+  for (uint32_t child = 1; child < n; child = 2 * hole + 1) {
+    if (child + 1 < n && before(open_list.element_at(child + 1), open_list.element_at(child))) ++child;
+    place(hole, open_list.element_at(child));
+    hole = child;
+  }
+  sift_up(hole, last);
   return top;
 }
 
@@ -195,12 +209,12 @@ void Planner::open_renew(Node* node) {
 
 void Planner::close(Node* node) {
   entry_of(node).slot = in_closed_set;
-  closed_set.insert_new(node);
+  closed_nodes += closed_set.insert_new(node);
 }
 
 void Planner::reopen(Node* node) {
   NodeHashIterator it(&closed_set);
-  if (it.find(node->x, node->y) == node) it.erase();
+  if (it.find(node->x, node->y) == node && it.erase() != nullptr) --closed_nodes;
 }
 
 void AStarPlanner::begin() {
@@ -241,7 +255,7 @@ int32_t AStarPlanner::search() {
       t = weight * t;
       const float f = g + t;
 
-      Node* node = cells[cell].node;
+      Node* node = node_at(cell);
       if (node != nullptr) {
         if (!(g < node->g)) continue;
         node->parent = current;

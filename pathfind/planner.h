@@ -13,7 +13,8 @@
 //
 // Beside the open list and the closed set the planner keeps an index with one
 // entry per cell: the cell's node, where it is (a slot of the open list or
-// the closed set) and when it entered the open list. It lets a search find a
+// the closed set) and when it entered the open list, stamped with the search
+// it belongs to so that a reset need not visit it. It lets a search find a
 // cell's node without looking through either container, and keeps the open
 // list as a binary heap ordered by (f, entry order), which expands nodes in
 // exactly the order of a list sorted by f in which a node goes in front of
@@ -82,12 +83,15 @@ class Planner {
   struct CellEntry {
     Node* node;       // the cell's node in the open list or the closed set, or null
     uint32_t slot;    // its open-list position, or in_closed_set
-    uint64_t order;   // when it last entered the open list
+    uint32_t search;  // the entry holds for this search only
+    uint64_t order;   // when the node last entered the open list
   };
   static constexpr uint32_t in_closed_set = UINT32_MAX;
 
   bool ready() const { return cells != nullptr; }
   CellEntry& entry_of(const Node* node) { return cells[cell_of(node->x, node->y)]; }
+  // The cell's node in this search, or null.
+  Node* node_at(uint32_t cell) const { return cells[cell].search == search_stamp ? cells[cell].node : nullptr; }
   uint32_t cell_of(int32_t x, int32_t y) const {
     return static_cast<uint32_t>(y) * static_cast<uint32_t>(params.width) + static_cast<uint32_t>(x);
   }
@@ -106,7 +110,9 @@ class Planner {
   int32_t chain_length() const;
 
   CellEntry* cells = nullptr;
+  uint32_t search_stamp = 1;  // never 0, the stamp of a fresh entry
   uint64_t next_order = 0;
+  int32_t closed_nodes = 0;
 
  private:
   bool before(const Node* a, const Node* b);
