@@ -1,9 +1,8 @@
 #include "pathfind/find_path.h"
 
-#include <cstddef>
 #include <memory>
-#include <new>
 
+#include "pathfind/allocate_array.h"
 #include "pathfind/planner.h"
 
 int32_t find_path(const NumberArray<float>& costs, NumberArray<float>& result, float weight, int32_t start_x,
@@ -14,9 +13,9 @@ int32_t find_path(const NumberArray<float>& costs, NumberArray<float>& result, f
 
   const int32_t width = costs.size1, height = costs.size2;
   const int64_t total = width > 0 && height > 0 ? int64_t{width} * height : 0;
-  if (total > INT32_MAX || static_cast<uint64_t>(total) + 1 > SIZE_MAX / sizeof(double)) return 0;
+  if (total > INT32_MAX) return 0;
   // The planner reads its own copy: `result` may be the cost array itself.
-  const std::unique_ptr<double[]> grid(new (std::nothrow) double[static_cast<size_t>(total) + 1]);
+  const std::unique_ptr<double[]> grid(allocate_array<double>(static_cast<uint64_t>(total) + 1));
   if (grid == nullptr) return 0;
   for (int64_t i = 0; i < total; ++i) grid[i] = costs.data[i];
 

@@ -8,9 +8,9 @@
 // list never allocates after set_up.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <new>
+
+#include "pathfind/allocate_array.h"
 
 template <class T>
 class FixedDeque {
@@ -26,9 +26,8 @@ class FixedDeque {
   int32_t set_up(uint32_t slots) {
     release();
     if (slots == 0) return 1;
-    if (slots > SIZE_MAX / sizeof(T)) return 0;
-    items = new (std::nothrow) T[slots];
-    spare = items != nullptr ? new (std::nothrow) T[slots] : nullptr;
+    items = allocate_array<T>(slots);
+    spare = items != nullptr ? allocate_array<T>(slots) : nullptr;
     if (spare == nullptr) {
       release();
       return 0;

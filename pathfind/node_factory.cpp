@@ -1,7 +1,8 @@
 #include "pathfind/node_factory.h"
 
-#include <cstddef>
 #include <new>
+
+#include "pathfind/allocate_array.h"
 
 NodeFactory::~NodeFactory() { release(); }
 
@@ -18,8 +19,7 @@ int32_t NodeFactory::reset(int32_t new_count) {
   if (new_count <= 0) return 0;
   release();
   used = 0;
-  if (static_cast<uint32_t>(new_count) > SIZE_MAX / sizeof(Node*)) return 0;
-  nodes = new (std::nothrow) Node*[static_cast<size_t>(new_count)];
+  nodes = allocate_array<Node*>(static_cast<uint64_t>(new_count));
   if (nodes == nullptr) return 0;
   for (int32_t i = 0; i < new_count; ++i) {
     nodes[i] = new (std::nothrow) Node{};

@@ -1,15 +1,14 @@
 #include "pathfind/node_hash_table.h"
 
-#include <cstddef>
-#include <new>
+#include "pathfind/allocate_array.h"
 
 namespace {
 
 Node** allocate_buckets(uint32_t bits) {
-  const size_t n = size_t{1} << bits;
-  Node** buckets = new (std::nothrow) Node*[n];
+  const uint32_t n = uint32_t{1} << bits;
+  Node** buckets = allocate_array<Node*>(n);
   if (buckets != nullptr) {
-    for (size_t i = 0; i < n; ++i) buckets[i] = nullptr;
+    for (uint32_t i = 0; i < n; ++i) buckets[i] = nullptr;
   }
   return buckets;
 }

@@ -1,16 +1,8 @@
 #include "pathfind/planner.h"
 
-#include <cstddef>
-#include <new>
+#include "pathfind/allocate_array.h"
 
 namespace {
-
-// An array of n elements, or null when it cannot be had.
-template <class T>
-T* allocate_array(uint32_t n) {
-  if (n > SIZE_MAX / sizeof(T)) return nullptr;
-  return new (std::nothrow) T[n];
-}
 
 // 1.4142137: one unit in the last place above the float nearest to sqrt(2).
 constexpr float diagonal_factor = 1.414213657379150390625f;

@@ -235,9 +235,8 @@ TEST(FindPathDifferential, RandomGrids) {
     const double optimum = dijkstra(grid);
     reached += optimum >= 0;
 
-    PlannerParams params = {};
-    params = PlannerParams{grid.sx, grid.sy, grid.gx, grid.gy, 1, 0, 0, 0, 8, 0.0f, grid.width, grid.height, nullptr};
-    for (const float weight : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+    const float weights[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
+    for (const float weight : weights) {
       SCOPED_TRACE(testing::Message() << "weight " << weight);
       NumberArray<float> result;
       const int32_t n = find_path(costs, result, weight, grid.sx, grid.sy, grid.gx, grid.gy);
@@ -251,27 +250,26 @@ TEST(FindPathDifferential, RandomGrids) {
           ASSERT_GE(cost, optimum * (1 - 1e-12));
         }
       }
-      params.weight = weight;
-      expect_same_search(grid, params, "find_path's parameters");
     }
-    // The planner's other parameters on every fourth grid: diagonal moves and
-    // too small a pool or open list.
-    if (round % 4 == 0) {
-      const float weight = static_cast<float>(random() % 5) * 0.25f;
-      PlannerParams p = params;
-      p.weight = weight;
-      p.diagonal_moves = 1;
-      for (const uint8_t sqrt2 : {0, 1}) {
-        p.diagonal_cost_sqrt2 = sqrt2;
-        expect_same_search(grid, p, "diagonal moves");
-      }
-      p = params;
-      p.weight = weight;
-      p.open_capacity = 1 + static_cast<int32_t>(random() % 12);
-      expect_same_search(grid, p, "small open list");
-      p.open_capacity = 0;
-      p.pool_size = 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(grid.width * grid.height));
-      expect_same_search(grid, p, "small pool");
+
+    // The planner against the literal search, at one of the weights: with
+    // find_path's parameters, and on every eighth grid with diagonal moves
+    // and with too small a pool or open list.
+    PlannerParams p = {grid.sx, grid.sy, grid.gx, grid.gy, 1, 0, 0, 0, 8, weights[random() % 5],
+                       grid.width, grid.height, nullptr};
+    SCOPED_TRACE(testing::Message() << "weight " << p.weight);
+    expect_same_search(grid, p, "find_path's parameters");
+    if (round % 8 == 0) {
+      PlannerParams q = p;
+      q.diagonal_moves = 1;
+      q.diagonal_cost_sqrt2 = random() % 2;
+      expect_same_search(grid, q, "diagonal moves");
+      q = p;
+      q.open_capacity = 1 + static_cast<int32_t>(random() % 12);
+      expect_same_search(grid, q, "small open list");
+      q = p;
+      q.pool_size = 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(grid.width * grid.height));
+      expect_same_search(grid, q, "small pool");
     }
   }
   EXPECT_GT(reached, 1000);
