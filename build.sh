@@ -2,7 +2,7 @@
 # Set-up for a fresh Debian machine.
 #   ./build.sh play   install what is missing, build, start the game
 #   ./build.sh test   install what is missing, build, run every test
-#   ./build.sh bench  build and run the benchmarks
+#   ./build.sh bench  install what is missing and the benchmarks' peers, build and run the benchmarks
 set -eu
 cd "$(dirname "$0")"
 
@@ -56,6 +56,9 @@ case "${1:-}" in
       ctest -j "$JOBS" --output-on-failure -R '^(threads|socket_layer|net_message|net_session|network_thread)_test$')
     ;;
   bench)
+    # The libraries the benchmarks compare against.
+    PACKAGES="$PACKAGES libboost-graph-dev"
+    install_missing
     build build
     for b in build/bench/bench_*; do [ -x "$b" ] && "$b"; done
     ;;
