@@ -1,9 +1,8 @@
 // One frame's work of each game screen on a fixed scripted scene: everything
 // a screen does in a frame but the present and the wait for the deadline.
-// The screens run unchanged; the frame step (show_screen) is reached through
-// the linker's symbol wrapping (bench/CMakeLists.txt), which times the span
-// from the end of one frame step to the start of the next, and sets the scene
-// up again between frames, outside that span. The runtime runs on the fake
+// The screens run unchanged; the frame step's hooks time the span from the
+// end of one frame step to the start of the next, and set the scene up again
+// between frames, outside that span. The runtime runs on the fake
 // clock, so no frame waits.
 //
 // Scenes: the play screen of puzzle 40 with celebration stars and a slider
@@ -28,6 +27,7 @@
 #include "game/puzzle_select.h"
 #include "game/title_logo.h"
 #include "game/title_stars.h"
+#include "runtime/app/frame_step.h"
 #include "runtime/app/runtime_startup.h"
 #include "runtime/core/project_settings.h"
 #include "runtime/platform/platform_clock.h"
@@ -51,6 +51,26 @@ void (*set_up_scene)() = nullptr;
 bool frame_started = false;
 frame_clock::time_point work_start;
 
+// Every frame step of the screens: the frame's work ends on entry and the
+// next one starts when the step is done.
+void frame_work_ends() {
+  if (running == nullptr) return;
+  const frame_clock::time_point work_end = frame_clock::now();
+  if (frame_started) {
+    CALLGRIND_TOGGLE_COLLECT;
+    running->SetIterationTime(std::chrono::duration<double>(work_end - work_start).count());
+  }
+  if (!running->KeepRunning()) throw LeaveScreen{};
+}
+
+void frame_work_starts() {
+  if (running == nullptr) return;
+  if (set_up_scene) set_up_scene();
+  frame_started = true;
+  CALLGRIND_TOGGLE_COLLECT;
+  work_start = frame_clock::now();
+}
+
 void start_game() {
   static bool started = false;
   if (started) return;
@@ -61,6 +81,7 @@ void start_game() {
   platform_set_dry_run(true);
   platform_use_fake_clock(1000, 10);
   project_settings = {320, 240, 60, 1, 1, 0, 0};
+  frame_step_hooks = {frame_work_ends, frame_work_starts};
   runtime_startup("vesk");
   // The built media and puzzles; the scenes write no file.
   if (chdir(VESK_RUN_DIR) != 0) std::abort();
@@ -147,24 +168,3 @@ void register_benchmarks() {
 const int registered = (register_benchmarks(), 0);
 
 }  // namespace
-
-// Every frame step of the screens comes here: the frame's work ends on entry
-// and the next one starts on return.
-extern "C" void __real__Z11show_screenv();
-extern "C" void __wrap__Z11show_screenv() {
-  if (running == nullptr) {
-    __real__Z11show_screenv();
-    return;
-  }
-  const frame_clock::time_point work_end = frame_clock::now();
-  if (frame_started) {
-    CALLGRIND_TOGGLE_COLLECT;
-    running->SetIterationTime(std::chrono::duration<double>(work_end - work_start).count());
-  }
-  if (!running->KeepRunning()) throw LeaveScreen{};
-  __real__Z11show_screenv();
-  if (set_up_scene) set_up_scene();
-  frame_started = true;
-  CALLGRIND_TOGGLE_COLLECT;
-  work_start = frame_clock::now();
-}

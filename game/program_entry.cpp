@@ -1,11 +1,10 @@
 #include "game/program_entry.h"
 
+#include "game/game_output.h"
 #include "game/game_state.h"
-#include "game/language_select.h"
 #include "game/profile_file.h"
 #include "game/text_tables.h"
 #include "game/tile_routines.h"
-#include "game/title_logo.h"
 #include "runtime/app/frame_step.h"
 #include "runtime/app/runtime_startup.h"
 #include "runtime/core/build_stamp.h"
@@ -112,8 +111,8 @@ void set_up_game() {
 void game_main() {
   set_up_game();
   load_profile();
-  if (game.profile_found == 0) run_language_select();
-  run_title_logo();
+  if (game.profile_found == 0) game_output.language_select();
+  game_output.title_logo();
   end_statement();
 }
 

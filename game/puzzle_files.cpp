@@ -1,5 +1,6 @@
 #include "game/puzzle_files.h"
 
+#include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/short_file.h"
 #include "game/slide_rules.h"
@@ -7,7 +8,6 @@
 #include "runtime/core/isaac_random.h"
 #include "runtime/core/string_concat.h"
 #include "runtime/files/file_channels.h"
-#include "runtime/media/music_commands.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void save_puzzle() {
 
 void load_puzzle() {
   if (game.editor_mode == 0 && game.music_track != track_puzzle) {
-    PLAYMUSIC(String("media/frenchip.ogg"), 1);
+    game_output.play_music(String("media/frenchip.ogg"), 1);
     game.music_track = track_puzzle;
   }
   game.background_tile = static_cast<float>(random_int(6));

@@ -1,9 +1,9 @@
 #include "game/puzzle_select.h"
 
 #include "game/frame_routines.h"
+#include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/main_menu.h"
-#include "game/play_screen.h"
 #include "game/puzzle_files.h"
 #include "game/text_routines.h"
 #include "runtime/core/string_concat.h"
@@ -204,5 +204,5 @@ void run_puzzle_select() {
   while (game.leave_screen == 0) run_select_frame();
 
   game.puzzle_number = s.select_page * 12 + s.select_slot;
-  run_play_loop();
+  game_output.play_loop();
 }

@@ -1,12 +1,12 @@
 #include "game/slide_rules.h"
 
+#include "game/game_output.h"
 #include "game/game_state.h"
 #include "runtime/media/draw_commands.h"
-#include "runtime/media/sound_commands.h"
 
 namespace {
 
-void play_stop_sound() { play_sound(1, 0, game.music_volume * 0.5f); }
+void play_stop_sound() { game_output.play_sound(1, 0, game.music_volume * 0.5f); }
 
 float& cell(float col, float row) { return at(game.board, col, row); }
 

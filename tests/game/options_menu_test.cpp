@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/dialog_overlay.h"
+#include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/main_menu.h"
 #include "game/options_menu.h"
@@ -44,7 +45,7 @@ TEST_F(OptionsMenuTest, TapsStepTheOptionsAndTheirTexts) {
   std::vector<Seen> seen;
   const int32_t taps[] = {0, 0, 1, 1, 2, 2, 7};  // every activation, then Exit
   touch_at(10, row_y(taps[0]));
-  const int shown = run_screen(run_options_menu, [&](int frame) {
+  const int shown = run_screen(game_output.options_menu, [&](int frame) {
     if (frame % 2 == 0) {
       lift_touch();
       return;
@@ -82,7 +83,7 @@ TEST_F(OptionsMenuTest, CursorSpeedOnTheKeys) {
   std::vector<float> speeds;
   std::vector<float> delays;
   hold_buttons(pad::right);
-  run_screen(run_options_menu, [&](int frame) {
+  run_screen(game_output.options_menu, [&](int frame) {
     speeds.push_back(game.cursor_speed);
     delays.push_back(game.key_delay);
     if (frame == 40) hold_buttons(pad::down);
@@ -109,7 +110,7 @@ TEST_F(OptionsMenuTest, CursorSpeedOnTheKeys) {
 TEST_F(OptionsMenuTest, SpeedButtonsRepeatWhileHeld) {
   std::vector<float> speeds;
   touch_at(284, 125);
-  run_screen(run_options_menu, [&](int frame) {
+  run_screen(game_output.options_menu, [&](int frame) {
     speeds.push_back(game.cursor_speed);
     if (frame == 10) {
       EXPECT_EQ(menu.menu_row, 3);
@@ -131,7 +132,7 @@ TEST_F(OptionsMenuTest, ClearRecordsThroughItsDialog) {
   for (float i = 0; i < 1000; ++i) at(game.records, i) = i;
   std::vector<float> rows;
   float dialog_seen = 0;
-  run_screen(run_options_menu, [&](int frame) {
+  run_screen(game_output.options_menu, [&](int frame) {
     rows.push_back(menu.menu_row);
     if (game.dialog_code > 0) dialog_seen = game.dialog_code;
     if (frame < 60) hold_buttons(menu.menu_row < 4 ? pad::down : pad::action);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/main_menu.h"
 #include "game/puzzle_select.h"
@@ -39,7 +40,7 @@ class PuzzleSelectTest : public ::testing::Test {
 TEST_F(PuzzleSelectTest, FirstVisitWaitsTwentyFramesThenPlaysTheCursorSlot) {
   std::vector<std::string> labels;
   hold_buttons(pad::action);
-  const int shown = run_screen(run_puzzle_select, [&](int) { labels.push_back(label()); });
+  const int shown = run_screen(game_output.puzzle_select, [&](int) { labels.push_back(label()); });
   EXPECT_EQ(shown, 21);
   EXPECT_EQ(labels[0], "001 - 012");
   EXPECT_EQ(select_fields.select_cursor_x, 15);
@@ -73,7 +74,7 @@ TEST_F(PuzzleSelectTest, PagesTurnWithinTheirRange) {
     } else {
       touch_at(c.forward ? 217 : 105, 220);
     }
-    run_screen(run_puzzle_select, [&](int frame) {
+    run_screen(game_output.puzzle_select, [&](int frame) {
       pages.push_back(select_fields.select_page);
       labels.push_back(label());
       if (frame == 45) throw LeaveScreens{};
@@ -97,7 +98,7 @@ TEST_F(PuzzleSelectTest, CursorStaysOnTheGrid) {
   std::vector<float> slots;
   std::vector<float> numbers;
   hold_buttons(pad::right);
-  run_screen(run_puzzle_select, [&](int frame) {
+  run_screen(game_output.puzzle_select, [&](int frame) {
     slots.push_back(select_fields.select_slot);
     numbers.push_back(game.puzzle_number);
     if (frame == 70) hold_buttons(pad::down);
@@ -133,7 +134,7 @@ TEST_F(PuzzleSelectTest, TapLiftedOnAThumbnailPlaysIt) {
     game_requests().clear();
     touch_at(40, 110);
     const int shown = run_screen(
-        run_puzzle_select,
+        game_output.puzzle_select,
         [&](int frame) {
           if (frame == c.lift_frame - 3) touch_at(c.lift_x, c.lift_y);
           if (frame == c.lift_frame) lift_touch();
@@ -159,7 +160,7 @@ TEST_F(PuzzleSelectTest, ShortAndMissingPuzzleFilesRender) {
   std::remove("media/data/24.dat");
   select_fields.select_page = 1;
   hold_buttons(pad::action);
-  EXPECT_EQ(run_screen(run_puzzle_select, [](int) {}), 21);
+  EXPECT_EQ(run_screen(game_output.puzzle_select, [](int) {}), 21);
   EXPECT_EQ(game.puzzle_number, 13);
 }
 
