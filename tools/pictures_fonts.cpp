@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/media_pictures.h"
 #include "tools/font_art.h"
 #include "tools/pictures.h"
 #include "tools/pixel_style.h"
@@ -124,12 +125,7 @@ RgbImage make_runtime_font() {
 
 int small_text_width(const std::string& text) {
   int w = 0;
-  for (char ch : text) {
-    w += 5;
-    if (ch == '(') w -= 2;
-    if (ch == 'I' || ch == 'i' || ch == ')' || ch == 'l') w -= 3;
-    if (ch == 'M' || ch == 'm') w += 1;
-  }
+  for (char ch : text) w += small_font_advance + glyph_correction(small_font_corrections, static_cast<unsigned char>(ch));
   return w;
 }
 
