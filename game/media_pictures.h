@@ -44,7 +44,7 @@ inline constexpr MediaPicture media_pictures[] = {
     {"media/copy.png", 997, 0, 0, 0, 100, 12},
     {"media/music.png", 998, 0, 0, 0, 64, 12},
     {"media/warn.png", 995, 0, 0, 0, 34, 32},
-    {"media/gui.png", 994, 0, 0, 0, 220, 122},
+    {"media/gui.png", 994, 0, 0, 0, 244, 124},
     {"media/star2.png", 993, 0, 0, 0, 32, 32},
     {"media/flags2.png", 1020, 2, 120, 60, 240, 60},
     {"smalfont.png", 0, 128, 8, 12, 128, 96},

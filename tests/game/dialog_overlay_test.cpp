@@ -1,7 +1,10 @@
 // The dialog overlay over the play screen, answered by keys and by touches.
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "runtime/core/string_compare.h"
+#include "runtime/media/draw_commands.h"
 #include "tests/game/play_screen_fixture.h"
 #include "tests/game/screen_plan.h"
 
@@ -185,6 +188,75 @@ TEST_F(PlayScreenTest, AMenuCancelLeavesItsHighlightToTheNextDialog) {
       .leave();
   play_plan(900, plan);
   EXPECT_FALSE(requested("screen title_logo"));
+}
+
+// Every dialog in both languages, drawn by the step its screen runs: every
+// pixel it draws over the box (texts, choices, icons) lies inside the box
+// picture's own pixels, clear of its outline and border.
+TEST_F(PlayScreenTest, EveryDialogStaysInsideItsBox) {
+  constexpr int32_t background = 0x40C020;
+  constexpr int32_t margin = 3;
+  const auto canvas_pixels = [] {
+    std::vector<int32_t> pixels;
+    for (int32_t y = 0; y < 240; ++y) {
+      for (int32_t x = 0; x < 320; ++x) pixels.push_back(get_screen_pixel(x, y));
+    }
+    return pixels;
+  };
+  draw_rect(0, 0, 320, 240, background);
+  const std::vector<int32_t> empty = canvas_pixels();
+  draw_sprite(994, 39, 54);
+  const std::vector<int32_t> box_only = canvas_pixels();
+  // A pixel well inside: the box covers every pixel within the margin of it.
+  const auto inside = [&](int32_t x, int32_t y) {
+    for (int32_t dy = -margin; dy <= margin; ++dy) {
+      for (int32_t dx = -margin; dx <= margin; ++dx) {
+        const int32_t px = x + dx, py = y + dy;
+        if (px < 0 || px >= 320 || py < 0 || py >= 240 || box_only[py * 320 + px] == empty[py * 320 + px]) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  struct Dialog {
+    float code;
+    RecordArray<String>* titles;
+    float title_index, title_offset, text_code;
+  };
+  std::vector<Dialog> dialogs;
+  for (const float code : {dialog_previous, dialog_next, dialog_restart, dialog_undo, dialog_exit, dialog_complete,
+                           dialog_back_to_select, dialog_clear_records}) {
+    dialogs.push_back({code, &game.dialog_texts, code, 30, code});
+  }
+  for (const float code : {dialog_save, dialog_load, dialog_clear, dialog_warning, dialog_test_warning,
+                           dialog_editor_exit, dialog_load_save}) {
+    dialogs.push_back({code, &game.editor_texts, code - 21, 9, code - 6});
+  }
+  game.puzzle_number = 996;  // the longest number in the lines of dialogs 22 and 23
+  game.key_delay = 30;
+  for (const float language : {0.0f, 1.0f}) {
+    for (const Dialog& d : dialogs) {
+      game.language = language;
+      game.dialog_code = d.code;
+      game.completion_state = d.code == dialog_complete ? state_celebrated : 0;
+      dialog = DialogFields{};
+      draw_rect(0, 0, 320, 240, background);
+      update_dialog(39, 54, 10, 5, language_text(*d.titles, d.title_index, d.title_offset), d.text_code);
+      const std::vector<int32_t> drawn = canvas_pixels();
+      int outside = 0;
+      int first = -1;
+      for (int32_t i = 0; i < 320 * 240; ++i) {
+        if (drawn[i] == box_only[i] || inside(i % 320, i / 320)) continue;
+        if (first < 0) first = i;
+        ++outside;
+      }
+      const std::string name = "dialog_" + std::to_string(whole(d.code)) + (language == 0 ? "_en" : "_de");
+      EXPECT_EQ(outside, 0) << name << ", the first at (" << first % 320 << ", " << first / 320 << "); see "
+                            << play_folder() << "/" << name << ".png";
+      if (outside > 0 || std::getenv("VESK_KEEP_DIALOGS")) save_canvas(play_folder() + "/" + name + ".png");
+    }
+  }
 }
 
 TEST_F(PlayScreenTest, FirstLines) {
