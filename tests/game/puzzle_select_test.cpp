@@ -13,6 +13,7 @@
 #include "game/game_state.h"
 #include "game/main_menu.h"
 #include "game/puzzle_select.h"
+#include "runtime/core/isaac_random.h"
 #include "tests/game/screen_plan.h"
 
 namespace {
@@ -189,6 +190,39 @@ TEST_F(PuzzleSelectTest, ShortAndMissingPuzzleFilesRender) {
   plan.wait_until([] { return false; });
   EXPECT_NE(run_plan(game_output.puzzle_select, plan, 100), -1);
   EXPECT_EQ(game.puzzle_number, 13);
+}
+
+// A digest of the whole generator state: results, memory and counters.
+uint32_t generator_digest() {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&isaac_context);
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < sizeof isaac_context; ++i) h = (h ^ bytes[i]) * 16777619u;
+  return h;
+}
+
+// A page turn draws the pixels and the random numbers it always drew: page 7
+// (puzzles 85..96) and then page 8 (no files), from a generator that starts
+// as a fresh process's, against frames and generator digests kept from the
+// plain drawing of every cell.
+TEST_F(PuzzleSelectTest, PageTurnDrawsTheSamePixelsAndRandomNumbers) {
+  isaac_context = IsaacContext{};
+  seed_random(20090602);
+  select_fields.select_page = 7;
+  std::vector<std::string> goldens;
+  std::vector<uint32_t> digests;
+  const auto check = [&](const char* golden) {
+    goldens.push_back(check_golden(golden));
+    digests.push_back(generator_digest());
+  };
+  Plan plan;
+  plan.act([&] { check("select_page8"); })
+      .press(pad::right_shift)
+      .wait_until([] { return select_fields.select_page == 8; })
+      .act([&] { check("select_page9"); })
+      .leave();
+  run_plan(game_output.puzzle_select, plan);
+  EXPECT_EQ(goldens, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(digests, (std::vector<uint32_t>{1272595563u, 2260401663u}));
 }
 
 }  // namespace
