@@ -57,11 +57,12 @@ void load_puzzle() {
     if (size < puzzle_file_size) report_short_file(game.file_name, size, puzzle_file_size);
     if (file_open(puzzle_channel, game.file_name, 1) != 0) {
       int32_t offset = 0;
-      for (float row = 0; row <= 11; ++row) {
-        for (float col = 0; col <= 15; ++col, ++offset) {
+      for (int32_t row = 0; row <= 11; ++row) {
+        float* cells = board_row(row);
+        for (int32_t col = 0; col <= 15; ++col, ++offset) {
           if (offset >= size) continue;
           file_read_byte(puzzle_channel, game.byte_value);
-          at(game.board, col, row) = static_cast<float>(game.byte_value);
+          cells[col] = static_cast<float>(game.byte_value);
         }
       }
       file_close(puzzle_channel);

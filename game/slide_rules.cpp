@@ -71,8 +71,9 @@ void reset_puzzle_state() {
   empty_list(game.slider_list);
   empty_list(game.pad_list);
   empty_list(game.star_list);
-  for (float col = 0; col <= 15; ++col) {
-    for (float row = 0; row <= 11; ++row) cell(col, row) = cell_space;
+  for (int32_t row = 0; row <= 11; ++row) {
+    float* cells = board_row(row);
+    for (int32_t col = 0; col <= 15; ++col) cells[col] = cell_space;
   }
 }
 

@@ -105,6 +105,24 @@ void Image16::blit(int32_t x, int32_t y, int32_t sx1, int32_t sy1, int32_t sx2, 
   });
 }
 
+// Small opaque sprites drawn whole inside a viewport that lies inside the
+// canvas (mini tiles, board cells) need no clipping: their rows are copied
+// at once, without the set-up of the general path.
+void Image16::blit_whole(int32_t x, int32_t y) const {
+  const Canvas& c = canvas;
+  const int32_t w = width, h = height;
+  if (c.alpha == 0 && !has_key && w >= 4 && w <= 8 && pixels != nullptr && c.color_buffer != nullptr && x >= 0 &&
+      y >= 0 && x <= c.clip_width - w && y <= c.clip_height - h && c.origin_x >= 0 && c.origin_y >= 0 &&
+      c.origin_x <= c.width - c.clip_width && c.origin_y <= c.height - c.clip_height) {
+    const int64_t stride = c.width;
+    uint16_t* d = c.color_buffer + (int64_t{c.origin_y} + y) * stride + c.origin_x + x;
+    const uint16_t* s = pixels;
+    for (int32_t r = 0; r < h; ++r, s += w, d += stride) copy_short_row(d, s, w);
+    return;
+  }
+  blit(x, y, 0, 0, w, h);
+}
+
 void Image16::blit_stretched(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
   if (pixels == nullptr || canvas.color_buffer == nullptr) return;
   const int64_t left = std::min(x1, x2);
