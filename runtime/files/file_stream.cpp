@@ -62,13 +62,6 @@ int32_t stream_open(FileStream& stream, const char* name) {
 }
 
 int32_t stream_read(FileStream& stream, void* destination, int32_t n) {
-  if (n == 1 && stream.file) {  // the file channels' byte values, many per frame
-    if (stream.position < INT32_MAX) ++stream.position;
-    const int c = getc_unlocked(stream.file);
-    if (c == EOF) return 0;
-    *static_cast<uint8_t*>(destination) = static_cast<uint8_t>(c);
-    return 1;
-  }
   if (n < 0) return 0;
   if (stream.file) {
     stream.position = static_cast<int32_t>(std::min<int64_t>(int64_t{stream.position} + n, INT32_MAX));

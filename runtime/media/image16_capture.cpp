@@ -8,20 +8,27 @@
 
 namespace {
 
-// Copies n pixels and answers whether any of them is the key, eight pixels
-// a step: one pass over the canvas row, which a whole-screen capture makes
-// 240 times.
+// Copies n pixels and answers whether any of them is the key: one pass
+// over the canvas row, which a whole-screen capture makes 240 times, 32
+// pixels a step, then 8, then one.
 bool copy_row_finding_key(uint16_t* __restrict d, const uint16_t* __restrict s, int64_t n, uint16_t key) {
   using Lanes = uint16_t __attribute__((vector_size(16)));
   const Lanes keys = Lanes{} + key;
   Lanes found = {};
-  int64_t i = 0;
-  for (; i + 8 <= n; i += 8) {
+  const auto step = [&](int64_t at) {
     Lanes v;
-    std::memcpy(&v, s + i, sizeof v);
-    std::memcpy(d + i, &v, sizeof v);
+    std::memcpy(&v, s + at, sizeof v);
+    std::memcpy(d + at, &v, sizeof v);
     found |= reinterpret_cast<Lanes>(v == keys);
+  };
+  int64_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    step(i);
+    step(i + 8);
+    step(i + 16);
+    step(i + 24);
   }
+  for (; i + 8 <= n; i += 8) step(i);
   uint64_t halves[2];
   std::memcpy(halves, &found, sizeof halves);
   bool any = (halves[0] | halves[1]) != 0;
