@@ -6,14 +6,19 @@
 // clock, so no frame waits.
 //
 // Scenes: the play screen of puzzle 40 with celebration stars and a slider
-// always on the move; the puzzle select showing page 1, and the same with a
-// page turn in every frame (twelve puzzle files and 2,112 mini tiles); the
-// title with its blocks falling, built again whenever they have landed.
+// always on the move, and the same puzzle under the exit dialog; the puzzle
+// select showing page 1, and the same with a page turn in every frame
+// (twelve puzzle files and 2,112 mini tiles); the title with its blocks
+// falling, built again whenever they have landed; the main menu, the
+// options, how to play, the language choice and the editor as they stand
+// without input. Every screen's goal is at most 1.0 million instructions a
+// frame.
 //
 // The handheld's budget is 3.3 million cycles a frame (200 MHz, 60 frames a
 // second). Instructions per frame come from valgrind's callgrind: with
 // VESK_BENCH_FRAMES=n each benchmark runs exactly n frames, and collection is
-// switched on only for the frames' work (README.md has the command).
+// switched on only for the frames' work (README.md has the command and the
+// figures).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -22,8 +27,13 @@
 #include <cstdlib>
 
 #include "game/game_state.h"
+#include "game/how_to_play.h"
+#include "game/language_select.h"
+#include "game/main_menu.h"
+#include "game/options_menu.h"
 #include "game/play_screen.h"
 #include "game/program_entry.h"
+#include "game/puzzle_editor.h"
 #include "game/puzzle_select.h"
 #include "game/title_logo.h"
 #include "game/title_stars.h"
@@ -147,10 +157,18 @@ void select_page_1() {
   run_puzzle_select();
 }
 
+void open_a_dialog() { game.dialog_code = dialog_exit; }
+
 void BM_play_screen(benchmark::State& state) { run_frames(state, play_puzzle_40, keep_play_moving); }
+void BM_play_dialog(benchmark::State& state) { run_frames(state, play_puzzle_40, open_a_dialog); }
 void BM_select_page(benchmark::State& state) { run_frames(state, select_page_1, nullptr); }
 void BM_select_page_turn(benchmark::State& state) { run_frames(state, select_page_1, turn_the_page); }
 void BM_title(benchmark::State& state) { run_frames(state, run_title_logo, keep_blocks_falling); }
+void BM_main_menu(benchmark::State& state) { run_frames(state, run_main_menu, nullptr); }
+void BM_options(benchmark::State& state) { run_frames(state, run_options_menu, nullptr); }
+void BM_how_to_play(benchmark::State& state) { run_frames(state, run_how_to_play, nullptr); }
+void BM_language_select(benchmark::State& state) { run_frames(state, run_language_select, nullptr); }
+void BM_editor(benchmark::State& state) { run_frames(state, run_editor, nullptr); }
 
 void register_benchmarks() {
   const char* fixed = std::getenv("VESK_BENCH_FRAMES");
@@ -158,8 +176,11 @@ void register_benchmarks() {
     const char* name;
     void (*function)(benchmark::State&);
   };
-  for (const Entry e : {Entry{"play_screen", BM_play_screen}, Entry{"select_page", BM_select_page},
-                        Entry{"select_page_turn", BM_select_page_turn}, Entry{"title", BM_title}}) {
+  for (const Entry e : {Entry{"play_screen", BM_play_screen}, Entry{"play_dialog", BM_play_dialog},
+                        Entry{"select_page", BM_select_page}, Entry{"select_page_turn", BM_select_page_turn},
+                        Entry{"title", BM_title}, Entry{"main_menu", BM_main_menu}, Entry{"options", BM_options},
+                        Entry{"how_to_play", BM_how_to_play}, Entry{"language_select", BM_language_select},
+                        Entry{"editor", BM_editor}}) {
     benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(e.name, e.function);
     b->UseManualTime()->Unit(benchmark::kMicrosecond);
     if (fixed) b->Iterations(std::atoi(fixed));
