@@ -2,7 +2,7 @@
 # Set-up for a fresh Debian machine.
 #   ./build.sh play   install what is missing, build, start the game
 #   ./build.sh test   install what is missing, build, run every test
-#   ./build.sh bench  build and run the benchmarks
+#   ./build.sh bench  install what is missing and the benchmarks' peers, build and run the benchmarks
 set -eu
 cd "$(dirname "$0")"
 
@@ -81,7 +81,8 @@ case "${1:-}" in
     (cd build-arm && ctest -j "$JOBS" --output-on-failure)
     ;;
   bench)
-    install_missing "$PLAY_PACKAGES"
+    # With the libraries the benchmarks compare against.
+    install_missing "$PLAY_PACKAGES libboost-graph-dev"
     build build
     for b in build/bench/bench_*; do [ -x "$b" ] && "$b"; done
     ;;
