@@ -2,7 +2,7 @@
 # Set-up for a fresh Debian machine.
 #   ./build.sh play   install what is missing, build, start the game
 #   ./build.sh test   install what is missing, build, run every test
-#   ./build.sh bench  build and run the benchmarks
+#   ./build.sh bench  install what is missing and the benchmarks' peers, build and run the benchmarks
 set -eu
 cd "$(dirname "$0")"
 
@@ -69,9 +69,10 @@ case "${1:-}" in
     # The network thread's tests once more under ThreadSanitizer: its load test and unit tests.
     cmake -S . -B build-tsan -DVESK_TSAN=ON -DVESK_BENCH=OFF >/dev/null
     cmake --build build-tsan -j "$JOBS" --target threads_test socket_layer_test net_message_test \
-      net_session_test network_thread_test net_load_test
+      net_session_test network_thread_test net_load_test socket_commands_test session_commands_test http_get_test
     (cd build-tsan && ctest -j "$JOBS" --output-on-failure -L load -R '^net_' &&
-      ctest -j "$JOBS" --output-on-failure -R '^(threads|socket_layer|net_message|net_session|network_thread)_test$')
+      ctest -j "$JOBS" --output-on-failure \
+        -R '^(threads|socket_layer|net_message|net_session|network_thread|socket_commands|session_commands|http_get)_test$')
     # The libraries without SDL and their tests once more, built for 32-bit
     # ARM and run under qemu-user: 32-bit pointers, unsigned char.
     arm_target_root
@@ -80,7 +81,8 @@ case "${1:-}" in
     (cd build-arm && ctest -j "$JOBS" --output-on-failure)
     ;;
   bench)
-    install_missing "$PLAY_PACKAGES"
+    # With the libraries the benchmarks compare against.
+    install_missing "$PLAY_PACKAGES libboost-graph-dev"
     build build
     for b in build/bench/bench_*; do [ -x "$b" ] && "$b"; done
     ;;

@@ -99,14 +99,14 @@ void VertexPipeline::clip_triangles() {
         const int32_t a = polygon[k], b = polygon[next];
         const int64_t da = distance[k], db = distance[next];
         if (da >= 0) {
-          if (out == CLIP_POLYGON_CAPACITY) kept = false;
-          else cut[out++] = a;
+          kept = out < CLIP_POLYGON_CAPACITY;
+          if (kept) cut[out++] = a;
         }
         if (kept && (da > 0) != (db > 0)) {
           const int32_t slot = db < 0 ? add_clip_vertex(cut_parameter(db, da), b, a)
                                       : add_clip_vertex(cut_parameter(da, db), a, b);
-          if (slot < 0 || out == CLIP_POLYGON_CAPACITY) kept = false;
-          else cut[out++] = slot;
+          kept = slot >= 0 && out < CLIP_POLYGON_CAPACITY;
+          if (kept) cut[out++] = slot;
         }
       }
       kept = kept && out >= 3;

@@ -9,6 +9,8 @@
 // position with w = 1.0) and the configuration's varyings u, v, r, g, b,
 // light. The light is 31 x (0.5 + 0.5 N.D), N the stored normal and D the
 // light direction, neither normalised: 0 .. 31.0 for unit vectors.
+#include <cstddef>
+
 #include "render/pipeline/fixed_math.h"
 #include "render/pipeline/render_state.h"
 #include "render/pipeline/wrapping_math.h"
@@ -68,7 +70,7 @@ void VertexPipeline::process_vertices(int32_t count, const int32_t* indices_in) 
     const int32_t i = indices_in[k];
     CacheEntry& e = cache[i & 15];
     if (e.index != i) {
-      const auto* source = reinterpret_cast<const FixedVertex*>(base + static_cast<intptr_t>(i) * stride);
+      const auto* source = reinterpret_cast<const FixedVertex*>(base + static_cast<ptrdiff_t>(i) * stride);
       transform_vertex<Key>(*source, *new_vertex());
       e = {i, slots++};
     }

@@ -13,7 +13,10 @@
 #include "runtime/platform/platform_clock.h"
 #include "runtime/platform/platform_input.h"
 
+FrameStepHooks frame_step_hooks = {nullptr, nullptr};
+
 void show_screen() {
+  if (frame_step_hooks.before) frame_step_hooks.before();
   previous_frame_ms = last_frame_ms;
   last_frame_ms = get_ticks_ms();
   if (input_device) {
@@ -33,6 +36,7 @@ void show_screen() {
   canvas.set_alpha(0);
   cmd3d_set_texture_mode(0.0f);
   platform_next_frame();
+  if (frame_step_hooks.after) frame_step_hooks.after();
 }
 
 void set_screen(int32_t width, int32_t height, int32_t fullscreen) {

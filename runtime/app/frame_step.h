@@ -10,6 +10,16 @@
 // state and presents and paces the frame.
 void show_screen();
 
+// Watchers of every frame step, set_screen's own included: `before` runs on
+// entry, with the finished frame in the canvas, and `after` once the step is
+// done. Empty unless a test or a benchmark installs them; a watcher may
+// throw to leave the screens.
+struct FrameStepHooks {
+  void (*before)();
+  void (*after)();
+};
+extern FrameStepHooks frame_step_hooks;
+
 // Stores the screen settings; the video mode of start-up stays. Then five
 // frame steps.
 void set_screen(int32_t width, int32_t height, int32_t fullscreen);

@@ -133,7 +133,8 @@ TEST_F(DisplayLists, RecordingKeepsTheLastMeshAndDrawsNothing) {
   const int32_t list = alloc_display_lists(2);
   begin_display_list(list + 1);
   draw_vertex_array(6, 6, plain_vertices(6).data(), 0, 0, 1, 0, 0);
-  draw_vertex_array(4, 3, plain_vertices(3).data(), 0, 0, 0, 1, 1);
+  const std::vector<float> coloured(3 * 8, 0.5f);  // x, y, u, v, r, g, b, a
+  draw_vertex_array(4, 3, coloured.data(), 0, 0, 0, 1, 1);
   end_display_list();
   const MeshBuffer& mesh = render_state.lists[list + 1];
   EXPECT_EQ(indices_of(mesh), (std::vector<int32_t>{0, 1, 2}));

@@ -127,6 +127,32 @@ TEST_F(DrawDispatch, CombinedMatrixAndOneTrianglePerCall) {
   }
 }
 
+TEST_F(DrawDispatch, CalledListsDrawUnderTheCurrentMatrix) {
+  const int32_t first = alloc_display_lists(2);
+  const float triangle[] = {10, 10, 0, 0, 10, 30, 0, 0, 30, 10, 0, 0};
+  const float other[] = {50, 50, 0, 0, 50, 60, 0, 0, 60, 50, 0, 0};
+  begin_display_list(first);
+  draw_vertex_array(4, 3, triangle, 0, 0, 0, 0, 0);
+  begin_display_list(first + 1);
+  draw_vertex_array(4, 3, other, 0, 0, 0, 0, 0);
+  end_display_list();
+  EXPECT_TRUE(raster.triangles.empty());
+
+  call_display_lists(first, 0);
+  EXPECT_TRUE(raster.triangles.empty());
+  call_display_lists(first, 2);
+  push_matrix();
+  const float move[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 100, 0, 0, 1};
+  multiply_matrix(move);
+  call_display_lists(first, 1);
+  pop_matrix();
+  call_display_lists(first + 1, 5);  // lists past the last are ignored
+  ASSERT_EQ(raster.triangles.size(), 4u);
+  // First corner as listed; the ortho scale's truncation grows with x.
+  const int32_t first_x[] = {10, 50, 110, 50};
+  for (int t = 0; t < 4; ++t) EXPECT_NEAR(raster.triangles[t].vertices[0].x, 16 * first_x[t], 4) << t;
+}
+
 TEST_F(DrawDispatch, NothingWithoutTargetsOrTriangles) {
   EXPECT_EQ(std::make_unique<RenderState>()->open_list, -1);  // before the first reset
 

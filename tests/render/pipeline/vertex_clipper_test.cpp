@@ -89,6 +89,26 @@ TEST_F(ClipperTest, TrianglesAgainstOnePlane) {
   EXPECT_EQ(slot(7).x, ONE);
 }
 
+TEST_F(ClipperTest, TriangleIsDroppedWhenTheBatchHasNoRoom) {
+  // One corner beyond the right plane needs two new slots and three entries.
+  const std::vector<int32_t> cut_triangle{put(-ONE / 2, -ONE / 2, 0, ONE), put(2 * ONE, 0, 0, ONE),
+                                          put(-ONE / 2, ONE / 2, 0, ONE)};
+  const int32_t inside = put(0, 0, 0, ONE);
+  batch(cut_triangle);
+  while (pipeline->vertex_count < VertexPipeline::VERTEX_CAPACITY - 1) put(0, 0, 0, ONE);
+  pipeline->clip_triangles();
+  EXPECT_EQ(entries(), (std::vector<int32_t>{-1, -1, -1}));  // one slot left: not enough
+  EXPECT_EQ(pipeline->vertex_count, VertexPipeline::VERTEX_CAPACITY);
+
+  pipeline->index_count = 0;
+  pipeline->vertex_count = 4;
+  batch(cut_triangle);
+  while (pipeline->index_count < VertexPipeline::INDEX_CAPACITY) batch({inside});
+  pipeline->clip_triangles();
+  EXPECT_EQ(pipeline->index_count, VertexPipeline::INDEX_CAPACITY);
+  EXPECT_EQ(std::vector<int32_t>(pipeline->indices, pipeline->indices + 4), (std::vector<int32_t>{-1, -1, -1, inside}));
+}
+
 TEST_F(ClipperTest, Lines) {
   raster.varyings = 3;
   // From x = 2w to the centre, with colours: cut at x = w, halfway.

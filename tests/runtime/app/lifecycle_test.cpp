@@ -230,6 +230,25 @@ TEST_F(Lifecycle, FrameStepKeepsRunningWhenTheQuitCheckIsOff) {
   set_escape_quits(1.0f);
 }
 
+// The watchers see every step, set_screen's five included: `before` with
+// the frame not yet presented, `after` once it is.
+TEST_F(Lifecycle, FrameStepWatchersSeeEveryStep) {
+  static std::vector<std::string> seen;
+  seen.clear();
+  frame_step_hooks = {[] { seen.push_back("before " + std::to_string(platform_frame_count())); },
+                      [] { seen.push_back("after " + std::to_string(platform_frame_count())); }};
+  const uint32_t first = platform_frame_count();
+  set_screen(320, 240, 0);
+  show_screen();
+  frame_step_hooks = {nullptr, nullptr};
+  std::vector<std::string> expected;
+  for (uint32_t f = first; f < first + 6; ++f) {
+    expected.push_back("before " + std::to_string(f));
+    expected.push_back("after " + std::to_string(f + 1));
+  }
+  EXPECT_EQ(seen, expected);
+}
+
 TEST_F(Lifecycle, ShellCommandInTheBackgroundKeepsItsSuffix) {
   String command("sync");
   float status = -1.0f;

@@ -136,6 +136,16 @@ TEST_F(CanvasTest, FillClippedRectAgainstReference) {
       EXPECT_EQ(canvas_pixels(), expected) << c.x << "," << c.y << " " << c.w << "x" << c.h << " alpha " << alpha;
     }
   }
+  // Rows of every width up to 72, from every start in the first 3 columns.
+  for (int32_t w = 1; w <= 72; ++w) {
+    for (int32_t x = 0; x < 3; ++x) {
+      prepare_canvas(80, 3);
+      set_canvas_viewport(1, 1, 78, 1);
+      const std::vector<uint16_t> expected = reference_fill(x, 0, w, 1, 0x1234);
+      canvas.fill_clipped_rect(x, 0, w, 1, 0x1234);
+      ASSERT_EQ(canvas_pixels(), expected) << x << " " << w;
+    }
+  }
   // Sums beyond 32 bits: from far left to column 8, and from far right.
   prepare_canvas(40, 30);
   set_canvas_viewport(6, 4, 20, 15);
