@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine3d/intersection_geometry.h"
+#include "engine3d/rainbows3d.h"
 
 namespace {
 
@@ -201,4 +202,103 @@ void RayDistanceChoice::add(float t) {
   } else if (t < 0.0f) {
     if (behind == 0.0f || t > behind) behind = t;
   }
+}
+
+void Rainbows3D::current_inverse(float inverse[16]) {
+  compose_transform();
+  std::copy(transform_stack[depth].composed, transform_stack[depth].composed + 16, inverse);
+  invert_rigid_matrix(inverse);
+}
+
+int32_t Rainbows3D::box_hits_mesh(const MeshObjectX& mesh, int32_t frame, const float centre[3], const float u[3],
+                                  const float v[3], const float w[3]) {
+  const MeshFrame* tested = collision_frame(mesh, frame);
+  if (!tested) return 0;
+  float inverse[16];
+  current_inverse(inverse);
+  return box_hits_frame(*tested, inverse, centre, u, v, w);
+}
+
+int32_t Rainbows3D::box_hits_object(int32_t slot_number, int32_t frame, const float centre[3], const float u[3],
+                                    const float v[3], const float w[3]) {
+  const ObjectSlot* tested = slot(slot_number);
+  if (!tested) return 0;
+  for (int32_t m = 0; m < tested->objects.count; ++m) {
+    if (box_hits_mesh(tested->objects.data[m], frame, centre, u, v, w)) return 1;
+  }
+  return 0;
+}
+
+int32_t Rainbows3D::sphere_hits_mesh(const MeshObjectX& mesh, int32_t frame, float radius, float x, float y,
+                                     float z) {
+  const MeshFrame* tested = collision_frame(mesh, frame);
+  if (!tested) return 0;
+  float inverse[16];
+  current_inverse(inverse);
+  const float centre[3] = {x, y, z};
+  return sphere_hits_frame(*tested, inverse, radius, centre);
+}
+
+int32_t Rainbows3D::sphere_hits_object(int32_t slot_number, int32_t frame, float radius, float x, float y,
+                                       float z) {
+  const ObjectSlot* tested = slot(slot_number);
+  if (!tested) return 0;
+  for (int32_t m = 0; m < tested->objects.count; ++m) {
+    if (sphere_hits_mesh(tested->objects.data[m], frame, radius, x, y, z)) return 1;
+  }
+  return 0;
+}
+
+float Rainbows3D::ray_hits_mesh(const MeshObjectX& mesh, int32_t frame, float x, float y, float z, float dx,
+                                float dy, float dz) {
+  const MeshFrame* tested = collision_frame(mesh, frame);
+  if (!tested) return 0.0f;
+  float inverse[16];
+  current_inverse(inverse);
+  const float origin[3] = {x, y, z};
+  const float direction[3] = {dx, dy, dz};
+  return ray_hits_frame(*tested, inverse, origin, direction);
+}
+
+float Rainbows3D::ray_hits_object(int32_t slot_number, int32_t frame, float x, float y, float z, float dx, float dy,
+                                  float dz) {
+  const ObjectSlot* tested = slot(slot_number);
+  if (!tested) return 0.0f;
+  RayDistanceChoice choice;
+  for (int32_t m = 0; m < tested->objects.count; ++m) {
+    choice.add(ray_hits_mesh(tested->objects.data[m], frame, x, y, z, dx, dy, dz));
+  }
+  return choice.answer();
+}
+
+float Rainbows3D::cone_hits_mesh(const MeshObjectX& mesh, int32_t frame, float x, float y, float z, float dx,
+                                 float dy, float dz, float half_angle_degrees) {
+  const MeshFrame* tested = collision_frame(mesh, frame);
+  if (!tested) return 0.0f;
+  float inverse[16];
+  current_inverse(inverse);
+  const float apex[3] = {x, y, z};
+  const float direction[3] = {dx, dy, dz};
+  return cone_hits_frame(*tested, inverse, apex, direction, half_angle_degrees);
+}
+
+float Rainbows3D::cone_hits_object(int32_t slot_number, int32_t frame, float x, float y, float z, float dx,
+                                   float dy, float dz, float half_angle_degrees) {
+  const ObjectSlot* tested = slot(slot_number);
+  if (!tested) return 0.0f;
+  for (int32_t m = 0; m < tested->objects.count; ++m) {
+    if (cone_hits_mesh(tested->objects.data[m], frame, x, y, z, dx, dy, dz, half_angle_degrees) != 0.0f) {
+      return 1.0f;
+    }
+  }
+  return 0.0f;
+}
+
+int32_t Rainbows3D::sphere_hits_box_at_transform(float x, float y, float z, float radius, float hx, float hy,
+                                                 float hz) {
+  float inverse[16];
+  current_inverse(inverse);
+  float centre[3] = {x, y, z};
+  transform_point(inverse, centre);
+  return sphere_hits_centred_box(centre, radius * radius, hx, hy, hz);
 }

@@ -130,6 +130,56 @@ class Rainbows3D {
   // Depth 0 with entry 0 the identity entry.
   void reset_transform_stack();
 
+  // Camera, projection and drawing (scene_drawing.cpp, in engine3d_media).
+  // set_camera multiplies the view into the pipeline's current matrix and
+  // resets the transform stack; set_projection sets the perspective for the
+  // back-end's viewport, turns the depth test on and culling off, selects no
+  // texture and resets the stack. Drawing replays the display list of a
+  // frame under the current transform entry; a frame outside the mesh's
+  // frames, a mesh without frames or a slot outside the table draw nothing.
+  // The second frame, the factor and the flag are accepted and not used.
+  void set_up_vector(float x, float y, float z);
+  int32_t set_camera(float eye_x, float eye_y, float eye_z, float target_x, float target_y, float target_z);
+  void set_projection(float near, float far, float fov_degrees);
+  void clear_depth_buffer();
+  void draw_mesh_frame(MeshObjectX* mesh, int32_t frame, int32_t second_frame, float factor, uint8_t flag);
+  void draw_object(int32_t slot_number, int32_t frame, int32_t second_frame, float factor, uint8_t flag);
+
+  // Model and world files (slot_files.cpp, in engine3d_media). load_object
+  // empties the slot, then reads a ";DDW" world or a model (binary or text)
+  // into it and compiles it: 1, or 0 with one empty mesh left in the slot.
+  // `folder_name` is the name a world's listed files are relative to when
+  // `path` is a resolved memory-file name (world_file.h). save_object writes
+  // the slot's first mesh as a binary model and answers what the writer
+  // answered; a slot without meshes writes nothing and answers 0.
+  int32_t load_object(const char* path, int32_t slot_number, const char* folder_name = nullptr);
+  int32_t save_object(const char* path, int32_t slot_number);
+
+  // Collision queries (collision_queries.cpp) against the meshes of a slot
+  // as drawn under the current transform entry; the query shape is given in
+  // world coordinates. A frame a mesh does not have (-1 included), or a
+  // frame of fewer than 3 triangle-list vertices, answers no hit for that
+  // mesh; a slot outside the table or without meshes answers no hit. The
+  // object queries stop at the first mesh that hits, but the ray, which
+  // answers the smallest positive distance over all meshes, else the
+  // negative one nearest zero, else 0.
+  int32_t box_hits_mesh(const MeshObjectX& mesh, int32_t frame, const float centre[3], const float u[3],
+                        const float v[3], const float w[3]);
+  int32_t box_hits_object(int32_t slot_number, int32_t frame, const float centre[3], const float u[3],
+                          const float v[3], const float w[3]);
+  int32_t sphere_hits_mesh(const MeshObjectX& mesh, int32_t frame, float radius, float x, float y, float z);
+  int32_t sphere_hits_object(int32_t slot_number, int32_t frame, float radius, float x, float y, float z);
+  float ray_hits_mesh(const MeshObjectX& mesh, int32_t frame, float x, float y, float z, float dx, float dy,
+                      float dz);
+  float ray_hits_object(int32_t slot_number, int32_t frame, float x, float y, float z, float dx, float dy, float dz);
+  float cone_hits_mesh(const MeshObjectX& mesh, int32_t frame, float x, float y, float z, float dx, float dy,
+                       float dz, float half_angle_degrees);
+  float cone_hits_object(int32_t slot_number, int32_t frame, float x, float y, float z, float dx, float dy, float dz,
+                         float half_angle_degrees);
+  // The axis-aligned box of half sizes hx, hy, hz around the origin of the
+  // current transform entry against a sphere; touching counts.
+  int32_t sphere_hits_box_at_transform(float x, float y, float z, float radius, float hx, float hy, float hz);
+
   GrowableArray<ObjectSlot> slots{128, 512};
   uint8_t frame_flag = 0;
   uint8_t cull_mode = 0;
@@ -154,6 +204,8 @@ class Rainbows3D {
  private:
   // The mesh that takes added vertices, or null (also once its slot was replaced).
   MeshObjectX* mesh_under_construction();
+  // Composes the current entry; the rigid inverse of its matrix.
+  void current_inverse(float inverse[16]);
 };
 
 extern Rainbows3D* scene_3d;
