@@ -1,0 +1,46 @@
+// Loading a slot from a model or world file and saving its first mesh (see
+// rainbows3d.h).
+#include <cstring>
+
+#include "engine3d/rainbows3d.h"
+#include "engine3d/world_file.h"
+#include "runtime/files/file_stream.h"
+#include "runtime/media/graphics_backend.h"
+
+namespace {
+
+// Whether the source begins with ";DDW". A source shorter than four bytes,
+// or one that does not open, is no world.
+bool is_world_file(const char* path) {
+  FileStream probe;
+  if (!stream_open(probe, path) || probe.size < 4) return false;
+  char magic[4];
+  return stream_read(probe, magic, 4) && std::memcmp(magic, ";DDW", 4) == 0;
+}
+
+}  // namespace
+
+int32_t Rainbows3D::load_object(const char* path, int32_t slot_number, const char* folder_name) {
+  ObjectSlot* target = slot(slot_number);
+  if (!target) return 0;
+  target->empty_with_freeing();
+  if (is_world_file(path)) {
+    const uint32_t key = back_end ? static_cast<uint32_t>(back_end->transparent_colour) : 0x8000FFu;
+    return load_world_file(path, *target, key, folder_name);
+  }
+  resize_mesh_object_array(target->objects, 1);
+  target->objects.count = 1;
+  MeshObjectX& mesh = target->objects.data[0];
+  if (!mesh.load_ddd(path) || mesh.frames.count < 1 || mesh.frames.data[0].stream.count == 0) return 0;
+  target->multi_object = 0;
+  target->loaded = 1;
+  mesh.compile();
+  mesh.compute_bounding_spheres();
+  return 1;
+}
+
+int32_t Rainbows3D::save_object(const char* path, int32_t slot_number) {
+  const ObjectSlot* source = slot(slot_number);
+  if (!source || source->objects.count == 0) return 0;
+  return source->objects.data[0].save_ddd(path);
+}
