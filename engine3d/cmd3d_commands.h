@@ -86,11 +86,23 @@ void cmd3d_get_face(float slot, float frame, float index, NumberArray<float>& ou
 // The triangles of frame 0 of every mesh of the slot.
 int32_t cmd3d_count_faces(float slot);
 
-// Bytes 0..255 from values 0..1 (times 255, truncated, low 8 bits), handed
-// to the engine. An undimensioned or empty array ends the program with error 9.
+// The values as bytes (fill_byte_array), handed to the engine. An
+// undimensioned or empty array ends the program with error 9.
 void cmd3d_set_byte_array(NumberArray<float>& values);
 // Dimensions a byte array as the runtime's record arrays are dimensioned.
 void dim_byte_array(RecordArray<uint8_t>& bytes, int32_t s1, int32_t s2, int32_t s3, int32_t s4);
+// One byte per element of the values' first dimension: value x 255 (in
+// double precision), truncated and wrapped to 32 bits, its low 8 bits; so
+// 0, 0.5 and 1 give 0, 127 and 255.
+void fill_byte_array(RecordArray<uint8_t>& bytes, NumberArray<float>& values);
+
+// The conversions the commands apply to numbers: whole numbers truncated
+// toward zero (saturating, NaN 0); colours truncated and wrapped to 32 bits
+// (NaN 0, beyond the 64-bit range its ends); line widths and point sizes
+// held to 1 .. 512 (NaN passes).
+int32_t command_whole(float value);
+uint32_t command_colour(double value);
+float command_line_width(float value);
 
 // Entries with no effect on this platform; only their arguments are fixed.
 void cmd3d_set_pointer_pair(void* pointer, int32_t value);
