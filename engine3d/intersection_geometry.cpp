@@ -155,10 +155,25 @@ float segment_hits_triangle(const float triangle[9], const float first[3], const
   const float wu = dot(e1, w);
   const float wv = dot(e2, w);
   const float D = uv * uv - uu * vv;
+  // A sliver whose D rounds to 0 gives weights that are not numbers: no hit.
   const float s = (uv * wv - vv * wu) / D;
-  if (s < 0.0f || s > 1.0f) return 0.0f;
+  if (!(s >= 0.0f && s <= 1.0f)) return 0.0f;
   const float r = (uv * wu - uu * wv) / D;
-  if (r < 0.0f || s + r > 1.0f) return 0.0f;
+  if (!(r >= 0.0f && s + r <= 1.0f)) return 0.0f;
+  // For a sliver, D is mostly rounding and the weights can pass for a point
+  // far from the triangle: the point must lie within the triangle's bounds,
+  // up to rounding.
+  const Vec3 hit = w + p0;
+  const Vec3 p1 = load(triangle + 3), p2 = load(triangle + 6);
+  const float at[3] = {hit.x, hit.y, hit.z};
+  const float corners[3][3] = {{p0.x, p1.x, p2.x}, {p0.y, p1.y, p2.y}, {p0.z, p1.z, p2.z}};
+  for (int axis = 0; axis < 3; ++axis) {
+    const float* c = corners[axis];
+    const float low = std::min(std::min(c[0], c[1]), c[2]);
+    const float high = std::max(std::max(c[0], c[1]), c[2]);
+    const float slack = 1e-4f * (((high - low) + std::fabs(low)) + (std::fabs(high) + std::fabs(at[axis])));
+    if (at[axis] < low - slack || at[axis] > high + slack) return 0.0f;
+  }
   return t;
 }
 

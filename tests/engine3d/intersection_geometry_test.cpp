@@ -144,6 +144,15 @@ TEST(IntersectionGeometry, SegmentAgainstTriangle) {
       {"beside", tri, {1.5f, 1.5f, 1}, {1.5f, 1.5f, -1}, 0.0f},
       {"parallel to the plane", tri, {0.5f, 0.5f, 1}, {1.5f, 0.5f, 1}, 0.0f},
       {"in the plane", tri, {-1, 0.5f, 0}, {3, 0.5f, 0}, 0.0f},
+      // Its normal is a denormal, D underflows to 0 and the weights come out
+      // as 0 / 0: the line passes far beside it.
+      {"sliver far beside the line", triangle({0, 0, 0}, {1e-20f, 0, 0}, {0, 1e-20f, 0}), {5, 5, 1}, {5, 5, -1}, 0.0f},
+      // A needle from a sphere's pole: its weights round into range for a
+      // crossing of its plane 17 units away.
+      {"needle far beside the line",
+       triangle({0x1.3b3178p-4f, -0x1.fe6bf4p-1f, -0x1.f591p-7f}, {-0x1.704366p-24f, -1, 0x1.250222p-26f},
+                {-0x1.75ab82p-24f, -1, 0x1.266cd4p-27f}),
+       {0, 3, 0}, {0x1.f57478p-1f, 0x1.66ed6p+1f, 0x1.9129fap-5f}, 0.0f},
       {"degenerate triangle", triangle({0, 0, 0}, {1, 1, 1}, {2, 2, 2}), {1, 1, 2}, {1, 1, -2}, 0.0f},
       {"hit at the first point", tri, {0.5f, 0.5f, 0}, {0.5f, 0.5f, -1}, 0.0f},
       {"zero direction", tri, {0.5f, 0.5f, 1}, {0.5f, 0.5f, 1}, 0.0f},
