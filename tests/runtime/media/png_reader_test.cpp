@@ -248,8 +248,8 @@ TEST(PngReader, OtherChunksArePassedOver) {
   struct Case { const char* type; std::string data; };
   const Case cases[] = {{"gAMA", std::string("\0\0\0\0", 4)},  // a gamma of 0
                         {"sPLT", "no terminator, no entries"},
-                        {"zTXt", std::string("key\0\0not deflate", 18)},
-                        {"iCCP", std::string("p\0\0\x78\x9c\xff\xff", 8)},
+                        {"zTXt", std::string("key\0\0not deflate", 16)},
+                        {"iCCP", std::string("p\0\0\x78\x9c\xff\xff", 7)},
                         {"tEXt", std::string(70000, 'x')},
                         {"prVt", "private"}};
   for (const Case& c : cases) {
