@@ -3,7 +3,8 @@
 // draw, to save and to read faces from, the frame, the second frame, the face
 // index and a texture), the rest a model file (binary or text). The model
 // is loaded, drawn into a small canvas, read back face by face, saved and
-// loaded again, all with those numbers as they stand.
+// loaded again, all with those numbers as they stand. An input of odd length
+// runs with the debug setting on, so the queries request their debug views.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "engine3d/rainbows3d.h"
 #include "fuzz_scratch_folder.h"
 #include "render/pipeline/render_state.h"
+#include "runtime/core/project_settings.h"
 #include "runtime/files/resource_resolver.h"
 #include "runtime/media/canvas.h"
 #include "runtime/media/graphics_backend.h"
@@ -67,7 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NumberArray<float> face;
   cmd3d_get_face(n[3], n[4], n[6], face);
   cmd3d_count_faces(n[3]);
+  project_settings.debug_mode = static_cast<int32_t>(size & 1);
   cmd3d_ray_hits_object(n[1], n[4], 0, 0, 4, 0, 0, -1);
+  cmd3d_sphere_hits_object(n[1], n[4], 1, 0, 0, 0);
+  cmd3d_box_hits_object(n[1], n[4], 0, 0, 0, 1, 2, 3);
+  project_settings.debug_mode = 0;
   if (cmd3d_save_object(String("s.ddd"), n[2])) cmd3d_load_object(String("s.ddd"), n[2]);
   cmd3d_restore_2d_view();
   forget(n[0]);
