@@ -1,20 +1,24 @@
 // One frame's work of each game screen on a fixed scripted scene: everything
 // a screen does in a frame but the present and the wait for the deadline.
-// The screens run unchanged; the frame step (show_screen) is reached through
-// the linker's symbol wrapping (bench/CMakeLists.txt), which times the span
-// from the end of one frame step to the start of the next, and sets the scene
-// up again between frames, outside that span. The runtime runs on the fake
+// The screens run unchanged; the frame step's hooks time the span from the
+// end of one frame step to the start of the next, and set the scene up again
+// between frames, outside that span. The runtime runs on the fake
 // clock, so no frame waits.
 //
 // Scenes: the play screen of puzzle 40 with celebration stars and a slider
-// always on the move; the puzzle select showing page 1, and the same with a
-// page turn in every frame (twelve puzzle files and 2,112 mini tiles); the
-// title with its blocks falling, built again whenever they have landed.
+// always on the move, and the same puzzle under the exit dialog; the puzzle
+// select showing page 1, and the same with a page turn in every frame
+// (twelve puzzle files and 2,112 mini tiles); the title with its blocks
+// falling, built again whenever they have landed; the main menu, the
+// options, how to play, the language choice and the editor as they stand
+// without input. Every screen's goal is at most 1.0 million instructions a
+// frame.
 //
 // The handheld's budget is 3.3 million cycles a frame (200 MHz, 60 frames a
 // second). Instructions per frame come from valgrind's callgrind: with
 // VESK_BENCH_FRAMES=n each benchmark runs exactly n frames, and collection is
-// switched on only for the frames' work (README.md has the command).
+// switched on only for the frames' work (README.md has the command and the
+// figures).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -23,13 +27,19 @@
 #include <cstdlib>
 
 #include "game/game_state.h"
+#include "game/how_to_play.h"
+#include "game/language_select.h"
+#include "game/main_menu.h"
+#include "game/options_menu.h"
 #include "game/play_screen.h"
 #include "game/program_entry.h"
+#include "game/puzzle_editor.h"
 #include "game/puzzle_select.h"
 #include "game/title_logo.h"
 #include "game/title_stars.h"
+#include "runtime/app/frame_step.h"
+#include "runtime/app/runtime_startup.h"
 #include "runtime/core/project_settings.h"
-#include "runtime/core/runtime_startup.h"
 #include "runtime/platform/platform_clock.h"
 #include "runtime/platform/platform_process.h"
 
@@ -51,6 +61,26 @@ void (*set_up_scene)() = nullptr;
 bool frame_started = false;
 frame_clock::time_point work_start;
 
+// Every frame step of the screens: the frame's work ends on entry and the
+// next one starts when the step is done.
+void frame_work_ends() {
+  if (running == nullptr) return;
+  const frame_clock::time_point work_end = frame_clock::now();
+  if (frame_started) {
+    CALLGRIND_TOGGLE_COLLECT;
+    running->SetIterationTime(std::chrono::duration<double>(work_end - work_start).count());
+  }
+  if (!running->KeepRunning()) throw LeaveScreen{};
+}
+
+void frame_work_starts() {
+  if (running == nullptr) return;
+  if (set_up_scene) set_up_scene();
+  frame_started = true;
+  CALLGRIND_TOGGLE_COLLECT;
+  work_start = frame_clock::now();
+}
+
 void start_game() {
   static bool started = false;
   if (started) return;
@@ -61,6 +91,7 @@ void start_game() {
   platform_set_dry_run(true);
   platform_use_fake_clock(1000, 10);
   project_settings = {320, 240, 60, 1, 1, 0, 0};
+  frame_step_hooks = {frame_work_ends, frame_work_starts};
   runtime_startup("vesk");
   // The built media and puzzles; the scenes write no file.
   if (chdir(VESK_RUN_DIR) != 0) std::abort();
@@ -126,10 +157,18 @@ void select_page_1() {
   run_puzzle_select();
 }
 
+void open_a_dialog() { game.dialog_code = dialog_exit; }
+
 void BM_play_screen(benchmark::State& state) { run_frames(state, play_puzzle_40, keep_play_moving); }
+void BM_play_dialog(benchmark::State& state) { run_frames(state, play_puzzle_40, open_a_dialog); }
 void BM_select_page(benchmark::State& state) { run_frames(state, select_page_1, nullptr); }
 void BM_select_page_turn(benchmark::State& state) { run_frames(state, select_page_1, turn_the_page); }
 void BM_title(benchmark::State& state) { run_frames(state, run_title_logo, keep_blocks_falling); }
+void BM_main_menu(benchmark::State& state) { run_frames(state, run_main_menu, nullptr); }
+void BM_options(benchmark::State& state) { run_frames(state, run_options_menu, nullptr); }
+void BM_how_to_play(benchmark::State& state) { run_frames(state, run_how_to_play, nullptr); }
+void BM_language_select(benchmark::State& state) { run_frames(state, run_language_select, nullptr); }
+void BM_editor(benchmark::State& state) { run_frames(state, run_editor, nullptr); }
 
 void register_benchmarks() {
   const char* fixed = std::getenv("VESK_BENCH_FRAMES");
@@ -137,8 +176,11 @@ void register_benchmarks() {
     const char* name;
     void (*function)(benchmark::State&);
   };
-  for (const Entry e : {Entry{"play_screen", BM_play_screen}, Entry{"select_page", BM_select_page},
-                        Entry{"select_page_turn", BM_select_page_turn}, Entry{"title", BM_title}}) {
+  for (const Entry e : {Entry{"play_screen", BM_play_screen}, Entry{"play_dialog", BM_play_dialog},
+                        Entry{"select_page", BM_select_page}, Entry{"select_page_turn", BM_select_page_turn},
+                        Entry{"title", BM_title}, Entry{"main_menu", BM_main_menu}, Entry{"options", BM_options},
+                        Entry{"how_to_play", BM_how_to_play}, Entry{"language_select", BM_language_select},
+                        Entry{"editor", BM_editor}}) {
     benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(e.name, e.function);
     b->UseManualTime()->Unit(benchmark::kMicrosecond);
     if (fixed) b->Iterations(std::atoi(fixed));
@@ -147,24 +189,3 @@ void register_benchmarks() {
 const int registered = (register_benchmarks(), 0);
 
 }  // namespace
-
-// Every frame step of the screens comes here: the frame's work ends on entry
-// and the next one starts on return.
-extern "C" void __real__Z11show_screenv();
-extern "C" void __wrap__Z11show_screenv() {
-  if (running == nullptr) {
-    __real__Z11show_screenv();
-    return;
-  }
-  const frame_clock::time_point work_end = frame_clock::now();
-  if (frame_started) {
-    CALLGRIND_TOGGLE_COLLECT;
-    running->SetIterationTime(std::chrono::duration<double>(work_end - work_start).count());
-  }
-  if (!running->KeepRunning()) throw LeaveScreen{};
-  __real__Z11show_screenv();
-  if (set_up_scene) set_up_scene();
-  frame_started = true;
-  CALLGRIND_TOGGLE_COLLECT;
-  work_start = frame_clock::now();
-}

@@ -1,9 +1,27 @@
 # vesk_add_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l] [TIMEOUT s])
 # One GoogleTest program per idea, run by CTest as one test. Headless: SDL's
-# dummy drivers, so no window or sound card is needed.
-find_package(GTest REQUIRED)
+# dummy drivers, so no window or sound card is needed. A portable build has
+# only some libraries: a test of the others is left out there. A cross build
+# compiles GoogleTest from Debian's sources for its target and runs every
+# test through the emulator the toolchain names.
+if(CMAKE_CROSSCOMPILING)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  if(NOT TARGET GTest::gtest)
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+  endif()
+else()
+  find_package(GTest REQUIRED)
+endif()
 function(vesk_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  if(VESK_PORTABLE)
+    foreach(lib IN LISTS T_LIBS)
+      if(NOT TARGET ${lib})
+        return()
+      endif()
+    endforeach()
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

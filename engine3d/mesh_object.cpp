@@ -4,6 +4,18 @@
 
 #include <utility>
 
+#include "engine3d/display_list_pool.h"
+
+void set_material_colour(MeshVertex& vertex, uint32_t material) {
+  if (material >= MATERIAL_PLAIN) {
+    vertex.r = vertex.g = vertex.b = 1.0f;
+    return;
+  }
+  vertex.r = static_cast<float>((material & 0xFF) / 255.0);
+  vertex.g = static_cast<float>(((material >> 8) & 0xFF) / 255.0);
+  vertex.b = static_cast<float>(((material >> 16) & 0xFF) / 255.0);
+}
+
 MeshFrame& MeshFrame::assign(const MeshFrame& other) {
   stream.count = 0;
   triangles.count = 0;
@@ -14,8 +26,22 @@ MeshFrame& MeshFrame::assign(const MeshFrame& other) {
   return *this;
 }
 
+MeshObject& MeshObject::operator=(MeshObject&& source) noexcept {
+  if (&source != this) {
+    give_back_display_lists(display_lists);
+    frames = std::move(source.frames);
+    collision_triangles = std::move(source.collision_triangles);
+    materials = std::move(source.materials);
+    normals_done = source.normals_done;
+    uv_vectors_done = source.uv_vectors_done;
+    display_lists = std::move(source.display_lists);
+  }
+  return *this;
+}
+
 MeshObject::~MeshObject() {
   clear(1);
+  give_back_display_lists(display_lists);
   display_lists.release();
   materials.release();
   collision_triangles.release();
@@ -49,8 +75,7 @@ void MeshObject::build_material_list() {
       MeshVertex& vertex = stream.data[i];
       int32_t position = 0;
       while (position < materials.count && materials.data[position] != vertex.material) ++position;
-      // Only 8 bits: from the 257th distinct value on, the index wraps.
-      vertex.material_index = static_cast<uint8_t>(position);
+      vertex.material_index = static_cast<uint32_t>(position);
       if (position == materials.count) materials.append(vertex.material);
     }
   }

@@ -11,8 +11,10 @@
 // Materials are colours 0x00BBGGRR, or reserved values from 0xFFFFFFFC up,
 // which draw white: 0xFFFFFFFF starts a triangle list, 0xFFFFFFFE a strip,
 // 0xFFFFFFFD a fan, 0xFFFFFFFC is no marker. A vertex names its material by
-// its position in the material list (8 bits), so a stream must have its list
-// rebuilt after any change and before compiling.
+// its position in the material list, so a stream must have its list rebuilt
+// after any change and before compiling. The position is held in full: a
+// mesh of more than 256 materials draws right, but a model file holds only
+// 256 and refuses to save it.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +33,15 @@ struct MeshVertex {
   float u_direction[3];
   float v_direction[3];
   uint32_t material;
-  uint8_t material_index;
+  uint32_t material_index;  // position of `material` in the mesh's list
   float r, g, b;  // 0..1 from the material's bytes; white for reserved values
 };
 
 using MaterialList = GrowableArray<uint32_t>;
+
+// Sets r, g, b from the material: bytes 0, 1, 2 / 255, white for the
+// reserved values.
+void set_material_colour(MeshVertex& vertex, uint32_t material);
 
 struct MeshFrame {
   GrowableArray<MeshVertex> stream;
@@ -58,8 +64,10 @@ class MeshObject {
 
   MeshObject() = default;
   MeshObject(MeshObject&&) = default;
-  MeshObject& operator=(MeshObject&&) = default;
-  ~MeshObject();  // not virtual: meshes are held by value, never deleted through a base pointer
+  MeshObject& operator=(MeshObject&& source) noexcept;
+  // Gives its display lists back for later compiles. Not virtual: meshes are
+  // held by value, never deleted through a base pointer.
+  ~MeshObject();
 
   // Empties the mesh. With `free` every buffer is released; without it every
   // buffer stays allocated for reuse and only the counts become 0.
@@ -71,6 +79,18 @@ class MeshObject {
   void build_material_list();
   // The hook run when a mesh has been filled; nothing here.
   virtual void compile() {}
+
+  // Vertex normals (faceted, or shared by vertices whose positions give the
+  // same key) and uv-direction vectors for every frame, each pass only while
+  // its done flag is clear; ends with compile() (normal_generation.cpp).
+  void generate_normals(uint8_t want_normals, uint8_t merge_by_position, uint8_t want_uv_vectors);
+
+  // Model files (ddd_file.cpp): 1 on success, else 0 with printed lines saying why.
+  int32_t load_ddd(const char* path);
+  int32_t save_ddd(const char* path) const;
+
+ private:
+  int32_t load_ddda(const char* path);  // the text form, for load_ddd
 };
 
 // Makes room for n frames (the count does not change): nothing when n is

@@ -22,6 +22,7 @@ void ObjectSlot::empty_with_freeing() {
   objects.release();  // destroys every mesh of the whole block, last to first
   loaded = 0;
   multi_object = 0;
+  under_construction = 0;
   textures.release();
 }
 

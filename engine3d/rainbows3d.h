@@ -13,24 +13,37 @@
 
 #include "engine3d/mesh_object.h"
 #include "runtime/core/growable_array.h"
+#include "runtime/core/number_array.h"
 
 class OpenGLRainbows;
 
 constexpr int32_t OBJECT_SLOT_COUNT = 4096;
 constexpr int32_t TRANSFORM_DEPTH = 16;
 
-// The mesh class the object slots hold. Built in place by the slots' array
-// growth; its compile step is overridden when objects are compiled.
+// The mesh class the object slots hold, built in place by the slots' array
+// growth (mesh_compile.cpp). Compiling turns every frame's marked stream into
+// a plain triangle list, copies frame 0's list for collisions and records one
+// display list per frame, reusing the lists of the mesh's earlier compile.
 class MeshObjectX final : public MeshObject {
  public:
   int32_t has_colours = 0;  // 1 when some material is a colour other than white
   int32_t texture_a = 0;    // texture numbers of a world object
   int32_t texture_b = 0;
+
+  void compile() override;
+  // Each frame's sphere: centre the mean of its triangle-list positions,
+  // radius the largest distance from it (0, centre NaN, without triangles).
+  void compute_bounding_spheres();
 };
+
+// Makes room for n meshes (the count does not change): nothing when n is
+// below the capacity, else a new block by the growth rule, meshes moved over.
+void resize_mesh_object_array(GrowableArray<MeshObjectX>& objects, int32_t n);
 
 struct ObjectSlot {
   uint8_t loaded = 0;        // 1 once an object was finished or loaded here
   uint8_t multi_object = 0;  // 1: a world file filled it, every mesh is drawn
+  uint8_t under_construction = 0;  // mesh 0 takes added vertices; cleared when the slot is replaced
   GrowableArray<MeshObjectX> objects;
   GrowableArray<int32_t> textures;
 
@@ -85,11 +98,44 @@ class Rainbows3D {
   void ignore_pointer_and_pair(void* pointer, int32_t a, int32_t b);
   void ignore_four_values(uint32_t a, int32_t b, float c, float d);
 
+  // Building objects (object_building.cpp). begin_object empties the slot
+  // (keeping its buffers), gives it one mesh of one frame and opens its
+  // stream with a marker: kind 0 a triangle list, 2 a fan, any other a strip.
+  // Vertices and markers go to the object under construction until
+  // end_object, which rebuilds the material list, generates normals by
+  // `smoothing_mode` and compiles; an object of two stream entries or fewer
+  // is emptied instead. Replacing or emptying the slot ends construction.
+  // A vertex colour of 0xFFFFFFFF, 0xFFFFFFFE or 0xFFFFFFFD makes a marker.
+  void begin_object(int32_t slot_number, int32_t kind);
+  void add_marker(int32_t kind);
+  void add_vertex(float x, float y, float z, float u, float v, uint32_t colour);
+  void end_object();
+
+  // The transform stack (transform_stack.cpp). Composition is lazy: an entry
+  // is composed when it is used after a change, starting from its cached
+  // matrix, so a rotation or matrix added to an entry already composed
+  // multiplies the whole entry in once more (set_translation or set_scale
+  // start it over). A push on the 16th entry and a 17th rotation or matrix
+  // of an entry are ignored; the pops that match ignored pushes do nothing.
+  void compose_transform();
+  // Composes the current entry and multiplies it into the pipeline's matrix.
+  void apply_transform();
+  void push_transform();
+  // Drops the current entry, or makes entry 0 the identity entry.
+  void pop_transform();
+  void set_translation(float x, float y, float z);
+  void set_scale(float x, float y, float z);
+  void add_rotation(float angle_degrees, float axis_x, float axis_y, float axis_z);
+  void add_matrix(const float matrix[16]);
+  // Depth 0 with entry 0 the identity entry.
+  void reset_transform_stack();
+
   GrowableArray<ObjectSlot> slots{128, 512};
   uint8_t frame_flag = 0;
   uint8_t cull_mode = 0;
   TransformEntry transform_stack[TRANSFORM_DEPTH];
   int32_t depth = 0;
+  int32_t ignored_pushes = 0;  // pushes on a full stack, undone by pops first
   void* user_pointer = nullptr;
   int32_t user_value = 0;
   uint8_t projection_flag_a = 0;
@@ -103,6 +149,11 @@ class Rainbows3D {
   float near_plane = 0.0f;
   float far_plane = 0.0f;
   int32_t smoothing_mode = 2;  // 0 none, 1 faceted, 2 shared by equal positions
+  int32_t object_under_construction = -1;  // slot number, -1 none
+
+ private:
+  // The mesh that takes added vertices, or null (also once its slot was replaced).
+  MeshObjectX* mesh_under_construction();
 };
 
 extern Rainbows3D* scene_3d;
@@ -118,3 +169,12 @@ extern int32_t cmd3d_texture_b;
 extern int32_t cmd3d_texture_mode;
 // The mode truncated toward zero.
 void cmd3d_set_texture_mode(float mode);
+
+// The transform commands on the global scene object; nothing without one.
+void cmd3d_push_transform();
+void cmd3d_pop_transform();
+void cmd3d_set_translation(float x, float y, float z);
+void cmd3d_set_scale(float x, float y, float z);
+void cmd3d_add_rotation(float angle_degrees, float axis_x, float axis_y, float axis_z);
+// Only a one-dimensional array of exactly 16 elements (column-major) counts.
+void cmd3d_multiply_matrix(const NumberArray<float>& matrix);

@@ -167,6 +167,12 @@ inline int32_t whole(float value) { return saturate_to_int32(value); }
 
 // Element [i][j] of a game array; the float indices are truncated toward zero.
 inline float& at(NumberArray<float>& array, float i, float j = 0) { return *array.element_at(whole(i), whole(j)); }
+// The 16 cells of one board row, columns 0..15, after one check of both
+// ends (the first index varies fastest, so a row's cells lie side by side).
+inline float* board_row(int32_t row) {
+  game.board.element_at(15, row);
+  return game.board.element_at(0, row);
+}
 template <class T>
 T& at(RecordArray<T>& array, float i) {
   return *array.element_at(whole(i), 0);

@@ -1,9 +1,8 @@
 #include "game/main_menu.h"
 
 #include "game/frame_routines.h"
+#include "game/game_output.h"
 #include "game/game_state.h"
-#include "game/options_menu.h"
-#include "game/puzzle_select.h"
 #include "game/text_routines.h"
 #include "game/tile_routines.h"
 #include "game/title_logo.h"
@@ -78,7 +77,7 @@ void run_menu_frame() {
 void run_main_menu() {
   // Coming back from a puzzle with a pending choice keeps the puzzle music.
   if (game.music_track != track_menu && game.pending_menu_choice == 0) {
-    PLAYMUSIC(String("media/fishland.ogg"), 1);
+    game_output.play_music(String("media/fishland.ogg"), 1);
     set_music_volume(0.8f);
     game.music_track = track_menu;
   }
@@ -99,9 +98,9 @@ void run_main_menu() {
   while (game.leave_screen == 0) run_menu_frame();
 
   if (menu.menu_choice == choice_select) {
-    run_puzzle_select();
+    game_output.puzzle_select();
   } else if (menu.menu_choice == choice_options) {
     menu.menu_choice = 0;
-    run_options_menu();
+    game_output.options_menu();
   }
 }

@@ -2,13 +2,11 @@
 
 #include "game/dialog_overlay.h"
 #include "game/frame_routines.h"
+#include "game/game_output.h"
 #include "game/game_state.h"
-#include "game/how_to_play.h"
 #include "game/main_menu.h"
 #include "game/profile_file.h"
-#include "game/puzzle_editor.h"
 #include "game/text_routines.h"
-#include "game/title_logo.h"
 #include "runtime/media/draw_commands.h"
 #include "runtime/media/input_commands.h"
 
@@ -36,8 +34,8 @@ void activate(float item) {
     case item_background_scroll: game.background_scroll += 1; break;
     case item_control_type: game.control_type += 1; break;
     case item_clear_records: game.dialog_code = dialog_clear_records; break;
-    case item_how_to_play: run_how_to_play(); break;
-    case item_puzzle_editor: run_editor(); break;
+    case item_how_to_play: game_output.how_to_play(); break;
+    case item_puzzle_editor: game_output.editor(); break;
     case item_exit: game.leave_screen = 1; break;
     // The Cursor Speed row has no activation of its own.
     default: break;
@@ -156,5 +154,5 @@ void run_options_menu() {
   while (game.leave_screen == 0) run_options_frame();
 
   save_profile();
-  run_title_logo();
+  game_output.title_logo();
 }

@@ -2,17 +2,16 @@
 
 #include "game/dialog_overlay.h"
 #include "game/frame_routines.h"
+#include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/profile_file.h"
 #include "game/puzzle_editor_test_play.h"
 #include "game/puzzle_files.h"
 #include "game/text_routines.h"
-#include "game/title_logo.h"
 #include "game/title_stars.h"
 #include "runtime/core/math_commands.h"
 #include "runtime/media/draw_commands.h"
 #include "runtime/media/input_commands.h"
-#include "runtime/media/music_commands.h"
 
 PlayFields play;
 
@@ -265,7 +264,7 @@ void win_test() {
   }
   game.dialog_code = dialog_complete;
   game.completion_state = state_completed;
-  PLAYMUSIC(String("media/win.ogg"), 1);
+  game_output.play_music(String("media/win.ogg"), 1);
   game.music_track = track_win;
 }
 
@@ -331,6 +330,6 @@ float run_play_loop() {
     game.key_delay = 30;
     return 0;
   }
-  run_title_logo();
+  game_output.title_logo();
   return 0;
 }

@@ -1,19 +1,19 @@
 #include "game/program_entry.h"
 
+#include "game/game_output.h"
 #include "game/game_state.h"
-#include "game/language_select.h"
+#include "game/media_pictures.h"
 #include "game/profile_file.h"
 #include "game/text_tables.h"
 #include "game/tile_routines.h"
-#include "game/title_logo.h"
+#include "runtime/app/frame_step.h"
+#include "runtime/app/runtime_startup.h"
 #include "runtime/core/build_stamp.h"
 #include "runtime/core/end_program.h"
 #include "runtime/core/error_record.h"
-#include "runtime/core/frame_step.h"
 #include "runtime/core/platform_query.h"
 #include "runtime/core/project_settings.h"
 #include "runtime/core/runtime_commands.h"
-#include "runtime/core/runtime_startup.h"
 #include "runtime/core/string_compare.h"
 #include "runtime/core/string_concat.h"
 #include "runtime/core/string_console.h"
@@ -24,38 +24,13 @@
 
 namespace {
 
-// A picture loaded as one sprite (count 0) or cut into `count` tiles.
-struct MediaEntry {
-  const char* file;
-  int32_t sprite;
-  int32_t count;
-  int32_t tile_w;
-  int32_t tile_h;
-};
-
-// In load order; every sheet passes through the scratch sprite 1000, which
-// keeps the last one.
-constexpr MediaEntry media_table[] = {
-    {"media/high.png", 200, 0, 0, 0},       {"media/shadow.png", 300, 0, 0, 0},
-    {"media/board2.png", 1100, 8, 40, 40},  {"media/font4.png", 1, 96, 5, 12},
-    {"media/font3.png", 2001, 416, 8, 16},  {"media/cursors.png", 101, 5, 36, 36},
-    {"media/icons4.png", 106, 24, 20, 20},  {"media/vesk.png", 201, 5, 18, 18},
-    {"media/walls4.png", 401, 16, 20, 20},  {"media/star.png", 500, 6, 22, 22},
-    {"media/mini2.png", 700, 10, 4, 4},     {"media/select.png", 850, 2, 68, 48},
-    {"media/splash.png", 999, 0, 0, 0},     {"media/mouse.png", 1002, 0, 0, 0},
-    {"media/bar.png", 1005, 0, 0, 0},       {"media/rainbow.png", 1006, 0, 0, 0},
-    {"media/bg2.png", 1007, 0, 0, 0},       {"media/copy.png", 997, 0, 0, 0},
-    {"media/music.png", 998, 0, 0, 0},      {"media/warn.png", 995, 0, 0, 0},
-    {"media/gui.png", 994, 0, 0, 0},        {"media/star2.png", 993, 0, 0, 0},
-    {"media/flags2.png", 1020, 2, 120, 60},
-};
-
 void load_media() {
-  for (const MediaEntry& m : media_table) {
+  for (const MediaPicture& m : media_pictures) {
+    if (m.first_sprite == 0) continue;  // the runtime's own font
     if (m.count == 0) {
-      load_sprite(String(m.file), m.sprite);
+      load_sprite(String(m.file), m.first_sprite);
     } else {
-      load_tile_sheet(String(m.file), static_cast<float>(m.sprite), static_cast<float>(m.count),
+      load_tile_sheet(String(m.file), static_cast<float>(m.first_sprite), static_cast<float>(m.count),
                       static_cast<float>(m.tile_w), static_cast<float>(m.tile_h));
     }
   }
@@ -112,8 +87,8 @@ void set_up_game() {
 void game_main() {
   set_up_game();
   load_profile();
-  if (game.profile_found == 0) run_language_select();
-  run_title_logo();
+  if (game.profile_found == 0) game_output.language_select();
+  game_output.title_logo();
   end_statement();
 }
 

@@ -1,7 +1,7 @@
 #include "game/puzzle_editor_test_play.h"
 
+#include "game/game_output.h"
 #include "game/game_state.h"
-#include "game/play_screen.h"
 #include "game/slide_rules.h"
 
 namespace {
@@ -17,7 +17,7 @@ void run_test_play() {
   // An undo may not carry a slider in from an earlier play.
   clear_undo_cells();
   game.key_delay = 30;
-  run_play_loop();
+  game_output.play_loop();
 }
 
 void restore_test_board() {

@@ -1,13 +1,13 @@
 #include "game/puzzle_files.h"
 
+#include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/short_file.h"
 #include "game/slide_rules.h"
+#include "runtime/app/shell_command.h"
 #include "runtime/core/isaac_random.h"
-#include "runtime/core/shell_command.h"
 #include "runtime/core/string_concat.h"
 #include "runtime/files/file_channels.h"
-#include "runtime/media/music_commands.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void save_puzzle() {
 
 void load_puzzle() {
   if (game.editor_mode == 0 && game.music_track != track_puzzle) {
-    PLAYMUSIC(String("media/frenchip.ogg"), 1);
+    game_output.play_music(String("media/frenchip.ogg"), 1);
     game.music_track = track_puzzle;
   }
   game.background_tile = static_cast<float>(random_int(6));
@@ -57,11 +57,12 @@ void load_puzzle() {
     if (size < puzzle_file_size) report_short_file(game.file_name, size, puzzle_file_size);
     if (file_open(puzzle_channel, game.file_name, 1) != 0) {
       int32_t offset = 0;
-      for (float row = 0; row <= 11; ++row) {
-        for (float col = 0; col <= 15; ++col, ++offset) {
+      for (int32_t row = 0; row <= 11; ++row) {
+        float* cells = board_row(row);
+        for (int32_t col = 0; col <= 15; ++col, ++offset) {
           if (offset >= size) continue;
           file_read_byte(puzzle_channel, game.byte_value);
-          at(game.board, col, row) = static_cast<float>(game.byte_value);
+          cells[col] = static_cast<float>(game.byte_value);
         }
       }
       file_close(puzzle_channel);

@@ -1,9 +1,9 @@
 #include "game/puzzle_select.h"
 
 #include "game/frame_routines.h"
+#include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/main_menu.h"
-#include "game/play_screen.h"
 #include "game/puzzle_files.h"
 #include "game/text_routines.h"
 #include "runtime/core/string_concat.h"
@@ -32,16 +32,18 @@ void render_page() {
   s.render_col = s.render_row = 0;
   while (game.puzzle_number < (s.select_page + 1) * 12 + 1) {
     load_puzzle();
-    const float left = 74 * s.render_col;
-    const float top = 55 * s.render_row;
-    for (float i = 0; i <= 15; ++i) {
-      for (float j = 1; j <= 11; ++j) {
-        draw_sprite(mini_tile_sprite + whole(at(game.board, i, j)), whole(17 + 4 * i + left), whole(30 + 4 * j + top));
+    const int32_t left = 74 * whole(s.render_col);
+    const int32_t top = 55 * whole(s.render_row);
+    const float* rows[12];
+    for (int32_t j = 1; j <= 11; ++j) rows[j] = board_row(j);
+    for (int32_t i = 0; i <= 15; ++i) {
+      for (int32_t j = 1; j <= 11; ++j) {
+        draw_sprite(mini_tile_sprite + whole(rows[j][i]), 17 + 4 * i + left, 30 + 4 * j + top);
       }
     }
-    draw_sprite(thumbnail_frame_sprite, whole(16 + left), whole(33 + top));
+    draw_sprite(thumbnail_frame_sprite, 16 + left, 33 + top);
     const float record = at(game.records, s.render_col + 4 * s.render_row + 12 * s.select_page + 1);
-    draw_small_text(72 + left, 70 + top, String(record));
+    draw_small_text(static_cast<float>(72 + left), static_cast<float>(70 + top), String(record));
     game.puzzle_number += 1;
     s.render_col += 1;
     if (s.render_col == 4) {
@@ -204,5 +206,5 @@ void run_puzzle_select() {
   while (game.leave_screen == 0) run_select_frame();
 
   game.puzzle_number = s.select_page * 12 + s.select_slot;
-  run_play_loop();
+  game_output.play_loop();
 }

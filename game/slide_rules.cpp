@@ -1,12 +1,12 @@
 #include "game/slide_rules.h"
 
+#include "game/game_output.h"
 #include "game/game_state.h"
 #include "runtime/media/draw_commands.h"
-#include "runtime/media/sound_commands.h"
 
 namespace {
 
-void play_stop_sound() { play_sound(1, 0, game.music_volume * 0.5f); }
+void play_stop_sound() { game_output.play_sound(1, 0, game.music_volume * 0.5f); }
 
 float& cell(float col, float row) { return at(game.board, col, row); }
 
@@ -71,8 +71,9 @@ void reset_puzzle_state() {
   empty_list(game.slider_list);
   empty_list(game.pad_list);
   empty_list(game.star_list);
-  for (float col = 0; col <= 15; ++col) {
-    for (float row = 0; row <= 11; ++row) cell(col, row) = cell_space;
+  for (int32_t row = 0; row <= 11; ++row) {
+    float* cells = board_row(row);
+    for (int32_t col = 0; col <= 15; ++col) cells[col] = cell_space;
   }
 }
 

@@ -1,7 +1,7 @@
 #include "game/title_logo.h"
 
+#include "game/game_output.h"
 #include "game/game_state.h"
-#include "game/main_menu.h"
 #include "runtime/core/isaac_random.h"
 #include "runtime/media/draw_commands.h"
 
@@ -34,7 +34,7 @@ void build_title_logo() {
 
 void run_title_logo() {
   build_title_logo();
-  run_main_menu();
+  game_output.main_menu();
 }
 
 void spawn_title_block(float x, float y) {

@@ -51,3 +51,20 @@ bool read_registration(const NetMessage& message, uint8_t* anonymous, char name[
   copy_name(name, field);
   return true;
 }
+
+int32_t NetFrameReader::wanted() const {
+  if (have_ < NET_HEADER_SIZE + 1) return NET_HEADER_SIZE + 1 - have_;
+  return frame_.frame_size() - have_;
+}
+
+NetFrameReader::Step NetFrameReader::took(int32_t n) {
+  have_ += n;
+  if (have_ >= 3 && frame_.length() > NET_MAX_PAYLOAD) {
+    have_ = 0;
+    return BAD;
+  }
+  if (have_ < NET_HEADER_SIZE + 1 || have_ < frame_.frame_size()) return INCOMPLETE;
+  frame_.bytes[NET_HEADER_SIZE + frame_.length()] = 0;
+  have_ = 0;
+  return COMPLETE;
+}

@@ -57,6 +57,27 @@ struct NetMessage {
   void write_u16(int32_t at, uint16_t value) { write_le16(bytes + at, value); }
 };
 
+// Puts frames together from a byte stream that may split them anywhere. The
+// reader asks for exactly the bytes the current frame still lacks, so it never
+// reads into the next frame.
+class NetFrameReader {
+ public:
+  enum Step { INCOMPLETE, COMPLETE, BAD };
+
+  // Where the next bytes go and how many the frame still lacks (at least 1).
+  uint8_t* space() { return frame_.bytes + have_; }
+  int32_t wanted() const;
+  // Takes n bytes written at space(). COMPLETE: frame() holds a whole frame,
+  // its payload terminated, until bytes are next written at space(). BAD: a
+  // length above 1024, after which the stream cannot be followed.
+  Step took(int32_t n);
+  const NetMessage& frame() const { return frame_; }
+
+ private:
+  NetMessage frame_;
+  int32_t have_ = 0;
+};
+
 // Header, payload and a NUL trailer; false (and nothing written) when the
 // payload does not fit a frame.
 bool build_message(NetMessage& message, uint8_t type, uint16_t to, uint16_t from, const void* payload,

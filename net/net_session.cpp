@@ -8,6 +8,7 @@
 #include "net/socket_layer.h"
 
 NetSession* net_session = nullptr;
+NetLimits net_limits;
 
 namespace {
 
@@ -113,10 +114,10 @@ int32_t net_send_to_host(NetSession* session, const NetMessage& message) {
 }
 
 void net_abandon_registration(NetSession* session, NetPlayer* player) {
-  if (player->id == NET_ID_QUEUED) {
-    session->local_players.remove(player);
-  } else if (player->id == NET_ID_SENT) {
+  if (player->id == NET_ID_SENT) {
     player->id = NET_ID_ABANDONED;
+  } else if (player->id != NET_ID_ABANDONED) {
+    session->local_players.remove(player);  // still queued, or refused by the host
   }
 }
 

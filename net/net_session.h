@@ -46,6 +46,17 @@ struct NetPlayer {
 constexpr int32_t NET_INBOX_LIMIT = 1024;
 constexpr int32_t NET_REPLIES_LIMIT = 64;
 
+// Limits that keep one slow or hostile machine from hurting the others. Tests
+// shorten the times; change them only while no session runs.
+struct NetLimits {
+  int32_t answer_wait_ms = 2500;         // least time a command waits for the host's answer
+  int32_t register_within_ms = 10000;    // a peer that has registered no player by then is closed
+  int32_t send_stall_ms = 2000;          // a peer that takes no byte of its waiting frames this long is dropped
+  int32_t outgoing_bytes = 65536;        // bytes that may wait for one peer; one more frame drops it
+  int32_t players_per_connection = 256;  // registrations over one connection past this are refused
+};
+extern NetLimits net_limits;
+
 struct NetSession {
   uint16_t next_player_id = 101;
   uint16_t own_player_id = 0;
@@ -97,7 +108,8 @@ int32_t net_send_to_host(NetSession* session, const NetMessage& message);
 // Closes the listening and connection slots and sets them to -1.
 void close_session_sockets(NetSession* session);
 
-// A registration whose asker gives up: one still queued is dropped; one
-// already sent is kept as abandoned until its answer comes, so that the
-// answer cannot reach a later registration. Caller holds the mutex.
+// A registration whose asker gives up: one already sent is kept as abandoned
+// until its answer comes, so that the answer cannot reach a later
+// registration; one still queued, or refused (id 0), is dropped. Caller holds
+// the mutex.
 void net_abandon_registration(NetSession* session, NetPlayer* player);

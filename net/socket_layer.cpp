@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -251,7 +252,21 @@ int32_t send_socket(int32_t slot, const void* data, int32_t length, const IpEndp
   return length;
 }
 
-int32_t recv_socket(int32_t slot, void* buffer, int32_t size) {
+int32_t send_socket_now(int32_t slot, const void* data, int32_t length) {
+  SocketSlot target;
+  if (!read_slot(slot, target) || target.is_udp) return -1;
+  if (length <= 0) return 0;
+  ssize_t n;
+  do {
+    n = send(target.fd, data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+    copy_errno();
+  } while (n < 0 && errno == EINTR);
+  if (n >= 0) return static_cast<int32_t>(n);
+  return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+}
+
+int32_t recv_socket(int32_t slot, void* buffer, int32_t size, bool* reset) {
+  if (reset) *reset = false;
   SocketSlot source;
   if (!read_slot(slot, source)) return -1;
   if (size <= 0) {
@@ -264,7 +279,10 @@ int32_t recv_socket(int32_t slot, void* buffer, int32_t size) {
     copy_errno();
   } while (n < 0 && errno == EINTR);
   if (n >= 0) return static_cast<int32_t>(n);
-  if (errno == ECONNRESET) return 0;
+  if (errno == ECONNRESET) {
+    if (reset) *reset = true;
+    return 0;
+  }
   if (errno == EAGAIN || errno == EWOULDBLOCK) return -2;
   return -1;
 }
@@ -275,6 +293,33 @@ void set_socket_blocking(int32_t slot, uint8_t blocking) {
   int value = (blocking & 0xFF) ^ 1;
   ioctl(target.fd, FIONBIO, &value);
   copy_errno();
+}
+
+void set_socket_receive_timeout(int32_t slot, int32_t ms) {
+  SocketSlot target;
+  if (!read_slot(slot, target)) return;
+  timeval wait{};
+  if (ms > 0) {
+    wait.tv_sec = static_cast<time_t>(ms / 1000);
+    wait.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+  }
+  setsockopt(target.fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  copy_errno();
+}
+
+int32_t socket_local_endpoint(int32_t slot, IpEndpoint* endpoint) {
+  endpoint->address = 0;
+  endpoint->port = 0;
+  SocketSlot target;
+  if (!read_slot(slot, target)) return 0;
+  sockaddr_in own{};
+  socklen_t size = sizeof own;
+  const int answer = getsockname(target.fd, reinterpret_cast<sockaddr*>(&own), &size);
+  copy_errno();
+  if (answer != 0 || own.sin_family != AF_INET) return 0;
+  endpoint->address = own.sin_addr.s_addr;
+  endpoint->port = own.sin_port;
+  return 1;
 }
 
 const char* get_socket_error_text() {

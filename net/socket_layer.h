@@ -47,8 +47,17 @@ int32_t open_udp(uint16_t port);
 int32_t close_socket(int32_t slot);
 
 int32_t send_socket(int32_t slot, const void* data, int32_t length, const IpEndpoint* destination);
-int32_t recv_socket(int32_t slot, void* buffer, int32_t size);
+// One send on a TCP slot that never waits: the bytes the socket took (0 when
+// its buffer is full), or -1 when the connection failed.
+int32_t send_socket_now(int32_t slot, const void* data, int32_t length);
+// A reset connection answers 0 like an orderly close; *reset, when given,
+// tells the two apart.
+int32_t recv_socket(int32_t slot, void* buffer, int32_t size, bool* reset = nullptr);
 void set_socket_blocking(int32_t slot, uint8_t blocking);
+// How long a receive on a blocking slot waits before answering -2 (0: for ever).
+void set_socket_receive_timeout(int32_t slot, int32_t ms);
+// The slot's own address and port (network byte order); 0 when there is none.
+int32_t socket_local_endpoint(int32_t slot, IpEndpoint* endpoint);
 
 // "%d %s": the last socket error and its system text, in a static buffer.
 const char* get_socket_error_text();

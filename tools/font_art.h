@@ -8,8 +8,10 @@
 // is drawn (a bold stroke), unless its rows start with '!'. The designs keep
 // the game's advances: ink is at most advance - 1 columns wide after widening.
 //
-// Small art (5 x 12 font): art row 0 is cell row 2, capitals take art rows
-// 0..6, descenders 7..8; drawn as it stands.
+// Small art (5 x 12 font): art row 0 is cell row 1, capitals and brackets
+// take art rows 0..6, descenders 7..8; drawn as it stands. The ink stays in
+// the upper part of the cell because the game draws button labels at y 24
+// right above large text at y 30 (TEST MODE).
 #pragma once
 
 namespace content {

@@ -1,26 +1,24 @@
 // Makes every picture the game and the runtime load:
-//   make_pictures OUTPUT_DIR [--preview PREVIEW_DIR PUZZLE_DIR]
-// writes OUTPUT_DIR/media/*.png and OUTPUT_DIR/smalfont.png; with --preview
-// it also writes enlarged sheets and screen mock-ups composed from them the
-// way the game draws its screens, for looking at the whole set.
+//   make_pictures OUTPUT_DIR
+// writes each picture of the game's list (game/media_pictures.h) below
+// OUTPUT_DIR, checking that it has the listed size.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "tools/media_pictures.h"
+#include "game/media_pictures.h"
 #include "tools/pictures.h"
 #include "tools/png_file.h"
-#include "tools/preview.h"
 
 using namespace content;
 
 namespace {
 
-const std::vector<std::pair<std::string, std::function<RgbImage()>>> makers = {
+// The maker of each picture, by its file name.
+const std::map<std::string, std::function<RgbImage()>> makers = {
     {"media/board2.png", make_backgrounds},
     {"media/font4.png", make_small_font},
     {"media/font3.png", make_large_fonts},
@@ -50,19 +48,30 @@ const std::vector<std::pair<std::string, std::function<RgbImage()>>> makers = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && !(argc == 5 && std::strcmp(argv[2], "--preview") == 0)) {
-    std::fprintf(stderr, "usage: make_pictures OUTPUT_DIR [--preview PREVIEW_DIR PUZZLE_DIR]\n");
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_pictures OUTPUT_DIR\n");
     return 2;
   }
   const std::filesystem::path out = argv[1];
   std::error_code ec;
   std::filesystem::create_directories(out / "media", ec);
-  PictureSet set;
-  for (const auto& [file, make] : makers) {
-    RgbImage img = make();
-    if (!write_png((out / file).string(), img)) return 1;
-    set[file] = std::move(img);
+  for (const MediaPicture& picture : media_pictures) {
+    const auto maker = makers.find(picture.file);
+    if (maker == makers.end()) {
+      std::fprintf(stderr, "make_pictures: nothing draws %s\n", picture.file);
+      return 1;
+    }
+    const RgbImage img = maker->second();
+    if (img.width() != picture.width || img.height() != picture.height) {
+      std::fprintf(stderr, "make_pictures: %s is %d x %d, listed as %d x %d\n", picture.file, img.width(),
+                   img.height(), static_cast<int>(picture.width), static_cast<int>(picture.height));
+      return 1;
+    }
+    if (!write_png((out / picture.file).string(), img)) return 1;
   }
-  if (argc == 5 && !write_previews(set, argv[3], argv[4])) return 1;
+  if (std::size(media_pictures) != makers.size()) {
+    std::fprintf(stderr, "make_pictures: a maker draws a picture the game does not list\n");
+    return 1;
+  }
   return 0;
 }

@@ -1,4 +1,4 @@
-// The picture makers, one per file the game loads (see media_pictures.h for
+// The picture makers, one per file the game loads (see game/media_pictures.h for
 // the names, sizes and tile layouts). Each is deterministic: fixed patterns,
 // and where variation is wanted a fixed hash, never a clock.
 #pragma once

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/media_pictures.h"
 #include "tools/font_art.h"
 #include "tools/pictures.h"
 #include "tools/pixel_style.h"
@@ -49,7 +50,7 @@ GlyphMask read_art(const GlyphArt& art, bool widen) {
 }
 
 constexpr int large_top = 3;  // cell row of large art row 0
-constexpr int small_top = 2;  // cell row of small art row 0
+constexpr int small_top = 1;  // cell row of small art row 0
 
 // Draws glyph `code` into the cell at (cx, cy) with colour(cell_row).
 template <typename ColourOf>
@@ -92,7 +93,7 @@ RgbImage make_small_font() {
   for (int k = 0; k < 96; ++k) {
     const GlyphMask g = read_art(small_glyph_art[k], false);
     draw_glyph(sheet, g, (k % 32) * 5, (k / 32) * 12, small_top,
-               [](int row) { return mix(Rgb{44, 48, 92}, Rgb{24, 24, 48}, (row - 2) / 8.0); });
+               [](int row) { return mix(Rgb{44, 48, 92}, Rgb{24, 24, 48}, (row - small_top) / 8.0); });
   }
   return sheet;
 }
@@ -124,12 +125,7 @@ RgbImage make_runtime_font() {
 
 int small_text_width(const std::string& text) {
   int w = 0;
-  for (char ch : text) {
-    w += 5;
-    if (ch == '(') w -= 2;
-    if (ch == 'I' || ch == 'i' || ch == ')' || ch == 'l') w -= 3;
-    if (ch == 'M' || ch == 'm') w += 1;
-  }
+  for (char ch : text) w += small_font_advance + glyph_correction(small_font_corrections, static_cast<unsigned char>(ch));
   return w;
 }
 

@@ -129,8 +129,12 @@ RgbImage make_icons() {
   return make_sheet(icons, 12);
 }
 
+// One box for every dialog: a title bar over a plain body, wide and tall
+// enough for the longest line of either language and the choices below it.
+// The choices carry no plates of their own, so the load/save menu, which
+// puts its three items where the others have text, shows no empty ones.
 RgbImage make_dialog_box() {
-  constexpr int w = 220, h = 122;
+  constexpr int w = 244, h = 124;
   RgbImage img(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -144,17 +148,6 @@ RgbImage make_dialog_box() {
       else if (!in_round_box(x, y, 2, 2, w - 3, h - 3, 4) && y > 22) c = palette::white;
       img.set(x, y, c);
     }
-  // The "OK" and "Cancel" plates, where the dialog's touch areas are.
-  for (auto [x0, x1] : {std::pair{96, 117}, std::pair{151, 217}})
-    for (int y = 98; y <= 118; ++y)
-      for (int x = x0; x <= x1; ++x) {
-        if (!in_round_box(x, y, x0, 98, x1, 118, 3)) continue;
-        Rgb c = mix(Rgb{238, 236, 228}, Rgb{214, 212, 202}, (y - 98) / 20.0);
-        if (!in_round_box(x, y, x0, 98, x1, 118 - 1, 3)) c = Rgb{168, 166, 156};
-        if (!in_round_box(x, y, x0 + 1, 99, x1, 118, 3)) c = palette::white;
-        if (!in_round_box(x, y, x0, 98, x1 - 1, 118, 3)) c = Rgb{168, 166, 156};
-        img.set(x, y, c);
-      }
   return img;
 }
 

@@ -1,25 +1,99 @@
-// Immediate drawing of float vertex arrays.
-//
-// The array is checked here, at the edge: a primitive other than a triangle
-// list, strip or fan, a negative count or a missing array draws nothing.
-// Triangles reach the buffers once the rasterizer is in place; until then a
-// valid array is accepted and nothing is drawn.
+// Float vertex arrays: converted into the scratch mesh (FixedVertex records
+// and a triangle index list), then drawn at once or recorded into the open
+// display list. The scratch mesh keeps its storage from call to call.
+#include "render/pipeline/fixed_math.h"
 #include "render/pipeline/render_state.h"
 
 namespace {
 
 constexpr int32_t PRIMITIVE_TRIANGLES = 4;
+constexpr int32_t PRIMITIVE_STRIP = 5;
 constexpr int32_t PRIMITIVE_FAN = 6;
+
+struct ScratchMesh {
+  MeshBuffer mesh;
+  ~ScratchMesh() { mesh.release(); }
+};
+constinit ScratchMesh scratch;
+
+void append_triangle(MeshBuffer& mesh, int32_t a, int32_t b, int32_t c) {
+  int32_t* out = mesh.indices + mesh.index_count;
+  out[0] = a;
+  out[1] = b;
+  out[2] = c;
+  mesh.index_count += 3;
+}
+
+// The triangle that vertex i completes, if any.
+void append_completed(MeshBuffer& mesh, int32_t primitive, int32_t i) {
+  if (i < 2) return;
+  if (primitive == PRIMITIVE_TRIANGLES) {
+    if (i % 3 == 2) append_triangle(mesh, i - 2, i - 1, i);
+  } else if (primitive == PRIMITIVE_FAN) {
+    append_triangle(mesh, 0, i - 1, i);
+  } else if (primitive == PRIMITIVE_STRIP) {
+    // Odd triangles swap their first two corners to keep the winding.
+    if (i % 2 == 0) {
+      append_triangle(mesh, i - 2, i - 1, i);
+    } else {
+      append_triangle(mesh, i - 1, i - 2, i);
+    }
+  }
+}
 
 }  // namespace
 
 DrawVertexArrayObserver draw_vertex_array_observer = nullptr;
 
-void draw_vertex_array(int32_t primitive, int32_t count, const float* data, [[maybe_unused]] int32_t has_z,
-                       [[maybe_unused]] int32_t has_normal, [[maybe_unused]] int32_t has_uv,
-                       [[maybe_unused]] int32_t has_color, [[maybe_unused]] int32_t color_slots) {
+void draw_vertex_array(int32_t primitive, int32_t count, const float* data, int32_t has_z, int32_t has_normal,
+                       int32_t has_uv, int32_t has_color, int32_t color_slots) {
   if (draw_vertex_array_observer)
     draw_vertex_array_observer(primitive, count, data, has_z, has_normal, has_uv, has_color, color_slots);
-  if (primitive < PRIMITIVE_TRIANGLES || primitive > PRIMITIVE_FAN) return;
-  if (count < 3 || data == nullptr) return;
+  if (count < 0 || (count > 0 && data == nullptr) || int64_t{count} * 3 > INT32_MAX) return;
+  MeshBuffer& mesh = scratch.mesh;
+  mesh.index_count = 0;
+  if (!mesh.reserve_indices(3 * count) || !mesh.reserve_vertices(count)) return;
+  mesh.has_normals = has_normal;
+  mesh.has_colors = has_color;
+  mesh.has_texcoords = has_uv;
+  mesh.vertex_count = count;
+
+  const bool colour_floats = has_color != 0 || color_slots != 0;
+  const float* in = data;
+  for (int32_t i = 0; i < count; ++i) {
+    append_completed(mesh, primitive, i);
+    // Fields the layout does not supply stay 0; a missing colour is white.
+    FixedVertex v{};
+    v.x = fixed_from_float(in[0]);
+    v.y = fixed_from_float(in[1]);
+    in += 2;
+    if (has_z) v.z = fixed_from_float(*in++);
+    if (has_normal) {
+      v.nx = fixed_from_float(in[0]);
+      v.ny = fixed_from_float(in[1]);
+      in += 2;
+      if (has_z) v.nz = fixed_from_float(*in++);
+    }
+    if (has_uv) {
+      v.u = fixed_from_float(in[0]);
+      v.v = fixed_from_float(in[1]);
+    }
+    in += 2;
+    v.r = v.g = v.b = FIXED_ONE;
+    if (colour_floats) {
+      if (has_color) {
+        v.r = fixed_from_float(in[0]);
+        v.g = fixed_from_float(in[1]);
+        v.b = fixed_from_float(in[2]);
+      }
+      in += 4;
+    }
+    mesh.vertices[i] = v;
+  }
+
+  if (render_state.open_list < 0) {
+    mesh.draw();
+  } else if (render_state.open_list < render_state.list_count) {
+    render_state.lists[render_state.open_list].copy_from(mesh);
+  }
 }

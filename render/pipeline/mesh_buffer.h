@@ -13,8 +13,11 @@ struct FixedVertex {
 };
 static_assert(sizeof(FixedVertex) == 44);
 
-// Both arrays are owned and made with alloc_array; they grow by a step of
-// 128 from a first capacity of 512.
+// Both arrays are owned and made with alloc_array. Room for n elements
+// changes nothing while n is below the capacity; otherwise the array becomes
+// the first capacity (512) when n <= 512, else (n / step + 1) * step with
+// step 128, and the elements in use move over. When memory is short an
+// array keeps what it had and the caller stores nothing.
 struct MeshBuffer {
   FixedVertex* vertices = nullptr;
   int32_t vertex_count = 0;
@@ -30,6 +33,16 @@ struct MeshBuffer {
   int32_t has_colors = 0;
   int32_t has_normals = 0;
 
+  // Room for n elements by the rule above; false when memory is short.
+  bool reserve_vertices(int32_t n);
+  bool reserve_indices(int32_t n);
+  // Makes this mesh a copy of `source` with arrays of its own: an array whose
+  // capacity does not exceed the source's is replaced by one the rule sizes
+  // for the source's capacity. Short of memory, this mesh ends up empty.
+  void copy_from(const MeshBuffer& source);
   // Releases both arrays; counts and capacities become 0.
   void release();
+  // Draws the mesh's whole triangles with the shader configuration its
+  // attributes and the render switches choose.
+  void draw() const;
 };

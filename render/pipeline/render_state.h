@@ -35,7 +35,7 @@ struct RenderState {
   int32_t lighting = 0;
   int32_t depth_test = 0;
   int32_t stack_top = 0;
-  int32_t open_list = 0;  // display list being recorded, -1 none
+  int32_t open_list = -1;  // display list being recorded, -1 none
   MeshBuffer* lists = nullptr;  // made with array new, list_capacity entries
   int32_t list_count = 0;
   int32_t list_capacity = 0;
@@ -105,9 +105,11 @@ void* alloc_array(int32_t bytes);
 void* alloc_zeroed_array(int32_t bytes);
 void free_array(void* array);  // nothing for null
 
-// Draws a float vertex array into the bound buffers: primitive 4 triangles,
-// 5 strip, 6 fan; per vertex x, y, [z], [nx, ny, [nz]], u, v, then r, g, b, a
-// when has_color or color_slots is set.
+// Draws a float vertex array into the bound buffers, or records it into the
+// open display list: primitive 4 triangles, 5 strip, 6 fan; per vertex x, y,
+// [z], [nx, ny, [nz]], u, v, then r, g, b, a when has_color or color_slots is
+// set. A negative count, or a missing array with a positive count, is
+// ignored.
 void draw_vertex_array(int32_t primitive, int32_t count, const float* data, int32_t has_z, int32_t has_normal,
                        int32_t has_uv, int32_t has_color, int32_t color_slots);
 // Test seam: when set, every draw_vertex_array call is handed to it first,
@@ -115,3 +117,14 @@ void draw_vertex_array(int32_t primitive, int32_t count, const float* data, int3
 using DrawVertexArrayObserver = void (*)(int32_t primitive, int32_t count, const float* data, int32_t has_z,
                                          int32_t has_normal, int32_t has_uv, int32_t has_color, int32_t color_slots);
 extern DrawVertexArrayObserver draw_vertex_array_observer;
+
+// Display lists. alloc_display_lists makes room for n more and answers the
+// number of the first (the old list count); the lists live until the next
+// reset_render_state. begin_display_list empties list n and records every
+// following draw_vertex_array into it (the last one stays) until
+// end_display_list. Numbers that do not name an existing list are ignored.
+int32_t alloc_display_lists(int32_t n);
+void begin_display_list(int32_t list);
+void end_display_list();
+// Draws lists first .. first + count - 1 in order with the current state.
+void call_display_lists(int32_t first, int32_t count);

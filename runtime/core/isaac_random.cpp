@@ -33,15 +33,16 @@ void seed_pass(uint32_t (&w)[8], uint32_t seed, const uint32_t* source) {
 }
 
 // One step of the batch; `a` is shifted left by Shift, or right by -Shift.
+// `other` is the word half a batch away from i, (i + 128) % 256.
 template <int Shift>
-void batch_step(IsaacContext& c, uint32_t i, uint32_t& a, uint32_t& b) {
+inline void batch_step(IsaacContext& c, uint32_t i, uint32_t other, uint32_t& a, uint32_t& b) {
   const uint32_t x = c.mem[i];
   if constexpr (Shift > 0) {
     a ^= a << Shift;
   } else {
     a ^= a >> -Shift;
   }
-  a += c.mem[(i + 128) % 256];
+  a += c.mem[other];
   const uint32_t y = c.mem[(x >> 2) % 256] + a + b;
   c.mem[i] = y;
   b = c.mem[(y >> 10) % 256] + x;
@@ -49,17 +50,24 @@ void batch_step(IsaacContext& c, uint32_t i, uint32_t& a, uint32_t& b) {
 }
 
 // Every draw runs one, so its steps go four at a time (the shifts of i mod 4)
-// with randa and randb in locals.
+// with randa and randb in locals; the other words of the first half lie 128
+// up, those of the second half 128 down.
 void run_batch() {
   IsaacContext& c = isaac_context;
   c.randc += 1;
   uint32_t a = c.randa;
   uint32_t b = c.randb + c.randc;
-  for (uint32_t i = 0; i < 256; i += 4) {
-    batch_step<13>(c, i, a, b);
-    batch_step<-6>(c, i + 1, a, b);
-    batch_step<2>(c, i + 2, a, b);
-    batch_step<-16>(c, i + 3, a, b);
+  for (uint32_t i = 0; i < 128; i += 4) {
+    batch_step<13>(c, i, i + 128, a, b);
+    batch_step<-6>(c, i + 1, i + 129, a, b);
+    batch_step<2>(c, i + 2, i + 130, a, b);
+    batch_step<-16>(c, i + 3, i + 131, a, b);
+  }
+  for (uint32_t i = 128; i < 256; i += 4) {
+    batch_step<13>(c, i, i - 128, a, b);
+    batch_step<-6>(c, i + 1, i - 127, a, b);
+    batch_step<2>(c, i + 2, i - 126, a, b);
+    batch_step<-16>(c, i + 3, i - 125, a, b);
   }
   c.randa = a;
   c.randb = b;

@@ -26,6 +26,26 @@ float narrow_to_float(double value) {
 }  // namespace
 
 char* format_number_g(double value, int32_t precision, char* buffer) {
+  // A whole number that the precision prints in full comes out as its
+  // digits; written here, it costs a fraction of sprintf's float printing.
+  // Zero keeps its own trimmed form below.
+  static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                             1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  if (value != 0.0 && precision >= 1 && precision <= 18 && std::fabs(value) < powers_of_ten[precision] &&
+      value == std::trunc(value)) {
+    uint64_t magnitude = static_cast<uint64_t>(std::fabs(value));
+    char digits[24];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude > 0);
+    char* out = buffer;
+    if (value < 0) *out++ = '-';
+    while (n > 0) *out++ = digits[--n];
+    *out = '\0';
+    return buffer;
+  }
   std::sprintf(buffer, "%-#.*g", precision, value);
   char* text = buffer + (buffer[0] == '-');
   if (text[0] == '0' && text[1] == '.') std::memmove(text, text + 1, std::strlen(text));

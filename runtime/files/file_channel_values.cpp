@@ -102,7 +102,19 @@ void file_write_int_line(int32_t channel, int32_t value) {
   write_text_line(channel, text, static_cast<uint32_t>(n));
 }
 
-void file_read_byte(int32_t channel, int32_t& value) { value = static_cast<int32_t>(read_le<1>(channel)); }
+void file_read_byte(int32_t channel, int32_t& value) {
+  // A byte that lies inside a disk file's size comes straight from stdio's
+  // buffer (a puzzle page reads 2,304 so); the rest take the general path.
+  FileStream& stream = checked_channel(channel);
+  if (stream.file && !stream.pending && stream.position < stream.size) {
+    const int c = getc_unlocked(stream.file);
+    if (c == EOF) end_with_error(3);
+    ++stream.position;
+    value = c;
+    return;
+  }
+  value = static_cast<int32_t>(read_le<1>(channel));
+}
 void file_read_word(int32_t channel, int32_t& value) { value = static_cast<int32_t>(read_le<2>(channel)); }
 void file_read_short(int32_t channel, int32_t& value) {
   value = static_cast<int16_t>(static_cast<uint16_t>(read_le<2>(channel)));

@@ -105,6 +105,16 @@ void set_archive_path(const String& asset_path, const String& music_path) {
 }
 
 int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory) {
+  // A reader handed the kept block's own name (a loader that resolves again
+  // what it was given) reads that block: it stays.
+  if (context && context->kept_buffer && name && is_memory_name(name)) {
+    const uint8_t* block;
+    int32_t size;
+    if (find_memory_block(name, &block, &size) && block == context->kept_buffer) {
+      copy_path(out_path, name);
+      return 1;
+    }
+  }
   if (context) release(*context);
   if (!name || name[0] == '\0') {
     out_path[0] = '\0';

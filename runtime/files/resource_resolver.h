@@ -9,7 +9,7 @@
 //
 // A context owns what it last handed out: the block or file lives until the
 // next `resolve_resource` on the same context, `set_archive_path` or the
-// shutdown. A loader finishes reading before it resolves its next name, or
+// shutdown; resolving the memory-file name of the kept block itself keeps it. A loader finishes reading before it resolves its next name, or
 // takes the block over (`resolver_take_kept_buffer`).
 //
 // Main thread only.

@@ -3,23 +3,14 @@
 //
 // Only the steps whose major coordinate lies inside the canvas are walked:
 // the walk's state at its first such step comes from a closed form, so a
-// line between far-away end points costs no more than one across the canvas.
-// After i steps the minor axis has moved k(i) = ceil((2 minor i - major) /
-// (2 major)) times and the error term is 2 minor (i + 1) - major -
-// 2 major k(i).
+// line between far-away end points costs no more than one across the canvas
+// (line_walk.h).
 #include <algorithm>
 
 #include "runtime/media/canvas.h"
+#include "runtime/media/line_walk.h"
 
 namespace {
-
-using wide = __int128;
-
-int64_t ceil_div(wide n, wide d) {  // d > 0
-  wide q = n / d;
-  if (n % d != 0 && n > 0) ++q;
-  return static_cast<int64_t>(q);
-}
 
 int sign(int64_t v) { return (v > 0) - (v < 0); }
 
@@ -51,8 +42,7 @@ void Canvas::trace_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t
   const int64_t last = std::min<int64_t>(major, step_a > 0 ? a_limit - 1 - a0 : a0);
   if (first > last) return;
 
-  int64_t k = ceil_div(wide{2} * minor * first - major, wide{2} * major);
-  int64_t e = static_cast<int64_t>(wide{2} * minor * (first + 1) - major - wide{2} * major * k);
+  auto [k, e] = line_walk_at(minor, major, first);
   for (int64_t i = first; i <= last; ++i) {
     const int64_t a = a0 + step_a * i;
     const int64_t b = b0 + step_b * k;

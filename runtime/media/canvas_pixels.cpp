@@ -2,6 +2,7 @@
 // with the weight read from the global canvas at each call) and the
 // rectangle fill.
 #include <algorithm>
+#include <cstring>
 
 #include "runtime/media/canvas.h"
 
@@ -14,6 +15,25 @@ void write_pixel_blend(uint16_t* pixel, uint16_t colour) {
 void write_pixel_add(uint16_t* pixel, uint16_t colour) {
   *pixel = add_rgb565(*pixel, colour, static_cast<uint32_t>(canvas.alpha));
 }
+
+namespace {
+
+// A row of n pixels of one colour, 32 a step, then 8, then one.
+void fill_row(uint16_t* p, int64_t n, uint16_t colour) {
+  using Lanes = uint16_t __attribute__((vector_size(16)));
+  const Lanes lanes = Lanes{} + colour;
+  int64_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    std::memcpy(p + i, &lanes, 16);
+    std::memcpy(p + i + 8, &lanes, 16);
+    std::memcpy(p + i + 16, &lanes, 16);
+    std::memcpy(p + i + 24, &lanes, 16);
+  }
+  for (; i + 8 <= n; i += 8) std::memcpy(p + i, &lanes, 16);
+  for (; i < n; ++i) p[i] = colour;
+}
+
+}  // namespace
 
 void Canvas::fill_clipped_rect(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colour) {
   if (width == 0 || height == 0) return;
@@ -45,7 +65,7 @@ void Canvas::fill_clipped_rect(int32_t x, int32_t y, int32_t w, int32_t h, uint1
   for (int64_t row = y0; row < y1; ++row) {
     uint16_t* p = color_buffer + row * width + x0;
     if (alpha == 0) {
-      std::fill_n(p, x1 - x0, colour);
+      fill_row(p, x1 - x0, colour);
     } else {
       for (int64_t i = 0; i < x1 - x0; ++i) pixel_writer(p + i, colour);
     }

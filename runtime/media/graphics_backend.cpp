@@ -117,7 +117,7 @@ void OpenGLRainbows::apply_viewport(int32_t x, int32_t y, int32_t w, int32_t h) 
 }
 
 void OpenGLRainbows::blit_sprite(int32_t sprite, int32_t x, int32_t y) {
-  if (const Image16* image = sprite_image(sprite)) image->blit(x, y, 0, 0, image->width, image->height);
+  if (const Image16* image = sprite_image(sprite)) image->blit_whole(x, y);
 }
 
 void OpenGLRainbows::blit_sprite_stretched(int32_t sprite, int32_t x, int32_t y, int32_t w, int32_t h) {

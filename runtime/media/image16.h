@@ -60,6 +60,8 @@ struct Image16 {
 
   // Source rectangle [sx1, sx2) x [sy1, sy2) with its corner at (x, y).
   void blit(int32_t x, int32_t y, int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2) const;
+  // The whole image with its corner at (x, y).
+  void blit_whole(int32_t x, int32_t y) const;
   // The whole image stretched to [x1, x2) x [y1, y2); corners in any order.
   void blit_stretched(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
   // At viewport (0, 0); a canvas-sized image is one block copy that ignores

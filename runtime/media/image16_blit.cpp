@@ -105,6 +105,35 @@ void Image16::blit(int32_t x, int32_t y, int32_t sx1, int32_t sy1, int32_t sx2, 
   });
 }
 
+// Small opaque sprites drawn whole inside a viewport that lies inside the
+// canvas (mini tiles, board cells) need no clipping: their rows are copied
+// at once, without the set-up of the general path; a row of 4 pixels is one
+// move.
+void Image16::blit_whole(int32_t x, int32_t y) const {
+  const Canvas& c = canvas;
+  const int32_t w = width, h = height;
+  const int32_t cw = c.clip_width, ch = c.clip_height, ox = c.origin_x, oy = c.origin_y;
+  const bool small_opaque = (c.alpha | has_key) == 0 && static_cast<uint32_t>(w - 4) <= 4u;
+  if (!small_opaque || pixels == nullptr || c.color_buffer == nullptr || (x | y | ox | oy) < 0 || x > cw - w ||
+      y > ch - h || ox > c.width - cw || oy > c.height - ch) {
+    blit(x, y, 0, 0, w, h);
+    return;
+  }
+  const int64_t stride = c.width;
+  uint16_t* d = c.color_buffer + (int64_t{oy} + y) * stride + ox + x;
+  const uint16_t* s = pixels;
+  if (w == 4 && h == 4) {  // a mini tile: four moves
+    std::memcpy(d, s, 8);
+    std::memcpy(d + stride, s + 4, 8);
+    std::memcpy(d + 2 * stride, s + 8, 8);
+    std::memcpy(d + 3 * stride, s + 12, 8);
+  } else if (w == 4) {
+    for (int32_t r = 0; r < h; ++r, s += 4, d += stride) std::memcpy(d, s, 8);
+  } else {
+    for (int32_t r = 0; r < h; ++r, s += w, d += stride) copy_short_row(d, s, w);
+  }
+}
+
 void Image16::blit_stretched(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
   if (pixels == nullptr || canvas.color_buffer == nullptr) return;
   const int64_t left = std::min(x1, x2);

@@ -6,6 +6,41 @@
 #include "runtime/media/canvas.h"
 #include "runtime/media/image16.h"
 
+namespace {
+
+// Copies n pixels and answers whether any of them is the key: one pass
+// over the canvas row, which a whole-screen capture makes 240 times, 32
+// pixels a step, then 8, then one.
+bool copy_row_finding_key(uint16_t* __restrict d, const uint16_t* __restrict s, int64_t n, uint16_t key) {
+  using Lanes = uint16_t __attribute__((vector_size(16)));
+  const Lanes keys = Lanes{} + key;
+  Lanes found = {};
+  const auto step = [&](int64_t at) {
+    Lanes v;
+    std::memcpy(&v, s + at, sizeof v);
+    std::memcpy(d + at, &v, sizeof v);
+    found |= reinterpret_cast<Lanes>(v == keys);
+  };
+  int64_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    step(i);
+    step(i + 8);
+    step(i + 16);
+    step(i + 24);
+  }
+  for (; i + 8 <= n; i += 8) step(i);
+  uint64_t halves[2];
+  std::memcpy(halves, &found, sizeof halves);
+  bool any = (halves[0] | halves[1]) != 0;
+  for (; i < n; ++i) {
+    d[i] = s[i];
+    any |= s[i] == key;
+  }
+  return any;
+}
+
+}  // namespace
+
 void Image16::capture_canvas() {
   free_pixels();
   if (canvas.color_buffer == nullptr || !allocate(canvas.width, canvas.height)) return;
@@ -54,9 +89,7 @@ void Image16::capture_canvas_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2
   const uint16_t key16 = key_color;  // a local, so the row stores cannot change it
   for (int64_t j = j0; j < j1 && i0 < i1; ++j) {
     const uint16_t* src = canvas.color_buffer + (oy + j) * canvas.width + ox + i0;
-    std::memcpy(pixels + j * w + i0, src, static_cast<size_t>(i1 - i0) * 2);
-    uint8_t flag = 0;
-    for (int64_t i = 0; i < i1 - i0; ++i) flag |= src[i] == key16;
+    const uint8_t flag = copy_row_finding_key(pixels + j * w + i0, src, i1 - i0, key16) ? 1 : 0;
     row_flags[j] |= flag;
     has_key |= flag;
   }

@@ -13,8 +13,10 @@ namespace {
 
 // Sine of an angle in degrees, 16.16. The angle is brought into 0..360
 // (angles above 360 into (0, 360]), folded into -180..180 keeping its sine,
-// and approximated by a parabola with one correction step. Each step is its
-// own statement so that no two operations are fused.
+// and approximated by a parabola with one correction step. Every operation
+// rounds to float on its own (the project builds with -ffp-contract=off, so no
+// multiply and add are fused), which keeps the result the same on every
+// compiler and processor.
 int32_t rotation_sine(float angle) {
   float a = std::fmod(angle, 360.0f);
   if (a == 0.0f && angle >= 360.0f) a = 360.0f;

@@ -88,7 +88,7 @@ TEST(MeshObject, MaterialListInFirstMetOrderWithMarkers) {
   EXPECT_EQ(indices, (std::vector<int>{0, 1, 1, 2}));
 }
 
-TEST(MeshObject, The257thMaterialIsListedButItsIndexWraps) {
+TEST(MeshObject, The257thMaterialKeepsItsOwnIndex) {
   MeshObject mesh;
   resize_frame_array(mesh.frames, 2);
   mesh.frames.count = 2;
@@ -97,8 +97,8 @@ TEST(MeshObject, The257thMaterialIsListedButItsIndexWraps) {
   mesh.build_material_list();
   ASSERT_EQ(mesh.materials.count, 257);
   EXPECT_EQ(mesh.materials.data[256], 256u);
-  EXPECT_EQ(mesh.frames.data[1].stream.data[56].material_index, 0);
-  EXPECT_EQ(mesh.frames.data[1].stream.data[55].material_index, 255);
+  EXPECT_EQ(mesh.frames.data[1].stream.data[56].material_index, 256u);
+  EXPECT_EQ(mesh.frames.data[1].stream.data[55].material_index, 255u);
 }
 
 TEST(MeshFrame, AssignCopiesBothListsIntoExactRoomAndKeepsItsSphere) {

@@ -36,7 +36,7 @@ void resolve_all(ResourceResolver& context) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  enter_scratch_folder();
+  const InScratchFolder in_scratch;
   std::FILE* program = std::fopen("program", "wb");
   if (!program) std::abort();
   if (size) std::fwrite(data, size, 1, program);

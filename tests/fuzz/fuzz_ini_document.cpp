@@ -29,7 +29,7 @@ void save_as(IniDocument& document, const char* path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 13)) return 0;  // every section reserves 512 entries
-  enter_scratch_folder();
+  const InScratchFolder in_scratch;
   auto document = std::make_unique<IniDocument>();
   {
     static const uint8_t none = 0;

@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  enter_scratch_folder();
+  const InScratchFolder in_scratch;
   {
     static const uint8_t none = 0;
     MemoryFile block(size ? data : &none, static_cast<int32_t>(size));

@@ -1,9 +1,10 @@
-// The text, tile sheet and frame routines against a recording stand-in for
-// the runtime's drawing, key and music commands (linked in place of the real
-// ones with the linker's symbol wrapping, see CMakeLists.txt).
+// The text, tile sheet and frame routines on the real runtime, headless:
+// what a routine draws is compared with the canvas that the sprite, line and
+// rectangle commands it is meant to call leave, and the volume keys are
+// pressed through the handheld's button word.
 #include <gtest/gtest.h>
 
-#include <set>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,152 +15,180 @@
 #include "runtime/core/build_stamp.h"
 #include "runtime/core/platform_query.h"
 #include "runtime/core/string_compare.h"
+#include "runtime/media/draw_commands.h"
+#include "runtime/media/music_commands.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/screen_driver.h"
 
 namespace {
 
-std::vector<std::string> calls;
-std::set<int32_t> keys_down;
-float sheet_width = 0;
-std::vector<float> volumes;
+struct SpriteAt {
+  int32_t sprite, x, y;
+};
 
-void note(const std::string& text) { calls.push_back(text); }
-std::string at_xy(int32_t a, int32_t x, int32_t y) {
-  return std::to_string(a) + "@" + std::to_string(x) + "," + std::to_string(y);
-}
-
-}  // namespace
-
-extern "C" {
-void __wrap__Z11draw_spriteiii(int32_t sprite, int32_t x, int32_t y) { note("sprite " + at_xy(sprite, x, y)); }
-void __wrap__Z11grab_spriteiiiii(int32_t sprite, int32_t x, int32_t y, int32_t w, int32_t h) {
-  note("grab " + at_xy(sprite, x, y) + " " + std::to_string(w) + "x" + std::to_string(h));
-}
-void __wrap__Z11load_spriteRK6Stringi(const String& name, int32_t sprite) {
-  note("load " + std::string(name.c_str()) + " " + std::to_string(sprite));
-}
-void __wrap__Z9draw_rectiiiii(int32_t x, int32_t y, int32_t w, int32_t h, int32_t colour) {
-  note("rect " + at_xy(w * 10000 + h, x, y) + " " + std::to_string(colour));
-}
-void __wrap__Z9draw_lineiiiii(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour) {
-  note("line " + at_xy(colour, x1, y1) + "-" + std::to_string(x2) + "," + std::to_string(y2));
-}
-void __wrap__Z15get_sprite_sizefRfS_(float, float& w, float& h) {
-  w = sheet_width;
-  h = sheet_width;
-}
-int32_t __wrap__Z14is_key_pressedi(int32_t code) { return keys_down.count(code) ? 1 : 0; }
-void __wrap__Z16set_music_volumef(float volume) { volumes.push_back(volume); }
+std::vector<int32_t> canvas_pixels() {
+  std::vector<int32_t> pixels;
+  for (int32_t y = 0; y < 240; ++y) {
+    for (int32_t x = 0; x < 320; ++x) pixels.push_back(get_screen_pixel(x, y));
+  }
+  return pixels;
 }
 
-namespace {
+void clear_canvas(int32_t colour = 0) { draw_rect(0, 0, 320, 240, colour); }
+
+// The canvas after `draw` and after the sprites, each on a cleared canvas.
+void expect_same_as_sprites(const std::function<void()>& draw, const std::vector<SpriteAt>& sprites) {
+  clear_canvas();
+  const std::vector<int32_t> blank = canvas_pixels();
+  draw();
+  const std::vector<int32_t> drawn = canvas_pixels();
+  clear_canvas();
+  for (const SpriteAt& s : sprites) draw_sprite(s.sprite, s.x, s.y);
+  EXPECT_TRUE(drawn == canvas_pixels());
+  EXPECT_FALSE(drawn == blank);
+}
+
+// The button word bits of the music volume keys: 201 is button 8, 209 button 7.
+constexpr uint32_t volume_up = 1u << 16;
+constexpr uint32_t volume_down = 1u << 17;
 
 class GameRoutinesTest : public testing::Test {
  protected:
   void SetUp() override {
+    set_up_game_media();
     fresh_game_state();
-    calls.clear();
-    keys_down.clear();
-    volumes.clear();
+    hold_buttons(0);
   }
+  void TearDown() override { hold_buttons(0); }
 };
 
 TEST_F(GameRoutinesTest, TextGlyphsAdvanceWithTheirCorrections) {
-  draw_text(10, 50, "[Wall]", 1);
   const int base = 2000 + 96 - 31;
-  EXPECT_EQ(calls,
-            (std::vector<std::string>{"sprite " + at_xy(base + '[', 10, 50), "sprite " + at_xy(base + 'W', 17, 50),
-                                      "sprite " + at_xy(base + 'a', 26, 50), "sprite " + at_xy(base + 'l', 33, 50),
-                                      "sprite " + at_xy(base + 'l', 37, 50), "sprite " + at_xy(base + ']', 41, 50)}));
-  calls.clear();
+  expect_same_as_sprites([] { draw_text(10, 50, "[Wall]", 1); },
+                         {{base + '[', 10, 50}, {base + 'W', 17, 50}, {base + 'a', 26, 50},
+                          {base + 'l', 33, 50}, {base + 'l', 37, 50}, {base + ']', 41, 50}});
+  clear_canvas();
+  const std::vector<int32_t> blank = canvas_pixels();
   draw_text(0, 0, "", 0);
   draw_small_text(0, 0, "");
-  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(canvas_pixels() == blank);
 }
 
 TEST_F(GameRoutinesTest, SmallTextAndCodesOutsideTheFont) {
-  draw_small_text(100, 7, "Mil(a");
-  EXPECT_EQ(calls, (std::vector<std::string>{"sprite " + at_xy('M' - 31, 100, 7), "sprite " + at_xy('i' - 31, 106, 7),
-                                             "sprite " + at_xy('l' - 31, 108, 7), "sprite " + at_xy('(' - 31, 110, 7),
-                                             "sprite " + at_xy('a' - 31, 113, 7)}));
-  calls.clear();
-  draw_small_text(0, 0, "\x1f\xc8");  // below 32 and above 127: the formula's own sprite numbers
-  EXPECT_EQ(calls, (std::vector<std::string>{"sprite " + at_xy(0, 0, 0), "sprite " + at_xy(200 - 31, 5, 0)}));
+  expect_same_as_sprites([] { draw_small_text(100, 7, "Mil(a"); },
+                         {{'M' - 31, 100, 7}, {'i' - 31, 106, 7}, {'l' - 31, 108, 7}, {'(' - 31, 110, 7},
+                          {'a' - 31, 113, 7}});
+  // Below 32 and above 127 the formula's own sprite numbers: 0 (the start-up
+  // grab) and 169, which the test fills first.
+  clear_canvas();
+  draw_rect(0, 0, 3, 5, 0x00FF00);
+  grab_sprite(200 - 31, 0, 0, 3, 5);
+  expect_same_as_sprites([] { draw_small_text(20, 30, "\x1f\xc8"); }, {{0, 20, 30}, {200 - 31, 25, 30}});
 }
 
 TEST_F(GameRoutinesTest, PuzzleNumberIsOutlined) {
   game.puzzle_number = 7;
-  draw_puzzle_number();
   const int f2 = 2000 + 192 + '7' - 31, f3 = f2 + 96;
-  EXPECT_EQ(calls, (std::vector<std::string>{"sprite " + at_xy(f2, 294, 219), "sprite " + at_xy(f2, 295, 219),
-                                             "sprite " + at_xy(f2, 296, 219), "sprite " + at_xy(f2, 294, 221),
-                                             "sprite " + at_xy(f2, 295, 221), "sprite " + at_xy(f2, 296, 221),
-                                             "sprite " + at_xy(f3, 295, 220)}));
+  expect_same_as_sprites(draw_puzzle_number, {{f2, 294, 219},
+                                              {f2, 295, 219},
+                                              {f2, 296, 219},
+                                              {f2, 294, 221},
+                                              {f2, 295, 221},
+                                              {f2, 296, 221},
+                                              {f3, 295, 220}});
 }
 
+// A sheet of distinct pixels, w x 30, saved as a PNG in the play folder.
+void write_sheet(const std::string& name, int32_t w) {
+  clear_canvas();
+  for (int32_t y = 0; y < 30; ++y) {
+    for (int32_t x = 0; x < w; ++x) set_pixel(x, y, ((x & 31) * 8) | ((y * 4) << 8) | (((x >> 5) * 8) << 16));
+  }
+  grab_sprite(1001, 0, 0, w, 30);
+  ASSERT_EQ(save_sprite(String(name.c_str()), 1001), 1);
+}
+
+// Tiles of 20 x 10 are taken left to right while one still fits the sheet's
+// width, then from column 0 of the next row; where a tile reaches past the
+// sheet it holds the transparent colour.
 TEST_F(GameRoutinesTest, TileSheetsWrapWhenTheNextTileDoesNotFit) {
   struct Case {
-    float width;
-    std::vector<std::string> grabs;
+    const char* what;
+    int32_t width;  // 0: no file
+    std::vector<std::pair<int32_t, int32_t>> corners;
   };
-  const std::vector<Case> cases = {
-      {50,
-       {"grab " + at_xy(30, 0, 0) + " 20x10", "grab " + at_xy(31, 20, 0) + " 20x10",
-        "grab " + at_xy(32, 0, 10) + " 20x10"}},
-      {15,
-       {"grab " + at_xy(30, 0, 0) + " 20x10", "grab " + at_xy(31, 0, 10) + " 20x10",
-        "grab " + at_xy(32, 0, 20) + " 20x10"}},  // narrower than a tile, or unreadable (0)
-      {0,
-       {"grab " + at_xy(30, 0, 0) + " 20x10", "grab " + at_xy(31, 0, 10) + " 20x10",
-        "grab " + at_xy(32, 0, 20) + " 20x10"}},
+  const Case cases[] = {
+      {"three across, exactly", 60, {{0, 0}, {20, 0}, {40, 0}}},
+      {"two across", 50, {{0, 0}, {20, 0}, {0, 10}}},
+      {"narrower than a tile", 15, {{0, 0}, {0, 10}, {0, 20}}},
+      {"no file", 0, {{0, 0}, {0, 10}, {0, 20}}},
   };
   for (const Case& c : cases) {
-    calls.clear();
-    sheet_width = c.width;
-    load_tile_sheet("media/sheet.png", 30, 3, 20, 10);
-    ASSERT_EQ(calls.size(), 6u);
-    EXPECT_EQ(calls[0], "load media/sheet.png 1000");
-    EXPECT_EQ(calls[1], "rect " + at_xy(640 * 10000 + 480, 0, 0) + " " + std::to_string(0x8000FF));
-    EXPECT_EQ(calls[2], "sprite " + at_xy(1000, 0, 0));
-    EXPECT_EQ(std::vector<std::string>(calls.begin() + 3, calls.end()), c.grabs) << c.width;
+    SCOPED_TRACE(c.what);
+    const std::string name = "sheet" + std::to_string(c.width) + ".png";
+    if (c.width > 0) write_sheet(name, c.width);
+    load_tile_sheet(String(c.width > 0 ? name.c_str() : "missing.png"), 30, 3, 20, 10);
+    for (int32_t k = 0; k < 3; ++k) {
+      const auto [px, py] = c.corners[k];
+      clear_canvas(0x0000FF);
+      draw_sprite(30 + k, 0, 0);
+      std::vector<int32_t> tile;
+      for (int32_t y = 0; y < 10; ++y) {
+        for (int32_t x = 0; x < 20; ++x) tile.push_back(get_screen_pixel(x, y));
+      }
+      clear_canvas(0x0000FF);
+      if (c.width > 0) draw_sprite(1001, -px, -py);
+      draw_rect(c.width - px, 0, 320, 240, 0x0000FF);
+      std::vector<int32_t> expected;
+      for (int32_t y = 0; y < 10; ++y) {
+        for (int32_t x = 0; x < 20; ++x) expected.push_back(get_screen_pixel(x, y));
+      }
+      EXPECT_TRUE(tile == expected) << "tile " << k;
+    }
   }
 }
 
 TEST_F(GameRoutinesTest, OutlineRectangle) {
+  clear_canvas();
   draw_outline_rect(10, 20, 30, 40, 255, 1, 2);
-  const int c = 0x0201FF;
-  EXPECT_EQ(calls,
-            (std::vector<std::string>{"line " + at_xy(c, 10, 20) + "-40,20", "line " + at_xy(c, 40, 20) + "-40,60",
-                                      "line " + at_xy(c, 10, 20) + "-10,60", "line " + at_xy(c, 10, 60) + "-40,60"}));
+  const std::vector<int32_t> drawn = canvas_pixels();
+  clear_canvas();
+  const int32_t c = 0x0201FF;
+  draw_line(10, 20, 40, 20, c);
+  draw_line(40, 20, 40, 60, c);
+  draw_line(10, 20, 10, 60, c);
+  draw_line(10, 60, 40, 60, c);
+  EXPECT_TRUE(drawn == canvas_pixels());
 }
 
 TEST_F(GameRoutinesTest, VolumeKeysStepWithinZeroToOne) {
   struct Step {
-    std::set<int32_t> keys;
+    uint32_t buttons;
     float key_delay;
     float volume_after;
     float key_delay_after;
   };
   game.music_volume = 0.8f;
   const std::vector<Step> steps = {
-      {{201}, 0, 0.9f, 10}, {{201}, 5, 0.9f, 5},       {{201}, 0, 1.0f, 10},
-      {{201}, 0, 1.0f, 10}, {{201, 209}, 0, 1.0f, 10},  // one step per frame, up first
-      {{209}, 0, 0.9f, 10}, {{}, 0, 0.9f, 0},
+      {volume_up, 0, 0.9f, 10},   {volume_up, 5, 0.9f, 5},   {volume_up, 0, 1.0f, 10},
+      {volume_up, 0, 1.0f, 10},   {volume_up | volume_down, 0, 1.0f, 10},  // one step per frame, up first
+      {volume_down, 0, 0.9f, 10}, {0, 0, 0.9f, 0},
   };
   for (const Step& s : steps) {
-    keys_down = s.keys;
+    hold_buttons(s.buttons);
     game.key_delay = s.key_delay;
+    remembered_music_volume = -1;
     handle_volume_keys();
     EXPECT_NEAR(game.music_volume, s.volume_after, 1e-5);
     EXPECT_EQ(game.key_delay, s.key_delay_after);
+    EXPECT_EQ(remembered_music_volume, game.music_volume) << "handed over every frame";
   }
   game.music_volume = 0.05f;
-  keys_down = {209};
+  hold_buttons(volume_down);
   game.key_delay = 0;
   handle_volume_keys();
   EXPECT_EQ(game.music_volume, 0);
-  EXPECT_EQ(volumes.size(), steps.size() + 1);  // handed over every frame
-  EXPECT_EQ(volumes.back(), 0);
+  EXPECT_EQ(remembered_music_volume, 0);
 }
 
 TEST(BuildStampTest, CompiledAnswersTheStamp) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/main_menu.h"
 #include "game/options_menu.h"
@@ -46,7 +47,7 @@ TEST_F(HowToPlayTest, SlidersFollowTheClock) {
   };
   std::vector<HowToPlayFields> frames;
   std::string golden = "not taken";
-  run_screen(run_how_to_play, [&](int f) {
+  run_screen(game_output.how_to_play, [&](int f) {
     frames.push_back(how_to_play);
     if (how_to_play.clock == 279) {
       game.language = 1;  // the next frame in German
@@ -121,7 +122,7 @@ TEST_F(HowToPlayTest, LeavesOnlyAfterTheDelay) {
     menu = MenuFields{};
     hold_buttons(0);
     lift_touch();
-    EXPECT_EQ(run_screen(run_how_to_play, c.script, 60), c.shown) << c.what;
+    EXPECT_EQ(run_screen(game_output.how_to_play, c.script, 60), c.shown) << c.what;
     if (c.shown > 0) {
       EXPECT_EQ(game.key_delay, 30) << c.what;
       EXPECT_EQ(game.leave_screen, 0) << c.what;
@@ -143,7 +144,7 @@ TEST_F(HowToPlayTest, TheOptionsRunItAndGoOn) {
       .wait_frames(40)
       .act([&] { row_after = menu.menu_row; })
       .leave();
-  run_plan(run_options_menu, plan);
+  run_plan(game_output.options_menu, plan);
   stub_screens({});
   EXPECT_EQ(row_after, 5);
   EXPECT_EQ(game_requests(), (std::vector<std::string>{"screen options_menu", "screen how_to_play"}));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/language_select.h"
 #include "tests/game/screen_driver.h"
@@ -27,7 +28,7 @@ class LanguageSelectTest : public ::testing::Test {
 TEST_F(LanguageSelectTest, PadSwitchesAtOnceAndActionConfirmsAfterTheDelay) {
   std::vector<float> languages;
   hold_buttons(pad::right);
-  const int shown = run_screen(run_language_select, [&](int frame) {
+  const int shown = run_screen(game_output.language_select, [&](int frame) {
     languages.push_back(game.language);
     if (frame == 5) hold_buttons(pad::left);
     if (frame == 6) hold_buttons(pad::right | pad::action);
@@ -54,7 +55,7 @@ TEST_F(LanguageSelectTest, TapOnAFlagConfirms) {
     touch_at(240, 100);  // the German flag
     std::vector<float> languages;
     const int shown = run_screen(
-        run_language_select,
+        game_output.language_select,
         [&](int frame) {
           languages.push_back(game.language);
           if (frame == 25) touch_at(c.x, c.y);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/main_menu.h"
 #include "game/title_logo.h"
@@ -33,7 +34,7 @@ class MainMenuTest : public ::testing::Test {
 TEST_F(MainMenuTest, PendingChoiceRunsTheSelectWithoutAFrame) {
   game.pending_menu_choice = 1;
   game.music_track = track_puzzle;
-  EXPECT_EQ(run_screen(run_main_menu, [](int) {}), 0);
+  EXPECT_EQ(run_screen(game_output.main_menu, [](int) {}), 0);
   EXPECT_EQ(game_requests(), (Requests{"screen main_menu", "screen puzzle_select"}));
   EXPECT_EQ(game.pending_menu_choice, 0);
   EXPECT_EQ(game.music_track, track_puzzle);
@@ -43,7 +44,7 @@ TEST_F(MainMenuTest, PendingChoiceRunsTheSelectWithoutAFrame) {
 // the choice is not shown.
 TEST_F(MainMenuTest, KeysActAfterThirtyFrames) {
   hold_buttons(pad::action);
-  EXPECT_EQ(run_screen(run_main_menu, [](int) {}), 30);
+  EXPECT_EQ(run_screen(game_output.main_menu, [](int) {}), 30);
   EXPECT_EQ(game_requests(),
             (Requests{"screen main_menu", "music media/fishland.ogg 1", "screen puzzle_select"}));
   EXPECT_EQ(game.music_track, track_menu);
@@ -55,7 +56,7 @@ TEST_F(MainMenuTest, KeysActAfterThirtyFrames) {
 TEST_F(MainMenuTest, RowsFollowThePadAndStopAtTheEnds) {
   std::vector<float> rows;
   hold_buttons(pad::down);
-  const int shown = run_screen(run_main_menu, [&](int frame) {
+  const int shown = run_screen(game_output.main_menu, [&](int frame) {
     rows.push_back(menu.menu_row);
     if (frame == 60) hold_buttons(pad::up);
     if (frame == 80) hold_buttons(pad::down);
@@ -80,7 +81,7 @@ TEST_F(MainMenuTest, RowsFollowThePadAndStopAtTheEnds) {
 TEST_F(MainMenuTest, TouchHighlightsAndChoosesOnRelease) {
   touch_at(150, 206);  // "Options"
   std::vector<float> rows;
-  int shown = run_screen(run_main_menu, [&](int frame) {
+  int shown = run_screen(game_output.main_menu, [&](int frame) {
     rows.push_back(menu.menu_row);
     if (frame == 40) lift_touch();
   });
@@ -91,7 +92,7 @@ TEST_F(MainMenuTest, TouchHighlightsAndChoosesOnRelease) {
 
   game_requests().clear();
   touch_at(150, 228);  // "Exit", then away from every row
-  shown = run_screen(run_main_menu, [&](int frame) {
+  shown = run_screen(game_output.main_menu, [&](int frame) {
     if (frame == 35) touch_at(300, 100);
     if (frame == 40) lift_touch();
     if (frame == 60) hold_buttons(pad::action);
@@ -108,7 +109,7 @@ TEST_F(MainMenuTest, EnglishMenuOverTheSettledLogo) {
   isaac_context = IsaacContext{};
   isaac_seed(1);
   std::string difference = "not checked";
-  run_screen(run_title_logo, [&](int frame) {
+  run_screen(game_output.title_logo, [&](int frame) {
     if (frame == 110) {
       difference = check_golden("main_menu_en");
       throw LeaveScreens{};

@@ -3,14 +3,16 @@
 // the profile written on Exit. The title that Exit starts is stubbed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "game/dialog_overlay.h"
+#include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/main_menu.h"
 #include "game/options_menu.h"
-#include "tests/game/screen_driver.h"
+#include "tests/game/screen_plan.h"
 
 namespace {
 
@@ -42,20 +44,19 @@ TEST_F(OptionsMenuTest, TapsStepTheOptionsAndTheirTexts) {
     std::string scroll_text, scroll_text_de, control_text, control_text_de;
   };
   std::vector<Seen> seen;
-  const int32_t taps[] = {0, 0, 1, 1, 2, 2, 7};  // every activation, then Exit
-  touch_at(10, row_y(taps[0]));
-  const int shown = run_screen(run_options_menu, [&](int frame) {
-    if (frame % 2 == 0) {
-      lift_touch();
-      return;
-    }
+  const auto note = [&] {
     seen.push_back({game.language, game.background_scroll, game.control_type, at(game.menu_texts, 16).c_str(),
-                     at(game.menu_texts, 46).c_str(), at(game.menu_texts, 17).c_str(),
-                     at(game.menu_texts, 47).c_str()});
-    if (static_cast<size_t>(frame / 2 + 1) < std::size(taps)) touch_at(10, row_y(taps[frame / 2 + 1]));
-  });
-  EXPECT_EQ(shown, 14);
-  ASSERT_EQ(seen.size(), 7u);
+                    at(game.menu_texts, 46).c_str(), at(game.menu_texts, 17).c_str(),
+                    at(game.menu_texts, 47).c_str()});
+  };
+  Plan plan;
+  for (const int32_t row : {0, 0, 1, 1, 2, 2}) {
+    plan.act([row] { touch_at(10, row_y(row)); }).act([] { lift_touch(); }).act(note);
+  }
+  plan.act([] { touch_at(10, row_y(7)); }).act([] { lift_touch(); }).wait_frames(1);  // Exit
+  plan.act([] { ADD_FAILURE() << "a frame drawn after the one that took Exit"; });
+  run_plan(game_output.options_menu, plan);
+  ASSERT_EQ(seen.size(), 6u);
   const float expected[6][3] = {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 1}, {0, 0, 0}};
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(seen[i].language, expected[i][0]) << i;
@@ -76,73 +77,83 @@ TEST_F(OptionsMenuTest, TapsStepTheOptionsAndTheirTexts) {
   EXPECT_EQ(profile[203], 3);
 }
 
-// The speed changes once per 10 frames on the Cursor Speed row, within
-// 1..10; right and left on another row change nothing but start the delay.
+// Right on the Language row changes nothing but starts the delay. On the
+// Cursor Speed row a held right raises the speed once per 10 frames up to
+// 10, a held left lowers it to 1.
 TEST_F(OptionsMenuTest, CursorSpeedOnTheKeys) {
   std::vector<float> speeds;
-  std::vector<float> delays;
-  hold_buttons(pad::right);
-  run_screen(run_options_menu, [&](int frame) {
-    speeds.push_back(game.cursor_speed);
-    delays.push_back(game.key_delay);
-    if (frame == 40) hold_buttons(pad::down);
-    if (menu.menu_row == 3 && frame < 200) hold_buttons(pad::right);
-    if (frame == 200) hold_buttons(pad::left);
-    if (frame == 400) throw LeaveScreens{};
-  });
-  EXPECT_EQ(speeds[40], 3);
-  EXPECT_EQ(delays[20], 9);  // right on the Language row started the delay
+  const auto note_speed = [&] { speeds.push_back(game.cursor_speed); };
+  Plan plan;
+  plan.act([] { hold_buttons(pad::right); })
+      .wait_until([] { return game.key_delay == 0; })
+      .act([] {
+        EXPECT_EQ(game.key_delay, 9);
+        EXPECT_EQ(menu.menu_row, 0);
+        hold_buttons(pad::down);
+      })
+      .when([] { return menu.menu_row == 3; }, [] { hold_buttons(pad::right); })
+      .each_frame(90, note_speed)
+      .act([] { hold_buttons(pad::left); })
+      .each_frame(110, note_speed)
+      .leave();
+  run_plan(game_output.options_menu, plan);
+  ASSERT_EQ(speeds.size(), 200u);
+  EXPECT_EQ(speeds.front(), 3);
   float last = 3;
-  int last_change = 0;
-  for (int frame = 0; frame < 400; ++frame) {
+  int last_change = -10;
+  for (int frame = 0; frame < 200; ++frame) {
     if (speeds[frame] == last) continue;
     EXPECT_GE(frame - last_change, 10) << frame;
+    EXPECT_EQ(std::abs(speeds[frame] - last), 1) << frame;
     last_change = frame;
     last = speeds[frame];
   }
-  EXPECT_EQ(speeds[199], 10);
-  EXPECT_EQ(speeds[399], 1);
+  EXPECT_EQ(speeds[89], 10);
+  EXPECT_EQ(speeds[199], 1);
 }
 
 // Holding "+" raises the speed once per 10 frames from the end of the
 // entry delay, and highlights the Cursor Speed row; "-" lowers it.
 TEST_F(OptionsMenuTest, SpeedButtonsRepeatWhileHeld) {
   std::vector<float> speeds;
+  const auto note_speed = [&] { speeds.push_back(game.cursor_speed); };
   touch_at(284, 125);
-  run_screen(run_options_menu, [&](int frame) {
-    speeds.push_back(game.cursor_speed);
-    if (frame == 10) {
-      EXPECT_EQ(menu.menu_row, 3);
-    }
-    if (frame == 45) touch_at(194, 125);
-    if (frame == 75) throw LeaveScreens{};
-  });
-  EXPECT_EQ(speeds[19], 3);
-  EXPECT_EQ(speeds[20], 4);
-  EXPECT_EQ(speeds[30], 5);
-  EXPECT_EQ(speeds[40], 6);
-  EXPECT_EQ(speeds[50], 5);
-  EXPECT_EQ(speeds[70], 3);
+  Plan plan;
+  plan.when([] { return game.key_delay == 0; },
+            [&] {
+              EXPECT_EQ(menu.menu_row, 3);
+              note_speed();
+            })
+      .each_frame(25, note_speed)
+      .act([] { touch_at(194, 125); })
+      .each_frame(30, note_speed)
+      .leave();
+  run_plan(game_output.options_menu, plan);
+  ASSERT_EQ(speeds.size(), 56u);
+  // The delay ran out in frame 0; the next frame steps, then every tenth.
+  EXPECT_EQ(speeds[0], 3);
+  EXPECT_EQ(speeds[1], 4);
+  EXPECT_EQ(speeds[10], 4);
+  EXPECT_EQ(speeds[11], 5);
+  EXPECT_EQ(speeds[21], 6);
+  EXPECT_EQ(speeds[26], 6);
+  EXPECT_EQ(speeds[31], 5);
+  EXPECT_EQ(speeds[51], 3);
 }
 
 // Clear Records opens its dialog; the pad still moves the highlight under
 // it; confirming "OK" clears the records and writes the profile.
 TEST_F(OptionsMenuTest, ClearRecordsThroughItsDialog) {
   for (float i = 0; i < 1000; ++i) at(game.records, i) = i;
-  std::vector<float> rows;
-  float dialog_seen = 0;
-  run_screen(run_options_menu, [&](int frame) {
-    rows.push_back(menu.menu_row);
-    if (game.dialog_code > 0) dialog_seen = game.dialog_code;
-    if (frame < 60) hold_buttons(menu.menu_row < 4 ? pad::down : pad::action);
-    if (frame == 60) hold_buttons(pad::down);
-    if (frame == 90) hold_buttons(pad::left);  // "OK"
-    if (frame == 92) hold_buttons(pad::action);
-    if (frame == 120) throw LeaveScreens{};
-  });
-  EXPECT_EQ(dialog_seen, dialog_clear_records);
-  EXPECT_EQ(game.dialog_code, 0);
-  EXPECT_GT(rows[89], 4);  // moved on while the dialog was open
+  Plan plan;
+  plan.act([] { hold_buttons(pad::down); })
+      .when([] { return menu.menu_row == 4; }, [] { hold_buttons(pad::action); })
+      .when([] { return game.dialog_code == dialog_clear_records; }, [] { hold_buttons(pad::down); })
+      .when([] { return menu.menu_row > 4; }, [] { hold_buttons(pad::left); })  // moved on under the dialog
+      .when([] { return dialog.dialog_choice == 1; }, [] { hold_buttons(0); })  // "OK"
+      .press_until(pad::action, [] { return game.dialog_code == 0; }, [] {})
+      .leave();
+  run_plan(game_output.options_menu, plan);
   for (float i = 0; i < 100; ++i) EXPECT_EQ(at(game.records, i), 0);
   const std::vector<uint8_t> profile = read_play_file("media/data/profile.cfg");
   ASSERT_EQ(profile.size(), 204u);

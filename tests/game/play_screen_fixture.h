@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "game/dialog_overlay.h"
+#include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/play_screen.h"
 #include "tests/game/game_fixture.h"
@@ -37,7 +38,7 @@ class PlayScreenTest : public testing::Test {
   // Plays `number` with the script; the answer is run_screen's.
   static int play_puzzle(float number, const std::function<void(int)>& script, int limit = 400) {
     game.puzzle_number = number;
-    return run_screen([] { run_play_loop(); }, script, limit);
+    return run_screen([] { game_output.play_loop(); }, script, limit);
   }
   static const SliderRecord& slider(int i) { return at(game.slider_list, static_cast<float>(i)); }
   static bool requested(const std::string& request) {

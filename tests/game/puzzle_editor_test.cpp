@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/dialog_overlay.h"
+#include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/main_menu.h"
 #include "game/options_menu.h"
@@ -129,7 +130,7 @@ TEST_F(PuzzleEditorTest, UnequalCountsWarnBeforeLoadSaveAndTest) {
       .tap(slot_x(14), 10)
       .wait_until([] { return in_test_play(); })
       .leave();
-  run_plan(run_editor, plan);
+  run_plan(game_output.editor, plan);
   EXPECT_EQ(seen,
             (std::vector<float>{dialog_warning, dialog_load_save, 5, 0, dialog_test_warning, 0, dialog_load_save}));
   EXPECT_EQ(game_requests(), (Requests{"screen editor", "screen play_loop"}));
@@ -185,7 +186,7 @@ TEST_F(PuzzleEditorTest, CursorStopsOnTheBoardAndWrapsOnTheBar) {
       .press(pad::right_shift)
       .act(note_board)
       .leave();
-  run_plan(run_editor, plan);
+  run_plan(game_output.editor, plan);
   EXPECT_EQ(bar_x, (std::vector<float>{200, 220, 240, 260, 280, 300, 0, 300, 280, 260, 280}));
   const std::vector<std::pair<float, float>> expected = {
       {280, 220},  // held down: row 11
@@ -226,7 +227,7 @@ TEST_F(PuzzleEditorTest, HeldNumberButtonStepsEveryTenFramesAndWraps) {
       .then([&] { return game.puzzle_number == 996; })
       .act([] { lift_touch(); })
       .leave();
-  run_plan(run_editor, plan);
+  run_plan(game_output.editor, plan);
   EXPECT_EQ(changes, (std::vector<std::pair<int, float>>{{1, 996}, {11, 1}, {21, 2}}));
   EXPECT_EQ(game.puzzle_number, 996);
   EXPECT_EQ(board_picture()[5], "................");
@@ -257,7 +258,7 @@ TEST_F(PuzzleEditorTest, SaveWritesThePuzzleFileAndLoadReadsItBack) {
       .tap(ok_x, ok_y)
       .wait_until([] { return game.dialog_code == 0; })
       .leave();
-  run_plan(run_editor, plan);
+  run_plan(game_output.editor, plan);
   EXPECT_EQ(first_line, "Save Puzzle &7?");
   EXPECT_EQ(file_bytes("media/data/7.dat"), puzzle_bytes(one_slide));
   EXPECT_EQ(after_clear[5], "................");
@@ -281,7 +282,7 @@ TEST_F(PuzzleEditorTest, TapsWhileADialogIsOpenChangeNothing) {
       .tap(cancel_x, cancel_y)
       .act([] { EXPECT_EQ(game.dialog_code, 0); })
       .leave();
-  run_plan(run_editor, plan);
+  run_plan(game_output.editor, plan);
   EXPECT_EQ(game.puzzle_number, 7);
   EXPECT_EQ(editor.current_tool, cell_pink_pad);
   EXPECT_EQ(board_picture(), one_slide);
@@ -304,7 +305,7 @@ TEST_F(PuzzleEditorTest, SolvedTestPlayReturnsToTheBoardAsItWas) {
       .act([] {})
       .act([] { EXPECT_EQ(game.move_count, 0); })
       .leave();
-  run_plan(run_editor, plan);
+  run_plan(game_output.editor, plan);
   EXPECT_EQ(moves_in_test, 1);
   EXPECT_EQ(board_picture(), one_slide);
   EXPECT_EQ(game.puzzle_number, 7);
@@ -350,7 +351,7 @@ TEST_F(PuzzleEditorTest, TestPlayKeepsTheEditorsBoardAndNumber) {
       .tap(ok_x, ok_y)
       .wait_until([] { return !in_test_play(); })
       .leave();
-  run_plan(run_editor, plan);
+  run_plan(game_output.editor, plan);
   EXPECT_EQ(after_slide[5], "......Y#........");
   EXPECT_EQ(after_restart, two_colours);
   EXPECT_EQ(restart_moves, 0);
@@ -391,7 +392,7 @@ TEST_F(PuzzleEditorTest, FromTheOptionsPaintSaveTestAndBack) {
       .tap(ok_x, ok_y)
       .act([&] { options_after_editor = menu.menu_row; })
       .leave();
-  run_plan(run_options_menu, plan);
+  run_plan(game_output.options_menu, plan);
   EXPECT_EQ(golden, "");
   EXPECT_EQ(options_after_editor, 6);  // the options go on with the editor's row
   const BoardPicture painted = picture_with({{3, ".......#........"},

@@ -10,9 +10,11 @@
 #include <iterator>
 #include <system_error>
 
+#include "game/game_output.h"
 #include "game/program_entry.h"
+#include "runtime/app/frame_step.h"
+#include "runtime/app/runtime_startup.h"
 #include "runtime/core/project_settings.h"
-#include "runtime/core/runtime_startup.h"
 #include "runtime/media/draw_commands.h"
 #include "runtime/media/rgba_buffer.h"
 #include "runtime/platform/platform_clock.h"
@@ -59,53 +61,53 @@ void link_built_media(const fs::path& to) {
   }
 }
 
-}  // namespace
-
-// The linker sends every call of show_screen from another object file here.
-extern "C" void __real__Z11show_screenv();
-extern "C" void __wrap__Z11show_screenv() {
-  if (frame_hook) {
-    in_hook = true;
-    struct Out {
-      ~Out() { in_hook = false; }
-    } out;
-    frame_hook();
-  }
-  __real__Z11show_screenv();
-  ++frames_presented;
+// Every frame step, set_screen's and the runtime's own included.
+void before_frame_step() {
+  if (!frame_hook) return;
+  in_hook = true;
+  struct Out {
+    ~Out() { in_hook = false; }
+  } out;
+  frame_hook();
 }
+void after_frame_step() { ++frames_presented; }
 
-// And every music and sound request of the game.
-extern "C" void __real__Z9PLAYMUSICRK6Stringi(const String& name, int32_t loop);
-extern "C" void __wrap__Z9PLAYMUSICRK6Stringi(const String& name, int32_t loop) {
+// The game's own output, kept when the watchers below take its place.
+GameOutput real_output;
+
+void watch_music(const String& name, int32_t loop) {
   game_requests().push_back("music " + std::string(name.c_str()) + " " + std::to_string(loop));
-  __real__Z9PLAYMUSICRK6Stringi(name, loop);
+  real_output.play_music(name, loop);
 }
-extern "C" int32_t __real__Z10play_soundiff(int32_t slot, float pan, float volume);
-extern "C" int32_t __wrap__Z10play_soundiff(int32_t slot, float pan, float volume) {
+
+int32_t watch_sound(int32_t slot, float pan, float volume) {
   char line[64];
   std::snprintf(line, sizeof line, "sound %d %.2f", static_cast<int>(slot), static_cast<double>(volume));
   game_requests().push_back(line);
-  return __real__Z10play_soundiff(slot, pan, volume);
+  return real_output.play_sound(slot, pan, volume);
 }
 
-// The screens, each wrapped the same way.
-#define GAME_SCREENS(X)                                  \
-  X(void, _Z19run_language_selectv, "language_select") \
-  X(void, _Z14run_title_logov, "title_logo")           \
-  X(void, _Z13run_main_menuv, "main_menu")             \
-  X(void, _Z16run_options_menuv, "options_menu")       \
-  X(void, _Z17run_puzzle_selectv, "puzzle_select")     \
-  X(float, _Z13run_play_loopv, "play_loop")            \
-  X(void, _Z10run_editorv, "editor")                   \
-  X(void, _Z15run_how_to_playv, "how_to_play")
-#define WRAP_SCREEN(type, symbol, name)                 \
-  extern "C" type __real_##symbol();                   \
-  extern "C" type __wrap_##symbol() {                  \
-    if (enter_screen(name)) return __real_##symbol(); \
-    return type();                                     \
+// Each screen: recorded, then run unless stubbed.
+#define GAME_SCREENS(X) \
+  X(language_select) X(title_logo) X(main_menu) X(options_menu) X(puzzle_select) X(play_loop) X(editor) X(how_to_play)
+#define WATCH_SCREEN(screen)                                   \
+  auto watch_##screen() {                                      \
+    if (enter_screen(#screen)) return real_output.screen();    \
+    return decltype(real_output.screen())();                   \
   }
-GAME_SCREENS(WRAP_SCREEN)
+GAME_SCREENS(WATCH_SCREEN)
+
+void watch_the_game() {
+  real_output = game_output;
+#define WATCHER(screen) watch_##screen,
+  game_output = {GAME_SCREENS(WATCHER) watch_music, watch_sound};
+#undef WATCHER
+  frame_step_hooks = {before_frame_step, after_frame_step};
+}
+// From the start: a test enters its first screen through game_output too.
+const bool watching = (watch_the_game(), true);
+
+}  // namespace
 
 void set_frame_hook(std::function<void()> hook) { frame_hook = std::move(hook); }
 

@@ -2,9 +2,10 @@
 // and touches go in through the handheld layer's scripts, and a hook sees
 // every finished frame just before the runtime's frame step presents it.
 //
-// The frame step (show_screen) is reached through the linker's symbol
-// wrapping (-Wl,--wrap, see tests/game/CMakeLists.txt), so the game's own
-// code runs unchanged. The runtime runs on the fake clock, which never
+// The driver watches the game through its hooks: the frame step's watchers
+// see every frame step (set_screen's and the runtime's own included), and
+// game_output's screens, music and sounds pass through recording stand-ins
+// that run the real ones. The runtime runs on the fake clock, which never
 // sleeps, with SDL's dummy drivers and without running shell commands.
 #pragma once
 

@@ -1,30 +1,59 @@
-// Load and fault test of the host's network thread: 100 peers exchanging
-// directed texts while broadcasts flow to a peer that never reads, peers
-// vanish in the middle of a frame and one peer floods the host's own idle
-// player with small frames. Every directed text must arrive exactly once and
-// in order, memory must stay bounded, and the end must leave no thread and
-// no descriptor behind.
+// Load and fault test of a hosted session. Twenty joined processes and a
+// hundred raw sockets use one host at once: directed texts go round two rings
+// and must arrive exactly once and in order, broadcasts must reach every named
+// player but the sender. Meanwhile hostile peers do their worst: garbage
+// frames, a length over 1024, a header dribbled byte by byte, connections
+// left silent, a peer that never reads, a slow reader and a registration
+// flood. A probe between two honest peers must keep arriving within about a
+// second throughout, memory must stay bounded, and a latecomer must still get
+// in. A second test hosts and joins a thousand times and must leave no
+// descriptor and no thread behind.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "forked_process.h"
+#include "net/session_commands.h"
 #include "session_fixture.h"
 
 namespace {
 
-constexpr int PEERS = 100;
-constexpr int ROUNDS = 50;
-constexpr int BROADCASTS_PER_ROUND = 100;
+// How late the probe may arrive: about a second, and more where everything
+// runs several times slower (ThreadSanitizer, an emulated ARM processor).
+#if defined(__SANITIZE_THREAD__) || defined(__arm__)
+constexpr int PROBE_LIMIT_MS = 4000;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr int PROBE_LIMIT_MS = 4000;
+#else
+constexpr int PROBE_LIMIT_MS = 1000;
+#endif
+#else
+constexpr int PROBE_LIMIT_MS = 1000;
+#endif
+
+constexpr int PROCESSES = 20;
+constexpr int RING_PEERS = 80;
+constexpr int ROUNDS = 30;
+constexpr int BROADCASTS = 200;
 constexpr int BROADCAST_SIZE = 1000;
-constexpr int FLOOD_PER_ROUND = 400;
-constexpr int VANISHING = 10;
+constexpr int SILENT = 30;
+constexpr int FLOOD = 400;
+constexpr int PATIENCE_MS = 20000;  // for what must come; only a failing run waits this long
+constexpr int PUSHED = 10000;  // 1000-byte texts, half each for the deaf and the slow reader
+
+using Clock = std::chrono::steady_clock;
 
 long resident_kib() {
   long pages = 0, resident = 0;
@@ -35,123 +64,347 @@ long resident_kib() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// What the reading thread saw; the counters are read while it runs.
-struct Seen {
-  std::vector<int> next_round = std::vector<int>(PEERS, 0);
-  int out_of_order = 0;
-  std::atomic<int> peers_done{0};
-  std::atomic<int> broadcasts{0};
-};
+void raise_descriptor_limit() {
+  rlimit limit;
+  getrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur < 1024 && (limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= 1024)) {
+    limit.rlim_cur = 1024;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
 
-class NetLoad : public HostSession {
- protected:
-  static void SetUpTestSuite() {
-    rlimit limit;
-    getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur < 1024 && (limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= 1024)) {
-      limit.rlim_cur = 1024;
-      setrlimit(RLIMIT_NOFILE, &limit);
+uint16_t next_register_answer(RawPeer& peer);
+
+// The id the host answers, 0 for none. Frames of other kinds that a garbage
+// sender's forged requests may have drawn to this peer are passed over.
+uint16_t register_over(RawPeer& peer, const char* name, uint8_t anonymous = 0) {
+  if (!peer.register_player(name, anonymous)) return 0;
+  return next_register_answer(peer);
+}
+
+uint16_t next_register_answer(RawPeer& peer) {
+  NetMessage answer;
+  while (peer.read_frame(answer, PATIENCE_MS)) {
+    if (answer.type() == NET_REGISTER_ANSWER) return answer.to();
+  }
+  return 0;
+}
+
+// Reads and forgets whatever is waiting.
+void drain(const RawPeer& peer) {
+  char chunk[4096];
+  while (recv(peer.fd(), chunk, sizeof chunk, MSG_DONTWAIT) > 0) {
+  }
+}
+
+RawPeer connect_to_host(uint16_t port, int receive_buffer = 0) {
+  RawPeer peer;
+  EXPECT_TRUE(peer.connect_to(port, receive_buffer));
+  return peer;
+}
+
+// A joined process: one named player that sends ROUNDS texts to the next
+// process's player and counts what reaches its own.
+std::string joined_process(ForkedProcess& parent, int index) {
+  std::string report;
+  const int port = std::stoi(parent.receive());
+  CHECK_IN(report, net_join(String("127.0.0.1"), port) == 1);
+  const auto own = static_cast<uint16_t>(net_register_name(String(("j" + std::to_string(index)).c_str())));
+  CHECK_IN(report, own != 0);
+  parent.send(std::to_string(own));
+  // "<next> <previous> <caster>"
+  std::istringstream ids(parent.receive());
+  int next = 0, previous = 0, caster = 0;
+  ids >> next >> previous >> caster;
+  for (int round = 0; round < ROUNDS; ++round) {
+    CHECK_IN(report, net_send_text(own, static_cast<uint16_t>(next), String(std::to_string(round).c_str())) == 1);
+  }
+  int directed = 0, broadcasts = 0, wrong = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  auto quiet_since = Clock::now();
+  while (Clock::now() < deadline) {
+    const std::string text = net_get_message(own).c_str();
+    if (text.empty()) {
+      // Everything came: wait a little for anything doubled, then stop.
+      if (directed >= ROUNDS && broadcasts >= BROADCASTS && Clock::now() - quiet_since > std::chrono::milliseconds(100)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    quiet_since = Clock::now();
+    const int sender = net_get_last_sender();
+    if (sender == previous && text == std::to_string(directed)) {
+      ++directed;
+    } else if (sender == caster && text.size() == BROADCAST_SIZE) {
+      ++broadcasts;
+    } else {
+      ++wrong;
     }
   }
+  CHECK_IN(report, directed == ROUNDS);
+  CHECK_IN(report, broadcasts == BROADCASTS);
+  CHECK_IN(report, wrong == 0);
+  if (!report.empty()) report += " (directed " + std::to_string(directed) + ", broadcasts " + std::to_string(broadcasts) + ")";
+  parent.send("done");
+  parent.receive();  // stay until the host is finished with us
+  return report;
+}
+
+class NetLoad : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { raise_descriptor_limit(); }
+  void SetUp() override {
+    net_limits.register_within_ms = 2000;
+    create_net_session();
+  }
+  void TearDown() override {
+    destroy_net_session();
+    net_limits = NetLimits{};
+  }
 };
 
-TEST_F(NetLoad, HundredPeersUnderFaultsAndFloods) {
-  // The host's own player, which never collects its texts.
-  queue_local_player("idle");
-  ASSERT_TRUE(wait_until([] { return net_id_assigned(locked([](NetSession& s) { return s.local_players.head->id; })); }));
-  const uint16_t idle = locked([](NetSession& s) { return s.local_players.head->id; });
-  std::thread([] {}).join();  // a checker's own helper thread starts with the first thread
-  const int threads_before = count_entries("/proc/self/task") - 1;  // the session's thread is running
-  const int descriptors_before = count_entries("/proc/self/fd");
-
-  std::vector<RawPeer> peers(PEERS);
-  std::vector<uint16_t> ids(PEERS);
-  for (int i = 0; i < PEERS; ++i) {
-    peers[i] = connect_peer();
-    ids[i] = register_over(peers[i], ("p" + std::to_string(i)).c_str(), 1);
-    ASSERT_NE(ids[i], 0) << i;
+TEST_F(NetLoad, TwentyProcessesAndAHundredRawPeersUnderHostilePeers) {
+  // The processes are forked while this one has no other thread.
+  std::vector<std::unique_ptr<ForkedProcess>> processes;
+  for (int i = 0; i < PROCESSES; ++i) {
+    processes.push_back(std::make_unique<ForkedProcess>([i](ForkedProcess& parent) { return joined_process(parent, i); }));
+    ASSERT_TRUE(processes.back()->started());
   }
-  RawPeer caster = connect_peer(), ear = connect_peer(), flood = connect_peer(), deaf;
-  ASSERT_TRUE(deaf.connect_to(port_, 4096));
-  const uint16_t caster_id = register_over(caster, "caster");
-  ASSERT_NE(register_over(ear, "ear"), 0);
-  ASSERT_NE(register_over(deaf, "deaf"), 0);  // and never reads again
-  const uint16_t flood_id = register_over(flood, "flood", 1);
-  std::vector<RawPeer> vanishing(VANISHING);
-  for (RawPeer& peer : vanishing) {
-    peer = connect_peer();
-    ASSERT_NE(register_over(peer, "gone"), 0);
-  }
+  const uint16_t port = free_port();
+  ASSERT_EQ(net_host(port), 1);
   const long resident_before = resident_kib();
 
-  Seen seen;
+  std::vector<uint16_t> process_ids;
+  for (auto& process : processes) {
+    process->send(std::to_string(port));
+    const std::string id = process->receive();
+    ASSERT_FALSE(id.empty());
+    process_ids.push_back(static_cast<uint16_t>(std::stoi(id)));
+  }
+  std::vector<RawPeer> ring(RING_PEERS);
+  std::vector<uint16_t> ring_ids(RING_PEERS);
+  for (int i = 0; i < RING_PEERS; ++i) {
+    ring[i] = connect_to_host(port);
+    ring_ids[i] = register_over(ring[i], "r", 1);
+    ASSERT_NE(ring_ids[i], 0) << i;
+  }
+  RawPeer caster = connect_to_host(port), ear = connect_to_host(port), probe_out = connect_to_host(port),
+          probe_in = connect_to_host(port), deaf = connect_to_host(port, 4096), slow = connect_to_host(port, 4096),
+          flood = connect_to_host(port), garbage = connect_to_host(port), oversize = connect_to_host(port),
+          dribbler = connect_to_host(port), pusher = connect_to_host(port);
+  const uint16_t caster_id = register_over(caster, "caster");
+  ASSERT_NE(register_over(ear, "ear"), 0);
+  const uint16_t probe_out_id = register_over(probe_out, "q", 1);
+  const uint16_t probe_in_id = register_over(probe_in, "q", 1);
+  const uint16_t deaf_id = register_over(deaf, "deaf");  // and never reads again
+  const uint16_t slow_id = register_over(slow, "slow");
+  const uint16_t pusher_id = register_over(pusher, "p", 1);
+  ASSERT_NE(deaf_id, 0);
+  ASSERT_NE(slow_id, 0);
+  ASSERT_NE(pusher_id, 0);
+  ASSERT_NE(register_over(garbage, "g", 1), 0);
+  const uint16_t oversize_id = register_over(oversize, "o", 1);
+  ASSERT_NE(caster_id, 0);
+  ASSERT_NE(probe_in_id, 0);
+  ASSERT_NE(oversize_id, 0);
+  for (int i = 0; i < PROCESSES; ++i) {
+    processes[i]->send(std::to_string(process_ids[(i + 1) % PROCESSES]) + " " +
+                       std::to_string(process_ids[(i + PROCESSES - 1) % PROCESSES]) + " " + std::to_string(caster_id));
+  }
+
   std::atomic<bool> stop{false};
+  std::atomic<int> ring_done{0}, ring_wrong{0}, ear_broadcasts{0}, probes{0};
+  std::atomic<int> worst_probe_ms{0};
+  const Clock::time_point started = Clock::now();
+  // Probes carry their sending time in milliseconds since `started`.
+  auto elapsed_ms = [started] {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
+  };
+  std::vector<int> next_round(RING_PEERS, 0);
   std::thread reader([&] {
     NetMessage frame;
     while (!stop) {
-      for (int i = 0; i < PEERS; ++i) {
-        peers[i].fill(0);
-        while (peers[i].read_frame(frame, 0)) {
-          const int sender = (i + PEERS - 1) % PEERS;
-          if (frame.type() != NET_TEXT || frame.from() != ids[sender] ||
-              std::to_string(seen.next_round[i]) != std::string(frame.text(), frame.length())) {
-            ++seen.out_of_order;
+      for (int i = 0; i < RING_PEERS; ++i) {
+        ring[i].fill(0);
+        while (ring[i].read_frame(frame, 0)) {
+          if (frame.type() != NET_TEXT) continue;  // drawn by forged requests
+          const int sender = (i + RING_PEERS - 1) % RING_PEERS;
+          if (frame.from() != ring_ids[sender] ||
+              std::to_string(next_round[i]) != std::string(frame.text(), frame.length())) {
+            ++ring_wrong;
           }
-          if (++seen.next_round[i] == ROUNDS) ++seen.peers_done;
+          if (++next_round[i] == ROUNDS) ++ring_done;
         }
       }
-      ear.fill(1);
+      ear.fill(0);
       while (ear.read_frame(frame, 0)) {
-        if (frame.type() == NET_TEXT && frame.from() == caster_id && frame.length() == BROADCAST_SIZE) ++seen.broadcasts;
+        if (frame.type() == NET_TEXT && frame.from() == caster_id && frame.length() == BROADCAST_SIZE) ++ear_broadcasts;
+      }
+      probe_in.fill(1);
+      while (probe_in.read_frame(frame, 0)) {
+        if (frame.type() != NET_TEXT || frame.from() != probe_out_id) continue;
+        const int sent = std::stoi(std::string(frame.text(), frame.length()));
+        const int now = elapsed_ms();
+        int worst = worst_probe_ms;
+        while (now - sent > worst && !worst_probe_ms.compare_exchange_weak(worst, now - sent)) {
+        }
+        ++probes;
       }
     }
   });
+  std::thread prober([&] {
+    while (!stop) {
+      const std::string now = std::to_string(elapsed_ms());
+      probe_out.send_frame(NET_TEXT, probe_in_id, probe_out_id, now.data(), static_cast<int32_t>(now.size()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
 
+  // The hostile peers, each on its own thread.
+  std::atomic<int> flood_ids{0}, flood_refusals{0};
+  uint16_t dribbled_id = 0;
+  std::vector<std::thread> hostile;
+  hostile.emplace_back([&] {  // reads 4 KB now and then
+    char chunk[4096];
+    while (!stop) {
+      recv(slow.fd(), chunk, sizeof chunk, MSG_DONTWAIT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+  });
+  hostile.emplace_back([&] {  // more for the deaf and the slow reader than their sockets hold
+    const std::string text(1000, 'p');
+    for (int i = 0; i < PUSHED && !stop; ++i) {
+      pusher.send_frame(NET_TEXT, i % 2 ? deaf_id : slow_id, pusher_id, text.data(), 1000);
+      if (i % 100 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  hostile.emplace_back([&] {  // frames of every type but texts and removals, any length up to 1024
+    std::mt19937 random(7);
+    std::vector<uint8_t> payload(1024);
+    for (int i = 0; i < 2000 && !stop; ++i) {
+      uint8_t type = static_cast<uint8_t>(random());
+      if (type == NET_TEXT || type == NET_REMOVE_PLAYER) type = 77;
+      for (uint8_t& byte : payload) byte = static_cast<uint8_t>(random());
+      NetMessage frame;
+      const auto to = static_cast<uint16_t>(random() % 2 ? 0 : random());
+      build_message(frame, type, to, static_cast<uint16_t>(random()), payload.data(), static_cast<int32_t>(random() % 1025));
+      garbage.send_frame(frame);
+      if (i % 50 == 0) {
+        drain(garbage);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+  });
+  hostile.emplace_back([&] {  // one registration, a byte at a time
+    NetMessage registration;
+    build_registration(registration, -1, NET_ID_QUEUED, 0, 0, "dribbled");
+    for (int i = 0; i < registration.frame_size(); ++i) {
+      dribbler.send_bytes(registration.bytes + i, 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    dribbled_id = next_register_answer(dribbler);
+  });
+  hostile.emplace_back([&] {  // far more registrations than one connection may hold
+    for (int i = 0; i < FLOOD; ++i) flood.register_player("f", 1);
+    NetMessage answer;
+    while (flood_ids + flood_refusals < FLOOD && flood.read_frame(answer, PATIENCE_MS)) {
+      if (answer.type() != NET_REGISTER_ANSWER) continue;
+      if (answer.to() == 0) {
+        ++flood_refusals;
+      } else {
+        ++flood_ids;
+      }
+    }
+  });
+  const uint8_t too_long[8] = {NET_TEXT, 0x01, 0x04, 0, 0, 0, 0, 'x'};  // length 1025
+  ASSERT_TRUE(oversize.send_bytes(too_long, sizeof too_long));
+  std::vector<RawPeer> silent;
+  for (int i = 0; i < SILENT; ++i) {
+    silent.push_back(connect_to_host(port));
+    if (i % 5 == 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  // The honest traffic.
   const std::string big(BROADCAST_SIZE, 'b');
   for (int round = 0; round < ROUNDS; ++round) {
     const std::string text = std::to_string(round);
-    for (int i = 0; i < PEERS; ++i) {
-      ASSERT_TRUE(peers[i].send_frame(NET_TEXT, ids[(i + 1) % PEERS], ids[i], text.data(),
-                                      static_cast<int32_t>(text.size())));
+    for (int i = 0; i < RING_PEERS; ++i) {
+      ASSERT_TRUE(ring[i].send_frame(NET_TEXT, ring_ids[(i + 1) % RING_PEERS], ring_ids[i], text.data(),
+                                     static_cast<int32_t>(text.size())));
     }
-    for (int b = 0; b < BROADCASTS_PER_ROUND; ++b) {
+    for (int b = 0; b < BROADCASTS / ROUNDS + (round < BROADCASTS % ROUNDS ? 1 : 0); ++b) {
       ASSERT_TRUE(caster.send_frame(NET_TEXT, NET_ID_EVERYBODY, caster_id, big.data(), BROADCAST_SIZE));
     }
-    for (int f = 0; f < FLOOD_PER_ROUND; ++f) ASSERT_TRUE(flood.send_frame(NET_TEXT, idle, flood_id, "f", 1));
-    if (round % 5 == 0 && round / 5 < VANISHING) {
-      RawPeer& peer = vanishing[round / 5];
-      const uint8_t half_header[4] = {NET_TEXT, 20, 0, static_cast<uint8_t>(ids[0] & 0xFF)};
-      ASSERT_TRUE(peer.send_bytes(half_header, sizeof half_header));
-      peer.close_now();
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
-  const bool delivered = wait_until(
-      [&] { return seen.peers_done == PEERS && seen.broadcasts == ROUNDS * BROADCASTS_PER_ROUND; }, 40000);
+  // A latecomer gets in once the silent connections have been closed.
+  uint16_t latecomer_id = 0;
+  RawPeer latecomer;
+  const auto give_up = Clock::now() + std::chrono::seconds(20);
+  while (latecomer_id == 0 && Clock::now() < give_up) {
+    latecomer = connect_to_host(port);
+    latecomer_id = register_over(latecomer, "late");
+    if (latecomer_id == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_NE(latecomer_id, 0);
+  for (RawPeer& peer : silent) EXPECT_TRUE(peer.closed_within(PATIENCE_MS));
+
+  for (auto& process : processes) EXPECT_EQ(process->receive(60000), "done");
+  const bool delivered =
+      wait_until([&] { return ring_done == RING_PEERS && ear_broadcasts == BROADCASTS; }, 30000);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // anything doubled would show now
   stop = true;
   reader.join();
-  ASSERT_TRUE(delivered) << "peers done " << seen.peers_done << ", broadcasts " << seen.broadcasts;
-  EXPECT_EQ(seen.out_of_order, 0);
-  for (int i = 0; i < PEERS; ++i) EXPECT_EQ(seen.next_round[i], ROUNDS) << i;
+  prober.join();
+  for (std::thread& thread : hostile) thread.join();
 
-  EXPECT_LE(locked([](NetSession& s) { return s.local_players.head->inbox.count; }), NET_INBOX_LIMIT);
-  EXPECT_GE(leave_ids().size(), static_cast<size_t>(VANISHING));
+  EXPECT_TRUE(delivered) << "ring peers done " << ring_done << ", broadcasts " << ear_broadcasts;
+  EXPECT_EQ(ring_wrong, 0);
+  EXPECT_GT(probes, 10);
+  EXPECT_LT(worst_probe_ms, PROBE_LIMIT_MS);
+  EXPECT_NE(dribbled_id, 0);
+  EXPECT_EQ(flood_ids, net_limits.players_per_connection);
+  EXPECT_EQ(flood_refusals, FLOOD - net_limits.players_per_connection);
+  EXPECT_TRUE(oversize.closed_within(3000));
+  const std::vector<uint16_t> left = leave_ids();
+  for (uint16_t dropped : {oversize_id, deaf_id, slow_id}) {
+    EXPECT_NE(std::find(left.begin(), left.end(), dropped), left.end()) << dropped;
+  }
   const long growth_kib = resident_kib() - resident_before;
   EXPECT_LT(growth_kib, 64 * 1024) << "resident memory grew by " << growth_kib << " KiB";
 
-  const auto end_started = std::chrono::steady_clock::now();
-  destroy_net_session();
-  EXPECT_LT(std::chrono::steady_clock::now() - end_started, std::chrono::seconds(10));
-  peers.clear();
-  vanishing.clear();
-  caster.close_now();
-  ear.close_now();
-  flood.close_now();
-  deaf.close_now();
-  EXPECT_EQ(count_entries("/proc/self/task"), threads_before);
-  EXPECT_EQ(count_entries("/proc/self/fd"), descriptors_before - 3);  // listener and the self-connection's two ends
-  create_net_session();  // for the fixture's own end
+  for (auto& process : processes) {
+    process->send("finish");
+    EXPECT_EQ(process->finish(), "");
+  }
+}
+
+TEST_F(NetLoad, AThousandHostAndJoinRoundsLeaveNoDescriptorOrThread) {
+  ForkedProcess host([](ForkedProcess& parent) {
+    std::string report;
+    const uint16_t port = free_port();
+    CHECK_IN(report, net_host(port) == 1);
+    parent.send(std::to_string(port));
+    parent.receive(600000);
+    return report;
+  });
+  ASSERT_TRUE(host.started());
+  const int port = std::stoi(host.receive());
+  std::thread([] {}).join();  // a checker's own helper thread starts with the first thread
+  const int threads = count_entries("/proc/self/task");
+  const int descriptors = count_entries("/proc/self/fd");
+  const uint16_t own_port = free_port();
+  for (int round = 0; round < 1000; ++round) {
+    ASSERT_EQ(net_host(own_port), 1) << round;
+    ASSERT_EQ(net_register_name(String("a")), 101) << round;
+    ASSERT_EQ(net_join(String("127.0.0.1"), port), 1) << round;
+    net_end_session();
+  }
+  // At most as many: an emulator's own threads come and go.
+  EXPECT_LE(count_entries("/proc/self/task"), threads);
+  EXPECT_EQ(count_entries("/proc/self/fd"), descriptors);
+  host.send("finish");
+  EXPECT_EQ(host.finish(), "");
 }
 
 }  // namespace

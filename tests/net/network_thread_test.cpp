@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "net/session_commands.h"
 #include "session_fixture.h"
 
 namespace {
@@ -113,13 +114,16 @@ TEST_F(HostSession, APeerThatClosesTakesAllItsPlayersWithIt) {
   EXPECT_EQ(text_of(got), "c>b");
 }
 
-TEST_F(HostSession, IdsStopAtFEFF) {
+TEST_F(HostSession, IdsStopAtFEFFAndRefusalsAreAnsweredWithIdZero) {
   locked([](NetSession& s) { return s.next_player_id = NET_ID_LAST; });
   RawPeer a = connect_peer();
   const uint16_t last = register_over(a, "last");
   EXPECT_EQ(last, NET_ID_LAST);
   ASSERT_TRUE(a.register_player("one too many"));
-  EXPECT_EQ(ask(a, NET_JOIN_CHECK, last).type(), NET_JOIN_CHECK);  // the registration got no answer
+  NetMessage refusal;
+  ASSERT_TRUE(a.read_frame(refusal));
+  EXPECT_EQ(refusal.type(), NET_REGISTER_ANSWER);
+  EXPECT_EQ(refusal.to(), 0);
   EXPECT_EQ(locked([](NetSession& s) { return s.remote_players.count; }), 1);
 }
 
@@ -264,6 +268,102 @@ TEST_F(HostSession, WhileNotAcceptingNewPeersWaitAndRegistrationsGoUnanswered) {
   locked([](NetSession& s) { return s.accepting_players = 1; });
   ASSERT_TRUE(waiting.read_frame(none));
   EXPECT_EQ(none.type(), NET_REGISTER_ANSWER);
+}
+
+// A host whose limits are short enough to watch them work.
+class HostWithShortLimits : public HostSession {
+ protected:
+  void SetUp() override {
+    net_limits.register_within_ms = 300;
+    net_limits.send_stall_ms = 300;
+    net_limits.outgoing_bytes = 16384;
+    net_limits.players_per_connection = 4;
+    HostSession::SetUp();
+  }
+  void TearDown() override {
+    HostSession::TearDown();
+    net_limits = NetLimits{};
+  }
+
+  static bool has_left(uint16_t id) {
+    for (uint16_t left : leave_ids()) {
+      if (left == id) return true;
+    }
+    return false;
+  }
+
+  // Sends 1000-byte texts to `target` until its player leaves (true) or 64 MB went.
+  static bool flood_until_dropped(RawPeer& sender, uint16_t sender_id, uint16_t target) {
+    const std::string big(1000, 'f');
+    for (int batch = 0; batch < 640; ++batch) {
+      for (int i = 0; i < 100; ++i) {
+        if (!sender.send_frame(NET_TEXT, target, sender_id, big.data(), 1000)) return false;
+      }
+      if (has_left(target)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+};
+
+TEST_F(HostWithShortLimits, APeerThatOverflowsOrStallsIsDroppedAndTheOthersAreServed) {
+  struct Case {
+    const char* what;
+    int32_t outgoing_bytes;
+  };
+  // A small buffer overflows first; a huge one never does, so the stall drops.
+  for (const Case& c : {Case{"overflow", 16384}, Case{"stall", 64 << 20}}) {
+    SCOPED_TRACE(c.what);
+    net_end_session();  // the limits change only while no thread runs
+    net_limits.outgoing_bytes = c.outgoing_bytes;
+    ASSERT_EQ(net_host(port_), 1);
+    RawPeer a = connect_peer(), b = connect_peer(), deaf;
+    ASSERT_TRUE(deaf.connect_to(port_, 4096));
+    const uint16_t aid = register_over(a, "a");
+    const uint16_t bid = register_over(b, "b");
+    const uint16_t deaf_id = register_over(deaf, "deaf");
+    ASSERT_TRUE(flood_until_dropped(a, aid, deaf_id));
+    ASSERT_TRUE(a.send_frame(NET_TEXT, bid, aid, "still here", 10));
+    NetMessage got;
+    ASSERT_TRUE(b.read_frame(got));
+    EXPECT_EQ(text_of(got), "still here");
+  }
+}
+
+TEST_F(HostWithShortLimits, SilentConnectionsAreClosedSoHonestPeersCanJoin) {
+  std::vector<RawPeer> silent;
+  // In small bursts: the host takes one waiting connection per pass, and a
+  // full listen queue would make the next connect wait a second.
+  for (int i = 0; i < 140; ++i) {
+    silent.push_back(connect_peer());
+    if (i % 5 == 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (RawPeer& peer : silent) EXPECT_TRUE(peer.closed_within(5000));
+  RawPeer honest = connect_peer();
+  const uint16_t id = register_over(honest, "honest");
+  ASSERT_NE(id, 0);
+  // Registered in time: kept past the limit. The host's own connection,
+  // which registered nobody, is kept as well.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(ask(honest, NET_JOIN_CHECK, id).value(), 1);
+  queue_local_player("own");
+  EXPECT_TRUE(wait_until([] { return net_id_assigned(locked([](NetSession& s) { return s.local_players.head->id; })); }));
+  EXPECT_TRUE(thread_running());
+}
+
+TEST_F(HostWithShortLimits, OneConnectionRegistersAtMostItsLimitOfPlayers) {
+  RawPeer flood = connect_peer(), other = connect_peer();
+  for (int i = 0; i < 4; ++i) ASSERT_NE(register_over(flood, "f"), 0) << i;
+  ASSERT_TRUE(flood.register_player("one too many"));
+  NetMessage refusal;
+  ASSERT_TRUE(flood.read_frame(refusal));
+  EXPECT_EQ(refusal.type(), NET_REGISTER_ANSWER);
+  EXPECT_EQ(refusal.to(), 0);
+  EXPECT_NE(register_over(other, "other"), 0);
+  // A player removed makes room again.
+  ASSERT_TRUE(flood.send_frame(NET_REMOVE_PLAYER, NET_ID_HOST, 101));
+  ASSERT_TRUE(wait_until([] { return leave_ids().size() == 1; }));
+  EXPECT_NE(register_over(flood, "again"), 0);
 }
 
 TEST_F(JoinedSession, AnAbandonedRegistrationIsHandedBackWhenItsAnswerComes) {

@@ -110,18 +110,21 @@ TEST(SocketLayer, ReceiveTellsDataNothingCloseAndResetApart) {
   init_sockets();
   Pair pair = make_pair();
   char buffer[16];
+  bool was_reset = true;
   EXPECT_EQ(recv_socket(pair.slot, buffer, sizeof buffer), -2);
   ASSERT_TRUE(pair.raw.send_bytes("abc", 3));
   EXPECT_TRUE(wait_until([&] { return recv_socket(pair.slot, buffer, sizeof buffer) == 3; }));
   EXPECT_EQ(std::memcmp(buffer, "abc", 3), 0);
   shutdown(pair.raw.fd(), SHUT_WR);  // FIN
-  EXPECT_TRUE(wait_until([&] { return recv_socket(pair.slot, buffer, sizeof buffer) == 0; }));
+  EXPECT_TRUE(wait_until([&] { return recv_socket(pair.slot, buffer, sizeof buffer, &was_reset) == 0; }));
+  EXPECT_FALSE(was_reset);
 
   Pair reset = make_pair();
   linger abort_on_close{1, 0};
   setsockopt(reset.raw.fd(), SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
   reset.raw.close_now();  // RST
-  EXPECT_TRUE(wait_until([&] { return recv_socket(reset.slot, buffer, sizeof buffer) == 0; }));
+  EXPECT_TRUE(wait_until([&] { return recv_socket(reset.slot, buffer, sizeof buffer, &was_reset) == 0; }));
+  EXPECT_TRUE(was_reset);
   // A departed peer answers -1 and does not raise SIGPIPE.
   int32_t answer = 0;
   for (int i = 0; i < 3 && answer != -1; ++i) answer = send_socket(reset.slot, "hello", 5, nullptr);
@@ -139,6 +142,55 @@ TEST(SocketLayer, SendToAPeerThatNeverReadsGivesUp) {
   }
   EXPECT_EQ(answer, -1);
   EXPECT_EQ(socket_last_error(), ETIMEDOUT);
+  shutdown_sockets();
+}
+
+TEST(SocketLayer, SendNowTakesWhatFitsAndNeverWaits) {
+  init_sockets();
+  Pair pair = make_pair();
+  std::vector<char> chunk(65536, 'z');
+  int32_t answer = 1;
+  int64_t taken = 0;
+  for (int i = 0; i < 4096 && answer > 0; ++i) {
+    answer = send_socket_now(pair.slot, chunk.data(), static_cast<int32_t>(chunk.size()));
+    ASSERT_LE(answer, static_cast<int32_t>(chunk.size()));
+    taken += answer;
+  }
+  EXPECT_EQ(answer, 0);  // full, and the call came back
+  int64_t read = 0;
+  while (read < taken) {
+    char sink[65536];
+    const ssize_t n = recv(pair.raw.fd(), sink, sizeof sink, 0);
+    ASSERT_GT(n, 0);
+    read += n;
+  }
+  EXPECT_TRUE(wait_until([&] { return send_socket_now(pair.slot, "more", 4) == 4; }));
+  linger abort_on_close{1, 0};
+  setsockopt(pair.raw.fd(), SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+  pair.raw.close_now();
+  EXPECT_TRUE(wait_until([&] { return send_socket_now(pair.slot, "gone", 4) == -1; }));
+  const int32_t udp = open_udp(0);
+  EXPECT_EQ(send_socket_now(udp, "x", 1), -1);
+  shutdown_sockets();
+}
+
+TEST(SocketLayer, ABlockingReceiveEndsAtItsTimeOutAndSlotsKnowTheirOwnEnd) {
+  init_sockets();
+  Pair pair = make_pair();
+  set_socket_blocking(pair.slot, 1);
+  set_socket_receive_timeout(pair.slot, 20);
+  char buffer[4];
+  EXPECT_EQ(recv_socket(pair.slot, buffer, sizeof buffer), -2);
+
+  IpEndpoint own{};
+  ASSERT_EQ(socket_local_endpoint(pair.slot, &own), 1);
+  sockaddr_in remote{};
+  socklen_t size = sizeof remote;
+  ASSERT_EQ(getpeername(pair.raw.fd(), reinterpret_cast<sockaddr*>(&remote), &size), 0);
+  EXPECT_EQ(own.address, remote.sin_addr.s_addr);
+  EXPECT_EQ(own.port, remote.sin_port);
+  EXPECT_EQ(socket_local_endpoint(SOCKET_SLOT_COUNT, &own), 0);
+  EXPECT_EQ(own.address | own.port, 0u);
   shutdown_sockets();
 }
 

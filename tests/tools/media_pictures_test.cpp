@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/media_pictures.h"
+#include "game/media_pictures.h"
 #include "tools/png_file.h"
 
 using namespace content;
@@ -27,13 +27,16 @@ TEST(MediaPictures, SizesLayoutsAndKeyColour) {
     ASSERT_EQ(img.height(), picture.height);
     EXPECT_LE(img.width(), 320);
     EXPECT_LE(img.height(), 240);
-    EXPECT_EQ(img.width() % picture.tile_w, 0);
-    EXPECT_GE((img.width() / picture.tile_w) * (img.height() / picture.tile_h), picture.count);
+    if (picture.count > 0) {
+      EXPECT_EQ(img.width() % picture.tile_w, 0);
+      EXPECT_GE((img.width() / picture.tile_w) * (img.height() / picture.tile_h), picture.count);
+    }
+    const bool font_key = picture.first_sprite == 0;  // the runtime's font
     int odd = 0, shown = 0;
     for (int y = 0; y < img.height(); ++y)
       for (int x = 0; x < img.width(); ++x) {
         const Rgb c = img.get(x, y);
-        if (picture.font_key) {
+        if (font_key) {
           // Black is the runtime font's key: a visible pixel must not turn black in RGB565.
           if (c != Rgb{0, 0, 0} && to_rgb565(c) == 0) ++odd;
           if (c != Rgb{0, 0, 0}) ++shown;
@@ -57,23 +60,11 @@ int ink_right(const RgbImage& sheet, int index, int per_row, int w, int h) {
 }
 
 int large_advance(char ch) {
-  switch (ch) {
-    case 'f': case 's': case 't': return 6;
-    case '!': case '(': case ')': case '.': case 'l': return 4;
-    case 'I': case 'i': return 3;
-    case 'N': return 8;
-    case 'M': case 'W': case 'm': case 'w': case '&': return 9;
-    default: return 7;
-  }
+  return large_font_advance + glyph_correction(large_font_corrections, static_cast<unsigned char>(ch));
 }
 
 int small_advance(char ch) {
-  switch (ch) {
-    case '(': return 3;
-    case 'I': case 'i': case ')': case 'l': return 2;
-    case 'M': case 'm': return 6;
-    default: return 5;
-  }
+  return small_font_advance + glyph_correction(small_font_corrections, static_cast<unsigned char>(ch));
 }
 
 TEST(MediaPictures, FontInkFitsTheAdvances) {

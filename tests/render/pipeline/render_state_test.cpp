@@ -178,9 +178,9 @@ TEST_F(RenderStateTest, SwitchesAndTexture) {
   }
 }
 
-TEST_F(RenderStateTest, DrawVertexArrayChecksItsInputAndDrawsNothing) {
+TEST_F(RenderStateTest, DrawVertexArrayIgnoresBadInput) {
+  set_ortho(0, 320, 240, 0, -1.0f, 1.0f);
   const float fan[] = {0, 0, 0, 0, 50, 0, 1, 0, 50, 50, 1, 1, 0, 50, 0, 1};
-  draw_vertex_array(6, 4, fan, 0, 0, 1, 0, 0);
   draw_vertex_array(6, 100, nullptr, 0, 0, 1, 0, 0);
   draw_vertex_array(9, 4, fan, 0, 0, 1, 0, 0);
   draw_vertex_array(4, -3, fan, 0, 0, 1, 0, 0);

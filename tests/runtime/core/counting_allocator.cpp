@@ -3,11 +3,12 @@
 #include <cstdlib>
 #include <new>
 
-AllocationLog allocation_log = {0, 0, false};
+AllocationLog allocation_log = {0, 0, false, 0};
 
 namespace {
 
 void* counted_allocation(size_t size) noexcept {
+  if (allocation_log.fail_in > 0 && --allocation_log.fail_in == 0) allocation_log.fail_next = true;
   if (allocation_log.fail_next) {
     allocation_log.fail_next = false;
     return nullptr;

@@ -1,6 +1,6 @@
 // The test program's own operator new and delete: they count allocations and
-// can refuse the next one, so a test sees exactly when an array takes a new
-// block, how large it is, and what a failed allocation does.
+// can refuse the next one, or the n-th from now, so a test sees exactly when an
+// array takes a new block, how large it is, and what a failed allocation does.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@ struct AllocationLog {
   int64_t count;     // allocations so far
   size_t last_size;  // bytes asked for by the last one
   bool fail_next;    // the next allocation fails (nothrow forms answer null)
+  int64_t fail_in;   // > 0: counts down per allocation; the one reaching 0 fails
 };
 
 extern AllocationLog allocation_log;

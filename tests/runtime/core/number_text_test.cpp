@@ -123,6 +123,17 @@ TEST(NumberText, FormatIntoACallersBuffer) {
   EXPECT_STREQ(format_number_g(0.25, 10, buffer), ".25");
   EXPECT_STREQ(format_number_g(-0.0, 10, buffer), "-");  // the constructors turn this into "0"
   EXPECT_STREQ(format_number_g(1e-7, 3, buffer), "1.00e-07");
+  // Whole numbers print their digits while the precision holds them all.
+  struct Case {
+    double value;
+    int32_t precision;
+    const char* text;
+  };
+  for (const Case& c : {Case{999, 3, "999"}, Case{1000, 3, "1.00e+03"}, Case{-12, 2, "-12"}, Case{100, 2, "1.0e+02"},
+                        Case{-9999999999.0, 10, "-9999999999"}, Case{4294967296.0, 10, "4294967296"},
+                        Case{7, 1, "7"}, Case{10, 1, "1e+01"}}) {
+    EXPECT_STREQ(format_number_g(c.value, c.precision, buffer), c.text) << c.value << " " << c.precision;
+  }
 }
 
 }  // namespace

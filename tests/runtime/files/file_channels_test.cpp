@@ -116,6 +116,31 @@ TEST_F(Channels, MemoryBlockEndsGentlyDiskFileDoesNot) {
       3);
 }
 
+// A disk file's bytes one at a time, read unsigned, between a word, seeks
+// and the end: each byte comes from where the position stands, and one past
+// the last is error 3.
+TEST_F(Channels, DiskFileBytesOneAtATime) {
+  write("bytes.bin", "\x01\xff\x03\x04\x05");
+  ASSERT_EQ(file_open(2, String("bytes.bin"), 1), 1);
+  int32_t value = -1;
+  file_read_byte(2, value);
+  EXPECT_EQ(value, 1);
+  file_read_byte(2, value);
+  EXPECT_EQ(value, 255);
+  EXPECT_EQ(file_get_position(2), 2);
+  file_read_word(2, value);
+  EXPECT_EQ(value, 0x0403);
+  file_seek(2, 1, 0);
+  file_read_byte(2, value);
+  EXPECT_EQ(value, 255);
+  file_seek(2, 4, 0);
+  file_read_byte(2, value);
+  EXPECT_EQ(value, 5);
+  EXPECT_EQ(file_is_at_end(2), 1);
+  EXPECT_FATAL_ERROR(file_read_byte(2, value), 3);
+  file_close(2);
+}
+
 TEST_F(Channels, BadChannelsAreErrorSeven) {
   int32_t value;
   EXPECT_FATAL_ERROR(file_open(8, String("x"), 1), 7);

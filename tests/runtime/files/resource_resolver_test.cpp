@@ -88,13 +88,23 @@ TEST_F(Resolver, FileOnDiskWinsAndIsAnsweredAsRequested) {
   EXPECT_EQ(context->kept_buffer, nullptr);
 }
 
-TEST_F(Resolver, MemoryNamesPassAndBlocksDieWithTheNextCall) {
+TEST_F(Resolver, MemoryNamesPassAndBlocksLiveUntilAnotherName) {
   use_program(hello_program);
   ASSERT_EQ(resolve("hello.txt", 1), 1);
   const std::string first = out;
-  EXPECT_EQ(resolve(first.c_str(), 1), 1);  // a memory name stands for itself...
+  // A reader that resolves the kept block's own name again still reads it...
+  EXPECT_EQ(resolve(first.c_str(), 1), 1);
   EXPECT_EQ(first, out);
-  EXPECT_EQ(contents(out), "<no open>");    // ...but this call released the block it names
+  EXPECT_EQ(contents(out), "hello");
+  EXPECT_EQ(resolve(first.c_str(), 0), 1);
+  EXPECT_EQ(contents(out), "hello");
+  // ...and any other name lets it go.
+  static const uint8_t bytes[2] = {'h', 'i'};
+  MemoryFile block(bytes, 2);
+  EXPECT_EQ(resolve(block.name(), 1), 1);
+  EXPECT_STREQ(out, block.name());
+  EXPECT_EQ(contents(first.c_str()), "<no open>");
+  EXPECT_EQ(contents(out), "hi");
   EXPECT_EQ(resolve("", 1), 0);
   EXPECT_STREQ(out, "");
   EXPECT_EQ(resolve(nullptr, 1), 0);

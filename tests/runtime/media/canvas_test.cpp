@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "render/pipeline/render_state.h"
+#include "runtime/media/line_walk.h"
 #include "tests/runtime/media/canvas_support.h"
 
 namespace {
@@ -135,6 +136,16 @@ TEST_F(CanvasTest, FillClippedRectAgainstReference) {
       EXPECT_EQ(canvas_pixels(), expected) << c.x << "," << c.y << " " << c.w << "x" << c.h << " alpha " << alpha;
     }
   }
+  // Rows of every width up to 72, from every start in the first 3 columns.
+  for (int32_t w = 1; w <= 72; ++w) {
+    for (int32_t x = 0; x < 3; ++x) {
+      prepare_canvas(80, 3);
+      set_canvas_viewport(1, 1, 78, 1);
+      const std::vector<uint16_t> expected = reference_fill(x, 0, w, 1, 0x1234);
+      canvas.fill_clipped_rect(x, 0, w, 1, 0x1234);
+      ASSERT_EQ(canvas_pixels(), expected) << x << " " << w;
+    }
+  }
   // Sums beyond 32 bits: from far left to column 8, and from far right.
   prepare_canvas(40, 30);
   set_canvas_viewport(6, 4, 20, 15);
@@ -210,6 +221,41 @@ TEST_F(CanvasTest, LinesAreBresenhamWalks) {
     canvas.trace_line(x1, y1, x2, y2, 0xFFFF);
     ASSERT_EQ(drawn_points(), walk_line(x1, y1, x2, y2)) << x1 << "," << y1 << " - " << x2 << "," << y2;
   }
+}
+
+TEST(LineWalk, ClosedFormMatchesTheWalkAndTheWideFormula) {
+  // Against the walk itself for short lines: every step's state.
+  for (int64_t major = 1; major <= 40; ++major) {
+    for (int64_t minor = 0; minor <= major; ++minor) {
+      int64_t k = 0, e = 2 * minor - major;
+      for (int64_t i = 0; i <= major; ++i) {
+        const LineWalkState state = line_walk_at(minor, major, i);
+        ASSERT_EQ(state.k, k) << minor << "/" << major << " at " << i;
+        ASSERT_EQ(state.e, e) << minor << "/" << major << " at " << i;
+        if (e > 0) {
+          ++k;
+          e += 2 * minor - 2 * major;
+        } else {
+          e += 2 * minor;
+        }
+      }
+    }
+  }
+#ifdef __SIZEOF_INT128__
+  // Against the formula at full width over the whole range of line lengths.
+  using wide = __int128;
+  std::mt19937_64 rng(7);
+  for (int round = 0; round < 100000; ++round) {
+    const int64_t major = static_cast<int64_t>(rng() % 0xFFFFFFFFu) + 1;
+    const int64_t minor = static_cast<int64_t>(rng() % static_cast<uint64_t>(major + 1));
+    const int64_t i = static_cast<int64_t>(rng() % static_cast<uint64_t>(major + 1));
+    const wide n = wide{2} * minor * i - major, d = wide{2} * major;
+    const wide k = n / d + (n % d != 0 && n > 0 ? 1 : 0);
+    const LineWalkState state = line_walk_at(minor, major, i);
+    ASSERT_EQ(state.k, static_cast<int64_t>(k));
+    ASSERT_EQ(state.e, static_cast<int64_t>(wide{2} * minor * (i + 1) - major - d * k));
+  }
+#endif
 }
 
 TEST_F(CanvasTest, FarEndPointsDrawOnlyTheVisiblePart) {

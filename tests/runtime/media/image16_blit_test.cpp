@@ -22,8 +22,8 @@ void make_sprite(Image16& image) {
 }
 
 // Paints the plain way: every source pixel of the rectangle that lies inside
-// the image and lands inside the viewport, key pixels of flagged rows
-// skipped, through the canvas writer.
+// the image and lands inside the viewport and the canvas, key pixels of
+// flagged rows skipped, through the canvas writer.
 std::vector<uint16_t> reference_blit(const Image16& image, int x, int y, int sx1, int sy1, int sx2, int sy2) {
   std::vector<uint16_t> out = canvas_pixels();
   for (int sy = sy1; sy < sy2; ++sy) {
@@ -31,9 +31,11 @@ std::vector<uint16_t> reference_blit(const Image16& image, int x, int y, int sx1
       if (sx < 0 || sy < 0 || sx >= image.width || sy >= image.height) continue;
       const int vx = x + sx - sx1, vy = y + sy - sy1;
       if (vx < 0 || vy < 0 || vx >= canvas.clip_width || vy >= canvas.clip_height) continue;
+      const int cx = canvas.origin_x + vx, cy = canvas.origin_y + vy;
+      if (cx < 0 || cy < 0 || cx >= canvas.width || cy >= canvas.height) continue;
       const uint16_t p = image.pixels[sy * image.width + sx];
       if (image.has_key && image.row_flags[sy] && p == image.key_color) continue;
-      canvas.pixel_writer(&out[static_cast<size_t>((canvas.origin_y + vy) * canvas.width + canvas.origin_x + vx)], p);
+      canvas.pixel_writer(&out[static_cast<size_t>(cy * canvas.width + cx)], p);
     }
   }
   return out;
@@ -70,6 +72,43 @@ TEST(Image16Blit, MatchesReferenceOverPlacementsAndModes) {
           ASSERT_EQ(canvas_pixels(), expected) << "at " << p.x << "," << p.y << " source " << p.sx1 << "," << p.sy1
                                                << ".." << p.sx2 << "," << p.sy2 << " alpha " << alpha << " origin "
                                                << ox << "," << oy << (image == &sprite ? " keyed" : " keyless");
+        }
+      }
+    }
+  }
+  canvas.set_alpha(0);
+}
+
+// The whole-image draw of small sprites (widths around those that take the
+// copy without clipping) against the reference: inside, on every edge of
+// the viewport and past it, with the viewport inside the canvas, reaching
+// past its edges, keyed and in blend mode.
+TEST(Image16Blit, WholeSmallSpritesMatchReference) {
+  struct Viewport {
+    int x, y, w, h;
+  };
+  const Viewport viewports[] = {{0, 0, 24, 16}, {5, 3, 24, 16}, {-2, -1, 24, 16}, {20, 12, 24, 16}};
+  for (int w = 3; w <= 9; ++w) {
+    Image16 opaque;
+    make_index_image(opaque, w, 4);
+    Image16 keyed;
+    make_index_image(keyed, w, 4);
+    keyed.pixels[w + 1] = KEY;
+    keyed.row_flags[1] = keyed.has_key = 1;
+    for (const Image16* image : {&opaque, &keyed}) {
+      for (int16_t alpha : {0, -90}) {
+        for (const Viewport& v : viewports) {
+          for (const auto& [x, y] : {std::pair{3, 2}, std::pair{0, 0}, std::pair{24 - w, 12}, std::pair{25 - w, 5},
+                                     std::pair{5, 13}, std::pair{-1, 4}, std::pair{4, -1}, std::pair{30, 30}}) {
+            prepare_canvas(40, 26);
+            set_canvas_viewport(v.x, v.y, v.w, v.h);
+            canvas.set_alpha(alpha);
+            const std::vector<uint16_t> expected = reference_blit(*image, x, y, 0, 0, w, 4);
+            image->blit_whole(x, y);
+            ASSERT_EQ(canvas_pixels(), expected) << "width " << w << " at " << x << "," << y << " viewport " << v.x
+                                                 << "," << v.y << " alpha " << alpha
+                                                 << (image == &keyed ? " keyed" : " opaque");
+          }
         }
       }
     }

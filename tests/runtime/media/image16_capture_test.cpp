@@ -46,6 +46,29 @@ TEST_F(CaptureTest, RectangleInsideTheViewport) {
   EXPECT_EQ(image.row_flags[1], 1);
 }
 
+// Rows of every width up to 72 (steps of 32 and 8 pixels and single ones),
+// with one key pixel at each place in them or none: the pixels come over and
+// the row is flagged exactly when it holds the key.
+TEST_F(CaptureTest, KeyPixelFoundAnywhereInARow) {
+  prepare_canvas(80, 3);
+  set_canvas_viewport(2, 1, 76, 2);
+  uint16_t* row = canvas.color_buffer + 1 * 80 + 2;  // viewport row 0
+  for (int w = 1; w <= 72; ++w) {
+    for (int key_at = -1; key_at < w; ++key_at) {
+      const uint16_t kept = key_at >= 0 ? row[key_at] : 0;
+      if (key_at >= 0) row[key_at] = 0xF810;
+      Image16 image;
+      image.capture_canvas_rect(0, 0, w, 1, 0x8000FF);
+      ASSERT_EQ(image.width, w);
+      ASSERT_EQ(std::vector<uint16_t>(image.pixels, image.pixels + w), std::vector<uint16_t>(row, row + w))
+          << w << " " << key_at;
+      ASSERT_EQ(image.row_flags[0], key_at >= 0 ? 1 : 0) << w << " " << key_at;
+      ASSERT_EQ(image.has_key, key_at >= 0 ? 1 : 0) << w << " " << key_at;
+      if (key_at >= 0) row[key_at] = kept;
+    }
+  }
+}
+
 TEST_F(CaptureTest, PartlyOutsideFillsWithKey) {
   Image16 image;
   image.capture_canvas_rect(-3, 10, 5, 14, 0x8000FF);  // 8 x 4, 3 columns left and 2 rows below the viewport

@@ -154,4 +154,57 @@ TEST(Image16Rotate, RotozoomAtZeroDrawsLikeABlit) {
   EXPECT_EQ(canvas_pixels().size(), before.size());
 }
 
+
+// The sine as written: a parabola with one correction step, each operation
+// rounded to float on its own. Every intermediate passes through a volatile
+// store, so no compiler can fuse two operations here whatever its flags.
+int32_t written_sine(float angle) {
+  volatile float a = std::fmod(angle, 360.0f);
+  if (a == 0.0f && angle >= 360.0f) a = 360.0f;
+  if (a < 0.0f) a = a + 360.0f;
+  if (a > 180.0f) a = 180.0f - a;
+  const volatile float x = a / 57.296f;
+  const volatile float linear = 1.2732446f * x;
+  const volatile float square = -0.40528795f * x;
+  const volatile float squared = square * std::fabs(x);
+  const volatile float s1 = linear + squared;
+  const volatile float bend = s1 * std::fabs(s1);
+  const volatile float difference = bend - s1;
+  const volatile float correction = 0.225f * difference;
+  const volatile float s = s1 + correction;
+  return static_cast<int32_t>(s * 65536.0f);
+}
+
+TEST(Image16Rotate, FractionalAnglesFollowTheWrittenFormula) {
+  // A unit more or less in a sine moves whole rows and columns of a large
+  // picture by a pixel, so these angles (where a fused multiply-add changes
+  // the sine) show it; the others are ordinary fractional angles.
+  EXPECT_EQ(written_sine(23.3f), 25890);
+  const int32_t w = 1500, h = 1400;
+  std::vector<uint16_t> noise(static_cast<size_t>(w * h));
+  uint32_t state = 12345;
+  for (uint16_t& p : noise) {
+    state = state * 1664525u + 1013904223u;
+    p = static_cast<uint16_t>(state >> 16) & 0x7FFF;  // never the key colour
+  }
+  Image16 source;
+  make_image(source, w, h, noise, K);
+  for (float angle : {23.3f, 52.4f, 112.5f, 157.6f, 292.5f, 0.1f, 44.9f, -77.7f}) {
+    Image16 target;
+    source.rotate_into(angle, target);
+    const int64_t n = target.width, half = n >> 1;
+    const int64_t sine = written_sine(angle), cosine = written_sine(angle + 90.0f);
+    int64_t differing = 0;
+    for (int64_t ty = 0; ty < n; ++ty) {
+      for (int64_t tx = 0; tx < n; ++tx) {
+        const int64_t sx = (((tx - half) * cosine) >> 16) - (((ty - half) * sine) >> 16) + w / 2;
+        const int64_t sy = (((tx - half) * sine) >> 16) + (((ty - half) * cosine) >> 16) + h / 2;
+        const uint16_t expected = sx >= 0 && sx < w && sy >= 0 && sy < h ? noise[static_cast<size_t>(sy * w + sx)] : K;
+        differing += target.pixels[ty * n + tx] != expected;
+      }
+    }
+    EXPECT_EQ(differing, 0) << angle;
+  }
+}
+
 }  // namespace

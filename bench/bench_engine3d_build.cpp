@@ -1,0 +1,143 @@
+// Building and loading meshes: end_object against the vertex count for each
+// smoothing mode, loading a model of 10,000 stream vertices in the binary and
+// the text form, and the memory a program holds after rebuilding one mesh
+// 1,000 times.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "engine3d/rainbows3d.h"
+#include "render/pipeline/render_state.h"
+#include "runtime/files/memory_files.h"
+
+namespace {
+
+// A strip over a grid (rows of 100 vertices): every inner position is met
+// by several triangles, so merged normals have something to merge.
+void add_grid(Rainbows3D& scene, int64_t vertices) {
+  for (int64_t i = 0; i < vertices; ++i) {
+    const float x = static_cast<float>(i % 100) * 0.25f;
+    const float y = static_cast<float>((i / 100) % 100) * 0.25f;
+    const float z = static_cast<float>(i / 10000) * 0.25f + 0.01f * static_cast<float>(i % 7);
+    const uint32_t colour = i % 3 == 0 ? 0x0000FF : 0x00FF00;
+    scene.add_vertex(x, y, z, x, y, colour);
+    if (i % 100 == 99) scene.add_marker(1);
+  }
+}
+
+void BM_EndObject(benchmark::State& state) {
+  auto scene = std::make_unique<Rainbows3D>(nullptr);
+  scene->smoothing_mode = static_cast<int32_t>(state.range(1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene->begin_object(0, 1);
+    add_grid(*scene, state.range(0));
+    state.ResumeTiming();
+    scene->end_object();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  reset_render_state(nullptr, nullptr, 0, 0);
+}
+BENCHMARK(BM_EndObject)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2}})
+    ->ArgNames({"vertices", "smoothing"})
+    ->Unit(benchmark::kMicrosecond);
+
+// The same model of 10,000 stream vertices (100 fans of 99 corners) as a
+// binary file and as text.
+std::string binary_model() {
+  auto scene = std::make_unique<Rainbows3D>(nullptr);
+  scene->begin_object(0, 2);
+  for (int fan = 0; fan < 100; ++fan) {
+    if (fan > 0) scene->add_marker(2);
+    for (int k = 0; k < 99; ++k) scene->add_vertex(static_cast<float>(fan), k * 0.5f, k * 0.25f, 0.1f * k, 0.2f, 0x00FF00);
+  }
+  scene->end_object();
+  char name[] = "/tmp/vesk-bench-XXXXXX";
+  const int fd = mkstemp(name);
+  close(fd);
+  scene->slots.data[0].objects.data[0].save_ddd(name);
+  std::string bytes;
+  if (std::FILE* file = std::fopen(name, "rb")) {
+    for (int c; (c = std::fgetc(file)) != EOF;) bytes += static_cast<char>(c);
+    std::fclose(file);
+  }
+  std::remove(name);
+  return bytes;
+}
+
+std::string text_model() {
+  std::string text = "DDDA 1.0\n99\n";
+  char line[64];
+  for (int k = 0; k < 99; ++k) {
+    std::snprintf(line, sizeof line, "%g 0.2\n", 0.1 * k);
+    text += line;
+  }
+  text += "100\n";
+  for (int fan = 0; fan < 100; ++fan) {
+    text += "0 255 0 99";
+    for (int k = 0; k < 99; ++k) {
+      std::snprintf(line, sizeof line, " %d %d", fan * 99 + k, k);
+      text += line;
+    }
+    text += "\n";
+  }
+  text += "1 9900\n";
+  for (int fan = 0; fan < 100; ++fan) {
+    for (int k = 0; k < 99; ++k) {
+      std::snprintf(line, sizeof line, "%d %g %g\n", fan, k * 0.5, k * 0.25);
+      text += line;
+    }
+  }
+  return text;
+}
+
+void load_model(benchmark::State& state, const std::string& bytes) {
+  MemoryFile block(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+  auto mesh = std::make_unique<MeshObjectX>();
+  for (auto _ : state) {
+    if (!mesh->load_ddd(block.name())) state.SkipWithError("model did not load");
+    benchmark::DoNotOptimize(mesh->frames.data);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+  state.counters["vertices"] = mesh->frames.count ? mesh->frames.data[0].stream.count : 0;
+}
+
+void BM_LoadBinaryModel(benchmark::State& state) { load_model(state, binary_model()); }
+void BM_LoadTextModel(benchmark::State& state) { load_model(state, text_model()); }
+BENCHMARK(BM_LoadBinaryModel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadTextModel)->Unit(benchmark::kMicrosecond);
+
+int64_t resident_kb() {
+  long pages = 0, resident = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE) / 1024;
+}
+
+// Rebuilding one mesh: resident memory and the pipeline's display lists
+// after the first 10 rebuilds and after 1,000 more must be the same.
+void BM_RebuildResidentMemory(benchmark::State& state) {
+  auto scene = std::make_unique<Rainbows3D>(nullptr);
+  auto rebuild = [&] {
+    scene->begin_object(0, 1);
+    add_grid(*scene, 2000);
+    scene->end_object();
+  };
+  for (auto _ : state) {
+    for (int i = 0; i < 10; ++i) rebuild();
+    const int64_t before = resident_kb();
+    const int32_t lists = render_state.list_count;
+    for (int i = 0; i < 1000; ++i) rebuild();
+    state.counters["resident_growth_kb"] = static_cast<double>(resident_kb() - before);
+    state.counters["display_list_growth"] = render_state.list_count - lists;
+  }
+}
+BENCHMARK(BM_RebuildResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

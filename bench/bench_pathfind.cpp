@@ -1,0 +1,269 @@
+// Grid path planning: the planner's set-up and its weighted A* search at
+// weight 0.5 (the order of plain A*), and, when Boost Graph is there, its
+// astar_search in the same run on the same grid, cost model and heuristic.
+//
+// Grids of 64, 256 and 1024 cells a side: random blocks (a quarter of the
+// cells, costs 1..100), a maze of one-cell corridors (costs 1..100), and an
+// open field of costs 1..100 cut by a long wall with one gap at its far end.
+// Each step enters a cell and costs 1 + cost / largest cost; the estimate is
+// the Manhattan distance. Counters: expansions per second, the path's cost
+// (the same on both sides), and on the Boost lines boost/vesk, Boost's search
+// time over the planner's (above 1: the planner is faster).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pathfind/planner.h"
+
+#ifdef VESK_HAVE_BOOST_GRAPH
+#include <boost/graph/astar_search.hpp>
+#include <boost/graph/filtered_graph.hpp>
+#include <boost/graph/grid_graph.hpp>
+#include <boost/graph/two_bit_color_map.hpp>
+#include <boost/property_map/function_property_map.hpp>
+#endif
+
+namespace {
+
+struct Field {
+  int32_t side;
+  std::vector<double> costs;  // index y * side + x
+  int32_t sx, sy, gx, gy;
+};
+
+double random_cost(std::mt19937& random) { return static_cast<double>(1 + random() % 100); }
+
+// Whether the goal can be reached from the start.
+bool connected(const Field& f) {
+  std::vector<char> seen(f.costs.size());
+  std::vector<int32_t> todo = {f.sy * f.side + f.sx};
+  seen[static_cast<size_t>(todo[0])] = 1;
+  while (!todo.empty()) {
+    const int32_t cell = todo.back();
+    todo.pop_back();
+    if (cell == f.gy * f.side + f.gx) return true;
+    const int32_t x = cell % f.side, y = cell / f.side;
+    for (const auto& [nx, ny] : {std::pair{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}}) {
+      const size_t next = static_cast<size_t>(ny * f.side + nx);
+      if (nx < 0 || nx >= f.side || ny < 0 || ny >= f.side || seen[next] || f.costs[next] <= 0) continue;
+      seen[next] = 1;
+      todo.push_back(static_cast<int32_t>(next));
+    }
+  }
+  return false;
+}
+
+Field random_blocks(int32_t side) {
+  for (uint32_t seed = static_cast<uint32_t>(side);; ++seed) {
+    std::mt19937 random(seed);
+    Field f{side, std::vector<double>(static_cast<size_t>(side) * side), 0, 0, side - 1, side - 1};
+    for (double& c : f.costs) c = random() % 4 == 0 ? 0.0 : random_cost(random);
+    f.costs.front() = f.costs.back() = 1;
+    if (connected(f)) return f;
+  }
+}
+
+// Corridors on the odd rows and columns, cut by a depth-first walk.
+Field maze(int32_t side) {
+  std::mt19937 random(static_cast<uint32_t>(side) + 1);
+  Field f{side, std::vector<double>(static_cast<size_t>(side) * side, 0.0), 1, 1, side - 1, side - 1};
+  const auto at = [&](int32_t x, int32_t y) -> double& { return f.costs[static_cast<size_t>(y * side + x)]; };
+  std::vector<std::pair<int32_t, int32_t>> stack = {{1, 1}};
+  at(1, 1) = random_cost(random);
+  while (!stack.empty()) {
+    const auto [x, y] = stack.back();
+    std::pair<int32_t, int32_t> open[4];
+    int n = 0;
+    for (const auto& [dx, dy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}}) {
+      const int32_t nx = x + dx, ny = y + dy;
+      if (nx > 0 && nx < side && ny > 0 && ny < side && at(nx, ny) == 0) open[n++] = {nx, ny};
+    }
+    if (n == 0) {
+      stack.pop_back();
+      continue;
+    }
+    const auto [nx, ny] = open[random() % static_cast<uint32_t>(n)];
+    at((x + nx) / 2, (y + ny) / 2) = random_cost(random);
+    at(nx, ny) = random_cost(random);
+    stack.emplace_back(nx, ny);
+  }
+  return f;
+}
+
+Field long_wall(int32_t side) {
+  std::mt19937 random(static_cast<uint32_t>(side) + 2);
+  Field f{side, std::vector<double>(static_cast<size_t>(side) * side), 0, 0, side - 1, 0};
+  for (double& c : f.costs) c = random_cost(random);
+  for (int32_t y = 0; y < side - 1; ++y) f.costs[static_cast<size_t>(y * side + side / 2)] = 0;
+  return f;
+}
+
+struct Kind {
+  const char* name;
+  Field (*make)(int32_t);
+};
+constexpr Kind kinds[] = {{"random", random_blocks}, {"maze", maze}, {"wall", long_wall}};
+
+const Field& field(int kind, int32_t side) {
+  static std::map<std::pair<int, int32_t>, Field> made;
+  auto it = made.find({kind, side});
+  if (it == made.end()) it = made.emplace(std::pair{kind, side}, kinds[kind].make(side)).first;
+  return it->second;
+}
+
+PlannerParams params_for(const Field& f) {
+  return PlannerParams{f.sx, f.sy, f.gx, f.gy, 1, 0, 0, 0, 8, 0.5f, f.side, f.side, f.costs.data()};
+}
+
+// Seconds per search of the planner, by grid, for the Boost lines' ratio.
+std::map<std::pair<int, int32_t>, double> planner_seconds;
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void planner_setup(benchmark::State& state, int kind) {
+  const Field& f = field(kind, static_cast<int32_t>(state.range(0)));
+  const PlannerParams params = params_for(f);
+  AStarPlanner planner;
+  for (auto _ : state) {
+    if (planner.setup(params) == 0) state.SkipWithError("set-up refused");
+  }
+  state.counters["cells"] = static_cast<double>(f.costs.size());
+}
+
+void planner_search(benchmark::State& state, int kind) {
+  const int32_t side = static_cast<int32_t>(state.range(0));
+  const Field& f = field(kind, side);
+  AStarPlanner planner;
+  if (planner.setup(params_for(f)) == 0) {
+    state.SkipWithError("set-up refused");
+    return;
+  }
+  int64_t expanded = 0;
+  float cost = -1;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    planner.begin();
+    planner.search();
+    expanded += planner.closed_count();
+    cost = planner.path_cost();
+    planner.reset();
+  }
+  planner_seconds[{kind, side}] = seconds_since(start) / static_cast<double>(state.iterations());
+  state.counters["expansions"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
+  state.counters["path_cost"] = cost;
+}
+
+#ifdef VESK_HAVE_BOOST_GRAPH
+using Grid = boost::grid_graph<2>;
+using Vertex = boost::graph_traits<Grid>::vertex_descriptor;
+
+struct Passable {
+  const float* cost = nullptr;
+  size_t side = 0;
+  bool operator()(const Vertex& v) const { return cost[v[1] * side + v[0]] > 0; }
+};
+using Open = boost::filtered_graph<Grid, boost::keep_all, Passable>;
+using Edge = boost::graph_traits<Open>::edge_descriptor;
+
+struct Manhattan : boost::astar_heuristic<Open, float> {
+  Vertex goal;
+  explicit Manhattan(Vertex goal) : goal(goal) {}
+  float operator()(const Vertex& v) const {
+    const auto d = [](size_t a, size_t b) { return a < b ? b - a : a - b; };
+    return static_cast<float>(d(v[0], goal[0]) + d(v[1], goal[1]));
+  }
+};
+
+struct GoalReached {};
+struct StopAtGoal : boost::default_astar_visitor {
+  Vertex goal;
+  int64_t* expanded;
+  template <class Graph>
+  void examine_vertex(const Vertex& u, const Graph&) {
+    ++*expanded;
+    if (u == goal) throw GoalReached{};
+  }
+};
+
+void boost_search(benchmark::State& state, int kind) {
+  const int32_t side = static_cast<int32_t>(state.range(0));
+  const Field& f = field(kind, side);
+  // The planner's own normalised grid, so both sides step on the same costs.
+  AStarPlanner planner;
+  planner.setup(params_for(f));
+  const float* cost = planner.cost_grid;
+  const size_t n = static_cast<size_t>(side);
+  Grid grid(boost::array<size_t, 2>{{n, n}});
+  Open open(grid, boost::keep_all(), Passable{cost, n});
+  const auto index = get(boost::vertex_index, grid);
+  std::vector<Vertex> parent(n * n);
+  std::vector<float> distance(n * n), rank(n * n);
+  boost::two_bit_color_map<decltype(index)> color(n * n, index);
+  const Vertex start{{static_cast<size_t>(f.sx), static_cast<size_t>(f.sy)}};
+  const Vertex goal{{static_cast<size_t>(f.gx), static_cast<size_t>(f.gy)}};
+  const struct EdgeCost {
+    const float* cost;
+    size_t side;
+    float operator()(const Edge& e) const { return cost[e.second[1] * side + e.second[0]]; }
+  } edge_cost{cost, n};
+  const auto weight = boost::make_function_property_map<Edge, float>(edge_cost);
+
+  int64_t expanded = 0;
+  float path_cost = -1;
+  const auto started = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    StopAtGoal visitor;
+    visitor.goal = goal;
+    visitor.expanded = &expanded;
+    try {
+      boost::astar_search(open, start, Manhattan(goal),
+                          boost::weight_map(weight)
+                              .vertex_index_map(index)
+                              .predecessor_map(boost::make_iterator_property_map(parent.begin(), index))
+                              .distance_map(boost::make_iterator_property_map(distance.begin(), index))
+                              .rank_map(boost::make_iterator_property_map(rank.begin(), index))
+                              .color_map(color)
+                              .visitor(visitor));
+    } catch (const GoalReached&) {
+    }
+    path_cost = distance[get(index, goal)];
+  }
+  const double seconds = seconds_since(started) / static_cast<double>(state.iterations());
+  state.counters["expansions"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
+  state.counters["path_cost"] = path_cost;
+  const auto mine = planner_seconds.find({kind, side});
+  if (mine != planner_seconds.end()) state.counters["boost/vesk"] = seconds / mine->second;
+}
+#endif
+
+int register_all() {
+  for (int kind = 0; kind < 3; ++kind) {
+    for (const int64_t side : {64, 256, 1024}) {
+      const std::string name = std::string("/") + kinds[kind].name;
+      benchmark::RegisterBenchmark(("planner_setup" + name).c_str(), planner_setup, kind)
+          ->Arg(side)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("planner_search" + name).c_str(), planner_search, kind)
+          ->Arg(side)
+          ->Unit(benchmark::kMillisecond);
+#ifdef VESK_HAVE_BOOST_GRAPH
+      benchmark::RegisterBenchmark(("boost_astar" + name).c_str(), boost_search, kind)
+          ->Arg(side)
+          ->Unit(benchmark::kMillisecond);
+#endif
+    }
+  }
+  return 0;
+}
+const int registered = register_all();
+
+}  // namespace

@@ -1,0 +1,39 @@
+// ";DDW" world files: one object slot filled with several models.
+//
+// A world file is an INI text whose first line is the comment ";DDW":
+//
+//   [textures]            [objects]
+//   count=N               count=M
+//   1=<image>  ...        1=<model>  1ta=<texture A>  1tb=<texture B>  ...
+//
+// Sections and keys match without regard to letter case, the first match
+// wins; a missing one reads "NO_DATA", whose number is 0. Counts are held to
+// 0 .. 65536. Listed names are relative to the world file's folder: its name
+// up to and including the last '/' or '\', with the listed name appended as
+// it stands. Texture numbers are 1-based in the file and 0-based in the mesh
+// (a value of 0 or below stays as it is). Names that resolve to nothing, or
+// do not fit 1024 bytes, load nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "engine3d/rainbows3d.h"
+#include "runtime/files/ini_document.h"
+
+constexpr int32_t WORLD_MAX_COUNT = 65536;
+
+// Fills the slot from the world file `path` (a file or memory-file name):
+// both flags set, the texture-handle count N (no values), and M meshes,
+// entry k - 1 holding object k, each loaded, compiled and given its
+// bounding spheres (a model that does not load leaves an empty mesh at its
+// index). Every image is decoded with the key colour `transparent_colour`
+// and released again. `folder_name` is the name the listed names are
+// relative to: the world's name as the caller gave it, before it was
+// resolved (an archive member resolves to a memory-file name, which has no
+// folder); null means `path`. Answers 1.
+int32_t load_world_file(const char* path, ObjectSlot& slot, uint32_t transparent_colour,
+                        const char* folder_name = nullptr);
+
+// Makes room for n INI entries by the growth rule (new entries are pairs of
+// empty strings); the count does not change.
+void resize_string_pair_array(GrowableArray<IniEntry>& entries, int32_t n);

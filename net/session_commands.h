@@ -1,0 +1,44 @@
+// The `net_` commands: a program's multi-player session. One process hosts
+// (it listens and also joins itself), others join; players register by name,
+// exchange texts through the host and ask it about the registered players.
+//
+// The commands run on the caller's thread and reach the network thread only
+// through the session's lists and flags. A command that needs the host's
+// answer sends a request and polls for the answer of that type: at least 250
+// polls 20 microseconds apart and at least `net_limits.answer_wait_ms`, and
+// no longer once the network thread has ended. Player ids: 0 the host, 0xFFFF
+// everybody, assigned ids from 101 upwards. Without a session record every
+// command answers its failure value.
+#pragma once
+
+#include <cstdint>
+
+#include "net/net_session.h"
+#include "runtime/core/string_type.h"
+
+constexpr uint16_t NET_DEFAULT_PORT = 27910;
+
+int32_t net_host(int32_t port);
+int32_t net_join(const String& host, int32_t port);
+void net_end_session();
+
+int32_t net_register_name(const String& name);
+// Queues a registration (anonymous "query" for a null name) and waits for
+// its id; 0 when the host refused it or did not answer.
+uint16_t net_request_id(NetSession* session, const char* name);
+
+// 1 when the frame was sent; texts longer than 1024 bytes are refused.
+int32_t net_send_text(uint16_t from, uint16_t to, const String& text);
+// The oldest text waiting for the local player, "" when there is none.
+String net_get_message(uint16_t id);
+int32_t net_get_last_sender();
+
+int32_t net_player_count();
+int32_t net_player_id_at(uint16_t index);
+String net_player_name(uint16_t id);
+void net_remove_player(int32_t id);
+
+int32_t net_is_running();
+void net_set_accepting(int32_t flag);
+// The most recent player that left the host's session, 0 when none is left.
+int32_t net_pop_left_player();

@@ -1,0 +1,67 @@
+// What the network thread does with the frames it has read: the session's
+// bookkeeping, apart from every socket so that it can be driven by bytes alone.
+//
+// Frames read in a pass are handed in with the slot they came from; then, all
+// under the session mutex: the host's answers are taken (registration ids,
+// query answers), texts from the host go to the local inboxes, and in a host
+// the peers' frames are handled as requests (relay a text, register or remove
+// a player, answer a query); whatever is left is discarded. Frames to send go to a
+// `NetOutbox`, which the thread empties once the mutex is released.
+//
+// Peer frames are handled only as requests to the host and frames from the own
+// connection only as answers, so a peer cannot forge an answer. The registry
+// remembers which connection each player registered over: one connection may
+// hold at most `net_limits.players_per_connection` players, and a refused
+// registration is answered with id 0.
+#pragma once
+
+#include <cstdint>
+
+#include "net/net_session.h"
+#include "net/socket_layer.h"
+
+class NetOutbox {
+ public:
+  // A frame for the peer on `slot`, with its addressee field set to `to`.
+  virtual void to_peer(int32_t slot, const NetMessage& frame, uint16_t to) = 0;
+  // A frame for the host, over the own connection.
+  virtual void to_host(const NetMessage& frame) = 0;
+
+ protected:
+  ~NetOutbox() = default;
+};
+
+class NetDispatcher {
+ public:
+  explicit NetDispatcher(NetSession& session);
+
+  // A whole frame read from `slot`; from_peer: read by a host from one of its
+  // peers, else from the own connection to the host.
+  void receive_locked(int32_t slot, bool from_peer, const NetMessage& frame);
+  // Handles every frame received so far (see the top); `host`: this thread
+  // keeps the registry.
+  void dispatch_locked(bool host, NetOutbox& outbox);
+
+  // A new peer connection on `slot`: nothing of an earlier one counts.
+  void peer_added(int32_t slot);
+  // A peer connection is gone: its players leave (leave events in a host) and
+  // the frames it sent that are not handled yet go.
+  void peer_gone_locked(int32_t slot);
+  // Whether any player was ever registered over the connection.
+  bool has_registered(int32_t slot) const { return registered_[slot] != 0; }
+
+ private:
+  void deliver_texts_locked();
+  void handle_requests_locked(NetOutbox& outbox);
+  void take_answers_locked(NetOutbox& outbox);
+  void register_player_locked(int32_t slot, const NetMessage& frame, NetOutbox& outbox);
+  void answer_request_locked(const NetMessage& request, NetOutbox& outbox);
+  void send_to_player_locked(uint16_t id, const NetMessage& frame, NetOutbox& outbox);
+  // Removes the registry records of one connection (by_id false) or with one
+  // id, recording a leave event for each in a host.
+  void remove_players_locked(int32_t slot, bool by_id, uint16_t id);
+
+  NetSession& s_;
+  uint16_t players_[SOCKET_SLOT_COUNT] = {};    // registry records per connection
+  uint8_t registered_[SOCKET_SLOT_COUNT] = {};  // 1: a player was registered over it
+};

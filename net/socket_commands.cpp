@@ -1,0 +1,92 @@
+// The socket commands (see socket_commands.h).
+#include "net/socket_commands.h"
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "net/socket_layer.h"
+
+namespace {
+
+uint16_t low_port(int32_t port) { return static_cast<uint16_t>(static_cast<uint32_t>(port) & 0xFFFF); }
+
+IpEndpoint endpoint_of(int32_t address, int32_t port) {
+  IpEndpoint endpoint;
+  endpoint.address = htonl(static_cast<uint32_t>(address));
+  endpoint.port = htons(low_port(port));
+  return endpoint;
+}
+
+}  // namespace
+
+int32_t sock_init() { return init_sockets(); }
+
+void sock_shutdown() { shutdown_sockets(); }
+
+int32_t sock_listen(int32_t port) { return listen_tcp(low_port(port)); }
+
+int32_t sock_open_udp(int32_t port) { return open_udp(low_port(port)); }
+
+int32_t sock_connect(const String& host, int32_t port) {
+  IpEndpoint endpoint;
+  resolve_host(&endpoint, host.c_str(), low_port(port));
+  if (endpoint.address == 0 && endpoint.port == 0) return -1;
+  return connect_tcp(endpoint);
+}
+
+int32_t sock_accept(int32_t slot, int32_t* address) {
+  IpEndpoint peer{0, 0};
+  const int32_t accepted = accept_tcp(slot, &peer);
+  if (accepted >= 0 && address) *address = static_cast<int32_t>(ip_endpoint_address(peer));
+  return accepted;
+}
+
+int32_t sock_close(int32_t slot) { return close_socket(slot) == 0 ? 1 : 0; }
+
+int32_t sock_send(int32_t slot, const String& data) {
+  return send_socket(slot, data.c_str(), static_cast<int32_t>(data.length), nullptr);
+}
+
+int32_t sock_send_to(int32_t slot, const String& data, int32_t address, int32_t port) {
+  const IpEndpoint destination = endpoint_of(address, port);
+  return send_socket(slot, data.c_str(), static_cast<int32_t>(data.length), &destination);
+}
+
+int32_t sock_recv_string(int32_t slot, String& out, int32_t maximum) {
+  out.clear();
+  if (maximum < 1) return -1;
+  if (maximum > SOCK_RECV_LIMIT) maximum = SOCK_RECV_LIMIT;
+  char* buffer = out.get_buffer(maximum + 1);
+  const int32_t received = recv_socket(slot, buffer, maximum);
+  buffer[received < 0 ? 0 : received] = '\0';
+  out.recompute_length();
+  return received;
+}
+
+int32_t sock_resolve_ip(const String& host) {
+  IpEndpoint endpoint;
+  resolve_host(&endpoint, host.c_str(), 0);
+  if (endpoint.address == 0 && endpoint.port == 0) return -1;
+  return static_cast<int32_t>(ip_endpoint_address(endpoint));
+}
+
+String sock_ip_to_text(int32_t address) {
+  const uint32_t network = htonl(static_cast<uint32_t>(address));
+  return String(format_ipv4(&network));
+}
+
+String sock_error_text() { return String(get_socket_error_text()); }
+
+String sock_local_ips() {
+  init_sockets();
+  int32_t count = 0;
+  char list[4096] = "";
+  if (const char* own = list_own_addresses(&count, "|")) {
+    std::snprintf(list, sizeof list, "%s", own);
+    if (char* last = std::strrchr(list, '|')) *last = '\0';
+  }
+  shutdown_sockets();
+  return String(count > 0 ? list : "");
+}

@@ -1,0 +1,36 @@
+// The `sock_` commands: a program's direct TCP and UDP sockets, thin wrappers
+// over the socket layer (socket_layer.h).
+//
+// Handles are the layer's slot numbers (0..1023, -1 for failure); any other
+// number is refused by the layer, never used. An IPv4 address crosses these
+// commands as one 32-bit integer with the first octet in the most significant
+// byte. Receive answers follow the layer: bytes received, 0 when the
+// connection is gone, -2 when nothing is waiting, -1 on an error.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/string_type.h"
+
+// The most one `sock_recv_string` takes; a larger maximum is cut to it.
+constexpr int32_t SOCK_RECV_LIMIT = 65536;
+
+int32_t sock_init();
+void sock_shutdown();
+int32_t sock_listen(int32_t port);
+int32_t sock_open_udp(int32_t port);
+int32_t sock_connect(const String& host, int32_t port);
+// On success *address receives the peer's address; on failure it is left alone.
+int32_t sock_accept(int32_t slot, int32_t* address);
+int32_t sock_close(int32_t slot);
+int32_t sock_send(int32_t slot, const String& data);
+int32_t sock_send_to(int32_t slot, const String& data, int32_t address, int32_t port);
+// Receives at most `maximum` bytes into `out`, which then holds the text up to
+// the first NUL; a maximum below 1 answers -1 and receives nothing.
+int32_t sock_recv_string(int32_t slot, String& out, int32_t maximum);
+// -1 when the name does not resolve (and for 255.255.255.255).
+int32_t sock_resolve_ip(const String& host);
+String sock_ip_to_text(int32_t address);
+String sock_error_text();
+// The host's non-loopback IPv4 addresses joined by "|", or "".
+String sock_local_ips();

@@ -1,0 +1,23 @@
+// find_path: the language's path-planning command.
+//
+// `costs` is a [width][height] float array (x the first index, y the second);
+// a cell costing 0 or less, or not a number, is blocked, and only each cost's
+// ratio to the largest matters. The path found is written to `result` as
+// [n][2] rows (x, y), start first and goal last, and n is the answer. Entering
+// a cell costs 1 + cost / largest cost; the start cell is never charged, so a
+// blocked start still has paths. The weight is clamped to 0 .. 1 (not a number
+// gives 1): up to 0.5 the path is a cheapest one, above it the search
+// expands fewer cells and may return a dearer path.
+//
+// Refused input (start or goal outside the grid, start equal to goal, no
+// passable cell, a grid too large to hold) answers 0 and leaves `result` as it
+// was; when no path exists the answer is 0 and `result` has no elements.
+// `costs` and `result` may be the same array.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/number_array.h"
+
+int32_t find_path(const NumberArray<float>& costs, NumberArray<float>& result, float weight, int32_t start_x,
+                  int32_t start_y, int32_t goal_x, int32_t goal_y);

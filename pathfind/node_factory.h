@@ -1,0 +1,42 @@
+// The search node and the pool that hands nodes out.
+//
+// Every node of a search is allocated when the pool is reset (once per
+// planner set-up); a search only takes nodes, in order, and the owner gives
+// them back by count, all at once, so the next search starts again from
+// nodes[0]. Nothing is allocated while a search runs.
+#pragma once
+
+#include <cstdint>
+
+struct Node {
+  Node* parent;          // the node this one was reached from; null at the start
+  int32_t x, y;          // the cell
+  float f;               // score ordering the open list
+  float g;               // cost of the path so far
+  Node* next_in_bucket;  // next node of the same closed-set chain
+};
+
+class NodeFactory {
+ public:
+  NodeFactory() = default;
+  NodeFactory(const NodeFactory&) = delete;
+  NodeFactory& operator=(const NodeFactory&) = delete;
+  virtual ~NodeFactory();
+
+  // Replaces the pool by `count` fresh nodes, none used. A count of 0 or below
+  // answers 0 and keeps the pool; a failed allocation answers 0 and leaves an
+  // empty pool.
+  int32_t reset(int32_t count);
+
+  // nodes[used], counted as used; null when the pool is spent.
+  Node* take();
+  // One node fewer in use (never below 0).
+  void give_back();
+
+  int32_t count = 0;
+  Node** nodes = nullptr;
+  int32_t used = 0;
+
+ private:
+  void release();
+};

@@ -1,0 +1,271 @@
+#include "pathfind/planner.h"
+
+#include "pathfind/allocate_array.h"
+
+namespace {
+
+// 1.4142137: one unit in the last place above the float nearest to sqrt(2).
+constexpr float diagonal_factor = 1.414213657379150390625f;
+
+struct Step {
+  int32_t dx, dy;
+  bool diagonal;
+};
+constexpr Step neighbours[8] = {
+    {-1, -1, true}, {0, -1, false}, {1, -1, true},  {1, 0, false},
+    {-1, 0, false}, {-1, 1, true},  {0, 1, false},  {1, 1, true},
+};
+
+int64_t distance(int32_t a, int32_t b) { return a < b ? int64_t{b} - a : int64_t{a} - b; }
+
+}  // namespace
+
+Planner::Planner() = default;
+
+Planner::~Planner() {
+  reset();
+  delete[] cost_grid;
+  delete[] cells;
+}
+
+int32_t Planner::setup(const PlannerParams& p) {
+  const auto inside = [&p](int32_t x, int32_t y) { return x >= 0 && x < p.width && y >= 0 && y < p.height; };
+  const int64_t total = int64_t{p.width} * p.height;
+  if (!inside(p.start_x, p.start_y) || !inside(p.goal_x, p.goal_y) ||
+      (p.start_x == p.goal_x && p.start_y == p.goal_y) || total > INT32_MAX || p.pool_size < 0 ||
+      p.open_capacity < 0 || p.grid == nullptr) {
+    return 0;
+  }
+  const uint32_t n = static_cast<uint32_t>(total);
+
+  // Nothing may stay in the containers while the nodes are replaced.
+  reset();
+  release_grid();
+  cost_grid = allocate_array<float>(n);
+  if (cost_grid == nullptr) return 0;
+  float largest = -1.0f;
+  for (uint32_t i = 0; i < n; ++i) {
+    const float v = static_cast<float>(p.grid[i]);
+    // Not a number counts as blocked: only a cost above 0 is passable.
+    cost_grid[i] = v > 0.0f ? v : -1.0f;
+    if (cost_grid[i] > largest) largest = cost_grid[i];
+  }
+  if (!(largest > 0.0f)) return 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const float v = cost_grid[i];
+    // The largest cost gives exactly 2, an infinite one included.
+    if (v > 0.0f) cost_grid[i] = v == largest ? 2.0f : v / largest + 1.0f;
+  }
+
+  if (pool.reset(p.pool_size != 0 ? p.pool_size : static_cast<int32_t>(n)) == 0) return 0;
+  if (open_list.set_up(p.open_capacity != 0 ? static_cast<uint32_t>(p.open_capacity) : n) == 0) return 0;
+  closed_set.resize(static_cast<uint32_t>(p.hash_bits));
+  if (closed_set.buckets == nullptr) return 0;
+  cells = allocate_array<CellEntry>(n);
+  if (cells == nullptr) return 0;
+  for (uint32_t i = 0; i < n; ++i) cells[i] = CellEntry{nullptr, 0, 0, 0};
+  search_stamp = 1;
+
+  params = p;
+  if (!(params.weight < 1.0f)) params.weight = 1.0f;  // not a number too
+  if (params.weight < 0.0f) params.weight = 0.0f;
+  result = nullptr;
+  finished = 1;
+  return 1;
+}
+
+void Planner::release_grid() {
+  if (cost_grid == nullptr) return;
+  delete[] cost_grid;
+  cost_grid = nullptr;
+  delete[] cells;
+  cells = nullptr;
+  params = PlannerParams{};
+  result = nullptr;
+}
+
+void Planner::begin() {
+  reset();
+  result = nullptr;
+  finished = 0;
+}
+
+void Planner::reset() {
+  // Every node of both containers goes back: the closed set's by its count,
+  // without walking its chains.
+  for (int64_t n = int64_t{open_list.count()} + closed_nodes; n > 0; --n) pool.give_back();
+  open_list.clear();
+  closed_set.zero_buckets();
+  closed_nodes = 0;
+  finished = 1;
+  result = nullptr;
+  // A new stamp retires every entry of the index at once.
+  if (cells != nullptr && ++search_stamp == 0) {
+    const uint32_t n = cell_of(0, params.height);
+    for (uint32_t i = 0; i < n; ++i) cells[i].search = 0;
+    search_stamp = 1;
+  }
+}
+
+float Planner::path_cost() const { return result != nullptr ? result->g : -1.0f; }
+
+int32_t Planner::path_length() const { return chain_length(); }
+
+int32_t Planner::chain_length() const {
+  const int64_t limit = int64_t{params.width} * params.height;
+  int64_t n = 0;
+  for (const Node* node = result; node != nullptr; node = node->parent) {
+    if (++n > limit) return 0;
+  }
+  return static_cast<int32_t>(n);
+}
+
+int32_t Planner::open_count() const { return static_cast<int32_t>(open_list.count()); }
+
+int32_t Planner::closed_count() const { return closed_nodes; }
+
+// Heap order: the lower f first, and among equal f the earlier entry.
+bool Planner::before(const Node* a, const Node* b) {
+  if (a->f != b->f) return a->f < b->f;
+  return entry_of(a).order < entry_of(b).order;
+}
+
+void Planner::place(uint32_t position, Node* node) {
+  open_list.element_at(position) = node;
+  entry_of(node).slot = position;
+}
+
+void Planner::sift_up(uint32_t position, Node* node) {
+  while (position > 0) {
+    const uint32_t parent = (position - 1) / 2;
+    Node* const above = open_list.element_at(parent);
+    if (!before(node, above)) break;
+    place(position, above);
+    position = parent;
+  }
+  place(position, node);
+}
+
+void Planner::sift_down(uint32_t position, Node* node) {
+  const uint32_t n = open_list.count();
+  for (;;) {
+    uint32_t child = 2 * position + 1;
+    if (child >= n) break;
+    if (child + 1 < n && before(open_list.element_at(child + 1), open_list.element_at(child))) ++child;
+    Node* const below = open_list.element_at(child);
+    if (!before(below, node)) break;
+    place(position, below);
+    position = child;
+  }
+  place(position, node);
+}
+
+bool Planner::open_push(Node* node) {
+  CellEntry& entry = entry_of(node);
+  if (open_list.full()) {
+    entry.node = nullptr;
+    return false;
+  }
+  entry.node = node;
+  entry.search = search_stamp;
+  entry.order = next_order++;
+  open_list.append(node);
+  sift_up(open_list.count() - 1, node);
+  return true;
+}
+
+Node* Planner::open_pop() {
+  if (open_list.count() == 0) return nullptr;
+  Node* const top = open_list.element_at(0);
+  Node* const last = open_list.remove_last();
+  const uint32_t n = open_list.count();
+  if (n == 0) return top;
+  // The hole at the top sinks along the lesser children to a leaf, where the
+  // last node fills it and rises: one comparison per level on the way down.
+  uint32_t hole = 0;
+  for (uint32_t child = 1; child < n; child = 2 * hole + 1) {
+    if (child + 1 < n && before(open_list.element_at(child + 1), open_list.element_at(child))) ++child;
+    place(hole, open_list.element_at(child));
+    hole = child;
+  }
+  sift_up(hole, last);
+  return top;
+}
+
+void Planner::open_renew(Node* node) {
+  CellEntry& entry = entry_of(node);
+  entry.order = next_order++;
+  sift_up(entry.slot, node);
+  sift_down(entry_of(node).slot, node);
+}
+
+void Planner::close(Node* node) {
+  entry_of(node).slot = in_closed_set;
+  closed_nodes += closed_set.insert_new(node);
+}
+
+void Planner::reopen(Node* node) {
+  NodeHashIterator it(&closed_set);
+  if (it.find(node->x, node->y) == node && it.erase() != nullptr) --closed_nodes;
+}
+
+void AStarPlanner::begin() {
+  Planner::begin();
+  if (!ready()) return;
+  Node* const start = pool.take();
+  if (start == nullptr) return;
+  *start = Node{nullptr, params.start_x, params.start_y, 0.0f, 0.0f, nullptr};
+  open_push(start);
+}
+
+int32_t AStarPlanner::search() {
+  const float factor = params.diagonal_cost_sqrt2 ? diagonal_factor : 1.0f;
+  const float weight = params.weight;
+  for (;;) {
+    Node* const current = ready() ? open_pop() : nullptr;
+    if (current == nullptr) {
+      finished = 1;
+      return 1;
+    }
+    const int32_t x = current->x, y = current->y;
+    if (x == params.goal_x && y == params.goal_y) {
+      close(current);
+      result = current;
+      finished = 1;
+      return 1;
+    }
+    for (const Step& step : neighbours) {
+      if (step.diagonal && !params.diagonal_moves) continue;
+      const int32_t nx = x + step.dx, ny = y + step.dy;
+      if (nx < 0 || nx >= params.width || ny < 0 || ny >= params.height) continue;
+      const uint32_t cell = cell_of(nx, ny);
+      const float cell_cost = cost_grid[cell];
+      if (cell_cost == -1.0f) continue;
+      const float g = step.diagonal ? current->g + factor * cell_cost : current->g + cell_cost;
+      const float h = static_cast<float>(distance(params.goal_x, nx) + distance(params.goal_y, ny));
+      float t = h - g;
+      t = weight * t;
+      const float f = g + t;
+
+      Node* node = node_at(cell);
+      if (node != nullptr) {
+        if (!(g < node->g)) continue;
+        node->parent = current;
+        node->g = g;
+        node->f = f;
+        if (cells[cell].slot == in_closed_set) {
+          reopen(node);
+          open_push(node);
+        } else {
+          open_renew(node);
+        }
+        continue;
+      }
+      node = pool.take();
+      if (node == nullptr) continue;
+      *node = Node{current, nx, ny, f, g, nullptr};
+      open_push(node);
+    }
+    close(current);
+  }
+}

@@ -1,0 +1,129 @@
+// The grid path planner: `Planner` owns what a search needs (its parameters,
+// a normalised cost grid, a node pool, the open list and the closed set, and
+// the result), and `AStarPlanner` runs a weighted A* search over it.
+//
+// Cell (x, y) lies at index y * width + x. Each step enters a neighbouring
+// cell and costs that cell's normalised cost, 1 + cost / largest cost (so more
+// than 1 and at most 2; blocked cells hold -1). Nodes leave the open list in
+// order of the score f = g + weight * (h - g), h the Manhattan distance to the
+// goal, and among equal scores in the order they entered it. With weight 0
+// the search orders by path cost alone, with 0.5 as plain A*, with 1 by the
+// distance estimate alone; up to 0.5 and without diagonal moves the path found
+// is a cheapest one.
+//
+// Beside the open list and the closed set the planner keeps an index with one
+// entry per cell: the cell's node, where it is (a slot of the open list or
+// the closed set) and when it entered the open list, stamped with the search
+// it belongs to so that a reset need not visit it. It lets a search find a
+// cell's node without looking through either container, and keeps the open
+// list as a binary heap ordered by (f, entry order), which expands nodes in
+// exactly the order of a list sorted by f in which a node goes in front of
+// every node of equal f.
+#pragma once
+
+#include <cstdint>
+
+#include "pathfind/fixed_deque.h"
+#include "pathfind/node_factory.h"
+#include "pathfind/node_hash_table.h"
+
+struct PlannerParams {
+  int32_t start_x, start_y;
+  int32_t goal_x, goal_y;
+  uint8_t diagonal_cost_sqrt2;  // a diagonal step costs 1.4142137 times the entered cell
+  uint8_t diagonal_moves;       // the four diagonal neighbours are searched too
+  int32_t pool_size;            // nodes in the pool; 0 = width * height
+  int32_t open_capacity;        // slots of the open list; 0 = width * height
+  int32_t hash_bits;            // 2^hash_bits closed-set buckets
+  float weight;                 // 0 .. 1
+  int32_t width, height;
+  const double* grid;           // width * height costs, 0 or less = blocked; borrowed
+};
+
+class Planner {
+ public:
+  Planner();
+  Planner(const Planner&) = delete;
+  Planner& operator=(const Planner&) = delete;
+  virtual ~Planner();
+
+  // Validates the parameters, normalises the grid and sizes every container:
+  // 1 = ready. Start or goal outside the grid, start equal to goal, more than
+  // INT32_MAX cells, a negative pool or open-list size or a missing grid are
+  // refused with nothing changed. A grid without a passable cell, or storage
+  // that cannot be had, answers 0 and leaves the planner unready until the next
+  // successful set-up.
+  int32_t setup(const PlannerParams& params);
+
+  // Starts a search from empty containers (result null, finished 0). A planner
+  // that is not set up starts a search that finds no path.
+  virtual void begin();
+  virtual int32_t search() = 0;
+  // Gives every node of the open list and the closed set back to the pool and
+  // empties both; finished 1, result null.
+  virtual void reset();
+
+  float path_cost() const;       // the result's g, or -1
+  int32_t path_length() const;   // nodes on the result's chain, or 0
+  int32_t open_count() const;
+  int32_t closed_count() const;
+  // Frees the cost grid (and the cell index) and zeroes the parameters and the
+  // result; the planner then needs a new set-up.
+  void release_grid();
+
+  uint8_t finished = 1;
+  NodeFactory pool;
+  PlannerParams params = {};
+  float* cost_grid = nullptr;
+  FixedDeque<Node*> open_list;
+  NodeHashTable closed_set;
+  Node* result = nullptr;
+
+ protected:
+  struct CellEntry {
+    Node* node;       // the cell's node in the open list or the closed set, or null
+    uint32_t slot;    // its open-list position, or in_closed_set
+    uint32_t search;  // the entry holds for this search only
+    uint64_t order;   // when the node last entered the open list
+  };
+  static constexpr uint32_t in_closed_set = UINT32_MAX;
+
+  bool ready() const { return cells != nullptr; }
+  CellEntry& entry_of(const Node* node) { return cells[cell_of(node->x, node->y)]; }
+  // The cell's node in this search, or null.
+  Node* node_at(uint32_t cell) const { return cells[cell].search == search_stamp ? cells[cell].node : nullptr; }
+  uint32_t cell_of(int32_t x, int32_t y) const {
+    return static_cast<uint32_t>(y) * static_cast<uint32_t>(params.width) + static_cast<uint32_t>(x);
+  }
+
+  // The open list as a heap. push answers false (and the node is in no
+  // container) when the list is full.
+  bool open_push(Node* node);
+  Node* open_pop();
+  // The node got a new f and enters the list anew: it moves to its place.
+  void open_renew(Node* node);
+  void close(Node* node);
+  // Takes a closed node out of the closed set.
+  void reopen(Node* node);
+
+  // The result's chain length, 0 when it does not end within the grid's cells.
+  int32_t chain_length() const;
+
+  CellEntry* cells = nullptr;
+  uint32_t search_stamp = 1;  // never 0, the stamp of a fresh entry
+  uint64_t next_order = 0;
+  int32_t closed_nodes = 0;
+
+ private:
+  bool before(const Node* a, const Node* b);
+  void place(uint32_t position, Node* node);
+  void sift_up(uint32_t position, Node* node);
+  void sift_down(uint32_t position, Node* node);
+};
+
+class AStarPlanner : public Planner {
+ public:
+  void begin() override;
+  // Runs the search to completion; the result is the goal node or null.
+  int32_t search() override;
+};

@@ -1,0 +1,69 @@
+// Fuzzes the HTTP header and body splitter: however an answer is cut into
+// blocks, the body found is the same, and it is what follows the first two
+// line ends with only CR between them. The text form keeps at most its
+// maximum and never a NUL.
+//
+// Input: one byte of block size, two bytes of maximum (little-endian), then
+// the answer.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "net/http_get.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+// The body when the answer comes in blocks of at most `block` bytes, and the
+// text form's result with this maximum.
+std::string split(const uint8_t* answer, size_t size, size_t block, int32_t maximum, std::string* text) {
+  HttpBodySplitter splitter;
+  HttpTextBody kept(maximum);
+  std::string body;
+  for (size_t at = 0; at < size; at += block) {
+    const auto n = static_cast<int32_t>(size - at < block ? size - at : block);
+    const int32_t start = splitter.body_start(answer + at, n);
+    check(start >= 0 && start <= n);
+    if (!splitter.in_body()) continue;
+    body.append(reinterpret_cast<const char*>(answer + at + start), static_cast<size_t>(n - start));
+    kept.add(answer + at + start, n - start);
+  }
+  if (text) *text = kept.text();
+  return body;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  const size_t block = 1 + data[0] % 64;
+  const auto maximum = static_cast<int32_t>(data[1] | (data[2] << 8)) - 16;
+  const uint8_t* answer = data + 3;
+  const size_t length = size - 3;
+
+  std::string text;
+  const std::string whole = split(answer, length, length ? length : 1, maximum, nullptr);
+  check(split(answer, length, block, maximum, &text) == whole);
+  check(split(answer, length, 1, maximum, nullptr) == whole);
+  check(static_cast<int64_t>(text.size()) <= (maximum > 0 ? maximum : 0));
+  check(std::memchr(text.data(), 0, text.size()) == nullptr);
+
+  // The rule itself: the body is whatever follows the first "\n" [\r]* "\n".
+  size_t start = length;
+  for (size_t i = 0, newlines = 0; i < length; ++i) {
+    if (answer[i] == '\n') {
+      if (++newlines == 2) {
+        start = i + 1;
+        break;
+      }
+    } else if (answer[i] != '\r') {
+      newlines = 0;
+    }
+  }
+  check(whole == std::string(reinterpret_cast<const char*>(answer) + start, length - start));
+  return 0;
+}

@@ -1,0 +1,227 @@
+#include "net/session_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "forked_process.h"
+#include "session_fixture.h"
+
+namespace {
+
+constexpr const char* UNRESOLVABLE = "bad..name.invalid";
+
+// The text waiting for a local player, polled for; "" when none came.
+std::string next_message(uint16_t id) {
+  std::string text;
+  wait_until([&] { return !(text = net_get_message(id).c_str()).empty(); });
+  return text;
+}
+
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override { create_net_session(); }
+  void TearDown() override {
+    destroy_net_session();
+    net_limits = NetLimits{};
+  }
+};
+
+TEST_F(Session, WithoutASessionCommandsFailAtOnceAndLeaveNothing) {
+  const int threads = count_entries("/proc/self/task");
+  EXPECT_EQ(net_register_name(String("Ann")), 0);
+  EXPECT_EQ(net_session->local_players.count, 0);
+  EXPECT_EQ(net_send_text(101, 102, String("hi")), 0);
+  EXPECT_EQ(net_player_count(), 0);
+  EXPECT_EQ(net_player_id_at(0), 0);
+  EXPECT_STREQ(net_player_name(101).c_str(), "NO_DATA");
+  EXPECT_STREQ(net_get_message(101).c_str(), "");
+  EXPECT_EQ(net_pop_left_player(), 0);
+  EXPECT_EQ(net_is_running(), 0);
+  net_remove_player(101);
+
+  // A join that cannot resolve its host starts no thread and keeps no start of the layer.
+  const int32_t starts = socket_start_count();
+  EXPECT_EQ(net_join(String(UNRESOLVABLE), 0), 0);
+  EXPECT_EQ(net_is_running(), 0);
+  EXPECT_EQ(socket_start_count(), starts);
+  EXPECT_EQ(count_entries("/proc/self/task"), threads);
+}
+
+TEST_F(Session, HostingAgainOnThePortStartsIdsAt101) {
+  const uint16_t port = free_port();
+  ASSERT_EQ(net_host(port), 1);
+  EXPECT_EQ(net_is_running(), 1);
+  EXPECT_EQ(net_register_name(String("a")), 101);
+  EXPECT_EQ(net_register_name(String("b")), 102);
+  ASSERT_EQ(net_host(port), 1);
+  EXPECT_EQ(net_register_name(String("c")), 101);
+  EXPECT_EQ(net_player_count(), 1);  // the host's own anonymous id is not counted
+  net_end_session();
+  EXPECT_EQ(net_is_running(), 0);
+}
+
+TEST_F(Session, PortsBelowOneOrWithoutLowBitsAreTheDefaultPort) {
+  const uint16_t other = free_port();
+  struct Case {
+    int32_t port;
+    uint16_t listens_on;
+  };
+  const Case cases[] = {{0, NET_DEFAULT_PORT}, {-5, NET_DEFAULT_PORT}, {65536, NET_DEFAULT_PORT},
+                        {65536 + other, other}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    if (c.listens_on == NET_DEFAULT_PORT) {
+      RawPeer probe;
+      if (probe.connect_to(NET_DEFAULT_PORT)) GTEST_SKIP() << "something else listens on the default port";
+    }
+    ASSERT_EQ(net_host(c.port), 1);
+    RawPeer peer;
+    EXPECT_TRUE(peer.connect_to(c.listens_on));
+    net_end_session();
+  }
+}
+
+TEST_F(Session, TextsReachTheirAddresseeAndLongOnesAreRefused) {
+  ASSERT_EQ(net_host(free_port()), 1);
+  const uint16_t ann = static_cast<uint16_t>(net_register_name(String("Ann")));
+  const uint16_t bob = static_cast<uint16_t>(net_register_name(String("Bob")));
+  ASSERT_NE(ann, 0);
+  ASSERT_NE(bob, 0);
+  const std::string longest(1024, 'x');
+  EXPECT_EQ(net_send_text(bob, ann, String((longest + "y").c_str())), 0);
+  EXPECT_EQ(net_send_text(bob, ann, String(longest.c_str())), 1);
+  EXPECT_EQ(next_message(ann), longest);
+  EXPECT_EQ(net_get_last_sender(), bob);
+
+  // Addressee 0 is everybody named but the sender.
+  EXPECT_EQ(net_send_text(ann, 0, String("all")), 1);
+  EXPECT_EQ(net_send_text(bob, ann, String("after")), 1);
+  EXPECT_EQ(next_message(bob), "all");
+  EXPECT_EQ(next_message(ann), "after");
+}
+
+// Two processes: this one hosts with Ann; the other joins with Bob and Cy.
+TEST_F(Session, TwoProcessesRegisterTalkAskAndLeave) {
+  ForkedProcess joiner([](ForkedProcess& parent) {
+    std::string report;
+    const std::string port = parent.receive();
+    CHECK_IN(report, net_join(String("127.0.0.1"), std::stoi(port)) == 1);
+    const uint16_t bob = static_cast<uint16_t>(net_register_name(String("Bob")));
+    CHECK_IN(report, bob == 103);  // 101 Ann, 102 this process's own id
+    parent.send(std::to_string(bob));
+    CHECK_IN(report, next_message(bob) == "one");
+    CHECK_IN(report, next_message(bob) == "two");
+    CHECK_IN(report, net_get_last_sender() == 101);
+    CHECK_IN(report, std::string(net_get_message(bob).c_str()).empty());
+    CHECK_IN(report, net_send_text(bob, 101, String("hi Ann")) == 1);
+    CHECK_IN(report, net_player_count() == 2);
+    CHECK_IN(report, net_player_id_at(0) == 101);
+    CHECK_IN(report, net_player_id_at(1) == 103);
+    CHECK_IN(report, net_player_id_at(5) == 0);
+    CHECK_IN(report, std::string(net_player_name(101).c_str()) == "Ann");
+    CHECK_IN(report, std::string(net_player_name(999).c_str()) == "NO_DATA");
+    CHECK_IN(report, net_register_name(String("Cy")) == 104);
+    net_remove_player(103);
+    net_remove_player(104);
+    CHECK_IN(report, net_pop_left_player() == 0);  // only a host records who left
+    parent.send("removed");
+    parent.receive();  // stay until the host has looked
+    return report;
+  });
+  ASSERT_TRUE(joiner.started());
+
+  const uint16_t port = free_port();
+  ASSERT_EQ(net_host(port), 1);
+  ASSERT_EQ(net_register_name(String("Ann")), 101);
+  joiner.send(std::to_string(port));
+  const std::string bob = joiner.receive();
+  ASSERT_EQ(bob, "103");
+  EXPECT_EQ(net_send_text(101, 103, String("one")), 1);
+  EXPECT_EQ(net_send_text(101, 103, String("two")), 1);
+  EXPECT_EQ(next_message(101), "hi Ann");
+  EXPECT_EQ(net_get_last_sender(), 103);
+  EXPECT_EQ(joiner.receive(), "removed");
+  EXPECT_TRUE(wait_until([] { return net_player_count() == 1; }));
+  EXPECT_EQ(net_pop_left_player(), 104);
+  EXPECT_EQ(net_pop_left_player(), 103);
+  EXPECT_EQ(net_pop_left_player(), 0);
+  joiner.send("done");
+  EXPECT_EQ(joiner.finish(), "");
+  // The joiner's end took its own id with it.
+  EXPECT_TRUE(wait_until([] { return leave_ids() == std::vector<uint16_t>{102}; }));
+}
+
+// Joined to a plain socket that a helper thread answers as the host.
+class JoinedCommands : public JoinedSession {
+ protected:
+  void SetUp() override {
+    JoinedSession::SetUp();
+    ASSERT_EQ(net_start_thread(net_session), 1);
+  }
+  void TearDown() override {
+    if (host_thread_.joinable()) host_thread_.join();
+    JoinedSession::TearDown();
+    net_limits = NetLimits{};
+  }
+
+  // Answers the first registration with `id` (0 refuses it).
+  void answer_registration(uint16_t id) {
+    NetMessage frame;
+    ASSERT_TRUE(host_.read_frame(frame));
+    ASSERT_EQ(frame.type(), NET_REGISTER);
+    ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, id, NET_ID_HOST));
+  }
+
+  std::thread host_thread_;
+};
+
+TEST_F(JoinedCommands, AnAnswerOfAnotherTypeNeverAnswersAQuery) {
+  host_thread_ = std::thread([this] {
+    answer_registration(150);
+    NetMessage query;
+    ASSERT_TRUE(host_.read_frame(query));
+    ASSERT_EQ(query.type(), NET_COUNT_QUERY);
+    EXPECT_EQ(query.from(), 150);
+    NetMessage late;
+    build_message(late, NET_NAME_QUERY, 150, NET_ID_HOST, "late", 4);
+    ASSERT_TRUE(host_.send_frame(late));
+    build_value_message(late, NET_ID_QUERY, 150, NET_ID_HOST, 9);
+    ASSERT_TRUE(host_.send_frame(late));
+    NetMessage count;
+    build_value_message(count, NET_COUNT_QUERY, 150, NET_ID_HOST, 3);
+    ASSERT_TRUE(host_.send_frame(count));
+  });
+  EXPECT_EQ(net_player_count(), 3);
+}
+
+TEST_F(JoinedCommands, AnAnswerSlowerThan250PollsStillCounts) {
+  host_thread_ = std::thread([this] {
+    answer_registration(150);
+    NetMessage query;
+    ASSERT_TRUE(host_.read_frame(query));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // far beyond 250 short sleeps on a PC
+    NetMessage answer;
+    build_value_message(answer, NET_ID_QUERY, 150, NET_ID_HOST, 222);
+    ASSERT_TRUE(host_.send_frame(answer));
+  });
+  EXPECT_EQ(net_player_id_at(0), 222);
+}
+
+TEST_F(JoinedCommands, ARefusedRegistrationAnswersZeroAndLeavesNoRecord) {
+  host_thread_ = std::thread([this] { answer_registration(0); });
+  net_limits.answer_wait_ms = 60000;  // the refusal, not the wait, must end the command
+  EXPECT_EQ(net_register_name(String("too many")), 0);
+  EXPECT_EQ(locked([](NetSession& s) { return s.local_players.count; }), 0);
+}
+
+TEST_F(JoinedCommands, AHostThatNeverAnswersLeavesTheQueryAtItsFailureValue) {
+  net_limits.answer_wait_ms = 50;
+  host_thread_ = std::thread([this] { answer_registration(150); });
+  EXPECT_STREQ(net_player_name(150).c_str(), "NO_DATA");
+  EXPECT_EQ(net_is_running(), 1);
+}
+
+}  // namespace

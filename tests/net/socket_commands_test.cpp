@@ -1,0 +1,149 @@
+#include "net/socket_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "net/socket_layer.h"
+#include "raw_peer.h"
+
+namespace {
+
+// A name the resolver refuses without asking any server.
+constexpr const char* UNRESOLVABLE = "bad..name.invalid";
+
+class SocketCommands : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(sock_init(), 1); }
+  void TearDown() override { sock_shutdown(); }
+
+  // A connection accepted through the commands, with a plain socket at the far end.
+  int32_t accept_one(RawPeer& raw, int32_t* address = nullptr) {
+    const uint16_t port = free_port();
+    const int32_t listener = sock_listen(port);
+    EXPECT_GE(listener, 0);
+    EXPECT_TRUE(raw.connect_to(port));
+    int32_t slot = -1;
+    EXPECT_TRUE(wait_until([&] { return (slot = sock_accept(listener, address)) >= 0; }));
+    return slot;
+  }
+};
+
+TEST_F(SocketCommands, ReceiveTakesAtMostItsMaximumAndKeepsTheRest) {
+  RawPeer raw;
+  const int32_t slot = accept_one(raw);
+  const std::string sent = "0123456789abcdefghijklmno";  // 25 bytes
+  ASSERT_TRUE(raw.send_bytes(sent.data(), sent.size()));
+  String out("old text");
+  ASSERT_TRUE(wait_until([&] { return sock_recv_string(slot, out, 10) != -2; }));
+  EXPECT_STREQ(out.c_str(), "0123456789");
+  EXPECT_EQ(out.length, 10u);
+  EXPECT_EQ(sock_recv_string(slot, out, 1000), 15);
+  EXPECT_STREQ(out.c_str(), "abcdefghijklmno");
+
+  // The count is of bytes received; the text ends at the first NUL.
+  ASSERT_TRUE(raw.send_bytes("ab\0cd", 5));
+  ASSERT_TRUE(wait_until([&] { return sock_recv_string(slot, out, INT_MAX) != -2; }));
+  EXPECT_STREQ(out.c_str(), "ab");
+  EXPECT_EQ(out.length, 2u);
+
+  // Maxima below 1 receive nothing: the byte waits for the next call.
+  ASSERT_TRUE(raw.send_bytes("z", 1));
+  for (int32_t maximum : {0, -1, INT_MIN}) {
+    SCOPED_TRACE(maximum);
+    out = "x";
+    EXPECT_EQ(sock_recv_string(slot, out, maximum), -1);
+    EXPECT_STREQ(out.c_str(), "");
+  }
+  ASSERT_TRUE(wait_until([&] { return sock_recv_string(slot, out, 4) == 1; }));
+  EXPECT_STREQ(out.c_str(), "z");
+
+  EXPECT_EQ(sock_recv_string(slot, out, 4), -2);
+  EXPECT_STREQ(out.c_str(), "");
+  raw.close_now();
+  ASSERT_TRUE(wait_until([&] { return sock_recv_string(slot, out, 4) == 0; }));
+}
+
+TEST_F(SocketCommands, SlotsOutsideTheTableOrClosedAreRefused) {
+  String out;
+  for (int32_t slot : {-1, 1024, 5000, INT_MAX, INT_MIN}) {
+    SCOPED_TRACE(slot);
+    int32_t address = 77;
+    EXPECT_EQ(sock_recv_string(slot, out, 10), -1);
+    EXPECT_EQ(sock_send(slot, String("x")), -1);
+    EXPECT_EQ(sock_send_to(slot, String("x"), 0x7F000001, 9), -1);
+    EXPECT_EQ(sock_accept(slot, &address), -1);
+    EXPECT_EQ(address, 77);
+    EXPECT_EQ(sock_close(slot), 0);
+  }
+  const int32_t udp = sock_open_udp(0);
+  ASSERT_GE(udp, 0);
+  EXPECT_EQ(sock_close(udp), 1);
+  EXPECT_EQ(sock_close(udp), 0);
+}
+
+TEST_F(SocketCommands, AddressesAreOneIntegerFirstOctetHighest) {
+  struct Case {
+    const char* text;
+    uint32_t value;
+  };
+  for (const Case& c : {Case{"127.0.0.1", 0x7F000001u}, Case{"192.168.1.5", 0xC0A80105u}, Case{"10.0.0.255", 0x0A0000FFu}}) {
+    SCOPED_TRACE(c.text);
+    const int32_t address = sock_resolve_ip(String(c.text));
+    EXPECT_EQ(static_cast<uint32_t>(address), c.value);
+    EXPECT_STREQ(sock_ip_to_text(address).c_str(), c.text);
+  }
+  EXPECT_EQ(sock_resolve_ip(String(UNRESOLVABLE)), -1);
+  EXPECT_EQ(sock_connect(String(UNRESOLVABLE), 80), -1);
+
+  // An accepted peer's address is the same integer, usable as it is.
+  RawPeer raw;
+  int32_t address = 0;
+  accept_one(raw, &address);
+  EXPECT_EQ(address, sock_resolve_ip(String("127.0.0.1")));
+}
+
+TEST_F(SocketCommands, TcpAndUdpCarryTheStringsBytes) {
+  const uint16_t port = free_port();
+  const int32_t listener = sock_listen(port + 65536);  // the low 16 bits are the port
+  ASSERT_GE(listener, 0);
+  const int32_t client = sock_connect(String("127.0.0.1"), port);
+  ASSERT_GE(client, 0);
+  int32_t server = -1;
+  ASSERT_TRUE(wait_until([&] { return (server = sock_accept(listener, nullptr)) >= 0; }));
+  String data;
+  data = "a\x01z";
+  EXPECT_EQ(sock_send(client, data), 3);
+  String out;
+  ASSERT_TRUE(wait_until([&] { return sock_recv_string(server, out, 16) == 3; }));
+  EXPECT_STREQ(out.c_str(), "a\x01z");
+
+  const uint16_t udp_port = free_port();
+  const int32_t receiver = sock_open_udp(udp_port);
+  const int32_t sender = sock_open_udp(0);
+  ASSERT_GE(receiver, 0);
+  ASSERT_GE(sender, 0);
+  EXPECT_EQ(sock_send(sender, String("ping")), -1);               // UDP needs a destination
+  EXPECT_EQ(sock_send_to(sender, String("ping"), 0, 0), -1);      // and not the zero one
+  EXPECT_EQ(sock_send_to(sender, String("ping"), sock_resolve_ip(String("127.0.0.1")), udp_port), 4);
+  ASSERT_TRUE(wait_until([&] { return sock_recv_string(receiver, out, 16) == 4; }));
+  EXPECT_STREQ(out.c_str(), "ping");
+}
+
+TEST_F(SocketCommands, ErrorTextAndLocalAddresses) {
+  const int32_t listener = sock_listen(free_port());
+  ASSERT_GE(listener, 0);
+  EXPECT_EQ(sock_accept(listener, nullptr), -1);
+  EXPECT_EQ(std::string(sock_error_text().c_str()).rfind("11 ", 0), 0u);
+
+  const int32_t starts = socket_start_count();
+  const std::string ips = sock_local_ips().c_str();
+  EXPECT_EQ(socket_start_count(), starts);
+  if (!ips.empty()) {
+    EXPECT_NE(ips.back(), '|');
+    EXPECT_EQ(("|" + ips).find("|127."), std::string::npos);
+  }
+}
+
+}  // namespace
