@@ -32,7 +32,17 @@ void rasterize_line(const swr::IRasterizer& r, const ScreenVertex* start, const 
   const bool x_major = abs_dx > abs_dy;
   const int32_t n = x_major ? abs_dx : abs_dy;
   const int32_t major_step = (x_major ? dx : dy) > 0 ? 1 : -1;
-  int32_t major = x_major ? x0 : y0;
+  const int32_t major0 = x_major ? x0 : y0;
+
+  // Steps whose major coordinate lies outside the clip rectangle draw
+  // nothing: the walk starts at the first step inside it, with the values
+  // that stepping there would give, and ends after the last.
+  const int64_t lo = x_major ? r.clip_x0 : r.clip_y0, hi = x_major ? r.clip_x1 : r.clip_y1;
+  const int64_t from_step = major_step > 0 ? lo - major0 : major0 - hi + 1;
+  const int64_t to_step = major_step > 0 ? hi - 1 - major0 : major0 - lo;
+  const int32_t first = static_cast<int32_t>(from_step > 1 ? from_step : 1);
+  const int32_t last = static_cast<int32_t>(to_step < n ? to_step : n);
+  if (first > last) return;
 
   int32_t value[CARRIED], quotient[CARRIED], remainder[CARRIED], error[CARRIED] = {};
   value[0] = x_major ? y0 : x0;
@@ -43,8 +53,16 @@ void rasterize_line(const swr::IRasterizer& r, const ScreenVertex* start, const 
     value[j] = from;
     floor_div_mod(wrap_sub(to, from), n, &quotient[j], &remainder[j]);
   }
+  const int32_t skipped = first - 1;
+  for (int j = 0; j < CARRIED; ++j) {
+    const int64_t share = int64_t{skipped} * remainder[j];
+    const int32_t carries = static_cast<int32_t>(share / n);
+    error[j] = static_cast<int32_t>(share - int64_t{carries} * n);
+    value[j] = wrap_add(value[j], wrap_add(wrap_mul(skipped, quotient[j]), carries));
+  }
+  int32_t major = major0 + major_step * skipped;
 
-  for (int32_t k = 0; k < n; ++k) {
+  for (int32_t k = first; k <= last; ++k) {
     for (int j = 0; j < CARRIED; ++j) {
       value[j] = wrap_add(value[j], quotient[j]);
       error[j] += remainder[j];

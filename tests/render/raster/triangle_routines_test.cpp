@@ -351,6 +351,26 @@ TEST_F(TriangleRoutines, SubdividedFillCorrectsForPerspective) {
   }
 }
 
+// The subdivided fill takes triangles whose twice-area reaches the
+// threshold; smaller ones take the affine fill.
+TEST_F(TriangleRoutines, AreaThresholdChoosesTheFill) {
+  bind_probe_texture();
+  const ProbeTriangle t = probe_triangle(0x10000, 0x40000, 0x20000);
+  const int32_t area = static_cast<int32_t>(twice_area(t.a, t.b, t.c));
+  auto drawn = [&](uint8_t subdivide, int32_t min_area) {
+    render_state.rasterizer.subdivide = subdivide;
+    render_state.rasterizer.subdivide_min_area = min_area;
+    target.clear(0, 0x7FFF);
+    draw_triangle(TZ, t.a, t.b, t.c);
+    return target.colors();
+  };
+  const std::vector<uint16_t> affine = drawn(0, 0), subdivided = drawn(1, 0);
+  EXPECT_NE(affine, subdivided);
+  EXPECT_EQ(drawn(1, area), subdivided);
+  EXPECT_EQ(drawn(1, area + 1), affine);
+  EXPECT_EQ(drawn(0, -5), affine);
+}
+
 // With r = g = b = 1.0 (affine fill) or any light, the textured stages
 // store the texel as t does: same pixels, same colour key.
 TEST_F(TriangleRoutines, FullColourAndAnyLightLeaveTheTexel) {
