@@ -127,19 +127,22 @@ bool set_up_edge(Edge& e, const ScreenVertex& a, const ScreenVertex& b, const in
   return true;
 }
 
-// One row down; the edge's values move with it when it carries them.
+// One row down; the edge's values move with it when it carries them. The
+// carry of the error term is taken without a branch: it falls either way
+// from row to row.
 template <uint32_t SLOTS, bool VALUES, class Edge>
 inline void step_edge(Edge& e) {
-  e.x = wrap_add(e.x, e.x_step);
-  if constexpr (VALUES) for_slots<SLOTS, Edge::SLOTS>([&](auto s) { e.values[s] = wrap_add(e.values[s], e.steps[s]); });
   // error and numerator lie below the denominator, so the unsigned sum is exact.
   uint32_t error = static_cast<uint32_t>(e.error) + static_cast<uint32_t>(e.numerator);
-  if (error >= static_cast<uint32_t>(e.denominator)) {
-    error -= static_cast<uint32_t>(e.denominator);
-    e.x = wrap_add(e.x, 1);
-    if constexpr (VALUES) {
-      for_slots<SLOTS, Edge::SLOTS>([&](auto s) { e.values[s] = wrap_add(e.values[s], e.gradients->ddx[s]); });
-    }
+  const uint32_t carry = error >= static_cast<uint32_t>(e.denominator) ? 1u : 0u;
+  const uint32_t mask = 0u - carry;
+  error -= static_cast<uint32_t>(e.denominator) & mask;
+  e.x = wrap_add(wrap_add(e.x, e.x_step), static_cast<int32_t>(carry));
+  if constexpr (VALUES) {
+    for_slots<SLOTS, Edge::SLOTS>([&](auto s) {
+      const uint32_t extra = static_cast<uint32_t>(e.gradients->ddx[s]) & mask;
+      e.values[s] = wrap_add(wrap_add(e.values[s], e.steps[s]), static_cast<int32_t>(extra));
+    });
   }
   e.error = static_cast<int32_t>(error);
   e.y += 1;
@@ -163,33 +166,40 @@ void advance_edge(Edge& e, int32_t k) {
   e.rows -= k;
 }
 
-// Walks `count` rows of one part of the triangle, the left edge carrying the
-// values, and hands each row that the clip rows and the line-skip test admit
-// to `row`. Rows above the clip rectangle are passed in one step; false once
-// the walk reaches the rows below it.
+// Walks the rows of the upper part (the upper edge's rows) and then of the
+// lower part (the lower edge's), the long edge going on from one into the
+// other and the left edge carrying the values, and hands each row that the
+// clip rows and the line-skip test admit to `row`. Rows above the clip
+// rectangle are passed in one step; the walk ends at the rows below it.
 template <uint32_t SLOTS, class Edge, class Row>
-bool walk_rows(const IRasterizer& r, Edge& left, Edge& right, int32_t count, Row& row) {
-  while (count > 0) {
-    const int32_t y = left.y;
-    if (y >= r.clip_y1) return false;
-    if (y < r.clip_y0) {
-      const int64_t gap = int64_t{r.clip_y0} - y;
-      const int32_t k = gap < count ? static_cast<int32_t>(gap) : count;
-      advance_edge<SLOTS, true>(left, k);
-      advance_edge<SLOTS, false>(right, k);
-      count -= k;
-      continue;
+void walk_rows(const IRasterizer& r, Edge& upper, Edge& long_edge, Edge& lower, bool middle_left, Row& row) {
+  Edge* left = middle_left ? &upper : &long_edge;
+  Edge* right = middle_left ? &long_edge : &upper;
+  int32_t count = upper.rows;
+  for (int part = 0; part < 2; ++part) {
+    while (count > 0) {
+      const int32_t y = left->y;
+      if (y >= r.clip_y1) return;
+      if (y < r.clip_y0) {
+        const int64_t gap = int64_t{r.clip_y0} - y;
+        const int32_t k = gap < count ? static_cast<int32_t>(gap) : count;
+        advance_edge<SLOTS, true>(*left, k);
+        advance_edge<SLOTS, false>(*right, k);
+        count -= k;
+        continue;
+      }
+      if ((wrap_add(y, r.line_skip_offset) & r.line_skip_mask) == 0) row(*left, *right);
+      step_edge<SLOTS, true>(*left);
+      step_edge<SLOTS, false>(*right);
+      count -= 1;
     }
-    if ((wrap_add(y, r.line_skip_offset) & r.line_skip_mask) == 0) row(left, right);
-    step_edge<SLOTS, true>(left);
-    step_edge<SLOTS, false>(right);
-    count -= 1;
+    (middle_left ? left : right) = &lower;
+    count = lower.rows;
   }
-  return true;
 }
 
 // Gradients, the three edges (upper: top to middle, long: top to bottom,
-// lower: middle to bottom) and the walk of the upper and the lower part.
+// lower: middle to bottom) and the walk.
 template <class Fill, class Row>
 void fill_triangle(const IRasterizer& r, const ScreenVertex* const p[3], const int order[3], bool middle_left,
                    int32_t inv_a, Row& row) {
@@ -205,16 +215,11 @@ void fill_triangle(const IRasterizer& r, const ScreenVertex* const p[3], const i
   }
   const int top = order[0], middle = order[1], bottom = order[2];
   typename Fill::Edge upper, long_edge, lower;
-  if (!set_up_edge<SLOTS>(upper, *p[top], *p[middle], f[top], g, middle_left) ||
-      !set_up_edge<SLOTS>(long_edge, *p[top], *p[bottom], f[top], g, !middle_left) ||
-      !set_up_edge<SLOTS>(lower, *p[middle], *p[bottom], f[middle], g, middle_left)) {
-    return;
+  if (set_up_edge<SLOTS>(upper, *p[top], *p[middle], f[top], g, middle_left) &&
+      set_up_edge<SLOTS>(long_edge, *p[top], *p[bottom], f[top], g, !middle_left) &&
+      set_up_edge<SLOTS>(lower, *p[middle], *p[bottom], f[middle], g, middle_left)) {
+    walk_rows<SLOTS>(r, upper, long_edge, lower, middle_left, row);
   }
-  auto* left = middle_left ? &upper : &long_edge;
-  auto* right = middle_left ? &long_edge : &upper;
-  if (!walk_rows<SLOTS>(r, *left, *right, upper.rows, row)) return;
-  (middle_left ? left : right) = &lower;
-  walk_rows<SLOTS>(r, *left, *right, lower.rows, row);
 }
 
 constexpr int32_t min3(int32_t a, int32_t b, int32_t c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
