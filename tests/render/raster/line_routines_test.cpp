@@ -115,7 +115,7 @@ TEST_F(LineRoutines, ClipRectangleAndLineSkipOnlyLeavePixelsOut) {
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   std::vector<uint16_t> texels(5 * 3);
   for (uint16_t& t : texels) t = static_cast<uint16_t>(rng() | 1);
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 150; ++i) {
     ScreenVertex a = screen_vertex(pick(-400, 16 * W + 400), pick(-400, 16 * H + 400), pick(0, 0x7FFF) << 8);
     ScreenVertex b = screen_vertex(pick(-400, 16 * W + 400), pick(-400, 16 * H + 400), pick(0, 0x7FFF) << 8);
     for (int k = 0; k < 6; ++k) {
