@@ -4,9 +4,10 @@
 //
 // A frame of the game's kind: the background copied whole, 192 keyed tiles of
 // 20 x 20 (the 16 x 12 board) and 40 keyed glyphs of 8 x 16. Then single
-// modes over the board's tiles (opaque, keyed, blended, added; ns per pixel)
-// and rotation of 16, 32 and 64 pixel sprites. Every benchmark ends with a
-// checksum of the canvas, so no drawing can be left out.
+// modes over the board's tiles (opaque, keyed, blended, added; ns per pixel;
+// SDL's blend is its RLE-accelerated blit with per-surface alpha 128 and a
+// colour key) and rotation of 16, 32 and 64 pixel sprites. Every benchmark
+// ends with a checksum of the canvas, so no drawing can be left out.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -172,13 +173,14 @@ struct SdlScene {
                   static_cast<size_t>(image.width) * 2);
     }
   }
-  explicit SdlScene(const Scene& scene, Uint32 key_flags) {
+  SdlScene(const Scene& scene, Uint32 key_flags, Uint32 alpha_flags = 0, Uint8 alpha = SDL_ALPHA_OPAQUE) {
     load(background, scene.background);
     load(tile, scene.tile);
     load(opaque_tile, scene.opaque_tile);
     load(glyph, scene.glyph);
     SDL_SetColorKey(tile, key_flags, KEY);
     SDL_SetColorKey(glyph, key_flags, KEY);
+    SDL_SetAlpha(tile, alpha_flags, alpha);
   }
   ~SdlScene() {
     for (SDL_Surface* s : {screen, background, tile, opaque_tile, glyph}) SDL_FreeSurface(s);
@@ -206,9 +208,10 @@ void BM_SdlFrame(benchmark::State& state, Uint32 key_flags) {
   report(state, sdl.sum(), 320 * 240 + TILES * TILE * TILE + GLYPHS * 8 * 16);
 }
 
-void BM_SdlTiles(benchmark::State& state, bool keyed, Uint32 key_flags) {
+void BM_SdlTiles(benchmark::State& state, bool keyed, Uint32 key_flags, Uint32 alpha_flags = 0,
+                 Uint8 alpha = SDL_ALPHA_OPAQUE) {
   Scene scene;
-  SdlScene sdl(scene, key_flags);
+  SdlScene sdl(scene, key_flags, alpha_flags, alpha);
   sdl.draw(sdl.background, {0, 0});
   for (auto _ : state) {
     for (const Position& p : sdl.tiles) sdl.draw(keyed ? sdl.tile : sdl.opaque_tile, p);
@@ -226,6 +229,7 @@ BENCHMARK_CAPTURE(BM_Tiles, keyed, true, 0);
 BENCHMARK_CAPTURE(BM_SdlTiles, keyed, true, SDL_SRCCOLORKEY);
 BENCHMARK_CAPTURE(BM_SdlTiles, keyed_rle, true, SDL_SRCCOLORKEY | SDL_RLEACCEL);
 BENCHMARK_CAPTURE(BM_Tiles, blended, true, -128);
+BENCHMARK_CAPTURE(BM_SdlTiles, blended_rle, true, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_SRCALPHA | SDL_RLEACCEL, 128);
 BENCHMARK_CAPTURE(BM_Tiles, added, true, 128);
 BENCHMARK(BM_Rotate)->Arg(16)->Arg(32)->Arg(64);
 

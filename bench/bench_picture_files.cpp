@@ -1,8 +1,9 @@
 // Decoding a 320 x 240 picture of the game's kind (a shaded background with a
 // board of round tiles) from a memory block: the project's PNG reader against
 // libpng's own simplified reader, and its BMP reader against SDL 1.2's
-// SDL_LoadBMP_RW, in the same run. Every benchmark ends with a checksum of
-// what it decoded, so no decoding can be left out.
+// SDL_LoadBMP_RW, in the same run. Only the decoding is timed, the making
+// and freeing of its result included; a checksum of the last picture decoded
+// is reported after the timed loop.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -72,16 +73,15 @@ void decode_with_reader(benchmark::State& state, bool png) {
   std::vector<uint8_t> file = picture_file(png);
   MemoryFile memory(file.data(), static_cast<int32_t>(file.size()));
   RgbaBuffer picture;
-  uint32_t sum = 0;
   for (auto _ : state) {
     int32_t ok = png ? picture.load_png(memory.name(), kNoKeyColour) : picture.load_bmp(memory.name(), kNoKeyColour);
     if (!ok) {
       state.SkipWithError("the picture did not decode");
       break;
     }
-    sum += checksum(picture.bytes, static_cast<size_t>(picture.width * picture.height * 4));
+    benchmark::DoNotOptimize(picture.bytes);
   }
-  state.counters["checksum"] = sum;
+  state.counters["checksum"] = checksum(picture.bytes, static_cast<size_t>(picture.width * picture.height * 4));
   state.SetItemsProcessed(state.iterations() * W * H);
 }
 
@@ -91,7 +91,6 @@ void BM_bmp_reader(benchmark::State& state) { decode_with_reader(state, false); 
 void BM_png_libpng_simplified(benchmark::State& state) {
   std::vector<uint8_t> file = picture_file(true);
   std::vector<uint8_t> rgba(static_cast<size_t>(W * H * 4));
-  uint32_t sum = 0;
   for (auto _ : state) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -101,25 +100,28 @@ void BM_png_libpng_simplified(benchmark::State& state) {
     }
     image.format = PNG_FORMAT_RGBA;
     png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr);
-    sum += checksum(rgba.data(), rgba.size());
+    benchmark::DoNotOptimize(rgba.data());
   }
-  state.counters["checksum"] = sum;
+  state.counters["checksum"] = checksum(rgba.data(), rgba.size());
   state.SetItemsProcessed(state.iterations() * W * H);
 }
 
 void BM_bmp_sdl_load(benchmark::State& state) {
   std::vector<uint8_t> file = picture_file(false);
-  uint32_t sum = 0;
+  SDL_Surface* surface = nullptr;
   for (auto _ : state) {
-    SDL_Surface* surface = SDL_LoadBMP_RW(SDL_RWFromMem(file.data(), static_cast<int>(file.size())), 1);
+    if (surface) SDL_FreeSurface(surface);
+    surface = SDL_LoadBMP_RW(SDL_RWFromMem(file.data(), static_cast<int>(file.size())), 1);
     if (!surface) {
       state.SkipWithError("SDL did not read the picture");
       break;
     }
-    sum += checksum(static_cast<const uint8_t*>(surface->pixels), static_cast<size_t>(surface->pitch * surface->h));
+  }
+  if (surface) {
+    state.counters["checksum"] =
+        checksum(static_cast<const uint8_t*>(surface->pixels), static_cast<size_t>(surface->pitch * surface->h));
     SDL_FreeSurface(surface);
   }
-  state.counters["checksum"] = sum;
   state.SetItemsProcessed(state.iterations() * W * H);
 }
 

@@ -28,8 +28,14 @@ function(vesk_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # A run passes only when GoogleTest reached its summary: the runtime's end
+  # sequence exits with status 0, so a fatal error in the middle of a test
+  # program would otherwise count as a pass. With a pass pattern the status
+  # is not looked at, so failures and sanitizer reports are matched instead.
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;${T_ENV}")
+    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;${T_ENV}"
+    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\]"
+    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]|runtime error|(ERROR|WARNING): [A-Za-z]*Sanitizer")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()

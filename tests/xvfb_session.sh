@@ -5,6 +5,8 @@
 # with status 0 after start-up finished and after its end sequence ("sync",
 # then the four menu-program attempts). Exit 77 (a skipped test) when
 # xvfb-run, xdotool or, for a picture, ImageMagick's import is missing.
+# When XVFB_ACTIONS holds shell commands, they run first, once the window is
+# open, with the window's id as $1 (to click or type into it).
 # Usage: xvfb_session.sh <program> [<picture file> <seconds before it>]
 program=$1
 picture=${2:-}
@@ -27,6 +29,7 @@ xvfb-run -a -s "-screen 0 640x480x16" sh -c '
   pid=$!
   # The window gets its name once start-up has opened the video mode.
   window=$(xdotool search --sync --name "^vesk$" | head -n 1)
+  [ -n "$XVFB_ACTIONS" ] && sh -c "$XVFB_ACTIONS" actions "$window"
   if [ -n "$2" ]; then
     sleep "$3"
     import -window "$window" "$2"
@@ -34,8 +37,11 @@ xvfb-run -a -s "-screen 0 640x480x16" sh -c '
   # A key that comes while start-up still runs may be taken by its first
   # frame, which does not look at quit requests: press again until the
   # program ends.
+  # The program does not grab the keyboard on a PC: give the window the
+  # focus, as a click into it would.
   tries=0
   while kill -0 $pid 2>/dev/null && [ $tries -lt 15 ]; do
+    xdotool windowfocus "$window" 2>/dev/null
     xdotool key Escape
     sleep 1
     tries=$((tries + 1))

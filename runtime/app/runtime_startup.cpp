@@ -24,6 +24,7 @@
 #include "runtime/media/input_device.h"
 #include "runtime/media/media_loading.h"
 #include "runtime/media/music_commands.h"
+#include "runtime/platform/platform_input.h"
 #include "runtime/platform/platform_process.h"
 
 String application_name;
@@ -80,7 +81,7 @@ int runtime_startup(const char* name) {
   }
   input_device->open();
   SDL_WM_SetCaption(name, "");
-  if (project_settings.grab_input) SDL_WM_GrabInput(SDL_GRAB_ON);
+  if (project_settings.grab_input) platform_grab_input(true);
   current_font = 0;
 
   String program_path;
@@ -131,6 +132,6 @@ void shutdown_runtime() {
   destroy_net_session();
   destroy_resource_resolvers();
   remove_extraction_folder();
-  SDL_WM_GrabInput(SDL_GRAB_OFF);
+  platform_grab_input(false);
   SDL_Quit();
 }

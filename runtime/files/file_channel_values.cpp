@@ -2,6 +2,7 @@
 // little-endian bytes read or written at the channel's position.
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "runtime/core/error_record.h"
 #include "runtime/core/number_text.h"
@@ -33,15 +34,18 @@ void write_text_line(int32_t channel, const char* text, uint32_t length) {
   write_raw(channel, "\r\n", 2);
 }
 
-// How many of n bytes a read may take: a disk file must hold all of them, a
-// memory block gives what is left; anything else is error 3.
+// How many of n bytes a read may take: a disk file must hold all of them now
+// (bytes that another channel appended since the open count, as they do for
+// line reads), a memory block gives what is left; anything else is error 3.
 int32_t readable(const FileStream& stream, int64_t n) {
   const int64_t left = int64_t{stream.size} - stream.position;
   if (stream.memory) {
     if (left < 0) end_with_error(3);
     return static_cast<int32_t>(n < left ? n : left);
   }
-  if (!stream.file || stream.pending || n > left) end_with_error(3);
+  if (!stream.file || stream.pending) end_with_error(3);
+  struct stat info;
+  if (n > left && (fstat(fileno(stream.file), &info) != 0 || n > info.st_size - stream.position)) end_with_error(3);
   return static_cast<int32_t>(n);
 }
 

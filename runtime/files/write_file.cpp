@@ -1,11 +1,14 @@
 #include "runtime/files/write_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@ struct PendingWrite {
   char temporary[kPathSize];  // the file being written, beside the target
   char name[kPathSize];       // the writer's name, for messages
   bool failed = false;
+  bool in_place = false;      // written into the target itself (no temporary)
 };
 
 namespace {
@@ -47,6 +51,40 @@ bool resolve_target(const char* name, char* target) {
   return true;
 }
 
+// The pid in the tail "<pid>-<n>.tmp" of a temporary file's name; 0 when
+// the tail is not of that form.
+long pid_of_temporary(const char* tail) {
+  if (!std::isdigit(static_cast<unsigned char>(tail[0]))) return 0;
+  char* end;
+  const long pid = std::strtol(tail, &end, 10);
+  if (end[0] != '-' || !std::isdigit(static_cast<unsigned char>(end[1]))) return 0;
+  std::strtoul(end + 1, &end, 10);
+  return std::strcmp(end, ".tmp") == 0 ? pid : 0;
+}
+
+// Removes the temporary files of this target that writers killed before
+// their close left behind: those whose process is gone.
+void remove_leftovers(const char* target) {
+  const char* slash = std::strrchr(target, '/');
+  const int folder_length = slash ? static_cast<int>(slash - target + 1) : 0;
+  const char* base = target + folder_length;
+  const size_t base_length = std::strlen(base);
+  char folder[kPathSize] = "./";
+  if (folder_length) std::snprintf(folder, kPathSize, "%.*s", folder_length, target);
+  DIR* dir = opendir(folder);
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir)) {
+    const char* n = entry->d_name;
+    if (n[0] != '.' || std::strncmp(n + 1, base, base_length) != 0 || n[1 + base_length] != '.') continue;
+    const long pid = pid_of_temporary(n + 2 + base_length);
+    if (pid <= 0 || pid > INT_MAX || pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+      continue;
+    char path[kPathSize];
+    if (std::snprintf(path, kPathSize, "%s%s", folder, n) < kPathSize) unlink(path);
+  }
+  closedir(dir);
+}
+
 // Creates a new file beside the target: ".<name>.<pid>-<n>.tmp".
 int create_temporary(const char* target, char* temporary) {
   static unsigned counter = 0;
@@ -56,7 +94,10 @@ int create_temporary(const char* target, char* temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     int n = std::snprintf(temporary, kPathSize, "%.*s.%s.%d-%u.tmp", folder_length, target, base,
                           static_cast<int>(getpid()), counter++);
-    if (n <= 0 || n >= kPathSize) return -1;
+    if (n <= 0 || n >= kPathSize) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
     int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -74,7 +115,18 @@ int32_t open_write_file(FileStream& stream, const char* name) {
   int fd = -1;
   bool target_ok = resolve_target(name, pending->target);
   bool exists = target_ok && stat(pending->target, &info) == 0;
-  if (target_ok && (!exists || S_ISREG(info.st_mode))) fd = create_temporary(pending->target, pending->temporary);
+  if (target_ok && (!exists || S_ISREG(info.st_mode))) {
+    remove_leftovers(pending->target);
+    fd = create_temporary(pending->target, pending->temporary);
+    // A folder that may take no new file may still let its file be
+    // rewritten: then the file is emptied and written where it is, without
+    // the temporary's protection. (Not for any other failure: a full disk
+    // would lose the old contents.)
+    if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) {
+      fd = open(pending->target, O_WRONLY | O_TRUNC | O_CLOEXEC);
+      pending->in_place = fd >= 0;
+    }
+  }
   if (fd < 0) {
     std::printf("wrt-request: fopen(\"%s\", \"%s\") failed\n\n", name, "wb");
     std::printf("can't write to file: %s\n", name);
@@ -82,11 +134,11 @@ int32_t open_write_file(FileStream& stream, const char* name) {
     return 0;
   }
   // The new file keeps the permissions of the one it replaces.
-  if (exists) fchmod(fd, info.st_mode & 07777);
+  if (exists && !pending->in_place) fchmod(fd, info.st_mode & 07777);
   stream.file = fdopen(fd, "wb");
   if (!stream.file) {
     close(fd);
-    unlink(pending->temporary);
+    if (!pending->in_place) unlink(pending->temporary);
     std::printf("can't write to file: %s\n", name);
     delete pending;
     return 0;
@@ -110,9 +162,9 @@ int32_t close_write_file(FileStream& stream) {
   bool ok = !pending->failed && std::fflush(stream.file) == 0 && !std::ferror(stream.file);
   ok = fsync(fileno(stream.file)) == 0 && ok;
   ok = std::fclose(stream.file) == 0 && ok;
-  ok = ok && std::rename(pending->temporary, pending->target) == 0;
+  ok = ok && (pending->in_place || std::rename(pending->temporary, pending->target) == 0);
   if (!ok) {
-    unlink(pending->temporary);
+    if (!pending->in_place) unlink(pending->temporary);
     std::printf("can't write to file: %s\n", pending->name);
   }
   reset(stream);
@@ -125,6 +177,6 @@ void abandon_write_file(FileStream& stream) {
     return;
   }
   std::fclose(stream.file);
-  unlink(stream.pending->temporary);
+  if (!stream.pending->in_place) unlink(stream.pending->temporary);
   reset(stream);
 }

@@ -6,7 +6,11 @@
 // `stream_write`, or stdio directly: errors are also caught at the close).
 // `close_write_file` flushes, syncs and renames the temporary file over the
 // target; on any failure it removes the temporary file and leaves the old one
-// as it was. `stream_close` on a write stream does the same.
+// as it was. `stream_close` on a write stream does the same. Temporary files
+// of the target that a killed writer left behind (their process is gone) are
+// removed at the next open. Where the folder takes no new file but the target
+// exists and may be written, the target is emptied and written in place: the
+// one case in which a failure or a kill loses the old contents.
 #pragma once
 
 #include <cstdint>

@@ -98,8 +98,11 @@ int32_t OpenGLRainbows::write_canvas_file(const char* file_name) {
   Image16 scratch;
   scratch.capture_canvas_rect(0, 0, canvas.width, canvas.height, static_cast<uint32_t>(transparent_colour));
   if (scratch.empty()) return 0;
+  // The screen's corner of the canvas, for either format: rows of the
+  // canvas's own length (read at the screen's width they would shear), and
+  // only the screen's rows (a PNG counts its rows from the last one given).
   const int32_t w = screen_width < scratch.width ? screen_width : scratch.width;
   const int32_t h = screen_height < scratch.height ? screen_height : scratch.height;
   const std::vector<uint8_t> bgr = scratch.bgr_bytes();
-  return write_rgb_file(file_name, bgr.data(), w, h, scratch.width, scratch.height, 1);
+  return write_rgb_file(file_name, bgr.data(), w, h, scratch.width, h, 1);
 }

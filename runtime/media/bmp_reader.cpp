@@ -3,15 +3,21 @@
 // 64 bits, at most 256 palette entries (missing ones and indices past the
 // palette are black), pixel data read at the file header's data offset.
 // Rows are stored bottom-up unless the height is negative.
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "runtime/core/little_endian.h"
 #include "runtime/files/file_stream.h"
 #include "runtime/media/rgba_buffer.h"
 
-namespace {
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
+namespace {
 
 // Reads exactly n bytes; a memory block that ends earlier fails here too.
 bool read_exact(FileStream& stream, uint8_t* destination, int32_t n) {
@@ -65,48 +71,164 @@ bool read_header(FileStream& stream, BmpHeader& header) {
   return true;
 }
 
-// Palette entries blue, green, red(, reserved) between the info header and
-// the pixel data; entries that are not there stay black.
-void read_palette(FileStream& stream, const BmpHeader& header, uint8_t (&palette)[256][4]) {
-  std::memset(palette, 0, sizeof palette);
+// Pixels are handled as 32-bit words whose bytes lie in memory as R, G, B, A
+// on any machine. A stored pixel becomes opaque, or (0, 0, 0, 0) when it is
+// the key colour.
+constexpr uint32_t rgba_word(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  if constexpr (std::endian::native == std::endian::little) return r | g << 8 | b << 16 | a << 24;
+  return r << 24 | g << 16 | b << 8 | a;
+}
+
+struct PixelRule {
+  uint32_t key_pixel;  // the opaque pixel that becomes 0; 0 (never opaque) without a key
+  explicit PixelRule(uint32_t key)
+      : key_pixel(key == kNoKeyColour ? 0 : rgba_word(key & 0xFF, key >> 8 & 0xFF, key >> 16 & 0xFF, 255)) {}
+  uint32_t operator()(uint32_t b, uint32_t g, uint32_t r) const {
+    const uint32_t pixel = rgba_word(r, g, b, 255);
+    return pixel == key_pixel ? 0 : pixel;
+  }
+};
+
+inline void store_word(uint8_t* out, uint32_t word) { std::memcpy(out, &word, 4); }
+
+// The palette as finished pixels: entries blue, green, red(, reserved)
+// between the info header and the pixel data; entries that are not there
+// are black.
+void read_palette(FileStream& stream, const BmpHeader& header, const PixelRule& rule, uint32_t (&palette)[256]) {
+  std::fill(std::begin(palette), std::end(palette), rule(0, 0, 0));
   if (header.bits > 8) return;
   int64_t entry_size = header.header_size == 12 ? 3 : 4;
   int64_t count = (header.data_offset - 14 - header.header_size) / entry_size;
   if (count > (int64_t{1} << header.bits)) count = int64_t{1} << header.bits;
   uint8_t entry[4];
   for (int64_t i = 0; i < count && read_exact(stream, entry, static_cast<int32_t>(entry_size)); ++i)
-    std::memcpy(palette[i], entry, 3);
+    palette[i] = rule(entry[0], entry[1], entry[2]);
+}
+
+// Stored pixels of S bytes (blue, green, red first) into RGBA, from x on.
+template <int S>
+void decode_direct(const uint8_t* row, int32_t x, int32_t width, const PixelRule& rule, uint8_t* out) {
+  for (; x < width; ++x) store_word(out + 4 * x, rule(row[S * x], row[S * x + 1], row[S * x + 2]));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// 24- and 32-bit rows only move bytes: blue and red swap, alpha becomes 255
+// and a key pixel 0. On x86 processors with AVX2 a row goes in groups of 8
+// pixels: a 32-byte load, its words spread so that each 16-byte lane holds
+// four pixels from its start, one byte shuffle per lane. The first group's
+// load starts at its first pixel, every later one's ends at its last (a load
+// is wider than 8 pixels of 3 bytes), and the last group overlaps the one
+// before. Rows shorter than one load are left to the plain loop, as is
+// everything on other processors.
+
+// Within a lane: where output byte i comes from (-1 gives 0, the alpha byte).
+template <int S>
+constexpr char lane_source(int i) {
+  return static_cast<char>(i % 4 == 3 ? -1 : i / 4 * S + 2 - i % 4);
+}
+
+template <int S>
+__attribute__((target("avx2"))) void shuffle_eight(const uint8_t* stored, bool later, uint32_t key_pixel,
+                                                   uint8_t* out) {
+  // Words of the load into the lanes; a later group's pixels start at word 8 - 2S.
+  const int b = later ? 8 - 2 * S : 0;
+  const __m256i spread = _mm256_setr_epi32(b, b + 1, b + 2, b + 3, b + S, b + S + 1, b + S + 2, (b + S + 3) & 7);
+  const __m256i order = _mm256_broadcastsi128_si256(_mm_setr_epi8(
+      lane_source<S>(0), lane_source<S>(1), lane_source<S>(2), lane_source<S>(3), lane_source<S>(4),
+      lane_source<S>(5), lane_source<S>(6), lane_source<S>(7), lane_source<S>(8), lane_source<S>(9),
+      lane_source<S>(10), lane_source<S>(11), lane_source<S>(12), lane_source<S>(13), lane_source<S>(14),
+      lane_source<S>(15)));
+  __m256i v = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(stored)), spread);
+  v = _mm256_or_si256(_mm256_shuffle_epi8(v, order), _mm256_set1_epi32(static_cast<int32_t>(rgba_word(0, 0, 0, 255))));
+  const __m256i key = _mm256_cmpeq_epi32(v, _mm256_set1_epi32(static_cast<int32_t>(key_pixel)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_andnot_si256(key, v));
+}
+
+// Answers how many pixels are done: 0 or width.
+template <int S>
+__attribute__((target("avx2"))) int32_t shuffle_row(const uint8_t* row, int32_t width, uint32_t key_pixel,
+                                                    uint8_t* out) {
+  if (S * width < 32) return 0;
+  shuffle_eight<S>(row, false, key_pixel, out);
+  int32_t x = 8;
+  for (; x + 8 <= width; x += 8) shuffle_eight<S>(row + S * (x + 8) - 32, true, key_pixel, out + 4 * x);
+  if (x < width) shuffle_eight<S>(row + S * width - 32, true, key_pixel, out + 4 * (width - 8));
+  return width;
+}
+
+const bool has_avx2 = __builtin_cpu_supports("avx2");
+
+template <int S>
+int32_t shuffle_direct(const uint8_t* row, int32_t width, const PixelRule& rule, uint8_t* out) {
+  return has_avx2 ? shuffle_row<S>(row, width, rule.key_pixel, out) : 0;
+}
+#else
+template <int S>
+int32_t shuffle_direct(const uint8_t*, int32_t, const PixelRule&, uint8_t*) {
+  return 0;
+}
+#endif
+
+// One stored row into `width` pixels, one loop per depth.
+void decode_row(int32_t bits, const uint8_t* row, int32_t width, const uint32_t* palette, const PixelRule& rule,
+                uint8_t* out) {
+  switch (bits) {
+    case 1:
+      for (int32_t x = 0; x < width; ++x) store_word(out + 4 * x, palette[row[x >> 3] >> (7 - (x & 7)) & 1]);
+      break;
+    case 4:
+      for (int32_t x = 0; x < width; ++x) store_word(out + 4 * x, palette[row[x >> 1] >> (x & 1 ? 0 : 4) & 15]);
+      break;
+    case 8:
+      for (int32_t x = 0; x < width; ++x) store_word(out + 4 * x, palette[row[x]]);
+      break;
+    case 24:
+      decode_direct<3>(row, shuffle_direct<3>(row, width, rule, out), width, rule, out);
+      break;
+    default:
+      decode_direct<4>(row, shuffle_direct<4>(row, width, rule, out), width, rule, out);
+      break;
+  }
 }
 
 bool decode(FileStream& stream, const BmpHeader& header, uint32_t key, RgbaBuffer& picture) {
-  int64_t row_bytes = (int64_t{header.bits} * header.width + 31) / 32 * 4;
+  const int64_t row_bytes = (int64_t{header.bits} * header.width + 31) / 32 * 4;
+  const int64_t data_bytes = row_bytes * header.height;
   // A file must hold all of its rows; a memory block supplies what it has.
-  if (stream.file && header.data_offset + row_bytes * header.height > stream.size) return false;
-  uint8_t palette[256][4];
-  read_palette(stream, header, palette);
-  if (!stream_seek(stream, header.data_offset)) return false;
-  if (!picture.resize(header.width, header.height)) return false;
-  std::vector<uint8_t> row(static_cast<size_t>(row_bytes));
+  if (stream.file && header.data_offset + data_bytes > stream.size) return false;
+  if (stream.memory && header.data_offset > stream.size) return false;
+  const PixelRule rule(key);
+  uint32_t palette[256];
+  read_palette(stream, header, rule, palette);
+  // A memory block's rows are decoded where they lie; a file's are read at once.
+  std::vector<uint8_t> file_rows;
+  const uint8_t* data;
+  int64_t available;
+  if (stream.memory) {
+    data = stream.memory + header.data_offset;
+    available = stream.size - header.data_offset;
+  } else {
+    file_rows.resize(static_cast<size_t>(data_bytes));
+    if (!stream_seek(stream, header.data_offset) ||
+        !read_exact(stream, file_rows.data(), static_cast<int32_t>(data_bytes)))
+      return false;
+    data = file_rows.data();
+    available = data_bytes;
+  }
+  if (!picture.set_size(header.width, header.height)) return false;
+  std::vector<uint8_t> short_row;  // a row the block holds only part of, the rest 0
   for (int32_t stored = 0; stored < header.height; ++stored) {
-    std::fill(row.begin(), row.end(), 0);
-    if (!stream_read(stream, row.data(), static_cast<int32_t>(row_bytes))) return false;
-    int32_t y = header.top_down ? stored : header.height - 1 - stored;
-    for (int32_t x = 0; x < header.width; ++x) {
-      const uint8_t* bgr;
-      switch (header.bits) {
-        case 1: bgr = palette[row[x / 8] >> (7 - x % 8) & 1]; break;
-        case 4: bgr = palette[x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4]; break;
-        case 8: bgr = palette[row[x]]; break;
-        case 24: bgr = &row[static_cast<size_t>(x) * 3]; break;
-        default: bgr = &row[static_cast<size_t>(x) * 4]; break;
-      }
-      uint8_t* out = picture.pixel(x, y);
-      if (key != kNoKeyColour && static_cast<uint32_t>(bgr[2] | bgr[1] << 8 | bgr[0] << 16) == key) continue;  // stays 0, 0, 0, 0
-      out[0] = bgr[2];
-      out[1] = bgr[1];
-      out[2] = bgr[0];
-      out[3] = 255;
+    const int64_t start = stored * row_bytes;
+    const uint8_t* row;
+    if (start + row_bytes <= available) {
+      row = data + start;
+    } else {
+      short_row.assign(static_cast<size_t>(row_bytes), 0);
+      if (start < available) std::memcpy(short_row.data(), data + start, static_cast<size_t>(available - start));
+      row = short_row.data();
     }
+    const int32_t y = header.top_down ? stored : header.height - 1 - stored;
+    decode_row(header.bits, row, header.width, palette, rule, picture.pixel(0, y));
   }
   return true;
 }

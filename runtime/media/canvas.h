@@ -24,13 +24,20 @@ using PixelWriter = void (*)(uint16_t* pixel, uint16_t colour);
 
 // The blend and add rules of the writers, for a weight a of 1..255 (blend)
 // or 0..255 (add). Each field (mask 0xF800, 0x07E0 or 0x001F) is computed in
-// place, without shifting it down, in 32-bit unsigned arithmetic.
+// place, without shifting it down, in 32-bit unsigned arithmetic:
+//   blend: ((((colour & m) * a) >> 8) + (((old & m) * (256 - a)) >> 8)) & m.
+// The blend is written here with each field shifted down instead, which
+// gives the same bits with every product inside 16 bits (so that blend loops
+// run 16-bit lanes): red ((r' a + r (256 - a)) >> 8) << 11, green
+// (((g' a) >> 3) + ((g (256 - a)) >> 3)) & 0x7E0, blue ((b' a) >> 8) +
+// ((b (256 - a)) >> 8).
 constexpr uint16_t blend_rgb565(uint16_t old, uint16_t colour, uint32_t a) {
-  uint32_t out = 0;
-  for (const uint32_t m : {0xF800u, 0x07E0u, 0x001Fu}) {
-    out |= ((((colour & m) * a) >> 8) + (((old & m) * (256 - a)) >> 8)) & m;
-  }
-  return static_cast<uint16_t>(out);
+  const auto low16 = [](uint32_t v) { return static_cast<uint16_t>(v); };
+  const uint16_t wa = low16(a), wb = low16(256 - a);
+  const uint16_t red = low16(low16(low16((colour >> 11) * wa) + low16((old >> 11) * wb)) >> 8 << 11);
+  const uint16_t green = low16((low16((colour >> 5 & 0x3F) * wa) >> 3) + (low16((old >> 5 & 0x3F) * wb) >> 3)) & 0x7E0;
+  const uint16_t blue = low16((low16((colour & 0x1F) * wa) >> 8) + (low16((old & 0x1F) * wb) >> 8));
+  return static_cast<uint16_t>(red | green | blue);
 }
 constexpr uint16_t add_rgb565(uint16_t old, uint16_t colour, uint32_t a) {
   uint32_t out = 0;

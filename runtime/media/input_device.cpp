@@ -1,6 +1,5 @@
 #include "runtime/media/input_device.h"
 
-#include <SDL.h>
 #include <cstdio>
 #include <cstring>
 
@@ -24,7 +23,7 @@ void InputDevice::open() {
   if (gpio_fd < 0) std::printf("GPIO device not present\n");
   button_word = 0;
   pointer_visible = 0;
-  SDL_ShowCursor(0);
+  platform_show_pointer(false);
   state = 1;
 }
 

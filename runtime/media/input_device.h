@@ -34,7 +34,7 @@ class InputDevice {
   uint32_t button_word = 0;  // last word read; 0 when a read fails
   int32_t gpio_fd = -1;
   int32_t state = -1;          // -1 closed, 1 open (with or without the button device)
-  uint8_t pointer_visible = 0;  // kept for the program; the system pointer stays hidden
+  uint8_t pointer_visible = 0;  // kept for the program; open() asks to hide the system pointer
   int32_t joystick_count = 0;
   int16_t last_touch_x = 0, last_touch_y = 0, last_touch_z = 0;
 

@@ -11,6 +11,20 @@ namespace {
 FileStream* png_stream = nullptr;
 png_structp read_struct = nullptr;
 png_infop read_info = nullptr;
+char png_name[1024] = "";  // for the error line
+
+// The most libpng may take for one chunk it keeps (a picture's data is
+// limited by its sides instead).
+constexpr png_alloc_size_t kMaxChunkBytes = 1 << 20;
+
+// A libpng error is one line that names the file; then back to the armed
+// error return. Warnings (damage libpng mends or passes over) say nothing:
+// the picture either loads or is refused with its line.
+[[noreturn]] void report_png_error(png_structp png, png_const_charp message) {
+  std::printf("File %s: %s\n", png_name, message);
+  png_longjmp(png, 1);
+}
+void ignore_png_warning(png_structp, png_const_charp) {}
 
 }  // namespace
 
@@ -40,7 +54,8 @@ int32_t open_png_file(const char* name, int32_t* width, int32_t* height, int32_t
     close_png_file();
     return 0;
   }
-  read_struct = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  std::snprintf(png_name, sizeof png_name, "%s", name);
+  read_struct = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, report_png_error, ignore_png_warning);
   if (read_struct) read_info = png_create_info_struct(read_struct);
   if (!read_struct || !read_info) {
     close_png_file();
@@ -48,6 +63,12 @@ int32_t open_png_file(const char* name, int32_t* width, int32_t* height, int32_t
   }
   png_set_read_fn(read_struct, png_stream, read_png_stream);
   png_set_user_limits(read_struct, kMaxPictureSide, kMaxPictureSide);
+  // Only the picture's own chunks are read (header, palette, transparency,
+  // data, end); every other chunk is skipped unread, whatever it claims to
+  // hold, and none is kept.
+  png_set_keep_unknown_chunks(read_struct, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_chunk_malloc_max(read_struct, kMaxChunkBytes);
+  png_set_chunk_cache_max(read_struct, 1);
   if (setjmp(png_jmpbuf(read_struct))) {
     close_png_file();
     return 0;

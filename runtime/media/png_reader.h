@@ -4,8 +4,10 @@
 // are expanded, 16-bit samples stripped, small gray depths widened, interlaced
 // pictures deinterlaced. Sides up to 16384. One PNG is read at a time: the
 // read state lives from `open_png_file` to `close_png_file` (main thread
-// only). Any libpng error, a short read included, returns through the error
-// return armed in the function that is calling into libpng and answers 0.
+// only). Chunks other than the picture's own are skipped unread. Any libpng
+// error, a short read included, prints "File <name>: <libpng's reason>" and
+// returns through the error return armed in the function that is calling
+// into libpng, which answers 0.
 #pragma once
 
 #include <cstdint>

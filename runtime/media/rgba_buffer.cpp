@@ -3,7 +3,28 @@
 #include <cstring>
 #include <new>
 
+namespace {
+
+// Pictures start on a cache line, so that wide stores of whole rows do not
+// straddle lines.
+constexpr std::align_val_t kPictureAlignment{64};
+
+uint8_t* allocate_picture(size_t n) {
+  return static_cast<uint8_t*>(::operator new[](n, kPictureAlignment, std::nothrow));
+}
+void free_picture(uint8_t* bytes) {
+  if (bytes) ::operator delete[](bytes, kPictureAlignment);
+}
+
+}  // namespace
+
 bool RgbaBuffer::resize(int32_t w, int32_t h) {
+  if (!set_size(w, h)) return false;
+  std::memset(bytes, 0, static_cast<size_t>(w * h * 4));
+  return true;
+}
+
+bool RgbaBuffer::set_size(int32_t w, int32_t h) {
   if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide) {
     release();
     return false;
@@ -11,18 +32,17 @@ bool RgbaBuffer::resize(int32_t w, int32_t h) {
   int32_t needed = w * h * 4;  // at most 2^30
   if (capacity < needed) {
     release();
-    bytes = new (std::nothrow) uint8_t[static_cast<size_t>(needed)];
+    bytes = allocate_picture(static_cast<size_t>(needed));
     if (!bytes) return false;
     capacity = needed;
   }
   width = w;
   height = h;
-  std::memset(bytes, 0, static_cast<size_t>(needed));
   return true;
 }
 
 void RgbaBuffer::release() {
-  delete[] bytes;
+  free_picture(bytes);
   bytes = nullptr;
   width = 0;
   height = 0;
@@ -32,12 +52,12 @@ void RgbaBuffer::release() {
 void RgbaBuffer::double_size() {
   if (!bytes || width * 2 > kMaxPictureSide || height * 2 > kMaxPictureSide) return;
   int32_t w = width * 2, h = height * 2;
-  uint8_t* doubled = new (std::nothrow) uint8_t[static_cast<size_t>(w) * h * 4];
+  uint8_t* doubled = allocate_picture(static_cast<size_t>(w) * h * 4);
   if (!doubled) return;
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) std::memcpy(doubled + (static_cast<size_t>(y) * w + x) * 4, pixel(x / 2, y / 2), 4);
   }
-  delete[] bytes;
+  free_picture(bytes);
   bytes = doubled;
   width = w;
   height = h;

@@ -28,6 +28,8 @@ struct RgbaBuffer {
   // it is large enough, and clears it to 0. Answers false, empty, when the
   // size is out of range or the memory is not there.
   bool resize(int32_t w, int32_t h);
+  // As resize, without the clearing: for a reader that writes every byte.
+  bool set_size(int32_t w, int32_t h);
   // Frees the bytes; width, height and capacity become 0.
   void release();
 

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include "runtime/platform/platform_process.h"
+
 namespace {
 
 uint32_t frame_count = 0;
@@ -87,6 +89,28 @@ PointerSample platform_read_pointer() {
   int y = 0;
   const Uint8 buttons = SDL_GetMouseState(&x, &y);
   return {buttons, static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
+}
+
+// The pointer starts shown and input free; a request that changes either is
+// recorded (and carried out on the handheld), a repeated one is not.
+void platform_show_pointer(bool visible) {
+  static bool shown = true;
+  if (visible == shown) return;
+  shown = visible;
+  platform_record_request(visible ? "pointer: shown" : "pointer: hidden");
+#ifdef VESK_HANDHELD
+  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+#endif
+}
+
+void platform_grab_input(bool on) {
+  static bool grabbed = false;
+  if (on == grabbed) return;
+  grabbed = on;
+  platform_record_request(on ? "input grab: on" : "input grab: off");
+#ifdef VESK_HANDHELD
+  SDL_WM_GrabInput(on ? SDL_GRAB_ON : SDL_GRAB_OFF);
+#endif
 }
 
 uint32_t platform_frame_count() { return frame_count; }

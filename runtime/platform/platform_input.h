@@ -5,6 +5,12 @@
 // only. On a PC, where there is no such device, the keyboard stands in (the
 // keys are listed in README.md). The touch screen is SDL's mouse on both.
 //
+// The program hides the system pointer and grabs input, as the handheld
+// wants. Both requests are recorded (platform_requests: "pointer: hidden",
+// "input grab: on"), but only the handheld build carries them out: on a PC the
+// mouse stands in for the touch screen, so its pointer stays visible and free
+// to leave the window, and a click acts where the pointer is.
+//
 // Tests replace both sources with scripts keyed to the frame count, which the
 // frame step advances once per presented frame.
 #pragma once
@@ -29,6 +35,9 @@ struct PointerSample {
   uint16_t y;
 };
 PointerSample platform_read_pointer();
+
+void platform_show_pointer(bool visible);  // "pointer: shown" / "pointer: hidden"
+void platform_grab_input(bool on);         // "input grab: on" / "input grab: off"
 
 // Frames counted by the frame step, from 0.
 uint32_t platform_frame_count();

@@ -57,4 +57,6 @@ const std::vector<std::string>& platform_requests() { return request_log(); }
 
 void platform_clear_requests() { request_log().clear(); }
 
+void platform_record_request(const std::string& line) { record(line); }
+
 void platform_set_dry_run(bool on) { dry_run = on; }

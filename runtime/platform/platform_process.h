@@ -28,5 +28,9 @@ int platform_exec(const char* file, const char* arg0);
 const std::vector<std::string>& platform_requests();
 void platform_clear_requests();
 
+// Records a request of another part of the handheld layer (the pointer and the
+// input grab of platform_input.h) in the same list.
+void platform_record_request(const std::string& line);
+
 // Dry run: record requests but run no shell command at all (tests).
 void platform_set_dry_run(bool on);

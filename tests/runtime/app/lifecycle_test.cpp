@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -89,7 +90,13 @@ class RequestLog {
   bool owner_ = false;
 };
 
-const std::vector<std::string> end_sequence = {"shell: sync", "exec: gp2xmenu.pge gp2xmenu.gpe",
+bool was_requested(const std::string& request) {
+  const std::vector<std::string>& all = platform_requests();
+  return std::find(all.begin(), all.end(), request) != all.end();
+}
+
+// With input grabbed: the shutdown releases the grab, then the end sequence.
+const std::vector<std::string> end_sequence = {"input grab: off", "shell: sync", "exec: gp2xmenu.pge gp2xmenu.gpe",
                                                "exec: gp2xmenu.pgu gp2xmenu.gpu", "exec: gp2xmenu gp2xmenu",
                                                "exec: gp2xmenu gp2xmenu"};
 
@@ -143,7 +150,8 @@ TEST_F(LifecycleDeathTest, GrabbedInputHidesThePointer) {
   EXPECT_EXIT(
       {
         start_runtime(1);
-        std::_Exit(input_device->pointer_visible == 0 ? 0 : 1);
+        const bool requested = was_requested("pointer: hidden") && was_requested("input grab: on");
+        std::_Exit(input_device->pointer_visible == 0 && requested ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -189,6 +197,8 @@ TEST_F(Lifecycle, ObjectsFolderAndFonts) {
   EXPECT_STREQ(application_name.data, "vesk");
   EXPECT_EQ(runtime_flag, 1);
   EXPECT_EQ(input_device->pointer_visible, 1);  // input not grabbed
+  EXPECT_TRUE(was_requested("pointer: hidden"));
+  EXPECT_FALSE(was_requested("input grab: on"));
   EXPECT_EQ(graphics_backend->fullscreen, 1);
   EXPECT_EQ(current_font, 0);
 

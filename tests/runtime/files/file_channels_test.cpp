@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 
 #include "resolver_fixture.h"
+#include "runtime/core/end_program.h"
 #include "runtime/files/memory_files.h"
 #include "tests/runtime/core/fatal_error_expect.h"
 
@@ -169,6 +170,34 @@ TEST_F(Channels, FailedReadsAndWritesAreErrorThree) {
   // A count beyond the data fails before anything is allocated for it.
   EXPECT_FATAL_ERROR({ file_open(3, String("in.txt"), 1); file_read_string(3, text, INT_MAX); }, 3);
   EXPECT_FATAL_ERROR({ file_open(3, String(memory.name()), 1); file_seek(3, 5, 0); file_read_byte(3, value); }, 3);
+}
+
+// Value reads and line reads of a disk file both take what the file holds
+// when they read, bytes appended since the open included.
+TEST_F(Channels, ReadsTakeBytesAppendedSinceTheOpen) {
+  // An error here would end the whole program with status 0: fail it instead.
+  shutdown_handler = [] { std::_Exit(1); };
+  write("grow.bin", "ab\n");
+  ASSERT_EQ(file_open(1, String("grow.bin"), 1), 1);
+  String text;
+  file_read_line(1, text);
+  EXPECT_STREQ(text.data, "ab");
+  ASSERT_EQ(file_open(2, String("grow.bin"), -1), 1);
+  file_write_line(2, String("cd"));
+  file_write_word(2, 0x0201);
+  file_write_bytes(2, String("xyz"));
+  file_close(2);
+  int32_t value;
+  file_read_word(1, value);  // "cd": the first value past the size at the open
+  EXPECT_EQ(value, 0x6463);
+  file_read_line(1, text);
+  EXPECT_STREQ(text.data, "");
+  file_read_word(1, value);
+  EXPECT_EQ(value, 0x0201);
+  file_read_string(1, text, 3);
+  EXPECT_STREQ(text.data, "xyz");
+  shutdown_handler = nullptr;
+  EXPECT_FATAL_ERROR(file_read_byte(1, value), 3);  // nothing more in the file
 }
 
 TEST_F(Channels, ReadStringStopsAtNulAndAtTheBlockEnd) {

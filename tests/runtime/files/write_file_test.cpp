@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "runtime/files/memory_files.h"
 #include "temp_folder.h"
@@ -81,6 +85,83 @@ TEST_F(WriteFile, FullDeviceFailsTheClose) {
   EXPECT_EQ(close_write_file(stream), 0);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(read("keep.dat"), "precious");
+}
+
+// A writer killed before its close leaves its temporary file; the next open
+// of the same file removes those whose process is gone, and nothing else.
+TEST_F(WriteFile, LeftoversOfGoneWritersAreRemoved) {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);  // its pid now names no process
+  const std::string gone = std::to_string(child), running = std::to_string(getppid());
+  std::filesystem::create_directories("data");
+  for (const std::string folder : {"data/", ""}) {
+    SCOPED_TRACE(folder);
+    const std::vector<std::string> removed = {".profile.cfg." + gone + "-0.tmp", ".profile.cfg." + gone + "-17.tmp"};
+    std::vector<std::string> kept = {
+        "profile.cfg",
+        ".profile.cfg." + running + "-3.tmp",  // its writer still runs
+        ".other.cfg." + gone + "-1.tmp",       // another file's
+        ".profile.cfg.x" + gone + "-1.tmp",    // not the name of a temporary file
+        ".profile.cfg." + gone + "-1.tmp.old", ".profile.cfg." + gone + ".tmp", "profile.cfg." + gone + "-2.tmp"};
+    for (const std::string& name : removed) write(folder + name, "half");
+    for (const std::string& name : kept) write(folder + name, "kept");
+    FileStream stream;
+    ASSERT_EQ(open_write_file(stream, (folder + "profile.cfg").c_str()), 1);
+    ASSERT_EQ(close_write_file(stream), 1);
+    if (folder.empty()) kept.push_back("data");
+    std::sort(kept.begin(), kept.end());
+    std::string expected;
+    for (const std::string& name : kept) expected += name + " ";
+    EXPECT_EQ(listing(folder.empty() ? "." : folder), expected);
+  }
+}
+
+// Runs `body` in a child process that may not write to folders it does not
+// own (as root, whom permissions do not stop, it becomes the user nobody);
+// answers the child's exit status.
+template <typename Body>
+int run_as_another_user(Body body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+// A folder that takes no new file: its file is written in place when the
+// file may be written, else nothing is written and the old file stays.
+TEST_F(WriteFile, FolderThatTakesNoNewFileWritesTheFileInPlace) {
+  struct Case { const char* what; bool exists; mode_t mode; int answer; const char* after; };
+  const Case cases[] = {{"writable file", true, 0666, 1, "new"},
+                        {"read-only file", true, 0444, 0, "old contents, longer"},
+                        {"no file", false, 0, 0, nullptr}};
+  chmod(".", 0755);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories("locked");
+    if (c.exists) {
+      write("locked/profile.cfg", "old contents, longer");
+      chmod("locked/profile.cfg", c.mode);
+    }
+    chmod("locked", 0555);
+    const int answer = run_as_another_user([] {
+      FileStream stream;
+      if (!open_write_file(stream, "locked/profile.cfg")) return 0;
+      stream_write(stream, "new", 3);
+      return close_write_file(stream) == 1 ? 1 : 2;
+    });
+    chmod("locked", 0755);
+    EXPECT_EQ(answer, c.answer);
+    if (c.after) {
+      EXPECT_EQ(read("locked/profile.cfg"), c.after);
+    }
+    EXPECT_EQ(listing("locked"), c.exists ? "profile.cfg " : "");
+    std::filesystem::remove_all("locked");
+  }
 }
 
 TEST_F(WriteFile, RefusesMemoryNamesAndMissingFolders) {

@@ -21,8 +21,9 @@ std::vector<uint32_t> test_palette(int entries) {
   return palette;
 }
 
-// The RGBA a fixture pixel must read as.
-void expected_pixel(const BmpFixture& bmp, int32_t x, int32_t y, uint8_t out[4]) {
+// The RGBA a fixture pixel must read as: its colour, or (0, 0, 0, 0) when it
+// is the key (0x00BBGGRR).
+void expected_pixel(const BmpFixture& bmp, int32_t x, int32_t y, uint32_t key, uint8_t out[4]) {
   uint32_t rgb;
   if (bmp.bits <= 8) {
     uint32_t index = bmp.pixel(x, y) & ((1u << bmp.bits) - 1);
@@ -30,17 +31,18 @@ void expected_pixel(const BmpFixture& bmp, int32_t x, int32_t y, uint8_t out[4])
   } else {
     rgb = bmp.pixel(x, y) & 0xFFFFFF;
   }
-  out[0] = static_cast<uint8_t>(rgb >> 16);
-  out[1] = static_cast<uint8_t>(rgb >> 8);
-  out[2] = static_cast<uint8_t>(rgb);
-  out[3] = 255;
+  const bool keyed = key != kNoKeyColour && rgb == ((key & 0xFF) << 16 | (key & 0xFF00) | (key >> 16 & 0xFF));
+  out[0] = keyed ? 0 : static_cast<uint8_t>(rgb >> 16);
+  out[1] = keyed ? 0 : static_cast<uint8_t>(rgb >> 8);
+  out[2] = keyed ? 0 : static_cast<uint8_t>(rgb);
+  out[3] = keyed ? 0 : 255;
 }
 
-void expect_reads_as_fixture(const BmpFixture& bmp) {
+void expect_reads_as_fixture(const BmpFixture& bmp, uint32_t key = kNoKeyColour) {
   std::string bytes = bmp.bytes();
   MemoryFile file(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
   RgbaBuffer picture;
-  ASSERT_EQ(picture.load_bmp(file.name(), kNoKeyColour), 1);
+  ASSERT_EQ(picture.load_bmp(file.name(), key), 1);
   int32_t rows = bmp.height < 0 ? -bmp.height : bmp.height;
   ASSERT_EQ(picture.width, bmp.width);
   ASSERT_EQ(picture.height, rows);
@@ -48,7 +50,7 @@ void expect_reads_as_fixture(const BmpFixture& bmp) {
   for (int32_t y = 0; y < rows; ++y) {
     for (int32_t x = 0; x < bmp.width; ++x) {
       uint8_t want[4];
-      expected_pixel(bmp, x, y, want);
+      expected_pixel(bmp, x, y, key, want);
       ASSERT_EQ(std::vector<uint8_t>(picture.pixel(x, y), picture.pixel(x, y) + 4), std::vector<uint8_t>(want, want + 4))
           << "pixel " << x << "," << y;
     }
@@ -57,7 +59,9 @@ void expect_reads_as_fixture(const BmpFixture& bmp) {
 
 TEST(BmpReader, EveryDepthWidthAndRowOrder) {
   for (int bits : {1, 4, 8, 24, 32}) {
-    for (int32_t width : {1, 3, 4, 5, 12, 16, 17, 33}) {
+    // Rows of 8 to 11 pixels and more are done in groups of 8 where the
+    // processor can: one group, overlapping groups, whole groups.
+    for (int32_t width : {1, 3, 4, 5, 8, 11, 12, 16, 17, 33}) {
       for (int32_t height : {3, -3}) {
         SCOPED_TRACE(testing::Message() << bits << " bits, " << width << " x " << height);
         BmpFixture bmp;
@@ -110,6 +114,28 @@ TEST(BmpReader, KeyColourBecomesTransparent) {
   EXPECT_EQ(std::vector<uint8_t>(picture.bytes, picture.bytes + 8), (std::vector<uint8_t>{255, 0, 129, 255, 0, 0, 0, 0}));
   ASSERT_EQ(picture.load_bmp(file.name(), kNoKeyColour), 1);
   EXPECT_EQ(picture.bytes[7], 255);
+}
+
+// Wherever key pixels stand in a row, at every depth (palette entries too).
+TEST(BmpReader, KeyColourAtEveryDepthAndPlace) {
+  constexpr uint32_t key = 0x8000FF;  // red 255, blue 128; 0xFF0080 as a fixture colour
+  for (int bits : {1, 4, 8, 24, 32}) {
+    for (int32_t width : {5, 27}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, width " << width);
+      BmpFixture bmp;
+      bmp.bits = bits;
+      bmp.width = width;
+      bmp.height = 3;
+      if (bits <= 8) {
+        bmp.palette = test_palette(1 << bits);
+        bmp.palette[bits == 1 ? 1 : 3] = 0xFF0080;
+        bmp.pixel = index_pattern;
+      } else {
+        bmp.pixel = [](int32_t x, int32_t y) { return (x + y) % 3 == 0 ? 0xFF0080 : rgb_pattern(x, y); };
+      }
+      expect_reads_as_fixture(bmp, key);
+    }
+  }
 }
 
 // Writes a bad header field into a valid 8-bit fixture.

@@ -54,6 +54,35 @@ TEST(CanvasWriters, BlendAndAddValues) {
   canvas.set_alpha(0);
 }
 
+// The blend as the writers' rule states it, field by field in place.
+uint16_t plain_blend(uint16_t old, uint16_t colour, uint32_t a) {
+  uint32_t out = 0;
+  for (const uint32_t m : {0xF800u, 0x07E0u, 0x001Fu}) out |= ((((colour & m) * a) >> 8) + (((old & m) * (256 - a)) >> 8)) & m;
+  return static_cast<uint16_t>(out);
+}
+
+TEST(CanvasWriters, BlendMatchesItsRuleForEveryWeightAndField) {
+  for (uint32_t a = 1; a <= 255; ++a) {
+    for (uint32_t s = 0; s < 64; ++s) {
+      for (uint32_t d = 0; d < 64; ++d) {
+        // The fields one at a time (green takes 6 bits), then all three at once.
+        for (const auto& [from, to] : {std::pair{rgb(s & 31, 0, 0), rgb(d & 31, 0, 0)},
+                                       {rgb(0, s, 0), rgb(0, d, 0)},
+                                       {rgb(0, 0, s & 31), rgb(0, 0, d & 31)},
+                                       {rgb(s & 31, s, 31 - (s & 31)), rgb(31 - (d & 31), d, d & 31)}}) {
+          ASSERT_EQ(blend_rgb565(to, from, a), plain_blend(to, from, a)) << a << " " << from << " over " << to;
+        }
+      }
+    }
+  }
+  std::mt19937 random(7);
+  for (int i = 0; i < 200000; ++i) {
+    const uint16_t from = static_cast<uint16_t>(random()), to = static_cast<uint16_t>(random());
+    const uint32_t a = 1 + random() % 255;
+    ASSERT_EQ(blend_rgb565(to, from, a), plain_blend(to, from, a)) << a << " " << from << " over " << to;
+  }
+}
+
 class CanvasTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "runtime/media/canvas.h"
@@ -114,6 +115,40 @@ TEST(Image16Blit, WholeSmallSpritesMatchReference) {
     }
   }
   canvas.set_alpha(0);
+}
+
+// Blending keyed sprites of any colours over any canvas, against the blend
+// rule written out field by field: rows of every length the blit's lanes
+// split differently, key pixels among them, guard pixels around.
+TEST(Image16Blit, BlendedKeyedSpritesFollowTheBlendRule) {
+  std::mt19937 random(11);
+  for (const int32_t w : {1, 7, 8, 9, 20, 37}) {
+    std::vector<uint16_t> p(static_cast<size_t>(w * 4));
+    for (uint16_t& v : p) v = random() % 5 == 0 ? KEY : static_cast<uint16_t>(random());
+    Image16 sprite;
+    make_image(sprite, w, 4, p, KEY);
+    for (const int16_t alpha : {-1, -128, -200, -255}) {
+      prepare_canvas(w + 4, 8);
+      for (int32_t i = 0; i < canvas.pixel_count; ++i) canvas.color_buffer[i] = static_cast<uint16_t>(random());
+      set_canvas_viewport(0, 0, w + 4, 8);
+      std::vector<uint16_t> expected = canvas_pixels();
+      const uint32_t a = static_cast<uint32_t>(-alpha);
+      for (int32_t y = 0; y < 4; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+          const uint32_t s = p[static_cast<size_t>(y * w + x)];
+          if (s == KEY) continue;
+          uint16_t& d = expected[static_cast<size_t>((y + 2) * (w + 4) + x + 2)];
+          uint32_t out = 0;
+          for (const uint32_t m : {0xF800u, 0x07E0u, 0x001Fu}) out |= ((((s & m) * a) >> 8) + (((d & m) * (256 - a)) >> 8)) & m;
+          d = static_cast<uint16_t>(out);
+        }
+      }
+      canvas.set_alpha(alpha);
+      sprite.blit(2, 2, 0, 0, w, 4);
+      canvas.set_alpha(0);
+      ASSERT_EQ(canvas_pixels(), expected) << "width " << w << " alpha " << alpha;
+    }
+  }
 }
 
 TEST(Image16Blit, NegativeXDrawsTheRightColumns) {

@@ -127,4 +127,30 @@ TEST_F(MediaLoading, SavedPicturesLoadBack) {
   EXPECT_EQ(save_screen("mem://00000000.00000010"), 0);
 }
 
+// After the screen size shrinks below the canvas, a saved screen is the
+// screen's corner of the canvas in either format, every row from its own
+// canvas row (not the canvas's rows read at the screen's width, which would
+// shear the picture, nor the canvas's bottom rows).
+TEST_F(MediaLoading, SavedScreenAfterASmallerScreenSizeIsItsCorner) {
+  canvas.clear();
+  const int32_t probes[][2] = {{0, 0}, {199, 0}, {0, 99}, {199, 99}, {57, 31}, {123, 80}};
+  auto colour = [](int32_t x, int32_t y) { return ((x * 37 + y * 11) & 0xF8) | ((y * 13 & 0xFC) << 8) | 0x400000; };
+  for (const auto& p : probes) set_pixel(p[0], p[1], colour(p[0], p[1]));
+  set_pixel(200, 0, 0xFFFFFF);  // beside the screen: left out
+  backend().set_screen_size(200, 100);
+  for (const char* name : {"corner.bmp", "corner.png"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(save_screen(name), 1);
+    RgbaBuffer shot;
+    ASSERT_EQ(shot.load_bmp(name, kNoKeyColour) || shot.load_png(name, kNoKeyColour), true);
+    ASSERT_EQ(std::pair(shot.width, shot.height), std::pair(200, 100));
+    for (const auto& p : probes) {
+      const uint8_t* q = shot.pixel(p[0], p[1]);
+      EXPECT_EQ(q[0] | q[1] << 8 | q[2] << 16, get_screen_pixel(p[0], p[1])) << p[0] << "," << p[1];
+    }
+    EXPECT_EQ(shot.pixel(1, 0)[1], 0);  // black where nothing was drawn
+  }
+  backend().set_screen_size(320, 240);
+}
+
 }  // namespace

@@ -175,7 +175,9 @@ TEST(PngReader, RefusedKinds) {
   wide.width = 16385;
   wide.height = 1;
   wide.samples = std::vector<int>(16385 * 3, 1);
-  for (const TestPng* png : {&gray_trns, &gray_alpha, &wide}) {
+  // Kinds the runtime does not take are refused silently; a side beyond the
+  // reader's limit is libpng's complaint, named.
+  for (const auto& [png, line] : {std::pair{&gray_trns, ""}, {&gray_alpha, ""}, {&wide, ": Invalid IHDR data\n"}}) {
     std::string bytes = png->bytes();
     MemoryFile file(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
     RgbaBuffer picture;
@@ -183,7 +185,7 @@ TEST(PngReader, RefusedKinds) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(picture.load_png(file.name(), kNoKeyColour), 0);
     std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), *line ? "File " + std::string(file.name()) + line : "");
     EXPECT_EQ(picture.width, 1);  // left as it was
   }
 }
@@ -194,6 +196,7 @@ TEST(PngReader, DamagedFilesAnswerZero) {
   png.height = 5;
   for (int i = 0; i < 7 * 5 * 3; ++i) png.samples.push_back(i);
   const std::string good = png.bytes();
+  testing::internal::CaptureStdout();  // each refusal's line
   // Every cut of the file before its closing IEND chunk (12 bytes; without it
   // the picture is whole), read from memory and, for a few, from disk.
   for (size_t length = 0; length < good.size() - 12; ++length) {
@@ -215,8 +218,74 @@ TEST(PngReader, DamagedFilesAnswerZero) {
     int32_t answer;
     load(bad, kNoKeyColour, &answer);
   }
+  testing::internal::GetCapturedStdout();
   int32_t answer;
   EXPECT_EQ((load(good, kNoKeyColour, &answer), answer), 1);
+}
+
+// The bytes with a chunk of the given type and data put in after the header
+// chunk (the signature and IHDR take 33 bytes), with its CRC.
+std::string with_chunk(const std::string& png, const std::string& type, const std::string& data) {
+  std::string chunk = type + data;
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : chunk) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  crc ^= 0xFFFFFFFFu;
+  auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  return png.substr(0, 33) + be32(static_cast<uint32_t>(data.size())) + chunk + be32(crc) + png.substr(33);
+}
+
+// Chunks beside the picture's own (palette, transparency, data) are passed
+// over unread: broken ones cost nothing and change nothing.
+TEST(PngReader, OtherChunksArePassedOver) {
+  TestPng png;
+  png.samples = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+  int32_t answer;
+  const std::vector<int> plain = load(png.bytes(), kNoKeyColour, &answer);
+  ASSERT_EQ(answer, 1);
+  struct Case { const char* type; std::string data; };
+  const Case cases[] = {{"gAMA", std::string("\0\0\0\0", 4)},  // a gamma of 0
+                        {"sPLT", "no terminator, no entries"},
+                        {"zTXt", std::string("key\0\0not deflate", 16)},
+                        {"iCCP", std::string("p\0\0\x78\x9c\xff\xff", 7)},
+                        {"tEXt", std::string(70000, 'x')},
+                        {"prVt", "private"}};
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load(with_chunk(png.bytes(), c.type, c.data), kNoKeyColour, &answer), plain) << c.type;
+    EXPECT_EQ(answer, 1) << c.type;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.type;
+  }
+}
+
+// A damaged picture is refused with one line that names it; a chunk that
+// claims 1.6 GB (the file holds 5 bytes of it) is refused before anything of
+// that size is asked for.
+TEST(PngReader, DamagedPicturesAreNamedInTheLine) {
+  const std::string huge_chunk(
+      "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x03\0\0\0\x02\x08\x03\0\0\0\xaa\xaa\x96\x28"
+      "\x65\0\0\0sPLTE\xff\0\x98\x44",
+      46);
+  ASSERT_EQ(huge_chunk.size(), 46u);
+  struct Case { const char* what; std::string bytes; const char* reason; };
+  const Case cases[] = {{"not a PNG", "BM not a picture at all", "Not a PNG file"},
+                        {"cut after the header", huge_chunk.substr(0, 33), "Read Error"},
+                        {"a chunk of 1.6 GB", huge_chunk, "Read Error"}};
+  for (const Case& c : cases) {
+    for (bool on_disk : {false, true}) {
+      MemoryFile memory(reinterpret_cast<const uint8_t*>(c.bytes.data()), static_cast<int32_t>(c.bytes.size()));
+      if (on_disk) std::ofstream("damaged.png", std::ios::binary) << c.bytes;
+      const std::string name = on_disk ? "damaged.png" : memory.name();
+      RgbaBuffer picture;
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(picture.load_png(name.c_str(), kNoKeyColour), 0) << c.what;
+      std::fflush(stdout);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "File " + name + ": " + c.reason + "\n") << c.what;
+    }
+  }
+  std::remove("damaged.png");
 }
 
 TEST(PngReader, LoadsFromAFileAndNotFromUnknownNames) {
