@@ -11,7 +11,7 @@
 // is on and A reaches `subdivide_min_area`; otherwise the affine fill, which
 // interpolates in screen space and fills its rows itself.
 //
-// Coverage: pixel (x, y) is drawn when its centre, the 28.4 point
+// Coverage: pixel (x, y) is drawn when its sample point, the 28.4 point
 // (16x, 16y), lies on or right of the left edge and strictly left of the
 // right edge, on rows ceil(top.y) .. ceil(bottom.y) - 1: samples on a left or
 // top edge are drawn, on a right or bottom edge not, so triangles sharing an
