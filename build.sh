@@ -82,7 +82,7 @@ case "${1:-}" in
     ;;
   bench)
     # With the libraries the benchmarks compare against.
-    install_missing "$PLAY_PACKAGES libboost-graph-dev"
+    install_missing "$PLAY_PACKAGES libboost-graph-dev libosmesa6-dev libsdl-gfx1.2-dev"
     build build
     for b in build/bench/bench_*; do [ -x "$b" ] && "$b"; done
     ;;

@@ -59,6 +59,14 @@ class RasterizerTemplateShaderBase : public IRasterizer {
   // Installs the line and point routines and the varying count of `config`;
   // the triangle routine stays.
   void install_shader_base(ShaderConfig config);
+
+  // The members of every configuration: lines (render/raster) and points.
+#define VESK_BASE_MEMBERS(name, key)                                         \
+  void draw_line_##name(const ScreenVertex* start, const ScreenVertex* end); \
+  void draw_point_##name(const ScreenVertex* point);                         \
+  void install_shader_base_##name() { install_shader_base(ShaderConfig{key}); }
+  VESK_SHADER_CONFIGS(VESK_BASE_MEMBERS)
+#undef VESK_BASE_MEMBERS
 };
 
 class RasterizerSubdivAffine : public RasterizerTemplateShaderBase {
@@ -77,6 +85,13 @@ class RasterizerSubdivAffine : public RasterizerTemplateShaderBase {
   // Installs the triangle, line and point routines and the varying count of
   // `config`.
   void install_shader(ShaderConfig config);
+
+  // The triangle routines of every configuration (render/raster).
+#define VESK_TRIANGLE_MEMBERS(name, key)                                                          \
+  void draw_triangle_##name(const ScreenVertex* p0, const ScreenVertex* p1, const ScreenVertex* p2); \
+  void install_shader_##name() { install_shader(ShaderConfig{key}); }
+  VESK_SHADER_CONFIGS(VESK_TRIANGLE_MEMBERS)
+#undef VESK_TRIANGLE_MEMBERS
 };
 
 // The routines of one configuration, as the draw dispatch installs them.

@@ -1,7 +1,10 @@
 // Random vertex arrays through draw_vertex_array, display lists and the
-// pipeline's line and point entries, under random switches, matrices and
-// viewports (inside and far beyond the target), into colour and depth
-// buffers bound between guard bands whose sentinels must never change.
+// pipeline's line and point entries, and random projected triangles, lines
+// and points straight to the rasterizer in every configuration, under random
+// switches, matrices and viewports (inside and far beyond the target), into
+// colour and depth buffers bound between guard bands whose sentinels must
+// never change. The texture, 1 to 256 texels a side, keyed or not, is a
+// block of its own, so a read outside it is caught.
 //
 // Input: a set-up block (switches, texture, light, viewport, projection,
 // modelview), then draws until the bytes run out; every value is read as
@@ -10,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "render/pipeline/render_state.h"
@@ -62,16 +66,19 @@ struct Target {
   }
 };
 
-void set_up(Input& in, uint16_t* texels) {
+void set_up(Input& in, std::vector<uint16_t>& texels) {
   const uint8_t switches = in.byte();
   set_cull_face(switches % 3 == 0 ? 1028 : switches % 3 == 1 ? 1029 : 0);
   set_depth_test(switches & 4);
   if (switches & 8) {
-    bind_texture(texels, 1 + in.byte() % 8, 1 + in.byte() % 8);
+    const int32_t w = 1 + in.byte(), h = 1 + in.byte();
+    texels.assign(static_cast<size_t>(w * h), 0);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint16_t>(i * 0x1357 >> (i & 3));
+    bind_texture(texels.data(), w, h);
   } else {
     bind_texture(nullptr, 0, 0);
   }
-  set_color_key(static_cast<uint16_t>(in.int16()), switches & 16);
+  set_color_key(texels.empty() || (switches & 2) ? static_cast<uint16_t>(in.int16()) : texels[0], switches & 16);
   render_state.lighting = switches & 32;
   for (int32_t& l : render_state.light_direction) l = in.int32();
   render_state.rasterizer.subdivide = (switches & 64) != 0;
@@ -152,24 +159,55 @@ void draw_lines_or_points(Input& in) {
   }
 }
 
+// A projected vertex: near the target in 28.4, or anywhere.
+ScreenVertex screen_vertex(Input& in) {
+  ScreenVertex v;
+  const bool wild = (in.byte() & 3) == 0;
+  v.x = wild ? in.int32() : in.int16() % 1200;
+  v.y = wild ? in.int32() : in.int16() % 1200;
+  for (int32_t* value = &v.z; value != std::end(v.varyings); ++value) *value = in.int32();
+  return v;
+}
+
+// A triangle, a line and a point of one configuration straight to the
+// rasterizer, on either fill path and with a random line skip.
+void draw_direct(Input& in) {
+  swr::RasterizerSubdivAffine& r = render_state.rasterizer;
+  r.install_shader(ShaderConfig{in.byte() % ShaderConfig::COUNT});
+  const uint8_t flags = in.byte();
+  r.subdivide = flags & 1;
+  r.subdivide_min_area = (flags & 2) ? in.int32() : 0;
+  r.line_skip_mask = (flags >> 2) & 3;
+  r.line_skip_offset = (flags >> 4) & 3;
+  const ScreenVertex a = screen_vertex(in), b = screen_vertex(in), c = screen_vertex(in);
+  r.draw_triangle(&a, &b, &c);
+  r.draw_line(&a, &b);
+  r.draw_point(&c);
+  r.line_skip_mask = r.line_skip_offset = 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
   static Target target;
-  static uint16_t texels[64];
-  for (int32_t i = 0; i < 64; ++i) texels[i] = static_cast<uint16_t>(i * 0x1357);
+  std::vector<uint16_t> texels;
   Input in(data, size);
+  render_state.rasterizer.subdivide_min_area = 0;
   reset_render_state(target.colour.data() + GUARD, target.depth.data() + GUARD, WIDTH, HEIGHT);
   set_up(in, texels);
   while (in.left() > 0) {
-    if (in.byte() % 4 == 3) {
+    const uint8_t op = in.byte() % 8;
+    if (op == 3) {
       draw_lines_or_points(in);
+    } else if (op >= 6) {
+      draw_direct(in);
     } else {
       draw_array(in);
     }
   }
   target.check_guards();
   reset_render_state(nullptr, nullptr, 0, 0);
+  bind_texture(nullptr, 0, 0);
   return 0;
 }
