@@ -8,6 +8,7 @@
 // missing ray tests every triangle).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -86,6 +87,7 @@ int32_t sphere_slot(int64_t triangles) {
 
 void BM_DrawTexturedMesh(benchmark::State& state) {
   const int32_t slot = sphere_slot(state.range(0));
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     cmd3d_set_projection(1, 100, 60);
     cmd3d_set_camera(0, 0.5f, 2.6f, 0, 0, 0);
@@ -95,11 +97,10 @@ void BM_DrawTexturedMesh(benchmark::State& state) {
     cmd3d_draw_object(static_cast<float>(slot), 0);
     cmd3d_clear_depth_buffer();
   }
-  state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                           benchmark::Counter::kIsRate);
-  state.counters["share_of_16.7ms"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * FRAME_MS / 1000.0,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["frames_per_second"] = frames * 1000.0 / ms;
+  state.counters["percent_of_16.7ms"] = ms / frames / FRAME_MS * 100.0;
   state.SetItemsProcessed(state.iterations() * scene_3d->slots.data[slot].objects.data[0].frames.data[0].triangles.count / 3);
   cmd3d_restore_2d_view();
 }
