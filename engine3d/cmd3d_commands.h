@@ -71,7 +71,10 @@ void cmd3d_load_object(const String& path, float slot);
 // 1 when the slot's first mesh was written as a binary model, else 0.
 int32_t cmd3d_save_object(const String& path, float slot);
 
-// Collision queries under the current transform entry.
+// Collision queries against the slot's meshes as drawn under the current
+// transform entry. The query shape is carried into the meshes' coordinates
+// by the entry's rigid inverse, which undoes turns and moves but not a
+// scale: under a scaled entry the queries do not see the meshes as drawn.
 int32_t cmd3d_sphere_hits_object(float slot, float frame, float radius, float x, float y, float z);
 // The box of the given full sizes, centred on (x, y, z), axis-aligned.
 int32_t cmd3d_box_hits_object(float slot, float frame, float x, float y, float z, float width, float height,
