@@ -6,30 +6,13 @@
 
 #include "engine3d/intersection_geometry.h"
 #include "engine3d/rainbows3d.h"
+#include "engine3d/vec3.h"
 
 namespace {
 
 constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 
-struct Vec3 {
-  float x, y, z;
-};
-
-Vec3 load(const float* p) { return {p[0], p[1], p[2]}; }
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator*(float s, Vec3 v) { return {s * v.x, s * v.y, s * v.z}; }
-float dot(Vec3 a, Vec3 b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
-
-// Divides by the length only when the squared length is above 1e-7.
-Vec3 normalised(Vec3 v) {
-  const float squared = dot(v, v);
-  if (static_cast<double>(squared) > 1e-7) {
-    const float root = std::sqrt(squared);
-    if (root != 0.0f) return {v.x / root, v.y / root, v.z / root};
-  }
-  return v;
-}
+using namespace vec3;
 
 Vec3 carried(const float m[16], Vec3 p) {
   float point[3] = {p.x, p.y, p.z};

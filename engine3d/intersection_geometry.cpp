@@ -4,34 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine3d/vec3.h"
+
 namespace {
 
-struct Vec3 {
-  float x, y, z;
-};
-
-Vec3 load(const float* p) { return {p[0], p[1], p[2]}; }
-void store(float* out, Vec3 v) {
-  out[0] = v.x;
-  out[1] = v.y;
-  out[2] = v.z;
-}
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator*(float s, Vec3 v) { return {s * v.x, s * v.y, s * v.z}; }
-float dot(Vec3 a, Vec3 b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
-Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float length(Vec3 v) { return std::sqrt(dot(v, v)); }
-
-// Divides by the length only when the squared length is above 1e-7.
-Vec3 normalised(Vec3 v) {
-  const float squared = dot(v, v);
-  if (static_cast<double>(squared) > 1e-7) {
-    const float root = std::sqrt(squared);
-    if (root != 0.0f) return {v.x / root, v.y / root, v.z / root};
-  }
-  return v;
-}
+using namespace vec3;
 
 // The length when the squared length is above 1e-7, else 0.
 float length_or_zero(Vec3 v) {

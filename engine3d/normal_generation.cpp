@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine3d/mesh_object.h"
+#include "engine3d/vec3.h"
 
 namespace {
 
@@ -92,13 +93,7 @@ uint32_t position_key(const MeshVertex& vertex) {
   return static_cast<uint32_t>(static_cast<uint64_t>(saturate_to_int64(sum)));
 }
 
-void normalise(float* v) {
-  const float q = (v[0] * v[0] + v[1] * v[1]) + v[2] * v[2];
-  if (!(static_cast<double>(q) > 1e-7)) return;
-  const float length = std::sqrt(q);
-  if (length == 0.0f) return;
-  for (int axis = 0; axis < 3; ++axis) v[axis] /= length;
-}
+void normalise(float* v) { vec3::store(v, vec3::normalised(vec3::load(v))); }
 
 void add(float* sum, const float* v) {
   for (int axis = 0; axis < 3; ++axis) sum[axis] += v[axis];

@@ -18,6 +18,7 @@
 #include "runtime/media/rgba_buffer.h"
 #include "tests/runtime/files/resolver_fixture.h"
 #include "tests/runtime/media/backend_fixture.h"
+#include "tests/runtime/media/golden_pictures.h"
 
 namespace {
 
@@ -134,31 +135,9 @@ class ScenePictures : public BackendTestOn<ResolverFolderTest> {
   static std::vector<uint16_t> pixels() { return std::vector<uint16_t>(canvas.color_buffer, canvas.color_buffer + canvas.pixel_count); }
 };
 
-std::string compare_pictures(const std::string& actual, const std::string& expected) {
-  RgbaBuffer a, e;
-  if (a.load_png(actual.c_str(), kNoKeyColour) != 1) return "cannot read " + actual;
-  if (e.load_png(expected.c_str(), kNoKeyColour) != 1) return "cannot read " + expected;
-  if (a.width != e.width || a.height != e.height) return actual + ": size differs from " + expected;
-  int32_t differing = 0, first = -1;
-  for (int32_t i = 0; i < a.width * a.height * 4; i += 4) {
-    if (std::equal(a.bytes + i, a.bytes + i + 4, e.bytes + i)) continue;
-    if (first < 0) first = i / 4;
-    ++differing;
-  }
-  if (differing == 0) return "";
-  return actual + ": " + std::to_string(differing) + " pixels differ from " + expected + ", the first at (" +
-         std::to_string(first % a.width) + ", " + std::to_string(first / a.width) + ")";
-}
-
 std::string check_golden(const std::string& name) {
-  const std::string actual = std::string(VESK_PICTURE_DIR) + "/" + name + ".png";
-  const std::string golden = std::string(VESK_GOLDEN_DIR) + "/" + name + ".png";
-  if (save_screen(String(actual.c_str())) != 1) return "cannot write " + actual;
-  const char* update = std::getenv("VESK_UPDATE_GOLDENS");
-  if (update != nullptr && std::string(update) == "1" && save_screen(String(golden.c_str())) != 1) {
-    return "cannot write " + golden;
-  }
-  return compare_pictures(actual, golden);
+  return check_canvas(std::string(VESK_PICTURE_DIR) + "/" + name + ".png",
+                      std::string(VESK_GOLDEN_DIR) + "/" + name + ".png");
 }
 
 // The pyramid from its text and the same saved in the binary form and

@@ -20,6 +20,7 @@
 #include "runtime/platform/platform_clock.h"
 #include "runtime/platform/platform_input.h"
 #include "runtime/platform/platform_process.h"
+#include "tests/runtime/media/golden_pictures.h"
 
 namespace fs = std::filesystem;
 
@@ -171,34 +172,8 @@ std::vector<std::string>& game_requests() {
 
 bool save_canvas(const std::string& path) { return save_screen(String(path.c_str())) == 1; }
 
-std::string compare_pictures(const std::string& actual, const std::string& expected) {
-  RgbaBuffer a;
-  RgbaBuffer e;
-  if (a.load_png(actual.c_str(), kNoKeyColour) != 1) return "cannot read " + actual;
-  if (e.load_png(expected.c_str(), kNoKeyColour) != 1) return "cannot read " + expected;
-  if (a.width != e.width || a.height != e.height) return actual + ": size differs from " + expected;
-  int32_t differing = 0;
-  int32_t first = -1;
-  for (int32_t i = 0; i < a.width * a.height; ++i) {
-    if (std::equal(a.bytes + 4 * i, a.bytes + 4 * i + 4, e.bytes + 4 * i)) continue;
-    if (first < 0) first = i;
-    ++differing;
-  }
-  if (differing == 0) return "";
-  return actual + ": " + std::to_string(differing) + " pixels differ from " + expected + ", the first at (" +
-         std::to_string(first % a.width) + ", " + std::to_string(first / a.width) + ")";
-}
-
 std::string check_golden(const std::string& name) {
-  const std::string actual = folder + "/" + name + ".png";
-  const std::string golden = std::string(VESK_GOLDEN_DIR) + "/" + name + ".png";
-  if (!save_canvas(actual)) return "cannot write " + actual;
-  const char* update = std::getenv("VESK_UPDATE_GOLDENS");
-  if (update && std::string(update) == "1") {
-    std::error_code ignored;
-    fs::copy_file(actual, golden, fs::copy_options::overwrite_existing, ignored);
-  }
-  return compare_pictures(actual, golden);
+  return check_canvas(folder + "/" + name + ".png", std::string(VESK_GOLDEN_DIR) + "/" + name + ".png");
 }
 
 std::vector<uint8_t> read_play_file(const std::string& name) {

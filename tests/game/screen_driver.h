@@ -72,9 +72,6 @@ std::vector<std::string>& game_requests();
 
 // The canvas as a PNG through the runtime's writer; true when written.
 bool save_canvas(const std::string& path);
-// Compares the decoded pixels of two PNG files; an empty answer when they
-// are the same, else what differs.
-std::string compare_pictures(const std::string& actual, const std::string& expected);
 // Checks the canvas against tests/game/golden/<name>.png. The frame is kept
 // as <name>.png in the play folder to look at; with VESK_UPDATE_GOLDENS=1 in
 // the environment it becomes the golden.
