@@ -70,20 +70,18 @@ void floor_div_mod(int32_t numerator, int32_t denominator, int32_t* quotient, in
   }
   const bool negative = numerator < 0;
   uint32_t n = negative ? 0u - static_cast<uint32_t>(numerator) : static_cast<uint32_t>(numerator);
-  uint32_t d = static_cast<uint32_t>(denominator);
-  uint32_t bit = 1;
-  while (d < n && (d & 0x80000000u) == 0) {
-    d <<= 1;
-    bit <<= 1;
-  }
+  const uint32_t d = static_cast<uint32_t>(denominator);
   uint32_t q = 0;
-  while (bit != 0) {
-    if (n >= d) {
-      n -= d;
-      q |= bit;
+  if (n >= d) {
+    // Shift-and-subtract from the divisor's leading one aligned with the
+    // numerator's; each step takes the divisor where it fits, without a
+    // branch (a branch per quotient bit mispredicts half the time).
+    for (int bit = std::countl_zero(d) - std::countl_zero(n); bit >= 0; --bit) {
+      const uint32_t part = d << bit;
+      const uint32_t fits = n >= part ? 1u : 0u;
+      n -= part & (0u - fits);
+      q |= fits << bit;
     }
-    d >>= 1;
-    bit >>= 1;
   }
   // n now holds the remainder of the magnitude.
   if (!negative) {
@@ -94,7 +92,7 @@ void floor_div_mod(int32_t numerator, int32_t denominator, int32_t* quotient, in
     *remainder = 0;
   } else {
     *quotient = static_cast<int32_t>(0u - q - 1u);
-    *remainder = static_cast<int32_t>(static_cast<uint32_t>(denominator) - n);
+    *remainder = static_cast<int32_t>(d - n);
   }
 }
 
