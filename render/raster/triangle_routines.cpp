@@ -23,6 +23,7 @@
 // is exact; beyond that a triangle may come out wrong, but never outside the
 // clip rectangle.
 #include <cstdint>
+#include <type_traits>
 
 #include "render/pipeline/fixed_math.h"
 #include "render/pipeline/pixel_stage.h"
@@ -34,6 +35,10 @@
 namespace {
 
 using swr::IRasterizer;
+
+// Rows shorter than this take the depth test and the colour key by selects:
+// on small triangles their outcomes change every few pixels.
+constexpr int32_t SELECT_RUN = 32;
 
 // The affine fill's slots: z, then the varyings.
 template <unsigned K>
@@ -283,9 +288,17 @@ void rasterize_triangle(const swr::RasterizerSubdivAffine& r, const ScreenVertex
       x = r.clip_x0;
     }
     const int32_t end = right.x < r.clip_x1 ? right.x : r.clip_x1;
-    for (ptrdiff_t i = target.index(x, left.y); x < end; ++x, ++i) {
-      shade_pixel<K>(target, i, v[0], v + 1);
-      for_slots<SLOTS, AffineEdge::SLOTS>([&](auto s) { v[s] = wrap_add(v[s], ddx[s]); });
+    ptrdiff_t i = target.index(x, left.y);
+    auto run = [&](auto tests) {
+      for (; x < end; ++x, ++i) {
+        shade_pixel<K, tests()>(target, i, v[0], v + 1);
+        for_slots<SLOTS, AffineEdge::SLOTS>([&](auto s) { v[s] = wrap_add(v[s], ddx[s]); });
+      }
+    };
+    if (end - x < SELECT_RUN) {
+      run(std::integral_constant<PixelTests, PixelTests::SELECT>{});
+    } else {
+      run(std::integral_constant<PixelTests, PixelTests::BRANCH>{});
     }
   };
   fill_triangle<AffineFill<K>>(r, p, order, middle_left, inv_a, row);
