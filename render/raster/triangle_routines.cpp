@@ -112,12 +112,22 @@ bool set_up_edge(Edge& e, const ScreenVertex& a, const ScreenVertex& b, const in
   if (dy <= 0 || dy > INT32_MAX / 16) return false;
   e.denominator = 16 * dy;
   // The ceiling of the edge's crossing of row y: (16y - a.y) dx / dy + a.x,
-  // in pixels, as a floor division.
-  int32_t n = wrap_mul(wrap_mul(16, e.y), dx);
-  n = wrap_sub(n, wrap_mul(dx, a.y));
-  n = wrap_add(n, wrap_mul(a.x, dy));
-  n = wrap_add(n, e.denominator - 1);
-  floor_div_mod(n, e.denominator, &e.x, &e.error);
+  // in pixels, as the floor division of the 32-bit (16y - a.y) dx + a.x dy
+  // + 16 dy - 1 by 16 dy. a.x's whole pixels are taken out first, a.x dy
+  // being 16 dy (a.x >> 4) + (a.x & 15) dy: the division of the rest has a
+  // quotient of a few bits, and the result is the same wherever the whole
+  // sum fits 32 bits (it is the 32-bit sum's division everywhere else).
+  const int32_t whole = a.x >> 4;
+  int32_t rest = wrap_mul(wrap_sub(wrap_mul(16, e.y), a.y), dx);
+  rest = wrap_add(rest, wrap_mul(a.x & 15, dy));
+  rest = wrap_add(rest, e.denominator - 1);
+  const int64_t n = int64_t{rest} + int64_t{e.denominator} * whole;
+  if (n >= INT32_MIN && n <= INT32_MAX) {
+    floor_div_mod(rest, e.denominator, &e.x, &e.error);
+    e.x += whole;
+  } else {
+    floor_div_mod(static_cast<int32_t>(static_cast<uint32_t>(n)), e.denominator, &e.x, &e.error);
+  }
   floor_div_mod(wrap_mul(16, dx), e.denominator, &e.x_step, &e.numerator);
   if (with_values) {
     const int32_t x_off = wrap_sub(wrap_mul(16, e.x), a.x);
