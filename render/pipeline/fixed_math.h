@@ -106,13 +106,20 @@ inline void floor_div_mod(int32_t numerator, int32_t denominator, int32_t* quoti
   uint32_t n = negative ? 0u - static_cast<uint32_t>(numerator) : static_cast<uint32_t>(numerator);
   const uint32_t d = static_cast<uint32_t>(denominator);
   uint32_t q = 0;
-  if (n >= d) {
-    for (int bit = std::countl_zero(d) - std::countl_zero(n); bit >= 0; --bit) {
-      const uint32_t part = d << bit;
-      const uint32_t fits = n >= part ? 1u : 0u;
-      n -= part & (0u - fits);
-      q |= fits << bit;
-    }
+  const auto step = [&n, &q, d](int bit) {
+    const uint32_t part = d << bit;
+    const uint32_t fits = n >= part ? 1u : 0u;
+    n -= part & (0u - fits);
+    q |= fits << bit;
+  };
+  if (d <= 0x0FFFFFFFu && n < d << 4) {
+    // Quotients below 16 (the usual edge set-up) take four fixed steps.
+    step(3);
+    step(2);
+    step(1);
+    step(0);
+  } else {
+    for (int bit = std::countl_zero(d) - std::countl_zero(n); bit >= 0; --bit) step(bit);
   }
   // n is the magnitude's remainder; a negative numerator with one left over
   // rounds its quotient down once more.
