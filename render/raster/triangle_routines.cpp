@@ -185,30 +185,32 @@ void advance_edge(Edge& e, int32_t k) {
 // lower part (the lower edge's), the long edge going on from one into the
 // other and the left edge carrying the values, and hands each row that the
 // clip rows and the line-skip test admit to `row`. Rows above the clip
-// rectangle are passed in one step; the walk ends at the rows below it.
+// rectangle are passed in one step; the walk ends at the rows below it. The
+// two edges in use are local copies, which the compiler keeps in registers.
 template <uint32_t SLOTS, class Edge, class Row>
-void walk_rows(const IRasterizer& r, Edge& upper, Edge& long_edge, Edge& lower, bool middle_left, Row& row) {
-  Edge* left = middle_left ? &upper : &long_edge;
-  Edge* right = middle_left ? &long_edge : &upper;
+void walk_rows(const IRasterizer& r, const Edge& upper, const Edge& long_edge, const Edge& lower, bool middle_left,
+               Row& row) {
+  Edge left = middle_left ? upper : long_edge;
+  Edge right = middle_left ? long_edge : upper;
   int32_t count = upper.rows;
   for (int part = 0; part < 2; ++part) {
     while (count > 0) {
-      const int32_t y = left->y;
+      const int32_t y = left.y;
       if (y >= r.clip_y1) return;
       if (y < r.clip_y0) {
         const int64_t gap = int64_t{r.clip_y0} - y;
         const int32_t k = gap < count ? static_cast<int32_t>(gap) : count;
-        advance_edge<SLOTS, true>(*left, k);
-        advance_edge<SLOTS, false>(*right, k);
+        advance_edge<SLOTS, true>(left, k);
+        advance_edge<SLOTS, false>(right, k);
         count -= k;
         continue;
       }
-      if ((wrap_add(y, r.line_skip_offset) & r.line_skip_mask) == 0) row(*left, *right);
-      step_edge<SLOTS, true>(*left);
-      step_edge<SLOTS, false>(*right);
+      if ((wrap_add(y, r.line_skip_offset) & r.line_skip_mask) == 0) row(left, right);
+      step_edge<SLOTS, true>(left);
+      step_edge<SLOTS, false>(right);
       count -= 1;
     }
-    (middle_left ? left : right) = &lower;
+    (middle_left ? left : right) = lower;
     count = lower.rows;
   }
 }
