@@ -78,8 +78,7 @@ inline uint32_t light_level(int32_t light) {
 // a when the flag (0 or 1) is 1, else b, by a mask: the compiler keeps it
 // free of branches.
 inline uint16_t select(uint32_t flag, uint16_t a, uint16_t b) {
-  const uint32_t mask = 0u - flag;
-  return static_cast<uint16_t>((a & mask) | (b & ~mask));
+  return static_cast<uint16_t>(b ^ ((a ^ b) & (0u - flag)));
 }
 
 inline uint16_t pack(uint32_t r, uint32_t g, uint32_t b) {
@@ -108,7 +107,7 @@ inline void shade_pixel(const PixelTarget& t, ptrdiff_t i, int32_t z, const int3
     const int16_t stored = t.depth[i];
     visible = zi <= stored ? 1u : 0u;
     if constexpr (SELECT) {
-      t.depth[i] = static_cast<int16_t>(select(visible, static_cast<uint16_t>(zi), static_cast<uint16_t>(stored)));
+      t.depth[i] = static_cast<int16_t>(zi < stored ? zi : stored);  // the nearer: zi where it passes
     } else {
       if (visible == 0) return;
       t.depth[i] = static_cast<int16_t>(zi);
