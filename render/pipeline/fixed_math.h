@@ -44,9 +44,11 @@ constexpr int32_t fixed_mul(int32_t a, int32_t b) {
 // undefined.
 inline int32_t fixed_from_float(float value) {
   if (std::isnan(value)) return 0;
-  const double scaled = static_cast<double>(value) * 65536.0;
-  if (scaled >= 2147483647.0) return INT32_MAX;
-  if (scaled <= -2147483648.0) return INT32_MIN;
+  // Exact in single precision (a power of two; past the float range it
+  // saturates either way), and no float lies between 2^31 - 1 and 2^31.
+  const float scaled = value * 65536.0f;
+  if (scaled >= 2147483648.0f) return INT32_MAX;
+  if (scaled <= -2147483648.0f) return INT32_MIN;
   return static_cast<int32_t>(scaled);
 }
 

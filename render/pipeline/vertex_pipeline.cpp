@@ -36,20 +36,6 @@ void VertexPipeline::draw_points(int32_t count, const int32_t* indices_in) {
   if (vertex_processor) (this->*vertex_processor)(count, indices_in);
 }
 
-int32_t VertexPipeline::push_index(int32_t vertex) {
-  indices[index_count++] = vertex;
-  if (mode == MODE_TRIANGLES && index_count >= TRIANGLE_BATCH) {
-    flush_triangles();
-  } else if (mode == MODE_LINES && index_count >= LINE_BATCH) {
-    flush_lines();
-  } else if (mode == MODE_POINTS && index_count >= POINT_BATCH) {
-    flush_points();
-  } else {
-    return 0;
-  }
-  return 1;
-}
-
 void VertexPipeline::flush() {
   if (mode == MODE_TRIANGLES) {
     flush_triangles();
