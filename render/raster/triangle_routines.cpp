@@ -186,7 +186,7 @@ void advance_edge(Edge& e, int32_t k) {
 // other and the left edge carrying the values, and hands each row that the
 // clip rows and the line-skip test admit to `row`. Rows above the clip
 // rectangle are passed in one step; the walk ends at the rows below it. The
-// two edges in use are local copies, which the compiler keeps in registers.
+// two edges in use are local copies, not reached through pointers.
 template <uint32_t SLOTS, class Edge, class Row>
 void walk_rows(const IRasterizer& r, const Edge& upper, const Edge& long_edge, const Edge& lower, bool middle_left,
                Row& row) {
