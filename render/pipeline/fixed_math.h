@@ -44,8 +44,9 @@ constexpr int32_t fixed_mul(int32_t a, int32_t b) {
 // undefined.
 inline int32_t fixed_from_float(float value) {
   if (std::isnan(value)) return 0;
-  // Exact in single precision (a power of two; past the float range it
-  // saturates either way), and no float lies between 2^31 - 1 and 2^31.
+  // Scaling by a power of two is exact in single precision (past the float
+  // range it saturates either way) and no float lies strictly between
+  // 2^31 - 1 and 2^31: the same result as scaling in double precision.
   const float scaled = value * 65536.0f;
   if (scaled >= 2147483648.0f) return INT32_MAX;
   if (scaled <= -2147483648.0f) return INT32_MIN;
@@ -58,7 +59,7 @@ namespace fixed_detail {
 // leading-zero count is z.
 constexpr uint32_t seed_index(uint32_t m, int z) { return z > 28 ? 0u : (m >> (28 - z)) & 7u; }
 
-// The reciprocal's seed and two Newton steps; `g_bits` is the number of
+// The reciprocal's seed and two Newton steps; G_BITS is the number of
 // fraction bits of the correction factor (16, or 24 for fixed_reciprocal_24).
 // Inline: it sits in the set-up of every vertex, triangle and span.
 template <int G_BITS>
@@ -96,8 +97,8 @@ inline int32_t fixed_reciprocal_unchecked(int32_t a) { return fixed_detail::reci
 // floor(n / d) and n - quotient * d (0 <= remainder < d) for d > 0 and every
 // int32 n. A denominator of 0 or below gives quotient 0 and remainder n.
 // Shift-and-subtract from the divisor's leading one aligned with the
-// numerator's; each quotient bit and the sign are taken without a branch
-// (data-dependent branches here mispredict half the time).
+// numerator's; each quotient bit is taken without a branch (a branch per bit
+// mispredicts half the time).
 inline void floor_div_mod(int32_t numerator, int32_t denominator, int32_t* quotient, int32_t* remainder) {
   if (denominator <= 0) {
     *quotient = 0;
