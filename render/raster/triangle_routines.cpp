@@ -307,7 +307,7 @@ void rasterize_triangle(const swr::RasterizerSubdivAffine& r, const ScreenVertex
         for_slots<SLOTS, AffineEdge::SLOTS>([&](auto s) { v[s] = wrap_add(v[s], ddx[s]); });
       }
     };
-    if (end - x < SELECT_RUN) {
+    if (int64_t{end} - x < SELECT_RUN) {
       run(std::integral_constant<PixelTests, PixelTests::SELECT>{});
     } else {
       run(std::integral_constant<PixelTests, PixelTests::BRANCH>{});
