@@ -9,97 +9,6 @@ namespace {
 // Low 32 bits of a wider result, the truncation every fixed-point step uses.
 constexpr int32_t low32(int64_t v) { return static_cast<int32_t>(v); }
 
-// Index of the seed tables: the three bits below the leading one of m.
-uint32_t seed_index(uint32_t m, int z) {
-  return z > 28 ? 0u : (m >> (28 - z)) & 7u;
-}
-
-// The reciprocal's seed and two Newton steps; `g_bits` is the number of
-// fraction bits of the correction factor (16, or 24 for fixed_reciprocal_24).
-int32_t reciprocal_steps(int32_t a, int g_bits) {
-  const bool negative = a < 0;
-  const uint32_t m = negative ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
-  const int z = std::countl_zero(m);
-  uint32_t seed = static_cast<uint32_t>(RECIPROCAL_SEED_TABLE[seed_index(m, z)]) << 2;
-  if (z > 16) {
-    seed <<= z - 16;
-  } else {
-    seed >>= 16 - z;
-  }
-  int32_t r = static_cast<int32_t>(seed);
-  const int64_t two = int64_t{2} << g_bits;
-  for (int step = 0; step < 2; ++step) {
-    const int32_t mr = low32((static_cast<int64_t>(m) * r) >> (32 - g_bits));
-    const int32_t g = low32(two - mr);
-    r = low32((static_cast<int64_t>(r) * g) >> g_bits);
-  }
-  // Unsigned negation: -(-2^31) stays -2^31 without overflowing.
-  return negative ? static_cast<int32_t>(0u - static_cast<uint32_t>(r)) : r;
-}
-
-}  // namespace
-
-int32_t fixed_from_float(float value) {
-  if (std::isnan(value)) return 0;
-  const double scaled = static_cast<double>(value) * 65536.0;
-  if (scaled >= 2147483647.0) return INT32_MAX;
-  if (scaled <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(scaled);
-}
-
-int32_t fixed_reciprocal(int32_t a) {
-  if (a == 0) return 0x7FFFFFFF;
-  return reciprocal_steps(a, 16);
-}
-
-int32_t fixed_reciprocal_24(int32_t a) {
-  if (a == 0) return 0x7FFFFFFF;
-  return reciprocal_steps(a, 24);
-}
-
-int32_t fixed_reciprocal_unchecked(int32_t a) {
-  // A zero argument shifts its seed out of 32 bits and ends as 0.
-  return reciprocal_steps(a, 16);
-}
-
-void floor_div_mod(int32_t numerator, int32_t denominator, int32_t* quotient, int32_t* remainder) {
-  if (denominator <= 0) {
-    *quotient = 0;
-    *remainder = numerator;
-    return;
-  }
-  const bool negative = numerator < 0;
-  uint32_t n = negative ? 0u - static_cast<uint32_t>(numerator) : static_cast<uint32_t>(numerator);
-  uint32_t d = static_cast<uint32_t>(denominator);
-  uint32_t bit = 1;
-  while (d < n && (d & 0x80000000u) == 0) {
-    d <<= 1;
-    bit <<= 1;
-  }
-  uint32_t q = 0;
-  while (bit != 0) {
-    if (n >= d) {
-      n -= d;
-      q |= bit;
-    }
-    d >>= 1;
-    bit >>= 1;
-  }
-  // n now holds the remainder of the magnitude.
-  if (!negative) {
-    *quotient = static_cast<int32_t>(q);
-    *remainder = static_cast<int32_t>(n);
-  } else if (n == 0) {
-    *quotient = static_cast<int32_t>(0u - q);
-    *remainder = 0;
-  } else {
-    *quotient = static_cast<int32_t>(0u - q - 1u);
-    *remainder = static_cast<int32_t>(static_cast<uint32_t>(denominator) - n);
-  }
-}
-
-namespace {
-
 // t: the angle in 1/65536 turns.
 int32_t sine_of_turns(int32_t t) {
   const int32_t s = t >> 4;  // 1/4096 turns: only the low 12 bits count
@@ -127,7 +36,7 @@ int32_t fixed_rsqrt(int32_t a) {
   const uint32_t m = static_cast<uint32_t>(a);
   const int z = std::countl_zero(m);
   const int e = z - 16;
-  uint32_t y = static_cast<uint32_t>(RSQRT_SEED_TABLE[seed_index(m, z)]) << 1;
+  uint32_t y = static_cast<uint32_t>(RSQRT_SEED_TABLE[fixed_detail::seed_index(m, z)]) << 1;
   if (e > 0) {
     y <<= (e >> 1) + (e & 1);
   } else {

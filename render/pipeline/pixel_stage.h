@@ -75,33 +75,58 @@ inline uint32_t light_level(int32_t light) {
   return l < 0 ? 0u : l > 255 ? 255u : static_cast<uint32_t>(l);
 }
 
+// a when the flag (0 or 1) is 1, else b, by a mask: the compiler keeps it
+// free of branches.
+inline uint16_t select(uint32_t flag, uint16_t a, uint16_t b) {
+  return static_cast<uint16_t>(b ^ ((a ^ b) & (0u - flag)));
+}
+
 inline uint16_t pack(uint32_t r, uint32_t g, uint32_t b) {
   return static_cast<uint16_t>((r << 11) + (g << 5) + b);
 }
 
 }  // namespace pixel_detail
 
+// Whether shade_pixel takes the depth test and the colour key by branches
+// (a hidden or keyed pixel costs nothing more) or by selects between the new
+// and the stored value (no branch to mispredict where the outcome changes
+// every few pixels, as on short runs).
+enum class PixelTests { BRANCH, SELECT };
+
 // One pixel of configuration K at buffer index i. `z` is read with the depth
 // test only; `varyings` holds the configuration's varyings in the order
 // u, v, r, g, b, light.
-template <unsigned K>
+template <unsigned K, PixelTests TESTS = PixelTests::BRANCH>
 inline void shade_pixel(const PixelTarget& t, ptrdiff_t i, int32_t z, const int32_t* varyings) {
   using namespace pixel_detail;
   constexpr ShaderConfig cfg{K};
+  constexpr bool SELECT = TESTS == PixelTests::SELECT;
+  uint32_t visible = 1;
   if constexpr (cfg.depth()) {
     const int32_t zi = z >> 16;
-    if (zi > t.depth[i]) return;
-    t.depth[i] = static_cast<int16_t>(zi);
+    const int16_t stored = t.depth[i];
+    visible = zi <= stored ? 1u : 0u;
+    if constexpr (SELECT) {
+      t.depth[i] = static_cast<int16_t>(zi < stored ? zi : stored);  // the nearer: zi where it passes
+    } else {
+      if (visible == 0) return;
+      t.depth[i] = static_cast<int16_t>(zi);
+    }
   }
   constexpr int c = cfg.texture() ? 2 : 0;      // first colour varying
   constexpr int l = c + (cfg.color() ? 3 : 0);  // the light varying
-  uint32_t r, g, b;
+  uint16_t color = 0xFFFF;
+  uint32_t r = 0, g = 0, b = 0;
   if constexpr (cfg.texture()) {
     const uint16_t texel = t.texel(varyings[0], varyings[1]);
-    if (t.key_enabled && texel == t.color_key) return;
-    if constexpr (!cfg.color()) {
-      t.color[i] = texel;
+    const uint32_t keyed = t.key_enabled & (texel == t.color_key);
+    if constexpr (SELECT) {
+      visible &= keyed ^ 1u;
+    } else if (keyed != 0) {
       return;
+    }
+    if constexpr (!cfg.color()) {
+      color = texel;
     } else {
       r = (intensity(varyings[c]) * ((texel >> 11) * 8u)) >> 16;
       g = (intensity(varyings[c + 1]) * (((texel >> 5) & 63u) * 4u)) >> 16;
@@ -113,18 +138,20 @@ inline void shade_pixel(const PixelTarget& t, ptrdiff_t i, int32_t z, const int3
     b = (intensity(varyings[c + 2]) * 255u) >> 16;
   } else if constexpr (cfg.light()) {
     r = g = b = light_level(varyings[l]) * 255u;
-  } else {
-    t.color[i] = 0xFFFF;
-    return;
   }
   // r, g and b hold 8-bit channels (more when a varying exceeds 1.0).
   if constexpr (cfg.color() && cfg.light()) {
     const uint32_t level = light_level(varyings[l]);
-    t.color[i] = pack((level * r) >> 11, (level * g) >> 10, (level * b) >> 11);
-  } else if constexpr (cfg.light()) {
-    t.color[i] = pack(r >> 11, g >> 10, b >> 11);
+    color = pack((level * r) >> 11, (level * g) >> 10, (level * b) >> 11);
+  } else if constexpr (cfg.light() && !cfg.texture()) {
+    color = pack(r >> 11, g >> 10, b >> 11);
+  } else if constexpr (cfg.color()) {
+    color = pack(r >> 3, g >> 2, b >> 3);
+  }
+  if constexpr (SELECT && (cfg.depth() || cfg.texture())) {
+    t.color[i] = select(visible, color, t.color[i]);
   } else {
-    t.color[i] = pack(r >> 3, g >> 2, b >> 3);
+    t.color[i] = color;
   }
 }
 

@@ -28,11 +28,9 @@ int64_t plane_distance(const ScreenVertex& v, int plane) {
 }
 
 uint32_t outcode(const ScreenVertex& v) {
-  uint32_t code = 0;
-  for (int plane = 0; plane < 6; ++plane) {
-    if (plane_distance(v, plane) < 0) code |= 1u << plane;
-  }
-  return code;
+  const int64_t w = v.w, x = v.x, y = v.y, z = v.z;
+  return (w - x < 0 ? 0x01u : 0u) | (w + x < 0 ? 0x02u : 0u) | (w - y < 0 ? 0x04u : 0u) |
+         (w + y < 0 ? 0x08u : 0u) | (w - z < 0 ? 0x10u : 0u) | (w + z < 0 ? 0x20u : 0u);
 }
 
 // t from the end at distance d_from toward the end at d_to, the two on

@@ -36,20 +36,6 @@ void VertexPipeline::draw_points(int32_t count, const int32_t* indices_in) {
   if (vertex_processor) (this->*vertex_processor)(count, indices_in);
 }
 
-int32_t VertexPipeline::push_index(int32_t vertex) {
-  indices[index_count++] = vertex;
-  if (mode == MODE_TRIANGLES && index_count >= TRIANGLE_BATCH) {
-    flush_triangles();
-  } else if (mode == MODE_LINES && index_count >= LINE_BATCH) {
-    flush_lines();
-  } else if (mode == MODE_POINTS && index_count >= POINT_BATCH) {
-    flush_points();
-  } else {
-    return 0;
-  }
-  return 1;
-}
-
 void VertexPipeline::flush() {
   if (mode == MODE_TRIANGLES) {
     flush_triangles();
@@ -61,12 +47,14 @@ void VertexPipeline::flush() {
 }
 
 void VertexPipeline::project_vertices() {
-  bool projected[VERTEX_CAPACITY] = {};
+  bool projected[VERTEX_CAPACITY];
+  for (int32_t s = 0; s < vertex_count; ++s) projected[s] = false;
   for (int32_t i = 0; i < index_count; ++i) {
     const int32_t s = indices[i];
     if (s < 0 || s >= vertex_count || projected[s]) continue;
     ScreenVertex& v = vertices[s];
-    const int32_t q = fixed_reciprocal(v.w);
+    // w = 1.0 (every parallel projection) is its own reciprocal.
+    const int32_t q = v.w == FIXED_ONE ? FIXED_ONE : fixed_reciprocal(v.w);
     const int32_t xn = fixed_mul(v.x, q);
     const int32_t yn = fixed_mul(v.y, q);
     const int32_t zn = fixed_mul(v.z, q);

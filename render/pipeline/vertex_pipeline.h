@@ -89,8 +89,21 @@ class VertexPipeline {
   // Batch steps the processors call.
   void prepare() {}
   ScreenVertex* new_vertex() { return &vertices[vertex_count++]; }
-  // Appends a slot number; flushes a full batch and then returns 1.
-  int32_t push_index(int32_t vertex);
+  // Appends a slot number; flushes a full batch and then returns 1. Inline:
+  // the processors call it for every index.
+  int32_t push_index(int32_t vertex) {
+    indices[index_count++] = vertex;
+    if (mode == MODE_TRIANGLES && index_count >= TRIANGLE_BATCH) {
+      flush_triangles();
+    } else if (mode == MODE_LINES && index_count >= LINE_BATCH) {
+      flush_lines();
+    } else if (mode == MODE_POINTS && index_count >= POINT_BATCH) {
+      flush_points();
+    } else {
+      return 0;
+    }
+    return 1;
+  }
   void flush();
   void flush_triangles();
   void flush_lines();

@@ -20,17 +20,18 @@ namespace {
 template <unsigned Key>
 void transform_vertex(const FixedVertex& in, ScreenVertex& out) {
   const int32_t* m = render_state.combined.m;
-  int32_t clip[4];
-  for (int row = 0; row < 4; ++row) {
-    const int32_t* e = m + 4 * row;
-    clip[row] = shifted_sum(wide_product(e[0], in.x) + wide_product(e[1], in.y) + wide_product(e[2], in.z) +
-                                wide_product(e[3], FIXED_ONE),
-                            16);
-  }
-  out.x = clip[0];
-  out.y = clip[1];
-  out.z = clip[2];
-  out.w = clip[3];
+  // Each row straight into its field: gathering them in a small array first
+  // makes the copy wait for the four stores.
+  const auto row = [m, &in](int r) {
+    const int32_t* e = m + 4 * r;
+    return shifted_sum(wide_product(e[0], in.x) + wide_product(e[1], in.y) + wide_product(e[2], in.z) +
+                           wide_product(e[3], FIXED_ONE),
+                       16);
+  };
+  out.x = row(0);
+  out.y = row(1);
+  out.z = row(2);
+  out.w = row(3);
   int slot = 0;
   if constexpr ((Key & ShaderConfig::TEXTURE) != 0) {
     out.varyings[slot++] = in.u;

@@ -23,6 +23,7 @@
 // is exact; beyond that a triangle may come out wrong, but never outside the
 // clip rectangle.
 #include <cstdint>
+#include <type_traits>
 
 #include "render/pipeline/fixed_math.h"
 #include "render/pipeline/pixel_stage.h"
@@ -34,6 +35,10 @@
 namespace {
 
 using swr::IRasterizer;
+
+// Rows shorter than this take the depth test and the colour key by selects:
+// on small triangles their outcomes change every few pixels.
+constexpr int32_t SELECT_RUN = 32;
 
 // The affine fill's slots: z, then the varyings.
 template <unsigned K>
@@ -107,12 +112,22 @@ bool set_up_edge(Edge& e, const ScreenVertex& a, const ScreenVertex& b, const in
   if (dy <= 0 || dy > INT32_MAX / 16) return false;
   e.denominator = 16 * dy;
   // The ceiling of the edge's crossing of row y: (16y - a.y) dx / dy + a.x,
-  // in pixels, as a floor division.
-  int32_t n = wrap_mul(wrap_mul(16, e.y), dx);
-  n = wrap_sub(n, wrap_mul(dx, a.y));
-  n = wrap_add(n, wrap_mul(a.x, dy));
-  n = wrap_add(n, e.denominator - 1);
-  floor_div_mod(n, e.denominator, &e.x, &e.error);
+  // in pixels, as the floor division of the 32-bit (16y - a.y) dx + a.x dy
+  // + 16 dy - 1 by 16 dy. a.x's whole pixels are taken out first, a.x dy
+  // being 16 dy (a.x >> 4) + (a.x & 15) dy: the division of the rest has a
+  // quotient of a few bits, and the result is the same wherever the whole
+  // sum fits 32 bits (it is the 32-bit sum's division everywhere else).
+  const int32_t whole = a.x >> 4;
+  int32_t rest = wrap_mul(wrap_sub(wrap_mul(16, e.y), a.y), dx);
+  rest = wrap_add(rest, wrap_mul(a.x & 15, dy));
+  rest = wrap_add(rest, e.denominator - 1);
+  const int64_t n = int64_t{rest} + int64_t{e.denominator} * whole;
+  if (n >= INT32_MIN && n <= INT32_MAX) {
+    floor_div_mod(rest, e.denominator, &e.x, &e.error);
+    e.x += whole;
+  } else {
+    floor_div_mod(static_cast<int32_t>(static_cast<uint32_t>(n)), e.denominator, &e.x, &e.error);
+  }
   floor_div_mod(wrap_mul(16, dx), e.denominator, &e.x_step, &e.numerator);
   if (with_values) {
     const int32_t x_off = wrap_sub(wrap_mul(16, e.x), a.x);
@@ -170,30 +185,32 @@ void advance_edge(Edge& e, int32_t k) {
 // lower part (the lower edge's), the long edge going on from one into the
 // other and the left edge carrying the values, and hands each row that the
 // clip rows and the line-skip test admit to `row`. Rows above the clip
-// rectangle are passed in one step; the walk ends at the rows below it.
+// rectangle are passed in one step; the walk ends at the rows below it. The
+// two edges in use are local copies, not reached through pointers.
 template <uint32_t SLOTS, class Edge, class Row>
-void walk_rows(const IRasterizer& r, Edge& upper, Edge& long_edge, Edge& lower, bool middle_left, Row& row) {
-  Edge* left = middle_left ? &upper : &long_edge;
-  Edge* right = middle_left ? &long_edge : &upper;
+void walk_rows(const IRasterizer& r, const Edge& upper, const Edge& long_edge, const Edge& lower, bool middle_left,
+               Row& row) {
+  Edge left = middle_left ? upper : long_edge;
+  Edge right = middle_left ? long_edge : upper;
   int32_t count = upper.rows;
   for (int part = 0; part < 2; ++part) {
     while (count > 0) {
-      const int32_t y = left->y;
+      const int32_t y = left.y;
       if (y >= r.clip_y1) return;
       if (y < r.clip_y0) {
         const int64_t gap = int64_t{r.clip_y0} - y;
         const int32_t k = gap < count ? static_cast<int32_t>(gap) : count;
-        advance_edge<SLOTS, true>(*left, k);
-        advance_edge<SLOTS, false>(*right, k);
+        advance_edge<SLOTS, true>(left, k);
+        advance_edge<SLOTS, false>(right, k);
         count -= k;
         continue;
       }
-      if ((wrap_add(y, r.line_skip_offset) & r.line_skip_mask) == 0) row(*left, *right);
-      step_edge<SLOTS, true>(*left);
-      step_edge<SLOTS, false>(*right);
+      if ((wrap_add(y, r.line_skip_offset) & r.line_skip_mask) == 0) row(left, right);
+      step_edge<SLOTS, true>(left);
+      step_edge<SLOTS, false>(right);
       count -= 1;
     }
-    (middle_left ? left : right) = &lower;
+    (middle_left ? left : right) = lower;
     count = lower.rows;
   }
 }
@@ -283,9 +300,17 @@ void rasterize_triangle(const swr::RasterizerSubdivAffine& r, const ScreenVertex
       x = r.clip_x0;
     }
     const int32_t end = right.x < r.clip_x1 ? right.x : r.clip_x1;
-    for (ptrdiff_t i = target.index(x, left.y); x < end; ++x, ++i) {
-      shade_pixel<K>(target, i, v[0], v + 1);
-      for_slots<SLOTS, AffineEdge::SLOTS>([&](auto s) { v[s] = wrap_add(v[s], ddx[s]); });
+    ptrdiff_t i = target.index(x, left.y);
+    auto run = [&](auto tests) {
+      for (; x < end; ++x, ++i) {
+        shade_pixel<K, tests()>(target, i, v[0], v + 1);
+        for_slots<SLOTS, AffineEdge::SLOTS>([&](auto s) { v[s] = wrap_add(v[s], ddx[s]); });
+      }
+    };
+    if (int64_t{end} - x < SELECT_RUN) {
+      run(std::integral_constant<PixelTests, PixelTests::SELECT>{});
+    } else {
+      run(std::integral_constant<PixelTests, PixelTests::BRANCH>{});
     }
   };
   fill_triangle<AffineFill<K>>(r, p, order, middle_left, inv_a, row);

@@ -15,6 +15,17 @@ using Stage = void (*)(ptrdiff_t, int32_t, const int32_t*);
 const Stage STAGES[] = {VESK_SHADER_CONFIGS(VESK_STAGE_ENTRY)};
 #undef VESK_STAGE_ENTRY
 
+// The same stages with the depth test and colour key taken by selects, as
+// short rows of the triangle fill run them.
+template <unsigned K>
+void select_stage(ptrdiff_t i, int32_t z, const int32_t* varyings) {
+  PixelTarget target;
+  if (target.bind(ShaderConfig{K})) shade_pixel<K, PixelTests::SELECT>(target, i, z, varyings);
+}
+#define VESK_SELECT_ENTRY(name, key) &select_stage<key>,
+const Stage SELECT_STAGES[] = {VESK_SHADER_CONFIGS(VESK_SELECT_ENTRY)};
+#undef VESK_SELECT_ENTRY
+
 constexpr uint16_t rgb(uint32_t r, uint32_t g, uint32_t b) { return static_cast<uint16_t>((r << 11) | (g << 5) | b); }
 
 constexpr int32_t ONE = 0x10000;
@@ -100,21 +111,25 @@ const Case CASES[] = {
 };
 
 TEST(PixelStage, EveryConfigurationByTheTable) {
-  for (const Case& k : CASES) {
-    uint16_t color = BEFORE;
-    int16_t depth = k.stored_depth;
-    uint16_t texel = k.texel;
-    render_state.color_buffer = &color;
-    render_state.depth_buffer = &depth;
-    render_state.pitch = 1;
-    bind_texture(&texel, 1, 1);
-    set_color_key(KEY, k.key_on);
-    int32_t varyings[8] = {};
-    for (size_t i = 0; i < k.varyings.size(); ++i) varyings[i] = k.varyings[i];
-    STAGES[k.key](0, k.z, varyings);
-    const uint16_t expected = k.expected_color == UNCHANGED ? BEFORE : static_cast<uint16_t>(k.expected_color);
-    EXPECT_EQ(color, expected) << "key " << k.key << " texel " << k.texel;
-    EXPECT_EQ(depth, ShaderConfig{k.key}.depth() ? k.expected_depth : k.stored_depth) << "key " << k.key;
+  for (const Stage* stages : {STAGES, SELECT_STAGES}) {
+    const bool selects = stages == SELECT_STAGES;
+    for (const Case& k : CASES) {
+      uint16_t color = BEFORE;
+      int16_t depth = k.stored_depth;
+      uint16_t texel = k.texel;
+      render_state.color_buffer = &color;
+      render_state.depth_buffer = &depth;
+      render_state.pitch = 1;
+      bind_texture(&texel, 1, 1);
+      set_color_key(KEY, k.key_on);
+      int32_t varyings[8] = {};
+      for (size_t i = 0; i < k.varyings.size(); ++i) varyings[i] = k.varyings[i];
+      stages[k.key](0, k.z, varyings);
+      const uint16_t expected = k.expected_color == UNCHANGED ? BEFORE : static_cast<uint16_t>(k.expected_color);
+      EXPECT_EQ(color, expected) << "key " << k.key << " texel " << k.texel << " selects " << selects;
+      EXPECT_EQ(depth, ShaderConfig{k.key}.depth() ? k.expected_depth : k.stored_depth)
+          << "key " << k.key << " selects " << selects;
+    }
   }
 }
 
