@@ -158,15 +158,19 @@ float cone_hits_frame(const MeshFrame& frame, const float inverse[16], const flo
   const Vec3 given = load(direction);
   const Vec3 apex2 = carried(inverse, a);
   const Vec3 axis2 = carried(inverse, a + normalised(given)) - apex2;
-  const Vec3 far_axis = normalised(carried(inverse, a + 10000.0f * given) - apex2);
 
-  // The triangle test reads the cone through the squared cosine, so its cone
-  // has the half angle whose cosine is |cos|.
-  const float c = std::fabs(cos_angle);
-  const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
-  const bool unit_axis = std::fabs(dot(far_axis, far_axis) - 1.0f) < 1e-3f;
-  if (unit_axis && c == c && sphere_clear_of_cone(centre_of(frame) - apex2, far_axis, c, s, frame.radius)) {
-    return 0.0f;
+  // The triangle test holds d when a.d >= 0 and (a.d)^2 >= cos^2 |a|^2 |d|^2
+  // for the carried axis a, whose length is the transform's scale: its cone
+  // lies around a / |a| with the cosine |cos| / |a|, only the axis ray once
+  // that reaches 1. The bounding sphere is tested against that same cone;
+  // an axis too short to give a direction is left to the triangles.
+  const float axis_length = length(axis2);
+  const float ratio = std::fabs(cos_angle) / axis_length;
+  if (axis_length > 1e-3f && ratio == ratio) {
+    const float c = std::min(1.0f, ratio);
+    const float s = std::sqrt(std::max(0.0f, 1.0f - c * c));
+    const Vec3 unit_axis = (1.0f / axis_length) * axis2;
+    if (sphere_clear_of_cone(centre_of(frame) - apex2, unit_axis, c, s, frame.radius)) return 0.0f;
   }
 
   const float ax[3] = {axis2.x, axis2.y, axis2.z};

@@ -283,6 +283,48 @@ TEST_F(CollisionQueries, BoundingTestsAgreeWithTheTrianglesOnRandomQueries) {
   }
 }
 
+// The cone under random rotations, translations and scales: the carried axis
+// is as long as the scale, and the bounding test must read the cone as the
+// triangle test does, so the answers equal those without any bounding test.
+TEST_F(CollisionQueries, ConeBoundingTestAgreesUnderScaledTransforms) {
+  build_octahedron(*scene, 5);
+  const MeshFrame& bounded = scene->slots.data[5].objects.data[0].frames.data[0];
+  MeshFrame unbounded;
+  unbounded.assign(bounded);
+  unbounded.radius = INFINITY;
+  std::copy(bounded.centre, bounded.centre + 3, unbounded.centre);
+
+  std::mt19937 random(11);
+  const auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+  const auto point = [&](float extent) { return P3{uniform(-extent, extent), uniform(-extent, extent), uniform(-extent, extent)}; };
+  std::normal_distribution<float> normal;
+  int hits = 0;
+  for (int i = 0; i < 12000; ++i) {
+    // A uniform random rotation from a unit quaternion, then the scale.
+    float q[4];
+    for (float& part : q) part = normal(random);
+    const float norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    for (float& part : q) part /= norm;
+    const float w = q[0], x = q[1], y = q[2], z = q[3];
+    const float scale = uniform(0.5f, 2.5f);
+    const P3 shift = point(3);
+    float m[16] = {1 - 2 * (y * y + z * z), 2 * (x * y + w * z),     2 * (x * z - w * y),     0,
+                   2 * (x * y - w * z),     1 - 2 * (x * x + z * z), 2 * (y * z + w * x),     0,
+                   2 * (x * z + w * y),     2 * (y * z - w * x),     1 - 2 * (x * x + y * y), 0,
+                   shift[0],                shift[1],                shift[2],                1};
+    for (int e = 0; e < 12; ++e) m[e] *= scale;
+    invert_rigid_matrix(m);
+
+    const P3 apex = point(4), d = point(1);
+    const float degrees = uniform(1, 89);
+    const float cone = cone_hits_frame(bounded, m, apex.data(), d.data(), degrees);
+    ASSERT_EQ(cone, cone_hits_frame(unbounded, m, apex.data(), d.data(), degrees)) << i << " scale " << scale;
+    hits += static_cast<int>(cone);
+  }
+  EXPECT_GT(hits, 1000);
+  EXPECT_LT(hits, 11000);
+}
+
 TEST_F(CollisionQueries, SphereAgainstTheBoxAroundTheTransform) {
   scene->set_translation(5, 0, 0);
   struct Case {
