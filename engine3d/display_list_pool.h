@@ -12,7 +12,9 @@
 // Makes `ids` name exactly n lists of the pipeline: its own lists first,
 // then given-back ones, then new ones; lists it no longer needs are given
 // back. An id that no longer names a pipeline list (the pipeline freed them
-// all) is not used again.
+// all) is not used again. When the pipeline cannot add the lists still
+// missing, `ids` keeps only those it has (count below n; a frame without a
+// list draws nothing) and its slots from count to n hold -1.
 void assign_display_lists(GrowableArray<int32_t>& ids, int32_t n);
 
 // Gives every list of `ids` back; `ids` is left empty.
