@@ -1,9 +1,11 @@
-// Building and loading meshes: end_object against the vertex count for each
-// smoothing mode, loading a model of 10,000 stream vertices in the binary and
+// Building and loading meshes: a whole build vertex by vertex (begin_object,
+// every add_vertex, end_object), end_object alone against the vertex count for
+// each smoothing mode, loading a model of 10,000 stream vertices in the binary and
 // the text form, and the memory a program holds after rebuilding one mesh
 // 1,000 times.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,6 +29,35 @@ void add_grid(Rainbows3D& scene, int64_t vertices) {
     if (i % 100 == 99) scene.add_marker(1);
   }
 }
+
+// The whole build as a program does it: the vertex list grows by whole steps
+// of 128 all the way, so this is where the list's growth costs show.
+void BM_BuildVertexByVertex(benchmark::State& state) {
+  auto scene = std::make_unique<Rainbows3D>(nullptr);
+  double adding = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    scene->begin_object(0, 1);
+    add_grid(*scene, state.range(0));
+    adding += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    scene->end_object();
+    state.PauseTiming();
+    // A fresh vertex list for the next round, as a new slot would have.
+    scene->slots.data[0].objects.data[0].clear(1);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  // The share of the time spent in begin_object and add_vertex, per build.
+  state.counters["add_vertex_s"] = adding / static_cast<double>(state.iterations());
+  reset_render_state(nullptr, nullptr, 0, 0);
+}
+BENCHMARK(BM_BuildVertexByVertex)
+    ->Arg(100000)
+    ->Arg(400000)
+    ->Arg(1000000)
+    ->ArgName("vertices")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_EndObject(benchmark::State& state) {
   auto scene = std::make_unique<Rainbows3D>(nullptr);
