@@ -5,8 +5,14 @@
 // the block becomes `minimum` elements when n <= minimum, else
 // (n / step + 1) * step, and the elements move into it. Asking for exactly the
 // capacity therefore reallocates once at the same size. The list never doubles.
-// Elements of a new block are value-initialised (zero numbers, default
-// objects); the owner decides what they mean.
+// Elements that are new to the block are value-initialised (zero numbers,
+// default objects); the owner decides what they mean.
+//
+// Trivially copyable elements move with their block through realloc, which
+// extends it in place or remaps a large block's pages instead of copying
+// them, so a list built one element at a time costs little per step; only the
+// elements the step adds are zeroed, those past count keep what they held.
+// Other elements are moved one by one into a new value-initialised block.
 //
 // The owner keeps its indices inside count: there is no index check. A block
 // that cannot be had ends the program with error 7. A list is moved (its
@@ -15,10 +21,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/core/error_record.h"
+
+// Resizes the blocks of trivially copyable elements; std::free releases
+// them. A test may put a counting or refusing realloc here.
+inline void* (*growable_realloc)(void* block, size_t bytes) = [](void* block, size_t bytes) {
+  return std::realloc(block, bytes);
+};
 
 template <class T>
 class GrowableArray {
@@ -51,17 +66,28 @@ class GrowableArray {
     const int64_t wanted = n <= minimum ? minimum : (n / unit + 1) * unit;
     if (wanted > INT32_MAX) end_with_error(7);
     const int32_t room = wanted > 0 ? static_cast<int32_t>(wanted) : 0;
-    T* block = new (std::nothrow) T[static_cast<size_t>(room)]();
-    if (block == nullptr) end_with_error(7);
-    for (int32_t e = 0; e < count; ++e) block[e] = std::move(data[e]);
-    delete[] data;
-    data = block;
+    if constexpr (moves_with_block()) {
+      if (static_cast<size_t>(room) > SIZE_MAX / sizeof(T)) end_with_error(7);
+      const size_t bytes = static_cast<size_t>(room) * sizeof(T);
+      // realloc may answer null for 0 bytes: an empty block is still a block.
+      void* block = growable_realloc(data, bytes > 0 ? bytes : 1);
+      if (block == nullptr) end_with_error(7);
+      data = static_cast<T*>(block);
+      if (room > capacity) std::uninitialized_value_construct(data + capacity, data + room);
+    } else {
+      T* block = new (std::nothrow) T[static_cast<size_t>(room)]();
+      if (block == nullptr) end_with_error(7);
+      for (int32_t e = 0; e < count; ++e) block[e] = std::move(data[e]);
+      delete[] data;
+      data = block;
+    }
     capacity = room;
   }
 
   // Frees the block; step and minimum stay.
   void release() {
-    delete[] data;
+    if constexpr (moves_with_block()) std::free(data);
+    else delete[] data;
     data = nullptr;
     count = 0;
     capacity = 0;
@@ -86,6 +112,11 @@ class GrowableArray {
   }
 
  private:
+  // Bytes are the whole element, and malloc's alignment serves it.
+  static constexpr bool moves_with_block() {
+    return std::is_trivially_copyable_v<T> && alignof(T) <= alignof(std::max_align_t);
+  }
+
   void take(GrowableArray& source) noexcept {
     data = std::exchange(source.data, nullptr);
     count = std::exchange(source.count, 0);

@@ -3,20 +3,32 @@
 #include <cstdlib>
 #include <new>
 
+#include "runtime/core/growable_array.h"
+
 AllocationLog allocation_log = {0, 0, false, 0};
 
 namespace {
 
-void* counted_allocation(size_t size) noexcept {
+// Counts one allocation of `size` bytes; false when it is to fail.
+bool counted(size_t size) noexcept {
   if (allocation_log.fail_in > 0 && --allocation_log.fail_in == 0) allocation_log.fail_next = true;
   if (allocation_log.fail_next) {
     allocation_log.fail_next = false;
-    return nullptr;
+    return false;
   }
   ++allocation_log.count;
   allocation_log.last_size = size;
-  return std::malloc(size != 0 ? size : 1);
+  return true;
 }
+
+void* counted_allocation(size_t size) noexcept { return counted(size) ? std::malloc(size != 0 ? size : 1) : nullptr; }
+
+// The growable lists' blocks of plain elements are resized here, so they
+// are counted and refused like the rest.
+void* counted_reallocation(void* block, size_t size) noexcept {
+  return counted(size) ? std::realloc(block, size) : nullptr;
+}
+const bool reallocation_counted = (growable_realloc = counted_reallocation, true);
 
 void* counted_or_throw(size_t size) {
   void* p = counted_allocation(size);

@@ -1,6 +1,7 @@
-// The test program's own operator new and delete: they count allocations and
-// can refuse the next one, or the n-th from now, so a test sees exactly when an
-// array takes a new block, how large it is, and what a failed allocation does.
+// The test program's own operator new and delete, and the realloc of the
+// growable lists: they count allocations and can refuse the next one, or the
+// n-th from now, so a test sees exactly when an array takes a new block, how
+// large it is, and what a failed allocation does.
 #pragma once
 
 #include <cstddef>

@@ -42,6 +42,64 @@ TEST(GrowableArrayCapacity, AppendsReallocateOnlyWhenFull) {
   for (int32_t n = 0; n < 513; ++n) ASSERT_EQ(a.data[n], n);
 }
 
+// A step keeps every element of the block and zeroes only the elements it
+// adds: those past count keep what the owner left there, also when the
+// block is taken again at the same size.
+TEST(GrowableArrayElements, GrowthZeroesOnlyTheNewElements) {
+  GrowableArray<uint32_t> a(128, 512);
+  a.reserve(1);
+  ASSERT_EQ(a.capacity, 512);
+  for (int32_t e = 0; e < 512; ++e) EXPECT_EQ(a.data[e], 0u);
+  for (int32_t e = 0; e < 512; ++e) a.data[e] = 0xA0000000u + static_cast<uint32_t>(e);
+  a.count = 100;
+  const int64_t before = allocation_log.count;
+  a.reserve(512);  // exactly the capacity: the block is taken again, same size
+  EXPECT_EQ(allocation_log.count - before, 1);
+  EXPECT_EQ(a.capacity, 512);
+  a.append(a.data[0]);  // a value of the list itself, at count 100
+  a.reserve(640);
+  EXPECT_EQ(a.capacity, 768);
+  EXPECT_EQ(a.count, 101);
+  EXPECT_EQ(a.data[100], 0xA0000000u);
+  for (int32_t e = 0; e < 512; ++e) {
+    if (e == 100) continue;
+    ASSERT_EQ(a.data[e], 0xA0000000u + static_cast<uint32_t>(e)) << e;
+  }
+  for (int32_t e = 512; e < 768; ++e) ASSERT_EQ(a.data[e], 0u) << e;
+}
+
+// Blocks large enough to be mapped pages of their own (tens of megabytes)
+// keep their elements when they grow by whole steps.
+TEST(GrowableArrayElements, LargeBlocksKeepTheirElements) {
+  constexpr int32_t step = 1 << 21;  // 16 MiB of 8-byte elements
+  GrowableArray<uint64_t> a(step, step);
+  a.reserve(1);
+  for (int32_t e = 0; e < step; ++e) a.data[e] = static_cast<uint64_t>(e) * 2654435761u;
+  a.count = step;
+  a.reserve(2 * step + 1);
+  ASSERT_EQ(a.capacity, 3 * step);
+  a.reserve(3 * step);
+  ASSERT_EQ(a.capacity, 4 * step);
+  for (int32_t e = 0; e < step; ++e) ASSERT_EQ(a.data[e], static_cast<uint64_t>(e) * 2654435761u) << e;
+  for (int32_t e = step; e < 4 * step; ++e) ASSERT_EQ(a.data[e], 0u) << e;
+}
+
+// Plain elements with a constructor of their own get it for every new
+// element, not zero bytes.
+TEST(GrowableArrayElements, NewPlainElementsAreValueInitialised) {
+  struct Marked {
+    int32_t value = -1;
+  };
+  GrowableArray<Marked> a(4, 4);
+  a.append(Marked{7});
+  ASSERT_EQ(a.capacity, 4);
+  for (int32_t e = 1; e < 4; ++e) EXPECT_EQ(a.data[e].value, -1) << e;
+  a.reserve(5);
+  ASSERT_EQ(a.capacity, 8);
+  EXPECT_EQ(a.data[0].value, 7);
+  for (int32_t e = 1; e < 8; ++e) EXPECT_EQ(a.data[e].value, -1) << e;
+}
+
 TEST(GrowableArrayElements, StringsSurviveGrowthAndSelfAppend) {
   GrowableArray<String> a(2, 2);
   a.append("alpha, long enough to own its buffer");
@@ -96,6 +154,14 @@ TEST(GrowableArrayDeathTest, BlockThatCannotBeHadIsError7) {
       {
         allocation_log.fail_next = true;
         a.reserve(1);
+      },
+      7);
+  // Elements moved one by one take their block another way.
+  GrowableArray<String> strings;
+  EXPECT_FATAL_ERROR(
+      {
+        allocation_log.fail_next = true;
+        strings.reserve(1);
       },
       7);
 }
