@@ -40,9 +40,13 @@ void rasterize_line(const swr::IRasterizer& r, const ScreenVertex* start, const 
   const int64_t lo = x_major ? r.clip_x0 : r.clip_y0, hi = x_major ? r.clip_x1 : r.clip_y1;
   const int64_t from_step = major_step > 0 ? lo - major0 : major0 - hi + 1;
   const int64_t to_step = major_step > 0 ? hi - 1 - major0 : major0 - lo;
-  const int32_t first = static_cast<int32_t>(from_step > 1 ? from_step : 1);
-  const int32_t last = static_cast<int32_t>(to_step < n ? to_step : n);
-  if (first > last) return;
+  // Compared at full width: a clip rectangle far from the line gives step
+  // counts beyond 32 bits. A range left lies within 1 .. n.
+  const int64_t first_step = from_step > 1 ? from_step : 1;
+  const int64_t last_step = to_step < n ? to_step : n;
+  if (first_step > last_step) return;
+  const int32_t first = static_cast<int32_t>(first_step);
+  const int32_t last = static_cast<int32_t>(last_step);
 
   int32_t value[CARRIED], quotient[CARRIED], remainder[CARRIED], error[CARRIED] = {};
   value[0] = x_major ? y0 : x0;

@@ -2,6 +2,7 @@
 // a polyline, and clipping and line skip that only leave pixels out.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <set>
 #include <utility>
@@ -105,6 +106,40 @@ TEST_F(LineRoutines, APolylineDrawsItsSharedEndOnce) {
   const Pixels second = drawn();
   EXPECT_TRUE(first.count({5, 2}));
   for (const auto& p : second) EXPECT_FALSE(first.count(p)) << p.first << "," << p.second;
+}
+
+// A clip rectangle near either end of the 32-bit range, far from any line:
+// the step counts it gives do not fit 32 bits, and nothing is drawn.
+TEST_F(LineRoutines, AClipRectangleNearTheEndsOfTheRangeDrawsNothing) {
+  constexpr int32_t top = INT32_MAX, bottom = INT32_MIN;
+  struct Band {
+    int32_t from, to;  // clip columns or rows from .. to - 1
+  };
+  struct Line {
+    int x0, y0, x1, y1;  // pixels
+  };
+  const Band bands[] = {{top - 16, top - 1}, {top - 1, top}, {bottom, bottom + 16}, {bottom, bottom + 1}};
+  const Line lines[] = {{-100, 5, 100, 5}, {100, 5, -100, 5}, {5, -100, 5, 100}, {5, 100, 5, -100}, {-100, -90, 100, 80}};
+  for (const Band& band : bands) {
+    for (const bool across_x : {true, false}) {
+      for (const Line& l : lines) {
+        target.clear(0, 0x7FFF);
+        swr::RasterizerSubdivAffine& r = render_state.rasterizer;
+        r.set_viewport(0, 0, W, H);
+        if (across_x) {
+          r.clip_x0 = band.from;
+          r.clip_x1 = band.to;
+        } else {
+          r.clip_y0 = band.from;
+          r.clip_y1 = band.to;
+        }
+        draw_line(1, screen_vertex(16 * l.x0, 16 * l.y0, 0), screen_vertex(16 * l.x1, 16 * l.y1, 0));
+        ASSERT_TRUE(target.sentinels_intact());
+        EXPECT_TRUE(target.pixels_not(0).empty())
+            << band.from << ".." << band.to << (across_x ? " columns " : " rows ") << l.x0 << "," << l.y0;
+      }
+    }
+  }
 }
 
 // Random lines from far outside the target: every configuration draws the
