@@ -260,17 +260,14 @@ int32_t wait_socket_sent(int32_t slot) {
   SocketSlot target;
   if (!read_slot(slot, target) || target.is_udp) return 0;
   using Clock = std::chrono::steady_clock;
-  int waiting = -1;
-  auto deadline = Clock::now();
+  const auto deadline = Clock::now() + std::chrono::milliseconds(SEND_WAIT_MS);
   for (;;) {
     // A reset or closed connection takes nothing more, whatever it still counts.
     pollfd state{target.fd, 0, 0};
     if (poll(&state, 1, 0) != 0) return 0;
-    int now_waiting = 0;
-    if (ioctl(target.fd, SIOCOUTQ, &now_waiting) != 0) return 0;
-    if (now_waiting <= 0) return 1;
-    if (waiting < 0 || now_waiting < waiting) deadline = Clock::now() + std::chrono::milliseconds(SEND_WAIT_MS);
-    waiting = now_waiting;
+    int waiting = 0;
+    if (ioctl(target.fd, SIOCOUTQ, &waiting) != 0) return 0;
+    if (waiting <= 0) return 1;
     if (Clock::now() >= deadline) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -48,8 +48,9 @@ int32_t open_udp(uint16_t port);
 int32_t close_socket(int32_t slot);
 
 int32_t send_socket(int32_t slot, const void* data, int32_t length, const IpEndpoint* destination);
-// Waits until the peer has acknowledged every byte sent on a TCP slot, giving
-// up when the waiting bytes did not fall for SEND_WAIT_MS: 1 when all went.
+// Waits until the peer has acknowledged every byte sent on a TCP slot, at
+// most SEND_WAIT_MS: 1 when all went, 0 when the time ran out or the
+// connection is gone.
 // A close while unread bytes wait resets the connection, and what was still
 // on its way is lost.
 int32_t wait_socket_sent(int32_t slot);
