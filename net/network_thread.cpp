@@ -9,6 +9,8 @@
 // Locking: the session mutex is taken for every read and write of a session
 // field or list and is never held while this thread sends, receives or
 // sleeps. Frames to the host go through `net_send_to_host` and its send lock.
+// The peer table, the dispatcher, the held leaves and the byte counts belong
+// to this thread alone and take no lock.
 //
 // The thread never waits on a peer. Each peer connection has a bounded
 // outgoing buffer that is sent as far as its socket takes it, without
