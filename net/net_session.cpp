@@ -89,7 +89,10 @@ void close_session_sockets(NetSession* session) {
   session->connection_slot = -1;
   unlock_mutex(&session->mutex);
   if (listen_slot != -1) close_socket(listen_slot);
-  if (connection_slot != -1) close_socket(connection_slot);
+  if (connection_slot != -1) {
+    wait_socket_sent(connection_slot);  // a goodbye sent just before reaches the host
+    close_socket(connection_slot);
+  }
 }
 
 void net_stop_session(NetSession* session) {

@@ -42,7 +42,9 @@ struct NetPlayer {
   NetList<NetMessageNode> inbox;  // local records: texts for this player, oldest first
 };
 
-// Bounds that keep a flood from growing memory: the oldest entry goes first.
+// Bounds that keep a flood from growing memory: each player's inbox keeps its
+// newest 1024 texts and the replies list the newest 64 answers; the oldest
+// goes first, and is counted (NetSession::dropped_texts, dropped_replies).
 constexpr int32_t NET_INBOX_LIMIT = 1024;
 constexpr int32_t NET_REPLIES_LIMIT = 64;
 
@@ -54,6 +56,12 @@ struct NetLimits {
   int32_t send_stall_ms = 2000;          // a peer that takes no byte of its waiting frames this long is dropped
   int32_t outgoing_bytes = 65536;        // bytes that may wait for one peer; one more frame drops it
   int32_t players_per_connection = 256;  // registrations over one connection past this are refused
+  // One remote address (one machine) may hold this many connections at once,
+  // further ones are closed at once, and be given this many ids in a session,
+  // further registrations are refused; so one machine can neither fill the
+  // peer table nor use up the ids. The host's own connection is not counted.
+  int32_t connections_per_address = 16;
+  int32_t ids_per_address = 1024;
 };
 extern NetLimits net_limits;
 
@@ -72,6 +80,12 @@ struct NetSession {
   NetList<NetMessageNode> received;
   NetList<NetMessageNode> replies;
   NetList<NetLeaveEvent> leave_events;
+  // What was dropped: texts pushed out of a full inbox, answers pushed out of
+  // the replies list, and texts and removals that a host refused because the
+  // player named as sender was not registered over the connection they came by.
+  uint32_t dropped_texts = 0;
+  uint32_t dropped_replies = 0;
+  uint32_t refused_senders = 0;
 
   std::mutex send_lock;
   ThreadHandle thread = -1;        // the running or finished network thread, until joined
@@ -105,7 +119,8 @@ void reset_net_session_locked(NetSession* session);
 // Sends one whole frame over the connection to the host under the send lock;
 // -1 when there is no connection.
 int32_t net_send_to_host(NetSession* session, const NetMessage& message);
-// Closes the listening and connection slots and sets them to -1.
+// Closes the listening and connection slots and sets them to -1; what was
+// sent to the host is first given a bounded time to arrive (wait_socket_sent).
 void close_session_sockets(NetSession* session);
 
 // A registration whose asker gives up: one already sent is kept as abandoned

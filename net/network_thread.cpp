@@ -9,6 +9,8 @@
 // Locking: the session mutex is taken for every read and write of a session
 // field or list and is never held while this thread sends, receives or
 // sleeps. Frames to the host go through `net_send_to_host` and its send lock.
+// The peer table, the dispatcher, the held leaves and the byte counts belong
+// to this thread alone and take no lock.
 //
 // The thread never waits on a peer. Each peer connection has a bounded
 // outgoing buffer that is sent as far as its socket takes it, without
@@ -19,7 +21,12 @@
 // or when a read or send on it fails. The host's own connection to itself is
 // exempt: texts that do not fit its buffer are dropped instead, so a flood
 // cannot end the host's session. A pass reads a bounded number of frames
-// from one socket.
+// from one socket. A peer that closes is dropped at the end of the pass, so
+// the frames it sent before are handled first: a goodbye text still goes.
+//
+// A player that leaves is reported (leave_events) only once every text
+// relayed to the host's own players before it has reached their inboxes: a
+// program that stops reading a player when it leaves misses nothing of it.
 #include "net/network_thread.h"
 
 #include <chrono>
@@ -66,6 +73,7 @@ class NetworkThread final : public NetOutbox {
 
   void to_peer(int32_t slot, const NetMessage& frame, uint16_t to) override;
   void to_host(const NetMessage& frame) override { to_host_.push_back(frame); }
+  void player_left(uint16_t id) override { held_leaves_.push_back({id, own_queued_}); }
 
  private:
   void lock() { lock_mutex(&s_->mutex); }
@@ -79,6 +87,7 @@ class NetworkThread final : public NetOutbox {
   void flush_peer(Connection& peer, Clock::time_point now);
   void check_peers(Clock::time_point now);
   void drop_peer(int32_t index);
+  void report_leaves_locked(bool all);
   void finish();
 
   Connection* peer_by_slot(int32_t slot);
@@ -92,6 +101,15 @@ class NetworkThread final : public NetOutbox {
   IpEndpoint own_end_{0, 0};  // the local end of the own connection, as a peer sees it
   std::vector<NetMessage> to_host_;
   int16_t peer_index_[SOCKET_SLOT_COUNT];  // peer table index of a slot, -1 for none
+  // Bytes queued to the own connection and read back from the host end of
+  // it; a leave waits until what was queued before it has been read back.
+  uint64_t own_queued_ = 0;
+  uint64_t host_read_ = 0;
+  struct HeldLeave {
+    uint16_t id;
+    uint64_t after;  // own_queued_ when the player left
+  };
+  std::vector<HeldLeave> held_leaves_;
 };
 
 // Registrations queued by the commands go out in list order. A record is
@@ -125,6 +143,7 @@ bool NetworkThread::read_frames(Connection& c, bool from_peer, int32_t limit) {
     const int32_t n = recv_socket(c.slot, c.reader.space(), c.reader.wanted());
     if (n == -2) return true;
     if (n <= 0) return false;
+    if (!from_peer) host_read_ += static_cast<uint64_t>(n);
     const NetFrameReader::Step step = c.reader.took(n);
     if (step == NetFrameReader::BAD) return false;
     if (step == NetFrameReader::INCOMPLETE) continue;
@@ -144,7 +163,10 @@ void NetworkThread::accept_peer(Clock::time_point now) {
   IpEndpoint from{0, 0};
   const int32_t slot = accept_tcp(listen_slot_, &from);
   if (slot < 0) return;
-  if (peer_count_ == PEER_TABLE_SIZE) {  // full: the peer learns at once, by the close
+  // A full table, or an address that holds its share of it: the peer learns
+  // at once, by the close.
+  const bool own = same_endpoint(from, own_end_);
+  if (peer_count_ == PEER_TABLE_SIZE || !dispatcher_.peer_added(slot, from.address, own)) {
     close_socket(slot);
     return;
   }
@@ -153,26 +175,23 @@ void NetworkThread::accept_peer(Clock::time_point now) {
   peer = Connection{};
   peer.slot = slot;
   peer.opened = now;
-  peer.own = same_endpoint(from, own_end_);
-  dispatcher_.peer_added(slot);
+  peer.own = own;
 }
 
+// A peer whose connection is gone is dropped at the end of the pass, once
+// what it sent before has been handled.
 void NetworkThread::read_peers() {
-  for (int32_t i = 0; i < peer_count_;) {
-    if (read_frames(peers_[i], true, PEER_FRAMES_PER_PASS)) {
-      ++i;
-    } else {
-      drop_peer(i);  // the last entry moved into place i is read next
-    }
+  for (int32_t i = 0; i < peer_count_; ++i) {
+    if (!peers_[i].broken && !read_frames(peers_[i], true, PEER_FRAMES_PER_PASS)) peers_[i].broken = true;
   }
 }
 
-// A peer is gone: its players leave, the frames it sent in this pass are
-// dropped, its slot is closed and the last entry takes its place.
+// A peer is gone: its players leave, its slot is closed and the last entry
+// takes its place.
 void NetworkThread::drop_peer(int32_t index) {
   const int32_t slot = peers_[index].slot;
   lock();
-  dispatcher_.peer_gone_locked(slot);
+  dispatcher_.peer_gone_locked(slot, *this);
   unlock();
   close_socket(slot);
   peer_index_[slot] = -1;
@@ -209,6 +228,19 @@ void NetworkThread::to_peer(int32_t slot, const NetMessage& frame, uint16_t to) 
   const size_t at = peer->out.size();
   peer->out.insert(peer->out.end(), frame.bytes, frame.bytes + size);
   write_le16(peer->out.data() + at + 3, to);
+  if (peer->own) own_queued_ += size;
+}
+
+// Reports the held leaves whose earlier texts to the host's own players are
+// in their inboxes (all of them when the thread ends), oldest first.
+void NetworkThread::report_leaves_locked(bool all) {
+  size_t done = 0;
+  while (done < held_leaves_.size() && (all || held_leaves_[done].after <= host_read_)) {
+    auto* event = new NetLeaveEvent;
+    event->player_id = held_leaves_[done++].id;
+    s_->leave_events.append(event);
+  }
+  held_leaves_.erase(held_leaves_.begin(), held_leaves_.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
 // Sends as much as the socket takes now.
@@ -258,6 +290,7 @@ void NetworkThread::finish() {
   peer_count_ = 0;
   close_session_sockets(s_);
   lock();
+  report_leaves_locked(true);
   s_->received.clear();
   reset_net_session_locked(s_);
   unlock();
@@ -283,6 +316,7 @@ void NetworkThread::run() {
     }
     lock();
     dispatcher_.dispatch_locked(listen_slot_ != -1, *this);
+    report_leaves_locked(false);
     unlock();
     if (!send_to_host()) break;
     const Clock::time_point now = Clock::now();

@@ -21,29 +21,46 @@ void NetDispatcher::dispatch_locked(bool host, NetOutbox& outbox) {
   s_.received.clear();
 }
 
-void NetDispatcher::peer_added(int32_t slot) {
+bool NetDispatcher::peer_added(int32_t slot, uint32_t address, bool own) {
+  if (!own) {
+    AddressUse& use = addresses_[address];
+    if (use.connections >= net_limits.connections_per_address) return false;
+    ++use.connections;
+  }
   players_[slot] = 0;
   registered_[slot] = 0;
+  own_[slot] = own ? 1 : 0;
+  address_[slot] = address;
+  return true;
 }
 
-void NetDispatcher::peer_gone_locked(int32_t slot) {
-  remove_players_locked(slot, false, 0);
+void NetDispatcher::peer_gone_locked(int32_t slot, NetOutbox& outbox) {
+  remove_players_locked(slot, false, 0, outbox);
   for (NetMessageNode* node = s_.received.head; node;) {
     NetMessageNode* next = node->next;
     if (node->from_peer && node->source_slot == slot) s_.received.remove(node);
     node = next;
   }
+  if (!own_[slot]) {
+    auto use = addresses_.find(address_[slot]);
+    if (use != addresses_.end() && use->second.connections > 0) --use->second.connections;
+  }
+  own_[slot] = 0;
 }
 
-void NetDispatcher::remove_players_locked(int32_t slot, bool by_id, uint16_t id) {
+bool NetDispatcher::speaks_for_locked(int32_t slot, uint16_t id) const {
+  if (id == NET_ID_HOST) return own_[slot] != 0;
+  for (const NetPlayer* p = s_.remote_players.head; p; p = p->next) {
+    if (p->id == id) return p->slot == slot;
+  }
+  return false;
+}
+
+void NetDispatcher::remove_players_locked(int32_t slot, bool by_id, uint16_t id, NetOutbox& outbox) {
   for (NetPlayer* player = s_.remote_players.head; player;) {
     NetPlayer* next = player->next;
     if (by_id ? player->id == id : player->slot == slot) {
-      if (s_.is_host) {
-        auto* event = new NetLeaveEvent;
-        event->player_id = player->id;
-        s_.leave_events.append(event);
-      }
+      if (s_.is_host) outbox.player_left(player->id);
       if (player->slot >= 0 && player->slot < SOCKET_SLOT_COUNT && players_[player->slot] > 0) {
         --players_[player->slot];
       }
@@ -62,7 +79,10 @@ void NetDispatcher::deliver_texts_locked() {
       while (player && player->id != node->message.to()) player = player->next;
       if (player) {
         player->inbox.append(s_.received.unlink(node));
-        if (player->inbox.count > NET_INBOX_LIMIT) player->inbox.remove(player->inbox.head);
+        if (player->inbox.count > NET_INBOX_LIMIT) {
+          player->inbox.remove(player->inbox.head);
+          ++s_.dropped_texts;
+        }
       }
     }
     node = next;
@@ -80,7 +100,9 @@ void NetDispatcher::register_player_locked(int32_t slot, const NetMessage& frame
   char name[NET_NAME_SIZE];
   if (!s_.accepting_players || !read_registration(frame, &anonymous, name)) return;
   NetMessage answer;
-  if (s_.next_player_id > NET_ID_LAST || players_[slot] >= net_limits.players_per_connection) {
+  AddressUse* use = own_[slot] ? nullptr : &addresses_[address_[slot]];
+  if (s_.next_player_id > NET_ID_LAST || players_[slot] >= net_limits.players_per_connection ||
+      (use && use->ids >= net_limits.ids_per_address)) {
     build_message(answer, NET_REGISTER_ANSWER, 0, NET_ID_HOST, nullptr, 0);  // refused
     outbox.to_peer(slot, answer, 0);
     return;
@@ -93,6 +115,7 @@ void NetDispatcher::register_player_locked(int32_t slot, const NetMessage& frame
   s_.remote_players.append(player);
   ++players_[slot];
   registered_[slot] = 1;
+  if (use) ++use->ids;
   build_message(answer, NET_REGISTER_ANSWER, player->id, NET_ID_HOST, nullptr, 0);
   outbox.to_peer(slot, answer, player->id);
 }
@@ -149,7 +172,10 @@ void NetDispatcher::handle_requests_locked(NetOutbox& outbox) {
       continue;
     }
     const NetMessage& frame = node->message;
-    if (frame.type() == NET_TEXT) {
+    const bool spoken = frame.type() == NET_TEXT || (frame.type() == NET_REMOVE_PLAYER && frame.to() == NET_ID_HOST);
+    if (spoken && !speaks_for_locked(node->source_slot, frame.from())) {
+      ++s_.refused_senders;
+    } else if (frame.type() == NET_TEXT) {
       if (frame.to() == NET_ID_EVERYBODY) {
         for (NetPlayer* p = s_.remote_players.head; p; p = p->next) {
           if (!p->anonymous && p->id != frame.from() && p->slot != -1) outbox.to_peer(p->slot, frame, p->id);
@@ -162,7 +188,7 @@ void NetDispatcher::handle_requests_locked(NetOutbox& outbox) {
     } else if (frame.type() == NET_REGISTER) {
       register_player_locked(node->source_slot, frame, outbox);
     } else if (frame.type() == NET_REMOVE_PLAYER) {
-      remove_players_locked(-1, true, frame.from());
+      remove_players_locked(-1, true, frame.from(), outbox);
     } else {
       answer_request_locked(frame, outbox);
     }
@@ -181,7 +207,10 @@ void NetDispatcher::take_answers_locked(NetOutbox& outbox) {
     if (!node->from_peer && frame.from() == NET_ID_HOST) {
       if (frame.type() >= 100) {
         s_.replies.append(s_.received.unlink(node));
-        if (s_.replies.count > NET_REPLIES_LIMIT) s_.replies.remove(s_.replies.head);
+        if (s_.replies.count > NET_REPLIES_LIMIT) {
+          s_.replies.remove(s_.replies.head);
+          ++s_.dropped_replies;
+        }
       } else if (frame.type() == NET_REGISTER_ANSWER && (frame.to() == 0 || net_id_assigned(frame.to()))) {
         NetPlayer* player = s_.local_players.head;
         while (player && player->id != NET_ID_SENT && player->id != NET_ID_ABANDONED) player = player->next;

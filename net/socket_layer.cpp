@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -224,9 +226,10 @@ int32_t send_socket(int32_t slot, const void* data, int32_t length, const IpEndp
   if (length <= 0) return 0;
 
   // A departed peer must not raise SIGPIPE, and one that never reads must not
-  // hold the caller for ever: wait for room by poll, at most SEND_WAIT_MS in all.
+  // hold the caller for ever: wait for room by poll, giving up only when no
+  // byte went for SEND_WAIT_MS. A peer that reads slowly is waited for.
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(SEND_WAIT_MS);
+  auto deadline = Clock::now() + std::chrono::milliseconds(SEND_WAIT_MS);
   const char* bytes = static_cast<const char*>(data);
   int32_t sent = 0;
   while (sent < length) {
@@ -237,6 +240,7 @@ int32_t send_socket(int32_t slot, const void* data, int32_t length, const IpEndp
     copy_errno();
     if (n >= 0) {
       sent += static_cast<int32_t>(n);
+      if (n > 0) deadline = Clock::now() + std::chrono::milliseconds(SEND_WAIT_MS);
       continue;
     }
     if (errno == EINTR) continue;
@@ -250,6 +254,23 @@ int32_t send_socket(int32_t slot, const void* data, int32_t length, const IpEndp
     poll(&wait, 1, static_cast<int>(left));
   }
   return length;
+}
+
+int32_t wait_socket_sent(int32_t slot) {
+  SocketSlot target;
+  if (!read_slot(slot, target) || target.is_udp) return 0;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(SEND_WAIT_MS);
+  for (;;) {
+    // A reset or closed connection takes nothing more, whatever it still counts.
+    pollfd state{target.fd, 0, 0};
+    if (poll(&state, 1, 0) != 0) return 0;
+    int waiting = 0;
+    if (ioctl(target.fd, SIOCOUTQ, &waiting) != 0) return 0;
+    if (waiting <= 0) return 1;
+    if (Clock::now() >= deadline) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 int32_t send_socket_now(int32_t slot, const void* data, int32_t length) {

@@ -26,7 +26,8 @@
 #include "net/ip_address.h"
 
 constexpr int32_t SOCKET_SLOT_COUNT = 1024;
-// How long a send waits for a peer that does not drain its buffer.
+// How long a send waits for a peer that takes no byte of it; every byte the
+// peer takes starts the wait again.
 constexpr int SEND_WAIT_MS = 2000;
 
 struct SocketSlot {
@@ -47,6 +48,12 @@ int32_t open_udp(uint16_t port);
 int32_t close_socket(int32_t slot);
 
 int32_t send_socket(int32_t slot, const void* data, int32_t length, const IpEndpoint* destination);
+// Waits until the peer has acknowledged every byte sent on a TCP slot, at
+// most SEND_WAIT_MS: 1 when all went, 0 when the time ran out or the
+// connection is gone.
+// A close while unread bytes wait resets the connection, and what was still
+// on its way is lost.
+int32_t wait_socket_sent(int32_t slot);
 // One send on a TCP slot that never waits: the bytes the socket took (0 when
 // its buffer is full), or -1 when the connection failed.
 int32_t send_socket_now(int32_t slot, const void* data, int32_t length);

@@ -20,6 +20,7 @@ namespace {
 constexpr int32_t PEERS = 4;
 constexpr int32_t FIRST_PEER_SLOT = 10;
 constexpr int32_t OWN_SLOT = 3;
+constexpr uint32_t PEER_ADDRESS = 0x0100007F;  // 127.0.0.1: all four peers share one address
 
 void check(bool condition) {
   if (!condition) __builtin_trap();
@@ -39,6 +40,7 @@ class CheckingOutbox final : public NetOutbox {
   void to_host(const NetMessage& frame) override {
     check(frame.type() == NET_REMOVE_PLAYER && frame.length() == 0);
   }
+  void player_left(uint16_t id) override { check(net_id_assigned(id)); }
 };
 
 }  // namespace
@@ -58,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NetDispatcher dispatcher(session);
   NetFrameReader readers[PEERS + 1];
   CheckingOutbox outbox;
-  for (int32_t i = 0; i < PEERS; ++i) dispatcher.peer_added(FIRST_PEER_SLOT + i);
+  for (int32_t i = 0; i < PEERS; ++i) dispatcher.peer_added(FIRST_PEER_SLOT + i, PEER_ADDRESS, false);
+  dispatcher.peer_added(OWN_SLOT, PEER_ADDRESS, true);
 
   size_t at = 0;
   while (at + 2 <= size) {
@@ -71,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t slot = own ? OWN_SLOT : FIRST_PEER_SLOT + connection;
     lock_mutex(&session.mutex);
     if (!own && (selector & 0x80)) {
-      dispatcher.peer_gone_locked(slot);
-      dispatcher.peer_added(slot);
+      dispatcher.peer_gone_locked(slot, outbox);
+      dispatcher.peer_added(slot, PEER_ADDRESS, false);
       readers[connection] = NetFrameReader{};
     }
     NetFrameReader& reader = readers[connection];
@@ -86,8 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check_frame(reader.frame());
         dispatcher.receive_locked(slot, !own, reader.frame());
       } else if (step == NetFrameReader::BAD) {
-        if (!own) dispatcher.peer_gone_locked(slot);
-        dispatcher.peer_added(slot);
+        if (!own) {
+          dispatcher.peer_gone_locked(slot, outbox);
+          dispatcher.peer_added(slot, PEER_ADDRESS, false);
+        }
       }
     }
     dispatcher.dispatch_locked(true, outbox);

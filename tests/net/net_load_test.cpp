@@ -154,6 +154,7 @@ class NetLoad : public ::testing::Test {
   static void SetUpTestSuite() { raise_descriptor_limit(); }
   void SetUp() override {
     net_limits.register_within_ms = 2000;
+    net_limits.connections_per_address = 1024;  // every peer here comes from 127.0.0.1
     create_net_session();
   }
   void TearDown() override {

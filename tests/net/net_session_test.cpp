@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "session_fixture.h"
 
@@ -89,6 +90,33 @@ TEST_F(JoinedSession, TheEndStopsARunningThreadAndLeavesNoThreadOrDescriptor) {
   EXPECT_EQ(count_entries("/proc/self/task"), threads);
   EXPECT_EQ(count_entries("/proc/self/fd"), descriptors - 1);  // the session's connection is gone
   create_net_session();
+}
+
+// Bytes sent to a host that has not read them yet still arrive when the
+// session ends with a text of the host's unread: a bare close would reset the
+// connection and drop them.
+TEST_F(JoinedSession, TheEndLetsWhatWasSentReachTheHost) {
+  ASSERT_TRUE(host_.send_frame(NET_TEXT, 101, NET_ID_HOST, "unread", 6));
+  const int32_t slot = net_session->connection_slot;
+  std::vector<char> chunk(65536, 'z');
+  int64_t sent = 0;
+  for (int32_t n = 1; n > 0;) {  // until the host's buffers are full
+    n = send_socket_now(slot, chunk.data(), static_cast<int32_t>(chunk.size()));
+    if (n > 0) sent += n;
+  }
+  timeval patience{20, 0};  // a failing end must not hold the test for ever
+  setsockopt(host_.fd(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  int64_t got = 0;
+  std::thread reader([&] {
+    char sink[65536];
+    for (ssize_t n = 1; n > 0;) {
+      n = recv(host_.fd(), sink, sizeof sink, 0);
+      if (n > 0) got += n;
+    }
+  });
+  close_session_sockets(net_session);
+  reader.join();
+  EXPECT_EQ(got, sent);
 }
 
 }  // namespace

@@ -197,10 +197,11 @@ TEST_F(HostSession, RegisteringAndClosingAtOnceLeavesNothingBehind) {
 }
 
 TEST_F(HostSession, The129thConnectionIsClosedAndTheOthersKeepWorking) {
-  // 127 peers and the host's own connection fill the peer table.
+  // 127 peers and the host's own connection fill the peer table; the peers
+  // come from eight machines, as one may hold only 16 connections.
   std::vector<RawPeer> peers;
   for (int i = 0; i < 127; ++i) {
-    peers.push_back(connect_peer());
+    peers.push_back(connect_peer_from(1 + i % 8));
     ASSERT_NE(register_over(peers.back(), "p", 1), 0) << i;
   }
   RawPeer extra = connect_peer();
@@ -268,6 +269,107 @@ TEST_F(HostSession, WhileNotAcceptingNewPeersWaitAndRegistrationsGoUnanswered) {
   locked([](NetSession& s) { return s.accepting_players = 1; });
   ASSERT_TRUE(waiting.read_frame(none));
   EXPECT_EQ(none.type(), NET_REGISTER_ANSWER);
+}
+
+// The texts of one local player, oldest first.
+std::vector<std::string> inbox_of(uint16_t id) {
+  return locked([id](NetSession& s) {
+    std::vector<std::string> texts;
+    NetPlayer* player = s.local_players.head;
+    while (player && player->id != id) player = player->next;
+    for (NetMessageNode* n = player ? player->inbox.head : nullptr; n; n = n->next) texts.emplace_back(n->message.text());
+    return texts;
+  });
+}
+
+bool has_left(uint16_t id) {
+  for (uint16_t left : leave_ids()) {
+    if (left == id) return true;
+  }
+  return false;
+}
+
+TEST_F(HostSession, ATextSentJustBeforeAPeerClosesArrivesBeforeItsPlayerLeaves) {
+  queue_local_player("own");
+  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 101; }));
+  std::vector<std::string> sent;
+  for (int i = 0; i < 20; ++i) {
+    RawPeer peer = connect_peer();
+    const uint16_t id = register_over(peer, "leaving");
+    ASSERT_NE(id, 0);
+    sent.push_back("bye " + std::to_string(i));
+    ASSERT_TRUE(peer.send_frame(NET_TEXT, 101, id, sent.back().data(), static_cast<int32_t>(sent.back().size())));
+    peer.close_now();
+    ASSERT_TRUE(wait_until([id] { return has_left(id); })) << i;
+    EXPECT_EQ(inbox_of(101), sent) << i;  // already there when the leave shows
+  }
+}
+
+TEST_F(HostSession, OnlyTheConnectionThatRegisteredAPlayerSpeaksForIt) {
+  RawPeer owner = connect_peer(), listener = connect_peer(), other = connect_peer(), stranger = connect_peer();
+  const uint16_t ann = register_over(owner, "ann");
+  const uint16_t cy = register_over(listener, "cy");
+  ASSERT_NE(register_over(other, "bob"), 0);
+  ASSERT_NE(ann, 0);
+  ASSERT_NE(cy, 0);
+  // A connection that registered another player, and one that registered
+  // none, try to speak as ann and to remove her.
+  for (RawPeer* forger : {&other, &stranger}) {
+    ASSERT_TRUE(forger->send_frame(NET_TEXT, cy, ann, "forged", 6));
+    ASSERT_TRUE(forger->send_frame(NET_TEXT, NET_ID_EVERYBODY, ann, "forged", 6));
+    ASSERT_TRUE(forger->send_frame(NET_REMOVE_PLAYER, NET_ID_HOST, ann));
+  }
+  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.refused_senders; }) == 6; }));
+  ASSERT_TRUE(owner.send_frame(NET_TEXT, cy, ann, "real", 4));
+  NetMessage got;
+  ASSERT_TRUE(listener.read_frame(got));
+  EXPECT_EQ(text_of(got), "real");
+  EXPECT_EQ(got.from(), ann);
+  EXPECT_TRUE(leave_ids().empty());
+  EXPECT_EQ(ask(owner, NET_NAME_QUERY, ann, ann).text(), std::string("ann"));
+}
+
+TEST_F(HostSession, OneMachineCannotFillThePeerTable) {
+  // Connections from one machine, as many as would fill the table, each
+  // registering a player: only its share is kept.
+  std::vector<RawPeer> crowd;
+  int registered = 0;
+  for (int i = 0; i < 127; ++i) {
+    crowd.push_back(connect_peer_from(1));
+    if (register_over(crowd.back(), "c", 1) != 0) ++registered;
+  }
+  EXPECT_EQ(registered, net_limits.connections_per_address);
+  // An honest pair from another machine gets in and talks at once.
+  RawPeer a = connect_peer_from(2), b = connect_peer_from(2);
+  const uint16_t aid = register_over(a, "a");
+  const uint16_t bid = register_over(b, "b");
+  ASSERT_NE(aid, 0);
+  ASSERT_NE(bid, 0);
+  ASSERT_TRUE(a.send_frame(NET_TEXT, bid, aid, "a>b", 3));
+  ASSERT_TRUE(b.send_frame(NET_TEXT, aid, bid, "b>a", 3));
+  NetMessage got;
+  ASSERT_TRUE(b.read_frame(got));
+  EXPECT_EQ(text_of(got), "a>b");
+  ASSERT_TRUE(a.read_frame(got));
+  EXPECT_EQ(text_of(got), "b>a");
+}
+
+TEST_F(HostSession, AReconnectingRegistrationFloodLeavesIdsForOthers) {
+  // Fewer ids left than the flood asks for, so that it would take them all.
+  locked([](NetSession& s) { return s.next_player_id = NET_ID_LAST - 2000; });
+  int given = 0;
+  for (int round = 0; round < 10; ++round) {
+    RawPeer flood = connect_peer_from(1);
+    for (int i = 0; i < net_limits.players_per_connection; ++i) ASSERT_TRUE(flood.register_player("f", 1));
+    for (int i = 0; i < net_limits.players_per_connection; ++i) {
+      NetMessage answer;
+      ASSERT_TRUE(flood.read_frame(answer)) << round << " " << i;
+      if (answer.type() == NET_REGISTER_ANSWER && answer.to() != 0) ++given;
+    }
+  }
+  EXPECT_EQ(given, net_limits.ids_per_address);
+  RawPeer honest = connect_peer_from(2);
+  EXPECT_NE(register_over(honest, "honest"), 0);
 }
 
 // A host whose limits are short enough to watch them work.
@@ -425,6 +527,31 @@ TEST_F(JoinedSession, RepliesAndInboxesFillFromTheHost) {
     EXPECT_EQ(s.replies.head->message.value(), 70 - NET_REPLIES_LIMIT);
     EXPECT_STREQ(s.local_players.head->inbox.head->message.text(), "one");
     EXPECT_STREQ(s.local_players.head->inbox.tail->message.text(), "two");
+    return 0;
+  });
+}
+
+TEST_F(JoinedSession, WhatTheBoundsPushOutIsCounted) {
+  ASSERT_EQ(net_start_thread(net_session), 1);
+  queue_local_player("me");
+  NetMessage frame;
+  ASSERT_TRUE(host_.read_frame(frame));
+  ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 120, NET_ID_HOST));
+  for (int i = 0; i < NET_REPLIES_LIMIT + 5; ++i) {
+    NetMessage answer;
+    build_value_message(answer, NET_COUNT_QUERY, 120, NET_ID_HOST, static_cast<uint16_t>(i));
+    ASSERT_TRUE(host_.send_frame(answer));
+  }
+  for (int i = 0; i < NET_INBOX_LIMIT + 7; ++i) {
+    const std::string text = std::to_string(i);
+    ASSERT_TRUE(host_.send_frame(NET_TEXT, 120, 7, text.data(), static_cast<int32_t>(text.size())));
+  }
+  ASSERT_TRUE(wait_until([] {
+    return locked([](NetSession& s) { return s.dropped_texts == 7 && s.dropped_replies == 5; });
+  }));
+  locked([](NetSession& s) {
+    EXPECT_EQ(s.local_players.head->inbox.count, NET_INBOX_LIMIT);
+    EXPECT_EQ(s.replies.count, NET_REPLIES_LIMIT);
     return 0;
   });
 }

@@ -68,6 +68,23 @@ class RawPeer {
     return connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   }
 
+  // Connects to 127.0.0.1:port from the loopback address `source` (such as
+  // "127.0.0.2"), which the other side sees as another machine.
+  bool connect_from(const char* source, uint16_t port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
+    if (inet_pton(AF_INET, source, &own.sin_addr) != 1 ||
+        bind(fd_, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0) {
+      return false;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+
   int fd() const { return fd_; }
 
   bool send_bytes(const void* data, size_t size) {

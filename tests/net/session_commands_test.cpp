@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,6 +153,50 @@ TEST_F(Session, TwoProcessesRegisterTalkAskAndLeave) {
   EXPECT_EQ(joiner.finish(), "");
   // The joiner's end took its own id with it.
   EXPECT_TRUE(wait_until([] { return leave_ids() == std::vector<uint16_t>{102}; }));
+}
+
+// Twenty processes, one after the other, join, say goodbye to Ann and end at
+// once: every goodbye arrives, in order, and is in Ann's inbox by the time
+// its sender is reported as left.
+TEST_F(Session, AGoodbyeSentJustBeforeTheEndArrivesBeforeItsSenderLeaves) {
+  constexpr int LEAVERS = 20;
+  std::vector<std::unique_ptr<ForkedProcess>> leavers;  // forked while no other thread runs
+  for (int i = 0; i < LEAVERS; ++i) {
+    leavers.push_back(std::make_unique<ForkedProcess>([i](ForkedProcess& parent) {
+      std::string report;
+      const int port = std::stoi(parent.receive());
+      const auto ann = static_cast<uint16_t>(std::stoi(parent.receive()));
+      CHECK_IN(report, net_join(String("127.0.0.1"), port) == 1);
+      const auto me = static_cast<uint16_t>(net_register_name(String("Leaving")));
+      CHECK_IN(report, me != 0);
+      parent.send(std::to_string(me));
+      CHECK_IN(report, net_send_text(me, ann, String(("bye " + std::to_string(i)).c_str())) == 1);
+      destroy_net_session();  // the runtime's shutdown, right after the send
+      return report;
+    }));
+    ASSERT_TRUE(leavers.back()->started());
+  }
+  const uint16_t port = free_port();
+  ASSERT_EQ(net_host(port), 1);
+  const auto ann = static_cast<uint16_t>(net_register_name(String("Ann")));
+  ASSERT_NE(ann, 0);
+  for (int i = 0; i < LEAVERS; ++i) {
+    SCOPED_TRACE(i);
+    ForkedProcess& leaver = *leavers[i];
+    leaver.send(std::to_string(port));
+    leaver.send(std::to_string(ann));
+    const std::string me = leaver.receive();
+    ASSERT_FALSE(me.empty());
+    EXPECT_EQ(leaver.finish(), "");
+    ASSERT_TRUE(wait_until([&] {
+      for (int32_t left = net_pop_left_player(); left != 0; left = net_pop_left_player()) {
+        if (std::to_string(left) == me) return true;
+      }
+      return false;
+    }, 20000));
+    EXPECT_EQ(std::string(net_get_message(ann).c_str()), "bye " + std::to_string(i));
+    EXPECT_EQ(std::string(net_get_message(ann).c_str()), "");
+  }
 }
 
 // Joined to a plain socket that a helper thread answers as the host.

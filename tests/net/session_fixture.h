@@ -81,6 +81,13 @@ class HostSession : public ::testing::Test {
     EXPECT_TRUE(peer.connect_to(port_));
     return peer;
   }
+  // A peer on another machine: 127.0.0.<machine + 1>, so machine 1 is 127.0.0.2.
+  RawPeer connect_peer_from(int machine) {
+    RawPeer peer;
+    const std::string source = "127.0.0." + std::to_string(machine + 1);
+    EXPECT_TRUE(peer.connect_from(source.c_str(), port_));
+    return peer;
+  }
 
   // Registers a player over the peer and answers the id the host gave, 0 for none.
   static uint16_t register_over(RawPeer& peer, const char* name, uint8_t anonymous = 0) {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "net/socket_layer.h"
 #include "raw_peer.h"
@@ -129,6 +133,39 @@ TEST_F(SocketCommands, TcpAndUdpCarryTheStringsBytes) {
   EXPECT_EQ(sock_send_to(sender, String("ping"), sock_resolve_ip(String("127.0.0.1")), udp_port), 4);
   ASSERT_TRUE(wait_until([&] { return sock_recv_string(receiver, out, 16) == 4; }));
   EXPECT_STREQ(out.c_str(), "ping");
+}
+
+// A send waits as long as the peer keeps taking bytes, and gives up only on
+// one that takes none.
+TEST_F(SocketCommands, ALongSendReachesASlowReaderWholeAndAPeerThatNeverReadsIsGivenUp) {
+  constexpr int32_t SIZE = 40 << 20;
+  std::string bytes(SIZE, '\0');
+  for (int32_t i = 0; i < SIZE; ++i) bytes[i] = static_cast<char>('a' + i % 23);
+  const String data(bytes.c_str());
+  ASSERT_EQ(data.length, static_cast<uint32_t>(SIZE));
+
+  RawPeer slow;
+  const int32_t slot = accept_one(slow);
+  std::string got;
+  std::thread reader([&] {  // at most 64 KB every 10 ms: a few MB a second
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    std::vector<char> chunk(65536);
+    while (got.size() < bytes.size() && std::chrono::steady_clock::now() < give_up) {
+      const ssize_t n = recv(slow.fd(), chunk.data(), chunk.size(), MSG_DONTWAIT);
+      if (n == 0) break;
+      if (n > 0) got.append(chunk.data(), static_cast<size_t>(n));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  EXPECT_EQ(sock_send(slot, data), SIZE);
+  reader.join();
+  EXPECT_EQ(got.size(), bytes.size());
+  EXPECT_TRUE(got == bytes);
+
+  RawPeer deaf;
+  const int32_t deaf_slot = accept_one(deaf);
+  EXPECT_EQ(sock_send(deaf_slot, data), -1);
+  EXPECT_EQ(socket_last_error(), ETIMEDOUT);
 }
 
 TEST_F(SocketCommands, ErrorTextAndLocalAddresses) {

@@ -174,6 +174,24 @@ TEST(SocketLayer, SendNowTakesWhatFitsAndNeverWaits) {
   shutdown_sockets();
 }
 
+TEST(SocketLayer, WaitingForSentBytesEndsWhenTheyArriveOrTheTimeRunsOut) {
+  init_sockets();
+  Pair pair = make_pair();
+  ASSERT_EQ(send_socket(pair.slot, "bye", 3, nullptr), 3);
+  EXPECT_EQ(wait_socket_sent(pair.slot), 1);
+  char got[3];
+  ASSERT_EQ(recv(pair.raw.fd(), got, sizeof got, 0), 3);
+
+  // A peer that never reads: its buffers fill and the wait gives up.
+  std::vector<char> chunk(65536, 'z');
+  while (send_socket_now(pair.slot, chunk.data(), static_cast<int32_t>(chunk.size())) > 0) {
+  }
+  EXPECT_EQ(wait_socket_sent(pair.slot), 0);
+  const int32_t udp = open_udp(0);
+  EXPECT_EQ(wait_socket_sent(udp), 0);
+  shutdown_sockets();
+}
+
 TEST(SocketLayer, ABlockingReceiveEndsAtItsTimeOutAndSlotsKnowTheirOwnEnd) {
   init_sockets();
   Pair pair = make_pair();
