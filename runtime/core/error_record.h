@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "runtime/core/end_program.h"
+#include "runtime/core/end_program.h"  // a fatal error's caller ends through it
 
 struct ErrorRecord {
   float error_line;

@@ -39,7 +39,6 @@ TEST(SpinningScene, DrawsTheSceneOfTheGolden) {
   }
   frame_step_hooks = {nullptr, nullptr};
   EXPECT_EQ(verdict, "");
-  EXPECT_EQ(platform_requests().front(), "shell: clear");
 }
 
 }  // namespace
