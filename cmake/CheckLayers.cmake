@@ -14,6 +14,7 @@ set(VESK_LAYERS
   "net"
   "pathfind"
   "runtime/app"
+  "examples"
   "game"
   "tools")
 
@@ -43,7 +44,7 @@ endfunction()
 
 set(violations "")
 set(patterns "")
-foreach(folder IN ITEMS runtime render engine3d net pathfind game tools)
+foreach(folder IN ITEMS runtime render engine3d net pathfind examples game tools)
   list(APPEND patterns ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
 endforeach()
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${patterns})

@@ -1,5 +1,6 @@
-// The build stamp of the program: the program built on the runtime supplies
-// it (the runtime's platform query answers it for the key "COMPILED").
+// The build stamp of the program, which the runtime's platform query answers
+// for the key "COMPILED". The runtime's own stamp is a default: a program
+// built on the runtime that defines build_compile_stamp itself replaces it.
 #pragma once
 
 #include "runtime/core/string_type.h"

@@ -9,6 +9,9 @@
 
 #include "runtime/core/string_type.h"
 
+// The end sequence; never returns.
+[[noreturn]] void end_program();
+
 // Installed by start-up: releases every runtime object. The core cannot name
 // the subsystems that start-up creates, so it calls them through this pointer.
 extern void (*shutdown_handler)();

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/end_program.h"  // a fatal error's caller ends through it
+
 struct ErrorRecord {
   float error_line;
   float error_code;
@@ -22,9 +24,6 @@ extern ErrorRecord error_record;
 
 void set_error_code(float code);
 void set_current_line(int32_t aux, int32_t line);
-
-// The end sequence (end_program.cpp).
-[[noreturn]] void end_program();
 
 // set_error_code, then end_program: the one way a fatal error ends the program.
 [[noreturn]] void end_with_error(float code);

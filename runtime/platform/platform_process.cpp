@@ -25,10 +25,12 @@ void record(const std::string& line) {
 }
 
 #ifndef VESK_HANDHELD
-// Requests a PC must never carry out: stopping other processes and writing to
-// the handheld's SD card.
+// Requests a PC must never carry out: stopping other processes, writing to
+// the handheld's SD card, and wiping the terminal the program was started
+// from (and the build output in it) with "clear".
 bool is_handheld_only(const char* command) {
-  return std::strncmp(command, "killall", 7) == 0 || std::strstr(command, "/mnt/sd/") != nullptr;
+  return std::strncmp(command, "killall", 7) == 0 || std::strstr(command, "/mnt/sd/") != nullptr ||
+         std::strcmp(command, "clear") == 0;
 }
 #endif
 

@@ -7,7 +7,8 @@
 // so tests can check the exact texts and their order. A PC build never kills a
 // process ("killall ..."), never replaces the process with another program and
 // never runs a command that writes under the SD card ("/mnt/sd/"): those are
-// recorded only, and the exec answers -1 as a failed exec would. In dry-run
+// recorded only, and the exec answers -1 as a failed exec would. Nor does it
+// run "clear", which would wipe the terminal it was started from. In dry-run
 // mode nothing is run at all. The handheld build runs every request for real.
 #pragma once
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +33,38 @@ TEST_F(PlatformProcess, HandheldOnlyRequestsAreRecordedNotRun) {
   EXPECT_NE(stat(marker.c_str(), &st), 0) << "a handheld-only command ran";
   EXPECT_EQ(platform_requests(),
             (std::vector<std::string>{"shell: " + killall, "shell: " + sd_write, "exec: /bin/true true"}));
+  rmdir(folder);
+}
+
+// Start-up's "clear" would wipe the terminal a PC build was started from:
+// recorded, not run. A stand-in "clear" first in the search path leaves a
+// marker when it runs, as it does for a command that only starts with it.
+TEST_F(PlatformProcess, ClearIsRecordedNotRun) {
+#ifdef VESK_HANDHELD
+  GTEST_SKIP() << "the handheld clears its console";
+#endif
+  char folder[] = "/tmp/vesk_clear_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string marker = std::string(folder) + "/ran";
+  const std::string stand_in = std::string(folder) + "/clear";
+  FILE* f = std::fopen(stand_in.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f, "#!/bin/sh\ntouch %s\n", marker.c_str());
+  std::fclose(f);
+  ASSERT_EQ(chmod(stand_in.c_str(), 0755), 0);
+  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (std::string(folder) + ":" + old_path).c_str(), 1);
+
+  EXPECT_EQ(platform_shell("clear"), 0);
+  struct stat st;
+  EXPECT_NE(stat(marker.c_str(), &st), 0) << "clear ran";
+  EXPECT_EQ(platform_requests(), std::vector<std::string>{"shell: clear"});
+  EXPECT_EQ(platform_shell("clear; true"), 0);  // not the request itself: runs
+  EXPECT_EQ(stat(marker.c_str(), &st), 0) << "the stand-in did not run";
+
+  setenv("PATH", old_path.c_str(), 1);
+  unlink(marker.c_str());
+  unlink(stand_in.c_str());
   rmdir(folder);
 }
 
