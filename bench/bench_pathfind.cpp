@@ -184,7 +184,9 @@ void find_path_command(benchmark::State& state, int kind) {
   NumberArray<float> costs, path;
   costs.dimension(side, side);
   for (int32_t y = 0; y < side; ++y) {
-    for (int32_t x = 0; x < side; ++x) *costs.element_at(x, y) = static_cast<float>(f.costs[static_cast<size_t>(y * side + x)]);
+    for (int32_t x = 0; x < side; ++x) {
+      *costs.element_at(x, y) = static_cast<float>(f.costs[static_cast<size_t>(y * side + x)]);
+    }
   }
   int32_t cells = 0;
   const auto start = std::chrono::steady_clock::now();

@@ -237,6 +237,7 @@ void ours(benchmark::State& state, Scene scene, unsigned key, uint8_t subdivide,
 
 // ---------------------------------------------------------------- peers
 
+#if defined(VESK_HAVE_OSMESA) || defined(VESK_HAVE_SDL_GFX)
 // A ratio is printed only when the peer drew our picture: the pixels that
 // one side covers and the other leaves empty are at most this share of the
 // pixels either covers (edges, texel boundaries and depths round a little
@@ -259,14 +260,17 @@ void report_ratio(benchmark::State& state, double peer_seconds, const std::strin
   if (mine == our_runs.end()) return;
   const double differ = cover_difference(mine->second.picture, drawn);
   if (differ > COVER_TOLERANCE) {
-    state.SkipWithError(("the peer's picture differs from ours in " + std::to_string(differ * 100) + "% of its pixels").c_str());
+    const std::string why = "the peer's picture differs from ours in " + std::to_string(differ * 100) + "% of its pixels";
+    state.SkipWithError(why.c_str());
     return;
   }
   state.counters["cover_diff"] = differ;
   state.counters["vesk_s"] = mine->second.seconds;
   state.counters["vesk/peer"] = peer_seconds / mine->second.seconds;
 }
+#endif
 
+#ifdef VESK_HAVE_OSMESA
 // What a peer measured in its steady state, per iteration: wall and process
 // CPU seconds and minor page faults; and its last picture.
 struct PeerRun {
@@ -378,7 +382,6 @@ void report_peer(benchmark::State& state, const PeerRun& run, const std::string&
   report_ratio(state, run.seconds, ours_name, run.picture);
 }
 
-#ifdef VESK_HAVE_OSMESA
 // An OSMesa context on a 320 x 240 RGB565 buffer with a 16-bit depth
 // buffer, projected as our 2D set-up: x right, y down, one unit a pixel.
 struct MesaCanvas {
@@ -596,8 +599,8 @@ void sdl_gfx_sprites(benchmark::State& state) {
   }
   const double seconds = seconds_since(start) / static_cast<double>(state.iterations());
   state.counters["frames"] = benchmark::Counter(SPRITE_FRAMES, benchmark::Counter::kIsIterationInvariantRate);
-  const std::vector<uint16_t> drawn(static_cast<uint16_t*>(screen->pixels), static_cast<uint16_t*>(screen->pixels) + W * H);
-  report_ratio(state, seconds, "sprites", drawn);
+  const auto* drawn = static_cast<const uint16_t*>(screen->pixels);
+  report_ratio(state, seconds, "sprites", Picture(drawn, drawn + W * H));
   SDL_FreeSurface(sprite);
   SDL_FreeSurface(screen);
 }
