@@ -5,7 +5,7 @@
 // a child process of its own, on the same core, since a process keeps the
 // first driver it loads. Same vertices, viewport, projection and sample
 // points, flat or smooth colour, the texels ours samples, nearest texels,
-// depth test, no blending.
+// depth test, no blending but where a key-coloured texel must keep its depth.
 //
 // Scenes: fill (two triangles over the screen, ten times over; affine and
 // subdivided fill), small triangles (10000 of 2 to 16 pixels, about a texel
@@ -27,11 +27,11 @@
 #include <zlib.h>
 
 #include <chrono>
-#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <random>
 #include <string>
