@@ -1,6 +1,8 @@
 // Drawing and querying 3D scenes: a textured, depth-tested sphere of about
 // 1,000, 5,000 and 20,000 triangles drawn into a 320 x 240 canvas (one frame
-// = clearing the depth buffer and drawing the slot), reported as
+// = clearing the depth buffer and drawing the slot) with back faces culled,
+// as a game draws a closed mesh, and once more with culling off (the far
+// half of the sphere is then drawn and hidden by the depth test), reported as
 // milliseconds per frame, frames per second and the share of the 16.7 ms a
 // frame has at 60 frames a second; and ray, sphere and box queries against
 // the same meshes, once hitting (every triangle up to the hit is tested)
@@ -87,12 +89,13 @@ int32_t sphere_slot(int64_t triangles) {
 
 void BM_DrawTexturedMesh(benchmark::State& state) {
   const int32_t slot = sphere_slot(state.range(0));
+  const auto culling = static_cast<float>(state.range(1));
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     cmd3d_set_projection(1, 100, 60);
     cmd3d_set_camera(0, 0.5f, 2.6f, 0, 0, 0);
     cmd3d_set_textures(TEXTURE, -1);
-    cmd3d_set_culling(1);
+    cmd3d_set_culling(culling);
     cmd3d_add_rotation(10, 0, 1, 0);
     cmd3d_draw_object(static_cast<float>(slot), 0);
     cmd3d_clear_depth_buffer();
@@ -104,7 +107,10 @@ void BM_DrawTexturedMesh(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * scene_3d->slots.data[slot].objects.data[0].frames.data[0].triangles.count / 3);
   cmd3d_restore_2d_view();
 }
-BENCHMARK(BM_DrawTexturedMesh)->Arg(1000)->Arg(5000)->Arg(20000)->ArgName("triangles")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawTexturedMesh)
+    ->ArgsProduct({{1000, 5000, 20000}, {1, 0}})
+    ->ArgNames({"triangles", "culling"})
+    ->Unit(benchmark::kMillisecond);
 
 enum Query { RAY, SPHERE, BOX };
 

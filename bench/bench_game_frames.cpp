@@ -5,6 +5,13 @@
 // between frames, outside that span. The runtime runs on the fake
 // clock, so no frame waits.
 //
+// The frame step also restores the canvas for the next frame: it copies the
+// background picture back, or clears the colour, and clears the depth when
+// the frame drew with depth (153,600 bytes each at 320 x 240). The counter
+// whole_frame_us adds that restore, done once more where the hooks can time
+// it, to the frame's work: everything a frame costs but the copy to the
+// video surface and the wait.
+//
 // Scenes: the play screen of puzzle 40 with celebration stars and a slider
 // always on the move, and the same puzzle under the exit dialog; the puzzle
 // select showing page 1, and the same with a page turn in every frame
@@ -17,8 +24,8 @@
 // The handheld's budget is 3.3 million cycles a frame (200 MHz, 60 frames a
 // second). Instructions per frame come from valgrind's callgrind: with
 // VESK_BENCH_FRAMES=n each benchmark runs exactly n frames, and collection is
-// switched on only for the frames' work (README.md has the command and the
-// figures).
+// switched on only for the frames' work, or with VESK_BENCH_WHOLE_FRAME=1 for
+// the restore and the work (README.md has the command and the figures).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -40,6 +47,8 @@
 #include "runtime/app/frame_step.h"
 #include "runtime/app/runtime_startup.h"
 #include "runtime/core/project_settings.h"
+#include "runtime/media/canvas.h"
+#include "runtime/media/graphics_backend.h"
 #include "runtime/platform/platform_clock.h"
 #include "runtime/platform/platform_process.h"
 
@@ -60,24 +69,59 @@ benchmark::State* running = nullptr;
 void (*set_up_scene)() = nullptr;
 bool frame_started = false;
 frame_clock::time_point work_start;
+int32_t depth_drawn = 0;
+double whole_frame_seconds = 0;
+
+// Whether callgrind counts the restore with the frame's work.
+const bool count_whole_frame = [] {
+  const char* whole = std::getenv("VESK_BENCH_WHOLE_FRAME");
+  return whole != nullptr && std::atoi(whole) == 1;
+}();
+bool counting = false;
+void count(bool on) {
+  if (on == counting) return;
+  CALLGRIND_TOGGLE_COLLECT;
+  counting = on;
+}
+
+// The frame step's canvas restore as show_frame does it. The canvas holds
+// what it writes already, so doing it once more changes nothing.
+void restore_canvas() {
+  Image16& background = graphics_backend->screen_images[0];
+  if (background.height > 0) {
+    background.copy_to_canvas();
+  } else {
+    canvas.clear();
+  }
+  canvas.depth_dirty = depth_drawn;
+  canvas.clear_depth();
+}
 
 // Every frame step of the screens: the frame's work ends on entry and the
 // next one starts when the step is done.
 void frame_work_ends() {
   if (running == nullptr) return;
   const frame_clock::time_point work_end = frame_clock::now();
+  count(false);
   if (frame_started) {
-    CALLGRIND_TOGGLE_COLLECT;
-    running->SetIterationTime(std::chrono::duration<double>(work_end - work_start).count());
+    const double seconds = std::chrono::duration<double>(work_end - work_start).count();
+    running->SetIterationTime(seconds);
+    whole_frame_seconds += seconds;
   }
+  depth_drawn = canvas.depth_dirty;
   if (!running->KeepRunning()) throw LeaveScreen{};
 }
 
 void frame_work_starts() {
   if (running == nullptr) return;
+  count(count_whole_frame);
+  const frame_clock::time_point restore_start = frame_clock::now();
+  restore_canvas();
+  whole_frame_seconds += std::chrono::duration<double>(frame_clock::now() - restore_start).count();
+  count(false);
   if (set_up_scene) set_up_scene();
   frame_started = true;
-  CALLGRIND_TOGGLE_COLLECT;
+  count(true);
   work_start = frame_clock::now();
 }
 
@@ -105,11 +149,14 @@ void run_frames(benchmark::State& state, void (*screen)(), void (*scene)()) {
   running = &state;
   set_up_scene = scene;
   frame_started = false;
+  whole_frame_seconds = 0;
   try {
     screen();
   } catch (const LeaveScreen&) {
   }
   running = nullptr;
+  state.counters["whole_frame_us"] =
+      benchmark::Counter(whole_frame_seconds * 1e6 / static_cast<double>(state.iterations()));
 }
 
 // A slider of the play screen starts again as soon as every slider rests,

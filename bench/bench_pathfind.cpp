@@ -1,17 +1,23 @@
-// Grid path planning: the planner's set-up and its weighted A* search at
-// weight 0.5 (the order of plain A*), and, when Boost Graph is there, its
-// astar_search in the same run on the same grid, cost model and heuristic.
+// Grid path planning: the planner's set-up, its weighted A* search at weight
+// 0.5 (the order of plain A*) and the whole find_path command (copy of the
+// grid, set-up, search and the path written out), and, when Boost Graph is
+// there, its astar_search in the same run on the same grid, cost model and
+// heuristic.
 //
 // Grids of 64, 256 and 1024 cells a side: random blocks (a quarter of the
 // cells, costs 1..100), a maze of one-cell corridors (costs 1..100), and an
 // open field of costs 1..100 cut by a long wall with one gap at its far end.
 // Each step enters a cell and costs 1 + cost / largest cost; the estimate is
 // the Manhattan distance. Counters: expansions per second, the path's cost
-// (the same on both sides), and on the Boost lines boost/vesk, Boost's search
-// time over the planner's (above 1: the planner is faster).
+// (the same on both sides, or the Boost line reports an error), and on the
+// Boost lines our times and Boost's call time over them (above 1: ours is
+// faster): boost/search over the planner's search alone, boost/find_path
+// over the whole command. Boost's timed call includes its own
+// initialisation of the vertex maps; their memory is had once outside it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -20,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "pathfind/find_path.h"
 #include "pathfind/planner.h"
 
 #ifdef VESK_HAVE_BOOST_GRAPH
@@ -122,8 +129,13 @@ PlannerParams params_for(const Field& f) {
   return PlannerParams{f.sx, f.sy, f.gx, f.gy, 1, 0, 0, 0, 8, 0.5f, f.side, f.side, f.costs.data()};
 }
 
-// Seconds per search of the planner, by grid, for the Boost lines' ratio.
-std::map<std::pair<int, int32_t>, double> planner_seconds;
+// Our runs by grid, for the Boost lines: seconds per search and per
+// find_path command, and the path's cost.
+struct OurRun {
+  double search_seconds = 0, command_seconds = 0;
+  float path_cost = -1;
+};
+std::map<std::pair<int, int32_t>, OurRun> our_runs;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -157,9 +169,30 @@ void planner_search(benchmark::State& state, int kind) {
     cost = planner.path_cost();
     planner.reset();
   }
-  planner_seconds[{kind, side}] = seconds_since(start) / static_cast<double>(state.iterations());
+  OurRun& run = our_runs[{kind, side}];
+  run.search_seconds = seconds_since(start) / static_cast<double>(state.iterations());
+  run.path_cost = cost;
   state.counters["expansions"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
   state.counters["path_cost"] = cost;
+}
+
+// The command as a program calls it, on the grid as a [side][side] array
+// made once outside the timing.
+void find_path_command(benchmark::State& state, int kind) {
+  const int32_t side = static_cast<int32_t>(state.range(0));
+  const Field& f = field(kind, side);
+  NumberArray<float> costs, path;
+  costs.dimension(side, side);
+  for (int32_t y = 0; y < side; ++y) {
+    for (int32_t x = 0; x < side; ++x) {
+      *costs.element_at(x, y) = static_cast<float>(f.costs[static_cast<size_t>(y * side + x)]);
+    }
+  }
+  int32_t cells = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) cells = find_path(costs, path, 0.5f, f.sx, f.sy, f.gx, f.gy);
+  our_runs[{kind, side}].command_seconds = seconds_since(start) / static_cast<double>(state.iterations());
+  state.counters["path_cells"] = cells;
 }
 
 #ifdef VESK_HAVE_BOOST_GRAPH
@@ -240,8 +273,19 @@ void boost_search(benchmark::State& state, int kind) {
   const double seconds = seconds_since(started) / static_cast<double>(state.iterations());
   state.counters["expansions"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
   state.counters["path_cost"] = path_cost;
-  const auto mine = planner_seconds.find({kind, side});
-  if (mine != planner_seconds.end()) state.counters["boost/vesk"] = seconds / mine->second;
+  const auto mine = our_runs.find({kind, side});
+  if (mine == our_runs.end()) return;
+  const OurRun& ours = mine->second;
+  if (std::abs(ours.path_cost - path_cost) > 1e-4f * path_cost) {
+    state.SkipWithError("Boost's path costs more or less than ours");
+    return;
+  }
+  state.counters["vesk_search_s"] = ours.search_seconds;
+  state.counters["boost/search"] = seconds / ours.search_seconds;
+  if (ours.command_seconds > 0) {
+    state.counters["vesk_find_path_s"] = ours.command_seconds;
+    state.counters["boost/find_path"] = seconds / ours.command_seconds;
+  }
 }
 #endif
 
@@ -253,6 +297,9 @@ int register_all() {
           ->Arg(side)
           ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("planner_search" + name).c_str(), planner_search, kind)
+          ->Arg(side)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("find_path" + name).c_str(), find_path_command, kind)
           ->Arg(side)
           ->Unit(benchmark::kMillisecond);
 #ifdef VESK_HAVE_BOOST_GRAPH

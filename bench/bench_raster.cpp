@@ -2,20 +2,26 @@
 // 320 x 240 RGB565 canvas with a 16-bit depth buffer), per shader
 // configuration, beside the same scenes drawn by OSMesa in the same run:
 // llvmpipe single-threaded (LP_NUM_THREADS=0) and softpipe. Each peer runs in
-// a child process of its own, since a process keeps the first driver it
-// loads. Same vertices, viewport and projection, flat or smooth colour,
-// nearest texels, depth test, no blending.
+// a child process of its own, on the same core, since a process keeps the
+// first driver it loads. Same vertices, viewport, projection and sample
+// points, flat or smooth colour, the texels ours samples, nearest texels,
+// depth test, no blending but where a key-coloured texel must keep its depth.
 //
 // Scenes: fill (two triangles over the screen, ten times over; affine and
-// subdivided fill), small triangles (10000 of 2 to 16 pixels), and turned and
-// zoomed 32 x 32 keyed sprite frames through the 2D commands beside SDL_gfx's
-// rotozoomSurface with a keyed blit and OSMesa textured quads. Our runs end
-// with a CRC of the colour and depth buffers in their label, so a faster
-// build that changes a pixel shows. Peer runs carry vesk/peer: how many times
-// faster ours is.
+// subdivided fill), small triangles (10000 of 2 to 16 pixels, about a texel
+// a pixel), and turned and zoomed 32 x 32 keyed sprite frames through the 2D
+// commands beside SDL_gfx's rotozoomSurface with a keyed blit and OSMesa
+// textured quads. Our runs end with a CRC of the colour and depth buffers in
+// their label, so a faster build that changes a pixel shows. Peer lines
+// carry the peer's process CPU time (peer_cpu_s) and page faults per frame
+// beside its wall time, our wall time (vesk_s), the share of pixels that
+// only one side covers (cover_diff) and vesk/peer: how many times faster
+// ours is.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -25,6 +31,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <random>
 #include <string>
@@ -49,6 +56,9 @@ namespace {
 constexpr int W = 320;
 constexpr int H = 240;
 constexpr uint16_t KEY = 0xF810;
+// What every scene clears to, a colour none of them draws: a pixel of
+// another colour is covered.
+constexpr uint16_t EMPTY = 0xF81F;
 
 const char* const CONFIG_NAMES[ShaderConfig::COUNT] = {"plain", "z",  "l",  "lz",  "c",  "cz",  "cl",  "clz",
                                                        "t",     "tz", "tl", "tlz", "tc", "tcz", "tcl", "tclz"};
@@ -81,9 +91,16 @@ const std::vector<Vertex>& scene_vertices(Scene scene) {
       for (const Vertex& p : {a, b, c, a, c, d}) v.push_back(p);
     }
   } else {
+    // About one texel a pixel, from a random place in the texture.
     for (int i = 0; i < 10000; ++i) {
-      const float x = real(0, W - 16), y = real(0, H - 16), s = real(2, 16);
-      Vertex a = vertex(x, y), b = vertex(x + real(0, s), y + s), c = vertex(x + s, y + real(0, s));
+      const float x = real(0, W - 16), y = real(0, H - 16), s = real(2, 16), du = real(0, 1), dv = real(0, 1);
+      const auto textured = [&](float px, float py) {
+        Vertex p = vertex(px, py);
+        p.u = du + (px - x) / 64;
+        p.v = dv + (py - y) / 64;
+        return p;
+      };
+      Vertex a = textured(x, y), b = textured(x + real(0, s), y + s), c = textured(x + s, y + real(0, s));
       if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0) std::swap(b, c);
       for (const Vertex& p : {a, b, c}) v.push_back(p);
     }
@@ -161,7 +178,7 @@ struct Canvas565 {
     render_state.rasterizer.subdivide = subdivide;
   }
   void clear() {
-    std::fill(color.begin(), color.end(), 0);
+    std::fill(color.begin(), color.end(), EMPTY);
     std::fill(depth.begin(), depth.end(), 0x7FFF);
   }
   uint32_t crc() const {
@@ -170,8 +187,16 @@ struct Canvas565 {
   }
 };
 
-// Seconds per iteration of our runs, for the peers' ratios.
-std::map<std::string, double> our_seconds;
+// A 320 x 240 RGB565 picture, row 0 on top.
+using Picture = std::vector<uint16_t>;
+
+// Our runs by name: seconds per iteration and the last picture drawn, for
+// the peers' lines.
+struct OurRun {
+  double seconds;
+  Picture picture;
+};
+std::map<std::string, OurRun> our_runs;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -198,7 +223,7 @@ void ours(benchmark::State& state, Scene scene, unsigned key, uint8_t subdivide,
     draw_vertex_array(4, count, data.data(), 1, l.has_normal, l.has_uv, l.has_color, 0);
     benchmark::DoNotOptimize(canvas.color.data());
   }
-  our_seconds[name] = seconds_since(start) / static_cast<double>(state.iterations());
+  our_runs[name] = {seconds_since(start) / static_cast<double>(state.iterations()), canvas.color};
   if (scene == FILL) {
     state.counters["pixels"] =
         benchmark::Counter(static_cast<double>(scene_pixels(scene)), benchmark::Counter::kIsIterationInvariantRate);
@@ -212,57 +237,151 @@ void ours(benchmark::State& state, Scene scene, unsigned key, uint8_t subdivide,
 
 // ---------------------------------------------------------------- peers
 
-// Runs `work` in a child process with `driver` as Mesa's driver and answers
-// the seconds per iteration it measured, or a negative number.
+#if defined(VESK_HAVE_OSMESA) || defined(VESK_HAVE_SDL_GFX)
+// A ratio is printed only when the peer drew our picture: the pixels that
+// one side covers and the other leaves empty are at most this share of the
+// pixels either covers (edges, texel boundaries and depths round a little
+// differently; a lost colour key shows as a third of the picture).
+constexpr double COVER_TOLERANCE = 0.03;
+
+double cover_difference(const Picture& a, const Picture& b) {
+  int64_t either = 0, one = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    either += a[i] != EMPTY || b[i] != EMPTY;
+    one += (a[i] != EMPTY) != (b[i] != EMPTY);
+  }
+  return either == 0 ? 0 : static_cast<double>(one) / static_cast<double>(either);
+}
+
+// Counters of a peer line: our time beside the peer's and, when both drew
+// the same picture, vesk/peer: how many times faster ours is.
+void report_ratio(benchmark::State& state, double peer_seconds, const std::string& ours_name, const Picture& drawn) {
+  const auto mine = our_runs.find(ours_name);
+  if (mine == our_runs.end()) return;
+  const double differ = cover_difference(mine->second.picture, drawn);
+  if (differ > COVER_TOLERANCE) {
+    const std::string why = "the peer's picture differs from ours in " + std::to_string(differ * 100) + "% of its pixels";
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  state.counters["cover_diff"] = differ;
+  state.counters["vesk_s"] = mine->second.seconds;
+  state.counters["vesk/peer"] = peer_seconds / mine->second.seconds;
+}
+#endif
+
+#ifdef VESK_HAVE_OSMESA
+// What a peer measured in its steady state, per iteration: wall and process
+// CPU seconds and minor page faults; and its last picture.
+struct PeerRun {
+  double seconds = -1, cpu_seconds = 0, faults = 0;
+  Picture picture = Picture(W * H);
+};
+
+bool write_all(int fd, const void* data, size_t size) {
+  for (auto* p = static_cast<const char*>(data); size > 0;) {
+    const ssize_t n = write(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool read_all(int fd, void* data, size_t size) {
+  for (auto* p = static_cast<char*>(data); size > 0;) {
+    const ssize_t n = read(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Runs `work` (answering a PeerRun) in a child process with `driver` as
+// Mesa's driver, on the parent's cores. A fresh process hands the memory of
+// every frame back to the system and takes it again in the next (hundreds
+// of page faults a frame), so its time would depend on what ran before it:
+// the allocator keeps its memory here, as a long-running program's does.
 template <class Work>
-double in_child(const char* driver, Work work) {
+PeerRun in_child(const char* driver, Work work) {
+  PeerRun run;
   int fds[2];
-  if (pipe(fds) != 0) return -1;
+  if (pipe(fds) != 0) return run;
   const pid_t pid = fork();
-  if (pid < 0) return -1;
+  if (pid < 0) return run;
   if (pid == 0) {
     close(fds[0]);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     setenv("GALLIUM_DRIVER", driver, 1);
     setenv("LP_NUM_THREADS", "0", 1);
-    const double seconds = work();
-    const ssize_t written = write(fds[1], &seconds, sizeof seconds);
-    _exit(written == sizeof seconds ? 0 : 1);
+    const PeerRun measured = work();
+    const double numbers[3] = {measured.seconds, measured.cpu_seconds, measured.faults};
+    const bool sent = write_all(fds[1], numbers, sizeof numbers) &&
+                      write_all(fds[1], measured.picture.data(), measured.picture.size() * 2);
+    _exit(sent ? 0 : 1);
   }
   close(fds[1]);
-  double seconds = -1;
-  if (read(fds[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
+  double numbers[3];
+  if (read_all(fds[0], numbers, sizeof numbers) && read_all(fds[0], run.picture.data(), run.picture.size() * 2)) {
+    run.seconds = numbers[0];
+    run.cpu_seconds = numbers[1];
+    run.faults = numbers[2];
+  }
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  return seconds;
+  return run;
 }
 
-// Times `frame` (warmed up once) for at least a quarter of a second.
+double process_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+long minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Times `frame`, which draws into `picture`, for at least a quarter of a
+// second after a tenth of a second of warm-up.
 template <class Frame>
-double time_frames(Frame frame) {
-  frame();
+PeerRun time_frames(Frame frame, const Picture& picture) {
+  for (const auto warm = std::chrono::steady_clock::now(); seconds_since(warm) < 0.1;) frame();
   int64_t frames = 0;
+  const long faults = minor_faults();
+  const double cpu = process_cpu_seconds();
   const auto start = std::chrono::steady_clock::now();
   do {
     frame();
     ++frames;
   } while (frames < 3 || seconds_since(start) < 0.25);
-  return seconds_since(start) / static_cast<double>(frames);
+  PeerRun run;
+  const auto n = static_cast<double>(frames);
+  run.seconds = seconds_since(start) / n;
+  run.cpu_seconds = (process_cpu_seconds() - cpu) / n;
+  run.faults = static_cast<double>(minor_faults() - faults) / n;
+  run.picture = picture;
+  return run;
 }
 
-void report_peer(benchmark::State& state, double seconds, const std::string& ours_name, double items,
+void report_peer(benchmark::State& state, const PeerRun& run, const std::string& ours_name, double items,
                  const char* unit) {
-  if (seconds <= 0) {
+  if (run.seconds <= 0) {
     state.SkipWithError("the peer did not run");
     return;
   }
-  for (auto _ : state) state.SetIterationTime(seconds);
-  state.counters[unit] = items / seconds;
-  const auto mine = our_seconds.find(ours_name);
-  if (mine != our_seconds.end()) state.counters["vesk/peer"] = seconds / mine->second;
+  for (auto _ : state) state.SetIterationTime(run.seconds);
+  state.counters[unit] = items / run.seconds;
+  state.counters["peer_cpu_s"] = run.cpu_seconds;
+  state.counters["faults"] = run.faults;
+  report_ratio(state, run.seconds, ours_name, run.picture);
 }
 
-#ifdef VESK_HAVE_OSMESA
 // An OSMesa context on a 320 x 240 RGB565 buffer with a 16-bit depth
 // buffer, projected as our 2D set-up: x right, y down, one unit a pixel.
 struct MesaCanvas {
@@ -279,10 +398,13 @@ struct MesaCanvas {
     glOrtho(0, W, H, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    // GL samples pixel centres, ours the pixel's corner point.
+    glTranslatef(0.5f, 0.5f, 0);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DITHER);
     glDepthFunc(GL_LEQUAL);
     glClearDepth(1.0);
+    glClearColor(1, 0, 1, 1);
     return true;
   }
   ~MesaCanvas() {
@@ -291,14 +413,20 @@ struct MesaCanvas {
 };
 
 // A texture for GL: the RGB565 texels as RGBA, key texels transparent and
-// left out by the alpha test.
+// left out by the alpha test. GL samples column floor(w u) and row floor(h v)
+// from the first row up; ours samples column floor((w - 1) u) and row
+// h - 1 - floor((h - 1) v) of the stored rows. So GL gets the texels ours can
+// reach in its order: w - 1 columns of h - 1 rows, the last row first.
 void load_texture(const std::vector<uint16_t>& texels, int w, int h) {
   std::vector<uint8_t> rgba;
-  for (uint16_t t : texels) {
-    rgba.push_back(static_cast<uint8_t>((t >> 11) << 3));
-    rgba.push_back(static_cast<uint8_t>(((t >> 5) & 63) << 2));
-    rgba.push_back(static_cast<uint8_t>((t & 31) << 3));
-    rgba.push_back(t == KEY ? 0 : 255);
+  for (int row = h - 1; row >= 1; --row) {
+    for (int column = 0; column < w - 1; ++column) {
+      const uint16_t t = texels[static_cast<size_t>(row * w + column)];
+      rgba.push_back(static_cast<uint8_t>((t >> 11) << 3));
+      rgba.push_back(static_cast<uint8_t>(((t >> 5) & 63) << 2));
+      rgba.push_back(static_cast<uint8_t>((t & 31) << 3));
+      rgba.push_back(t == KEY ? 0 : 255);
+    }
   }
   GLuint name = 0;
   glGenTextures(1, &name);
@@ -307,7 +435,7 @@ void load_texture(const std::vector<uint16_t>& texels, int w, int h) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w - 1, h - 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   glEnable(GL_TEXTURE_2D);
   glEnable(GL_ALPHA_TEST);
   glAlphaFunc(GL_GREATER, 0.5f);
@@ -316,9 +444,9 @@ void load_texture(const std::vector<uint16_t>& texels, int w, int h) {
 // The scene in configuration `key`: texture (replaced, or modulated by the
 // vertex colour or light), smooth vertex colours, per-vertex light from one
 // directional light, depth test.
-double mesa_scene(Scene scene, unsigned key) {
+PeerRun mesa_scene(Scene scene, unsigned key) {
   MesaCanvas canvas;
-  if (!canvas.open()) return -1;
+  if (!canvas.open()) return {};
   const ShaderConfig cfg{key};
   const std::vector<Vertex>& vertices = scene_vertices(scene);
   if (cfg.texture()) {
@@ -326,6 +454,13 @@ double mesa_scene(Scene scene, unsigned key) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, cfg.color() || cfg.light() ? GL_MODULATE : GL_REPLACE);
   }
   if (cfg.depth()) glEnable(GL_DEPTH_TEST);
+  if (cfg.texture() && cfg.depth()) {
+    // Ours stores the depth of a key-coloured texel, as GL does only when
+    // it blends the texel (alpha 0) in place of dropping it.
+    glDisable(GL_ALPHA_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
   if (cfg.light()) {
     const GLfloat direction[4] = {0, 0, 1, 0};
     glLightfv(GL_LIGHT0, GL_POSITION, direction);
@@ -344,19 +479,21 @@ double mesa_scene(Scene scene, unsigned key) {
   if (cfg.color()) glEnableClientState(GL_COLOR_ARRAY);
   glColor4f(1, 1, 1, 1);
   const auto count = static_cast<GLsizei>(vertices.size());
-  return time_frames([&] {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDrawArrays(GL_TRIANGLES, 0, count);
-    glFinish();
-  });
+  return time_frames(
+      [&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLES, 0, count);
+        glFinish();
+      },
+      canvas.color);
 }
 
 void mesa(benchmark::State& state, const char* driver, Scene scene, unsigned key, const std::string& ours_name) {
-  const double seconds = in_child(driver, [&] { return mesa_scene(scene, key); });
+  const PeerRun run = in_child(driver, [&] { return mesa_scene(scene, key); });
   if (scene == FILL) {
-    report_peer(state, seconds, ours_name, static_cast<double>(scene_pixels(scene)), "pixels/s");
+    report_peer(state, run, ours_name, static_cast<double>(scene_pixels(scene)), "pixels/s");
   } else {
-    report_peer(state, seconds, ours_name, static_cast<double>(scene_vertices(scene).size() / 3), "triangles/s");
+    report_peer(state, run, ours_name, static_cast<double>(scene_vertices(scene).size() / 3), "triangles/s");
   }
 }
 #endif
@@ -423,27 +560,38 @@ void ours_sprites(benchmark::State& state) {
   b.set_anim_frame_size(1, 32, 32);
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    canvas.clear();
+    std::fill_n(canvas.color_buffer, W * H, EMPTY);
     for (const FramePlacement& f : placements()) draw_anim_frame_rotozoom(1, 0, f.x, f.y, f.angle, f.zoom);
   }
-  our_seconds["sprites"] = seconds_since(start) / static_cast<double>(state.iterations());
+  our_runs["sprites"] = {seconds_since(start) / static_cast<double>(state.iterations()),
+                         Picture(canvas.color_buffer, canvas.color_buffer + W * H)};
   state.counters["frames"] = benchmark::Counter(SPRITE_FRAMES, benchmark::Counter::kIsIterationInvariantRate);
   uLong c = crc32(0, reinterpret_cast<const Bytef*>(canvas.color_buffer), W * H * 2);
   state.SetLabel(crc_label(static_cast<uint32_t>(c)));
 }
 
 #ifdef VESK_HAVE_SDL_GFX
+// SDL_gfx turns 32-bit surfaces only (any other it converts on every call),
+// and its result carries no colour key. So the sprite is converted once,
+// outside the timing, and every turned frame gets the key back and goes
+// through a keyed blit: the same picture as ours.
 void sdl_gfx_sprites(benchmark::State& state) {
   SDL_Surface* screen = SDL_CreateRGBSurface(SDL_SWSURFACE, W, H, 16, 0xF800, 0x07E0, 0x001F, 0);
-  std::vector<uint16_t> pixels = sprite_pixels();
-  SDL_Surface* sprite =
-      SDL_CreateRGBSurfaceFrom(pixels.data(), 32, 32, 16, 64, 0xF800, 0x07E0, 0x001F, 0);
-  SDL_SetColorKey(sprite, SDL_SRCCOLORKEY, KEY);
+  SDL_Surface* sprite = SDL_CreateRGBSurface(SDL_SWSURFACE, 32, 32, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+  const std::vector<uint16_t> pixels = sprite_pixels();
+  for (int i = 0; i < 32 * 32; ++i) {
+    const uint16_t t = pixels[i];
+    static_cast<Uint32*>(sprite->pixels)[i] = ((t >> 11) << 19) | (((t >> 5) & 63) << 10) | ((t & 31) << 3);
+  }
+  const Uint32 key = ((KEY >> 11) << 19) | (((KEY >> 5) & 63) << 10) | ((KEY & 31) << 3);
+  SDL_SetColorKey(sprite, SDL_SRCCOLORKEY, key);
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    SDL_FillRect(screen, nullptr, 0);
+    SDL_FillRect(screen, nullptr, EMPTY);
     for (const FramePlacement& f : placements()) {
       SDL_Surface* turned = rotozoomSurface(sprite, f.angle, f.zoom, 0);
+      SDL_SetAlpha(turned, 0, 255);
+      SDL_SetColorKey(turned, SDL_SRCCOLORKEY, key);
       SDL_Rect at{static_cast<Sint16>(f.x + 16 - turned->w / 2), static_cast<Sint16>(f.y + 16 - turned->h / 2), 0, 0};
       SDL_BlitSurface(turned, nullptr, screen, &at);
       SDL_FreeSurface(turned);
@@ -451,17 +599,17 @@ void sdl_gfx_sprites(benchmark::State& state) {
   }
   const double seconds = seconds_since(start) / static_cast<double>(state.iterations());
   state.counters["frames"] = benchmark::Counter(SPRITE_FRAMES, benchmark::Counter::kIsIterationInvariantRate);
-  const auto mine = our_seconds.find("sprites");
-  if (mine != our_seconds.end()) state.counters["vesk/peer"] = seconds / mine->second;
+  const auto* drawn = static_cast<const uint16_t*>(screen->pixels);
+  report_ratio(state, seconds, "sprites", Picture(drawn, drawn + W * H));
   SDL_FreeSurface(sprite);
   SDL_FreeSurface(screen);
 }
 #endif
 
 #ifdef VESK_HAVE_OSMESA
-double mesa_sprites() {
+PeerRun mesa_sprites() {
   MesaCanvas canvas;
-  if (!canvas.open()) return -1;
+  if (!canvas.open()) return {};
   load_texture(sprite_pixels(), 32, 32);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   std::vector<float> quads;
@@ -479,11 +627,13 @@ double mesa_sprites() {
   glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), quads.data());
   glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), quads.data() + 2);
   const auto count = static_cast<GLsizei>(quads.size() / 4);
-  return time_frames([&] {
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDrawArrays(GL_TRIANGLES, 0, count);
-    glFinish();
-  });
+  return time_frames(
+      [&] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLES, 0, count);
+        glFinish();
+      },
+      canvas.color);
 }
 
 void mesa_sprite_frames(benchmark::State& state, const char* driver) {
