@@ -90,7 +90,7 @@ class MeshObject {
   int32_t save_ddd(const char* path) const;
 
  private:
-  int32_t load_ddda(const char* path);  // the text form, for load_ddd
+  int32_t load_ddda(const char* path, int32_t size);  // the text form of `size` bytes, for load_ddd
 };
 
 // Makes room for n frames (the count does not change): nothing when n is

@@ -30,10 +30,15 @@ class MeshObjectX final : public MeshObject {
   int32_t texture_a = 0;    // texture numbers of a world object
   int32_t texture_b = 0;
 
-  void compile() override;
+  void compile() override { try_compile(); }
+  // The compile step: 1, or 0 when storage ran out (the mesh is then empty).
+  int32_t try_compile();
   // Each frame's sphere: centre the mean of its triangle-list positions,
   // radius the largest distance from it (0, centre NaN, without triangles).
   void compute_bounding_spheres();
+
+ private:
+  int32_t give_up();  // empties the mesh, answers 0
 };
 
 // Makes room for n meshes (the count does not change): nothing when n is
