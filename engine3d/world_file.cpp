@@ -151,14 +151,22 @@ int32_t load_world_file(const char* path, ObjectSlot& slot, uint32_t transparent
   char resolved[NAME_SIZE];
 
   // Each name is looked up and read once: nothing of a picture is kept, so
-  // a name listed again has nothing more to give.
+  // a name listed again has nothing more to give, and a name that resolves
+  // to nothing is not looked up again, as a picture or a model.
+  std::unordered_set<std::string> missing;
+  const auto look_up = [&](const char* name) {
+    if (missing.count(name)) return false;
+    if (resolve_listed(folder, name, resolved)) return true;
+    missing.insert(name);
+    return false;
+  };
   const int32_t texture_count = find_count(document, "textures");
   slot.textures.reserve(texture_count);
   slot.textures.count = texture_count;
   const std::vector<const char*> texture_names = listed_values(document, "textures", texture_count, "");
   std::unordered_set<std::string> pictures_seen;
   for (const char* name : texture_names) {
-    if (!pictures_seen.insert(name).second || !resolve_listed(folder, name, resolved)) continue;
+    if (!pictures_seen.insert(name).second || !look_up(name)) continue;
     RgbaBuffer picture;
     if (!picture.load_bmp(resolved, transparent_colour) && !picture.load_png(resolved, transparent_colour)) continue;
     // Decoded and converted in full, then let go: nothing of it is kept.
@@ -190,7 +198,7 @@ int32_t load_world_file(const char* path, ObjectSlot& slot, uint32_t transparent
     ListedModel& model = listed->second;
     bool loaded;
     if (first_time) {
-      if (!resolve_listed(folder, name, resolved)) continue;
+      if (!look_up(name)) continue;
       model.first = k - 1;
       model.resolved = resolved;
       bytes_read += size_of(resolved);
