@@ -17,7 +17,9 @@
 // truncated toward zero, saturating at the int32 range. A list stops where
 // the data ends. Every frame is indexed by the same polygons; each polygon
 // becomes a triangle fan of the mesh, coloured by its r, g, b bytes. An index
-// outside its list reads zeros.
+// outside its list reads zeros. As every frame repeats the polygons, a model
+// whose streams would pass the budget of model_storage.h is refused before
+// it is built.
 #pragma once
 
 #include <cstdint>

@@ -23,7 +23,8 @@ constexpr int32_t TRANSFORM_DEPTH = 16;
 // The mesh class the object slots hold, built in place by the slots' array
 // growth (mesh_compile.cpp). Compiling turns every frame's marked stream into
 // a plain triangle list, copies frame 0's list for collisions and records one
-// display list per frame, reusing the lists of the mesh's earlier compile.
+// display list per frame, reusing the lists of the mesh's earlier compile;
+// a frame without triangles owns no block and records an empty list.
 class MeshObjectX final : public MeshObject {
  public:
   int32_t has_colours = 0;  // 1 when some material is a colour other than white
