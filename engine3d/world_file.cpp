@@ -105,6 +105,19 @@ int32_t texture_number(const char* value) {
   return number > 0 ? number - 1 : number;
 }
 
+// The bytes of text the document holds (its names, keys and values).
+int64_t text_size(const IniDocument& document) {
+  int64_t size = 0;
+  for (int32_t s = 0; s < document.sections.count; ++s) {
+    const IniSection& section = document.sections.data[s];
+    size += int64_t{section.name.length} + 3;
+    for (int32_t e = 0; e < section.entries.count; ++e) {
+      size += int64_t{section.entries.data[e].key.length} + section.entries.data[e].value.length + 2;
+    }
+  }
+  return size;
+}
+
 // The size of the file or memory block a name opens; 0 when nothing opens.
 int64_t size_of(const char* name) {
   FileStream stream;
@@ -141,11 +154,11 @@ int32_t load_world_file(const char* path, ObjectSlot& slot, uint32_t transparent
   slot.loaded = 1;
   slot.multi_object = 1;
   slot.under_construction = 0;
-  // The world's own bytes and those of every model it reads pay for what
-  // its objects hold (model_storage.h).
-  int64_t bytes_read = size_of(path);
   IniDocument document;
   ini_load(document, String(path));
+  // The world's text and the bytes of every model it reads pay for what its
+  // objects hold (model_storage.h).
+  int64_t bytes_read = text_size(document);
   char folder_text[NAME_SIZE];
   const char* folder = folder_of(folder_name ? folder_name : path, folder_text) ? folder_text : nullptr;
   char resolved[NAME_SIZE];
