@@ -11,6 +11,7 @@
 
 #include "engine3d/ddda_file.h"
 #include "engine3d/mesh_object.h"
+#include "engine3d/model_storage.h"
 #include "engine3d/normal_table.h"
 #include "runtime/core/little_endian.h"
 #include "runtime/files/memory_files.h"
@@ -61,26 +62,25 @@ int32_t read_count(FileStream& stream, int32_t fallback, int32_t entry_size) {
   return count < most ? count : most;
 }
 
-// n bytes into `block`; what the data does not hold reads as zeros.
-const uint8_t* read_block(FileStream& stream, std::vector<uint8_t>& block, int32_t n) {
-  block.assign(static_cast<size_t>(n), 0);
-  if (n > 0 && !ddd_read_bytes(&stream, block.data(), n)) {
+// n bytes into `block`; what the data does not hold reads as zeros. False
+// when the block cannot be had.
+bool read_block(FileStream& stream, GrowableArray<uint8_t>& block, int32_t n) {
+  if (!reserve_exactly(block, n)) return false;
+  block.count = n > 0 ? n : 0;
+  if (n <= 0) return true;
+  std::memset(block.data, 0, static_cast<size_t>(n));
+  if (!ddd_read_bytes(&stream, block.data, n) && stream.file) {
     // A file that shrank under the reader: nothing of the short read counts.
-    if (stream.file) std::fill(block.begin(), block.end(), uint8_t{0});
+    std::memset(block.data, 0, static_cast<size_t>(n));
   }
-  return block.data();
+  return true;
 }
 
-void print_failure(const char* what, const char* path) {
-  std::puts(what);
-  std::puts(path);
-}
-
-// The part of a vertex its normal, material and uv indices give. False for a
-// material index that the file's list does not hold.
+// The part of a vertex its normal, material and uv indices give (the uv
+// pairs as the file's bytes, 8 a pair). False for a material index that the
+// file's list does not hold.
 bool finish_vertex(MeshVertex& vertex, uint32_t normal_index, uint32_t material_index,
-                   const MaterialList& materials, const std::vector<float>& u, const std::vector<float>& v,
-                   int32_t k, float v_sign) {
+                   const MaterialList& materials, const GrowableArray<uint8_t>& uv_pairs, int32_t k, float v_sign) {
   const float* normal = NORMAL_TABLE[normal_index < NORMAL_TABLE_SIZE ? normal_index : 0];
   vertex.nx = normal[0];
   vertex.ny = normal[1];
@@ -89,9 +89,9 @@ bool finish_vertex(MeshVertex& vertex, uint32_t normal_index, uint32_t material_
   vertex.material_index = material_index;
   vertex.material = materials.data[material_index];
   set_material_colour(vertex, vertex.material);
-  if (static_cast<size_t>(k) < u.size()) {
-    vertex.u = u[static_cast<size_t>(k)];
-    vertex.v = v_sign * v[static_cast<size_t>(k)];
+  if (k < uv_pairs.count / 8) {
+    vertex.u = float_at(uv_pairs.data + 8 * k);
+    vertex.v = v_sign * float_at(uv_pairs.data + 8 * k + 4);
   }
   return true;
 }
@@ -110,6 +110,11 @@ int32_t ddd_read_bytes(FileStream* stream, void* destination, int32_t n) {
 }
 
 int32_t ddd_read_u32(FileStream* stream, void* destination) { return ddd_read_bytes(stream, destination, 4); }
+
+void print_failure(const char* what, const char* path) {
+  std::puts(what);
+  std::puts(path);
+}
 
 uint8_t quantise_normal(float nx, float ny, float nz) {
   const float q = (nx * nx + ny * ny) + nz * nz;
@@ -140,6 +145,17 @@ int32_t MeshObject::save_ddd(const char* path) const {
   if (materials.count > MAX_MATERIALS) {
     std::printf("can't save %s: more than %d materials\n", path, MAX_MATERIALS);
     return 0;
+  }
+  // A stream whose list was not rebuilt (an object still being built) names
+  // materials the list does not hold: its file would not load.
+  for (int32_t f = 0; f < frames.count; ++f) {
+    const GrowableArray<MeshVertex>& stream = frames.data[f].stream;
+    for (int32_t k = 0; k < stream.count; ++k) {
+      if (stream.data[k].material_index >= static_cast<uint32_t>(materials.count)) {
+        std::printf("can't save %s: its vertices name materials its list does not hold\n", path);
+        return 0;
+      }
+    }
   }
   const GrowableArray<MeshVertex>& first = frames.data[0].stream;
   std::vector<uint8_t> bytes;
@@ -174,10 +190,8 @@ int32_t MeshObject::save_ddd(const char* path) const {
       bytes.push_back(static_cast<uint8_t>(vertex.material_index));
     }
     // One write per frame keeps the buffer to one frame's records.
-    if (!stream_write(out, bytes.data(), static_cast<int32_t>(bytes.size()))) {
-      abandon_write_file(out);
-      return 0;
-    }
+    // A failed write (a full disk) fails the close, which says so.
+    if (!stream_write(out, bytes.data(), static_cast<int32_t>(bytes.size()))) return close_write_file(out);
     bytes.clear();
   }
   return close_write_file(out);
@@ -190,8 +204,9 @@ int32_t MeshObject::load_ddd(const char* path) {
 
   uint8_t header[HEADER_SIZE - 4];
   if (!ddd_read_bytes(&stream, header, 4) || read_le32(header) != DDD_MAGIC) {
+    const int32_t size = stream.size;
     stream_close(stream);
-    return load_ddda(path);
+    return load_ddda(path, size);
   }
   double version = std::numeric_limits<double>::quiet_NaN();
   if (ddd_read_bytes(&stream, header, 8)) {
@@ -203,105 +218,95 @@ int32_t MeshObject::load_ddd(const char* path) {
     if (ddd_read_bytes(&stream, header, 4)) count = static_cast<int32_t>(read_le32(header));
     if (count < 0) count = 0;
   }
-  if (!(version >= OLDEST_VERSION && version <= VERSION)) {  // NaN fails too
-    std::puts("Wrong .ddd version.");
-    print_failure("# read error", path);
+  // Every way out below closes the source; a failure also empties the mesh.
+  const auto fail = [&](const char* what) {
+    stream_close(stream);
+    print_failure(what, path);
     clear(1);
     return 0;
+  };
+  if (!(version >= OLDEST_VERSION && version <= VERSION)) {  // NaN fails too
+    std::puts("Wrong .ddd version.");
+    return fail("# read error");
   }
 
-  std::vector<uint8_t> block;
+  GrowableArray<uint8_t> block;
   const int32_t material_count = std::min(raw_counts[1], bytes_left(stream) / 4);
   materials.step = 1;
   materials.minimum = 1;
-  materials.reserve(material_count < 2 ? 1 : material_count + 1);
-  const uint8_t* p = read_block(stream, block, material_count * 4);
-  for (int32_t m = 0; m < material_count; ++m) materials.append(read_le32(p + 4 * m));
-
-  const int32_t uv_count = std::min(raw_counts[2], bytes_left(stream) / 8);
-  std::vector<float> u_list(static_cast<size_t>(uv_count)), v_list(static_cast<size_t>(uv_count));
-  p = read_block(stream, block, uv_count * 8);
-  for (int32_t k = 0; k < uv_count; ++k) {
-    u_list[static_cast<size_t>(k)] = float_at(p + 8 * k);
-    v_list[static_cast<size_t>(k)] = float_at(p + 8 * k + 4);
+  if (!reserve_or_fail(materials, material_count < 2 ? 1 : material_count + 1) ||
+      !read_block(stream, block, material_count * 4)) {
+    return fail("# malloc error");
   }
+  for (int32_t m = 0; m < material_count; ++m) materials.append(read_le32(block.data + 4 * m));
+
+  // The uv pairs stay as the file's bytes.
+  GrowableArray<uint8_t> uv_pairs;
+  const int32_t uv_count = std::min(raw_counts[2], bytes_left(stream) / 8);
+  if (!read_block(stream, uv_pairs, uv_count * 8)) return fail("# malloc error");
 
   const int32_t frame_count = std::min(raw_counts[0], bytes_left(stream) / 4);
   const bool quantised = version < VERSION;
+  if (!reserve_exactly(frames, frame_count)) return fail("# malloc error");
   if (quantised) {
     frames.step = 1;
     frames.minimum = 1;
   }
-  resize_frame_array(frames, frame_count);
-  MeshFrame scratch;
+  const int64_t budget = model_unit_budget(stream.size);
+  int64_t units = 0;
   int32_t n = 0;
-  bool read_error = false;
-  for (int32_t f = 0; f < frame_count && !read_error; ++f) {
-    if (!quantised) {
+  for (int32_t f = 0; f < frame_count; ++f) {
+    float offset[3] = {}, scale[3] = {};
+    if (quantised) {
+      n = read_count(stream, n, 1);
+      if (!read_block(stream, block, OLD_FRAME_HEADER_SIZE)) return fail("# malloc error");
+      for (int axis = 0; axis < 3; ++axis) {
+        offset[axis] = float_at(block.data + 4 * axis);
+        scale[axis] = float_at(block.data + 12 + 4 * axis);
+      }
+      n = std::min(n, bytes_left(stream) / OLD_RECORD_SIZE);
+    } else {
       n = read_count(stream, n, RECORD_SIZE);
-      GrowableArray<MeshVertex>& vertices = frames.data[f].stream;
-      if (n > 0) vertices.reserve(n);
-      vertices.count = n;
-      frames.count = f + 1;
-      p = read_block(stream, block, n * RECORD_SIZE);
-      for (int32_t k = 0; k < n && !read_error; ++k, p += RECORD_SIZE) {
-        MeshVertex& vertex = vertices.data[k];
+    }
+    units += 1 + int64_t{n};
+    const int32_t record_size = quantised ? OLD_RECORD_SIZE : RECORD_SIZE;
+    GrowableArray<MeshVertex>& vertices = frames.data[f].stream;
+    if (units > budget || !reserve_exactly(vertices, n) || !read_block(stream, block, n * record_size)) {
+      return fail("# malloc error");
+    }
+    vertices.count = n;
+    frames.count = f + 1;
+    const uint8_t* p = block.data;
+    for (int32_t k = 0; k < n; ++k, p += record_size) {
+      MeshVertex& vertex = vertices.data[k];
+      vertex = MeshVertex{};
+      bool known;
+      if (quantised) {
+        vertex.x = (static_cast<float>(p[0]) - offset[0]) * scale[0];
+        vertex.y = (static_cast<float>(p[1]) - offset[1]) * scale[1];
+        vertex.z = (static_cast<float>(p[2]) - offset[2]) * scale[2];
+        for (int axis = 0; axis < 3; ++axis) vertex.u_direction[axis] = vertex.v_direction[axis] = NORMAL_TABLE[0][axis];
+        known = finish_vertex(vertex, p[3], p[4], materials, uv_pairs, k, -1.0f);
+      } else {
         vertex.x = float_at(p);
         vertex.y = float_at(p + 4);
         vertex.z = float_at(p + 8);
-        read_error = !finish_vertex(vertex, p[12], p[13], materials, u_list, v_list, k, 1.0f);
+        known = finish_vertex(vertex, p[12], p[13], materials, uv_pairs, k, 1.0f);
       }
-      continue;
+      if (!known) return fail("# read error");
     }
-    uint8_t count_bytes[4];
-    if (ddd_read_bytes(&stream, count_bytes, 4)) n = static_cast<int32_t>(read_le32(count_bytes));
-    if (n < 0) n = 0;
-    const uint8_t* q = read_block(stream, block, OLD_FRAME_HEADER_SIZE);
-    float offset[3], scale[3];
-    for (int axis = 0; axis < 3; ++axis) {
-      offset[axis] = float_at(q + 4 * axis);
-      scale[axis] = float_at(q + 12 + 4 * axis);
-    }
-    n = std::min(n, bytes_left(stream) / OLD_RECORD_SIZE);
-    p = read_block(stream, block, n * OLD_RECORD_SIZE);
-    scratch.stream.count = 0;
-    if (n > 0) scratch.stream.reserve(n);
-    for (int32_t k = 0; k < n && !read_error; ++k, p += OLD_RECORD_SIZE) {
-      MeshVertex vertex{};
-      vertex.x = (static_cast<float>(p[0]) - offset[0]) * scale[0];
-      vertex.y = (static_cast<float>(p[1]) - offset[1]) * scale[1];
-      vertex.z = (static_cast<float>(p[2]) - offset[2]) * scale[2];
-      for (int axis = 0; axis < 3; ++axis) vertex.u_direction[axis] = vertex.v_direction[axis] = NORMAL_TABLE[0][axis];
-      read_error = !finish_vertex(vertex, p[3], p[4], materials, u_list, v_list, k, -1.0f);
-      scratch.stream.data[scratch.stream.count++] = vertex;
-    }
-    resize_frame_array(frames, frames.count + 1);
-    // An empty frame takes no block.
-    if (scratch.stream.count > 0) frames.data[frames.count].assign(scratch);
-    ++frames.count;
   }
   stream_close(stream);
-  if (read_error) {
-    print_failure("# read error", path);
-    clear(1);
-    return 0;
-  }
   normals_done = 1;
   return 1;
 }
 
-int32_t MeshObject::load_ddda(const char* path) {
+int32_t MeshObject::load_ddda(const char* path, int32_t size) {
   auto model = std::make_unique<DddaModel>();
-  if (!parse_ddda(model.get(), path)) {
-    print_failure("# read error", path);
-    clear(1);
-    return 0;
-  }
-  if (ddda_stream_length(*model) > DDDA_VERTEX_BUDGET) {
-    print_failure("# malloc error", path);
-    clear(1);
-    return 0;
-  }
-  build_mesh_from_ddda(model.get(), this);
-  return 1;
+  const int32_t parsed = parse_ddda(model.get(), path);
+  const bool in_budget = parsed == 1 && ddda_stream_length(*model) + model->frames.count <= model_unit_budget(size);
+  if (parsed == 1 && in_budget && build_mesh_from_ddda(model.get(), this)) return 1;
+  print_failure(parsed == 0 ? "# read error" : "# malloc error", path);
+  clear(1);
+  return 0;
 }

@@ -13,7 +13,9 @@
 //
 // The reader trusts no count: a negative count is 0 and every count is cut to
 // what the bytes left can hold, so a small file never asks for a large
-// block. A normal index past the table reads entry 0; a material index past
+// block; every list gets a block of its size and the load keeps within the
+// budget of model_storage.h, failing with "# malloc error" past it or when
+// storage runs out. A normal index past the table reads entry 0; a material index past
 // the file's list is a read error; vertices past the uv pairs get u = v = 0.
 // A file that does not begin with the magic is read as a text model
 // (ddda_file.h).
@@ -29,6 +31,10 @@ constexpr uint32_t DDD_MAGIC = 0x00C6B317;
 // taken: 1 when all n came, else 0 (a memory stream then gives what is left).
 int32_t ddd_read_bytes(FileStream* stream, void* destination, int32_t n);
 int32_t ddd_read_u32(FileStream* stream, void* destination);
+
+// A refused load's two lines: what went wrong ("# read error", "# malloc
+// error"), then the path.
+void print_failure(const char* what, const char* path);
 
 // The NORMAL_TABLE index nearest the normal after normalising it (a normal
 // too short to normalise is taken as it is): the smallest |1 - t.n|, the

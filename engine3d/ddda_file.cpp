@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "engine3d/mesh_object.h"
+#include "engine3d/model_storage.h"
 #include "runtime/core/number_convert.h"
 
 namespace {
@@ -72,13 +74,22 @@ int32_t read_int(DddaModel& model, DddaSource& source) {
 }
 
 // Room for up to `count` entries, but no more than the data left can hold
-// (every number takes at least one character and one separator).
+// (every number takes at least one character and one separator). False when
+// the block cannot be had.
 template <class T>
-void reserve_for(GrowableArray<T>& list, int32_t count, const DddaSource& source, int32_t numbers_per_entry) {
+bool reserve_for(GrowableArray<T>& list, int32_t count, const DddaSource& source, int32_t numbers_per_entry) {
   const int64_t left = int64_t{source.stream.size} - source.stream.position + (source.length - source.next);
   const int64_t most = left / (2 * numbers_per_entry) + 1;
   const int64_t room = count < most ? count : most;
-  if (room > 0) list.reserve(static_cast<int32_t>(room));
+  return room <= 0 || reserve_or_fail(list, static_cast<int32_t>(room));
+}
+
+// Appends without ending the program: false when the block cannot be had.
+template <class T>
+bool append_or_fail(GrowableArray<T>& list, T value) {
+  if (!reserve_or_fail(list, list.count + 1)) return false;
+  list.data[list.count++] = std::move(value);
+  return true;
 }
 
 }  // namespace
@@ -100,44 +111,47 @@ int32_t parse_ddda(DddaModel* model, const char* path) {
   const bool has_normals = version >= NORMALS_VERSION;
 
   const int32_t uv_count = read_int(*model, *source);
-  reserve_for(model->uvs, uv_count, *source, 2);
+  if (!reserve_for(model->uvs, uv_count, *source, 2)) return DDDA_NO_STORAGE;
   for (int32_t i = 0; i < uv_count && token_follows(*source); ++i) {
     DddaUv uv;
     uv.u = ddda_read_number(model, source.get());
     uv.v = ddda_read_number(model, source.get());
-    model->uvs.append(uv);
+    if (!append_or_fail(model->uvs, uv)) return DDDA_NO_STORAGE;
   }
 
   const int32_t polygon_count = read_int(*model, *source);
-  reserve_for(model->polygons, polygon_count, *source, 4);
+  if (!reserve_for(model->polygons, polygon_count, *source, 4)) return DDDA_NO_STORAGE;
   for (int32_t i = 0; i < polygon_count && token_follows(*source); ++i) {
-    model->polygons.reserve(model->polygons.count + 1);
+    if (!reserve_or_fail(model->polygons, model->polygons.count + 1)) return DDDA_NO_STORAGE;
     DddaPolygon& added = model->polygons.data[model->polygons.count++];
     added.r = read_int(*model, *source);
     added.g = read_int(*model, *source);
     added.b = read_int(*model, *source);
     const int32_t corners = read_int(*model, *source);
-    reserve_for(added.vertex_indices, corners, *source, 2);
-    reserve_for(added.uv_indices, corners, *source, 2);
+    if (!reserve_for(added.vertex_indices, corners, *source, 2) || !reserve_for(added.uv_indices, corners, *source, 2)) {
+      return DDDA_NO_STORAGE;
+    }
     for (int32_t c = 0; c < corners && token_follows(*source); ++c) {
-      added.vertex_indices.append(read_int(*model, *source));
-      added.uv_indices.append(read_int(*model, *source));
+      if (!append_or_fail(added.vertex_indices, read_int(*model, *source)) ||
+          !append_or_fail(added.uv_indices, read_int(*model, *source))) {
+        return DDDA_NO_STORAGE;
+      }
     }
   }
 
   const int32_t frame_count = read_int(*model, *source);
-  reserve_for(model->frames, frame_count, *source, 1);
+  if (!reserve_for(model->frames, frame_count, *source, 1)) return DDDA_NO_STORAGE;
   const int32_t numbers = has_normals ? 6 : 3;
   for (int32_t f = 0; f < frame_count && token_follows(*source); ++f) {
-    model->frames.reserve(model->frames.count + 1);
+    if (!reserve_or_fail(model->frames, model->frames.count + 1)) return DDDA_NO_STORAGE;
     DddaFrame& frame = model->frames.data[model->frames.count++];
     const int32_t vertex_count = read_int(*model, *source);
-    reserve_for(frame.vertices, vertex_count, *source, numbers);
+    if (!reserve_for(frame.vertices, vertex_count, *source, numbers)) return DDDA_NO_STORAGE;
     for (int32_t k = 0; k < vertex_count && token_follows(*source); ++k) {
       DddaVertex vertex{};
       float* fields = &vertex.x;
       for (int32_t n = 0; n < numbers; ++n) fields[n] = ddda_read_number(model, source.get());
-      frame.vertices.append(vertex);
+      if (!append_or_fail(frame.vertices, vertex)) return DDDA_NO_STORAGE;
     }
   }
   return 1;
@@ -149,23 +163,31 @@ int64_t ddda_stream_length(const DddaModel& model) {
   return per_frame * model.frames.count;
 }
 
-void build_mesh_from_ddda(const DddaModel* model, MeshObject* mesh) {
+int32_t build_mesh_from_ddda(const DddaModel* model, MeshObject* mesh) {
   mesh->clear(1);
-  resize_frame_array(mesh->frames, model->frames.count);
-  MeshFrame scratch;
+  const int64_t per_frame = ddda_stream_length(*model) / (model->frames.count > 0 ? model->frames.count : 1);
+  // Every frame's stream has the same length: one block of it each (none
+  // without polygons), and room in the list for every distinct colour.
+  if (per_frame >= INT32_MAX || !reserve_exactly(mesh->frames, model->frames.count) ||
+      !reserve_or_fail(mesh->materials, model->polygons.count + 2)) {
+    return 0;
+  }
   for (int32_t f = 0; f < model->frames.count; ++f) {
     const GrowableArray<DddaVertex>& positions = model->frames.data[f].vertices;
-    scratch.stream.count = 0;
+    GrowableArray<MeshVertex>& stream = mesh->frames.data[f].stream;
+    if (!reserve_exactly(stream, static_cast<int32_t>(per_frame))) return 0;
+    mesh->frames.count = f + 1;
     for (int32_t p = 0; p < model->polygons.count; ++p) {
       const DddaPolygon& polygon = model->polygons.data[p];
-      MeshVertex marker{};
+      MeshVertex& marker = stream.data[stream.count++];
+      marker = MeshVertex{};
       marker.material = MATERIAL_FAN;
       marker.r = marker.g = marker.b = 1.0f;
-      scratch.stream.append(marker);
       const uint32_t material = static_cast<uint32_t>(polygon.r & 0xFF) | static_cast<uint32_t>(polygon.g & 0xFF) << 8 |
                                 static_cast<uint32_t>(polygon.b & 0xFF) << 16;
       for (int32_t c = 0; c < polygon.vertex_indices.count; ++c) {
-        MeshVertex vertex{};
+        MeshVertex& vertex = stream.data[stream.count++];
+        vertex = MeshVertex{};
         const int32_t index = polygon.vertex_indices.data[c];
         if (index >= 0 && index < positions.count) {
           const DddaVertex& position = positions.data[index];
@@ -183,13 +205,9 @@ void build_mesh_from_ddda(const DddaModel* model, MeshObject* mesh) {
         }
         vertex.material = material;
         set_material_colour(vertex, material);
-        scratch.stream.append(vertex);
       }
     }
-    resize_frame_array(mesh->frames, mesh->frames.count + 1);
-    // An empty frame takes no block.
-    if (scratch.stream.count > 0) mesh->frames.data[mesh->frames.count].assign(scratch);
-    ++mesh->frames.count;
   }
   mesh->build_material_list();
+  return 1;
 }

@@ -17,7 +17,9 @@
 // truncated toward zero, saturating at the int32 range. A list stops where
 // the data ends. Every frame is indexed by the same polygons; each polygon
 // becomes a triangle fan of the mesh, coloured by its r, g, b bytes. An index
-// outside its list reads zeros.
+// outside its list reads zeros. As every frame repeats the polygons, a model
+// whose streams would pass the budget of model_storage.h is refused before
+// it is built.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +31,8 @@ class MeshObject;
 
 constexpr int32_t DDDA_TOKEN_SIZE = 1024;
 constexpr int32_t DDDA_BUFFER_SIZE = 4096;
-// Most stream vertices (markers counted) a text model may build over all its
-// frames: a vertex takes 76 bytes, so this is some 320 MB.
-constexpr int64_t DDDA_VERTEX_BUDGET = int64_t{1} << 22;
+// parse_ddda's answer when storage ran out.
+constexpr int32_t DDDA_NO_STORAGE = -1;
 
 struct DddaPolygon {
   int32_t r = 0, g = 0, b = 0;
@@ -69,7 +70,7 @@ struct DddaModel {
 
 // Reads the text model at `path` (a file or a memory-file name) into the
 // model: 1, or 0 when nothing opens, the first token is not "DDDA" or the
-// version is above 1.1.
+// version is above 1.1, or DDDA_NO_STORAGE when storage ran out.
 int32_t parse_ddda(DddaModel* model, const char* path);
 
 // The next number of the source, 0 when the data has ended.
@@ -80,4 +81,5 @@ int64_t ddda_stream_length(const DddaModel& model);
 
 // Empties the mesh and fills one frame per model frame, one fan per
 // polygon, then rebuilds its material list. Normals stay to be computed.
-void build_mesh_from_ddda(const DddaModel* model, MeshObject* mesh);
+// 1, or 0 when storage ran out (the mesh may then hold part of the model).
+int32_t build_mesh_from_ddda(const DddaModel* model, MeshObject* mesh);

@@ -3,8 +3,10 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <new>
 
 #include "engine3d/display_list_pool.h"
+#include "engine3d/model_storage.h"
 #include "engine3d/rainbows3d.h"
 #include "render/pipeline/render_state.h"
 
@@ -57,37 +59,38 @@ int32_t walk_stream(const GrowableArray<MeshVertex>& stream, const MaterialList&
   return made;
 }
 
-// The frame's triangle list, in a block sized for it once.
-void triangulate(const GrowableArray<MeshVertex>& stream, const MaterialList& materials,
+// The frame's triangle list, in a block sized for it once (none when the
+// stream forms no triangle). False when the block cannot be had.
+bool triangulate(const GrowableArray<MeshVertex>& stream, const MaterialList& materials,
                  GrowableArray<MeshVertex>& triangles) {
   triangles.count = 0;
   const int64_t corners = int64_t{walk_stream(stream, materials, nullptr)} * 3;
-  if (corners > INT32_MAX - 1) end_with_error(7);
-  if (corners >= triangles.capacity) triangles.reserve(static_cast<int32_t>(corners));
+  if (corners > INT32_MAX - 1 || !reserve_exactly(triangles, static_cast<int32_t>(corners))) return false;
   walk_stream(stream, materials, &triangles);
+  return true;
 }
 
 }  // namespace
 
-void MeshObjectX::compile() {
-  if (frames.count == 0) return;
+int32_t MeshObjectX::try_compile() {
+  if (frames.count == 0) return 1;
   int32_t longest = 0;
   for (int32_t f = 0; f < frames.count; ++f) {
     MeshFrame& frame = frames.data[f];
-    triangulate(frame.stream, materials, frame.triangles);
+    if (!triangulate(frame.stream, materials, frame.triangles)) return give_up();
     if (frame.triangles.count > longest) longest = frame.triangles.count;
   }
-  collision_triangles.count = 0;
-  collision_triangles.copy_from(frames.data[0].triangles, frames.data[0].triangles.count);
+  if (!copy_exactly(collision_triangles, frames.data[0].triangles)) return give_up();
   has_colours = 0;
   for (int32_t m = 0; m < materials.count; ++m) {
     const uint32_t value = materials.data[m];
     if (value != 0x00FFFFFF && value < MATERIAL_PLAIN) has_colours = 1;
   }
 
-  assign_display_lists(display_lists, frames.count);
   // One block for every frame, sized for the longest.
-  const auto block = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(longest) * FLOATS_PER_VERTEX);
+  const std::unique_ptr<float[]> block(new (std::nothrow) float[static_cast<size_t>(longest) * FLOATS_PER_VERTEX]);
+  if (!block || !reserve_exactly(display_lists, frames.count)) return give_up();
+  assign_display_lists(display_lists, frames.count);
   for (int32_t f = 0; f < frames.count; ++f) {
     const GrowableArray<MeshVertex>& triangles = frames.data[f].triangles;
     float* out = block.get();
@@ -99,9 +102,16 @@ void MeshObjectX::compile() {
       if (v.r != 1.0f || v.g != 1.0f || v.b != 1.0f) colour_used = 1;
     }
     begin_display_list(display_lists.data[f]);
-    draw_vertex_array(PRIMITIVE_TRIANGLES, triangles.count, block.get(), 1, 1, 1, colour_used, 1);
+    // A frame without triangles records nothing: its list stays empty.
+    if (triangles.count > 0) draw_vertex_array(PRIMITIVE_TRIANGLES, triangles.count, block.get(), 1, 1, 1, colour_used, 1);
     end_display_list();
   }
+  return 1;
+}
+
+int32_t MeshObjectX::give_up() {
+  clear(1);
+  return 0;
 }
 
 void MeshObjectX::compute_bounding_spheres() {

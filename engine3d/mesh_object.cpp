@@ -20,9 +20,9 @@ MeshFrame& MeshFrame::assign(const MeshFrame& other) {
   stream.count = 0;
   triangles.count = 0;
   // Room for exactly the source's count when it does not fit, then every
-  // vertex copied whole.
-  stream.copy_from(other.stream, other.stream.count);
-  triangles.copy_from(other.triangles, other.triangles.count);
+  // vertex copied whole; an empty list takes no block.
+  if (other.stream.count > 0) stream.copy_from(other.stream, other.stream.count);
+  if (other.triangles.count > 0) triangles.copy_from(other.triangles, other.triangles.count);
   return *this;
 }
 

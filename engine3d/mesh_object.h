@@ -6,7 +6,9 @@
 // sphere. The mesh keeps the distinct material values of its streams, a copy
 // of frame 0's triangles for collisions, two "already computed" flags and one
 // display-list id per frame. Every list is a GrowableArray with step 128 and
-// minimum 512.
+// minimum 512; the model and world loaders and the compile step give the
+// lists they fill blocks of just their size, none to an empty list
+// (model_storage.h).
 //
 // Materials are colours 0x00BBGGRR, or reserved values from 0xFFFFFFFC up,
 // which draw white: 0xFFFFFFFF starts a triangle list, 0xFFFFFFFE a strip,
@@ -90,7 +92,7 @@ class MeshObject {
   int32_t save_ddd(const char* path) const;
 
  private:
-  int32_t load_ddda(const char* path);  // the text form, for load_ddd
+  int32_t load_ddda(const char* path, int32_t size);  // the text form of `size` bytes, for load_ddd
 };
 
 // Makes room for n frames (the count does not change): nothing when n is

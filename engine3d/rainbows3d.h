@@ -23,17 +23,23 @@ constexpr int32_t TRANSFORM_DEPTH = 16;
 // The mesh class the object slots hold, built in place by the slots' array
 // growth (mesh_compile.cpp). Compiling turns every frame's marked stream into
 // a plain triangle list, copies frame 0's list for collisions and records one
-// display list per frame, reusing the lists of the mesh's earlier compile.
+// display list per frame, reusing the lists of the mesh's earlier compile;
+// a frame without triangles owns no block and records an empty list.
 class MeshObjectX final : public MeshObject {
  public:
   int32_t has_colours = 0;  // 1 when some material is a colour other than white
   int32_t texture_a = 0;    // texture numbers of a world object
   int32_t texture_b = 0;
 
-  void compile() override;
+  void compile() override { try_compile(); }
+  // The compile step: 1, or 0 when storage ran out (the mesh is then empty).
+  int32_t try_compile();
   // Each frame's sphere: centre the mean of its triangle-list positions,
   // radius the largest distance from it (0, centre NaN, without triangles).
   void compute_bounding_spheres();
+
+ private:
+  int32_t give_up();  // empties the mesh, answers 0
 };
 
 // Makes room for n meshes (the count does not change): nothing when n is

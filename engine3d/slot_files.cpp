@@ -1,7 +1,9 @@
 // Loading a slot from a model or world file and saving its first mesh (see
 // rainbows3d.h).
+#include <cstdio>
 #include <cstring>
 
+#include "engine3d/ddd_file.h"
 #include "engine3d/rainbows3d.h"
 #include "engine3d/world_file.h"
 #include "runtime/files/file_stream.h"
@@ -31,10 +33,18 @@ int32_t Rainbows3D::load_object(const char* path, int32_t slot_number, const cha
   resize_mesh_object_array(target->objects, 1);
   target->objects.count = 1;
   MeshObjectX& mesh = target->objects.data[0];
-  if (!mesh.load_ddd(path) || mesh.frames.count < 1 || mesh.frames.data[0].stream.count == 0) return 0;
+  if (!mesh.load_ddd(path)) return 0;
+  if (mesh.frames.count < 1 || mesh.frames.data[0].stream.count == 0) {
+    std::printf("can't load %s: its first frame is empty\n", path);
+    mesh.clear(1);
+    return 0;
+  }
+  if (!mesh.try_compile()) {
+    print_failure("# malloc error", path);
+    return 0;
+  }
   target->multi_object = 0;
   target->loaded = 1;
-  mesh.compile();
   mesh.compute_bounding_spheres();
   return 1;
 }

@@ -13,6 +13,13 @@
 // it stands. Texture numbers are 1-based in the file and 0-based in the mesh
 // (a value of 0 or below stays as it is). Names that resolve to nothing, or
 // do not fit 1024 bytes, load nothing.
+//
+// A load looks up and reads each listed name once: a name that resolves to
+// nothing is reported once, a picture listed again is skipped (nothing of it
+// is kept), and a model listed again is copied from the mesh that read it.
+// The objects together keep within the budget of model_storage.h for the
+// bytes of the world and of every model it read; the objects past it stay
+// empty, and one line says so.
 #pragma once
 
 #include <cstdint>

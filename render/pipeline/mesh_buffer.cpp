@@ -37,7 +37,8 @@ bool MeshBuffer::reserve_indices(int32_t n) {
 
 void MeshBuffer::copy_from(const MeshBuffer& source) {
   vertex_count = index_count = 0;
-  if (!reserve_vertices(source.vertex_capacity) || !reserve_indices(source.index_capacity)) {
+  if ((source.vertex_count > 0 && !grow(vertices, 0, vertex_capacity, 1, 1, source.vertex_count)) ||
+      (source.index_count > 0 && !grow(indices, 0, index_capacity, 1, 1, source.index_count))) {
     has_texcoords = has_colors = has_normals = 0;
     return;
   }

@@ -36,9 +36,11 @@ struct MeshBuffer {
   // Room for n elements by the rule above; false when memory is short.
   bool reserve_vertices(int32_t n);
   bool reserve_indices(int32_t n);
-  // Makes this mesh a copy of `source` with arrays of its own: an array whose
-  // capacity does not exceed the source's is replaced by one the rule sizes
-  // for the source's capacity. Short of memory, this mesh ends up empty.
+  // Makes this mesh a copy of `source` with arrays of its own: an array that
+  // cannot hold the source's elements is replaced by one of about their
+  // number (not the source's capacity: a recorded list costs what it holds,
+  // however large the scratch mesh it was recorded from has grown). Short
+  // of memory, this mesh ends up empty.
   void copy_from(const MeshBuffer& source);
   // Releases both arrays; counts and capacities become 0.
   void release();

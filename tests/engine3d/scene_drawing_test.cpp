@@ -1,15 +1,22 @@
 // Camera, projection, loading and saving slots through the scene object, on
 // the graphics back-end of SDL's dummy driver.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "engine3d/rainbows3d.h"
 #include "render/pipeline/render_state.h"
+#include "model_bytes.h"
 #include "runtime/files/memory_files.h"
 #include "tests/runtime/files/resolver_fixture.h"
 #include "tests/runtime/media/backend_fixture.h"
@@ -189,6 +196,172 @@ TEST_F(SceneDrawing, SavingAnswersWhatTheWriterAnswered) {
   scene->end_object();  // too few vertices: one mesh without frames
   EXPECT_EQ(scene->save_object("kept.ddd", 4), 0);
   EXPECT_EQ(read("kept.ddd"), "old");
+}
+
+// Models that fail without a message of their own (the reader takes what
+// the bytes hold) are refused by the slot with one line naming the file.
+TEST_F(SceneDrawing, ModelsWithoutAFirstFrameAreRefusedWithALine) {
+  const Bytes vertex = Bytes().f32(1).f32(2).f32(3).u8(0).u8(0);
+  struct Case {
+    const char* path;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"huge_counts.ddd", Bytes().header(2.0, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF).data},
+      {"short_header.ddd", Bytes().header(2.0, 1, 1, 0).data.substr(0, 14)},
+      {"short_body.ddd", Bytes().header(2.0, 1, 1, 0).u32(0x0000FF).data + "\x03"},
+      {"empty_first.ddd", Bytes().header(2.0, 2, 1, 0).u32(0x0000FF).u32(0).u32(3).data + vertex.data + vertex.data +
+                              vertex.data},
+      // The token cut to 1023 nines: the pair count takes every number after it.
+      {"long_token.ddd", "DDDA 1.0 " + std::string(100000, '9') + " 1 255 0 0 3 0 0 1 0 2 0 1 3 0 0 0 1 0 0 0 1 0"},
+  };
+  for (const Case& c : cases) {
+    write(c.path, c.bytes);
+    std::string printed;
+    EXPECT_EQ(load(c.path, 1, &printed), 0) << c.path;
+    EXPECT_EQ(printed, "can't load " + std::string(c.path) + ": its first frame is empty\n") << c.path;
+    EXPECT_EQ(scene->slots.data[1].loaded, 0) << c.path;
+    EXPECT_EQ(scene->slots.data[1].objects.data[0].frames.count, 0) << c.path;
+  }
+}
+
+// A slot still being built has no material list yet: its file would not
+// load, so it is not written.
+TEST_F(SceneDrawing, AnObjectStillBeingBuiltIsNotSaved) {
+  scene->begin_object(2, 0);
+  scene->add_vertex(0, 0, 0, 0, 0, 0x0000FF);
+  scene->add_vertex(1, 0, 0, 0, 0, 0x00FF00);
+  scene->add_vertex(0, 1, 0, 0, 0, 0x0000FF);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(scene->save_object("open.ddd", 2), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "can't save open.ddd: its vertices name materials its list does not hold\n");
+  EXPECT_EQ(listing(), "");
+
+  scene->end_object();
+  ASSERT_EQ(scene->save_object("open.ddd", 2), 1);
+  ASSERT_EQ(load("open.ddd", 3), 1);
+  const MeshFrame& copy = scene->slots.data[3].objects.data[0].frames.data[0];
+  ASSERT_EQ(copy.triangles.count, 3);
+  EXPECT_EQ(copy.triangles.data[1].material, 0x00FF00u);
+}
+
+// A disk that fills up half-way: the old file stays and one line says so.
+TEST_F(SceneDrawing, ASaveThatCannotBeWrittenSaysSo) {
+  scene->begin_object(2, 0);
+  for (int i = 0; i < 3000; ++i) scene->add_vertex(static_cast<float>(i), 0, 0, 0, 0, 0x0000FF);
+  scene->end_object();
+  write("full.ddd", "old");
+  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit limit = old_limit;
+  limit.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  testing::internal::CaptureStdout();
+  const int32_t answer = scene->save_object("full.ddd", 2);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(printed, "can't write to file: full.ddd\n");
+  EXPECT_EQ(read("full.ddd"), "old");
+  EXPECT_EQ(listing(), "full.ddd ");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VESK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESK_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// The bytes the process's address space holds now.
+int64_t address_space_size() {
+  std::ifstream statm("/proc/self/statm");
+  int64_t pages = 0;
+  statm >> pages;
+  return pages * sysconf(_SC_PAGESIZE);
+}
+
+// Loads `path` into slot 0 in a child process whose address space may grow
+// by `extra` bytes, then a small model into slot 1. What the child printed,
+// with each answer, or "ended" when the program ended before its answers.
+std::string load_under_memory_limit(const char* path, int64_t extra) {
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!std::freopen("child.txt", "w", stdout)) _exit(2);
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(address_space_size() + extra);
+    setrlimit(RLIMIT_AS, &limit);
+    Rainbows3D scene(nullptr);
+    scene.smoothing_mode = 0;
+    const int32_t answer = scene.load_object(path, 0);
+    std::printf("answer %d\n", answer);
+    std::printf("then %d\n", scene.load_object("small.ddd", 1));
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  std::string printed = TempFolderTest::read("child.txt");
+  std::remove("child.txt");
+  return printed.find("then 1\n") == std::string::npos ? "ended" : printed;
+}
+
+// Whatever a file holds, a load that runs out of storage answers 0 with its
+// two lines and the program goes on; a file whose storage follows what it
+// holds loads where it once took hundreds of megabytes.
+TEST_F(SceneDrawing, LoadsUnderAMemoryLimitAnswerAndTheProgramGoesOn) {
+#ifdef VESK_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#endif
+  const int64_t MB = 1 << 20;
+  write("small.ddd", binary_model());
+  // One triangle, then 16,000 empty frames.
+  Bytes frames;
+  frames.header(2.0, 16001, 2, 0).u32(MATERIAL_TRIANGLES).u32(0x0000FF).u32(4);
+  frames.f32(0).f32(0).f32(0).u8(0).u8(0).f32(0).f32(0).f32(0).u8(0).u8(1);
+  frames.f32(1).f32(0).f32(0).u8(0).u8(1).f32(0).f32(1).f32(0).u8(0).u8(1);
+  frames.data += std::string(4 * 16000, '\0');
+  write("frames.ddd", frames.data);
+  // A text triangle over 3,000 frames.
+  std::string text = "DDDA 1.0 0 1 255 0 0 3 0 0 1 0 2 0 3000 3 0 0 0 1 0 0 0 1 0";
+  for (int f = 1; f < 3000; ++f) text += " 0";
+  write("text_frames.ddd", text);
+  // A strip of 200,000 vertices (15 MB as a stream, three times that as triangles).
+  const auto strip = [](int32_t n) {
+    Bytes b;
+    b.header(2.0, 1, 2, 0).u32(MATERIAL_STRIP).u32(0x00FF00).u32(static_cast<uint32_t>(n));
+    for (int32_t k = 0; k < n; ++k) b.f32(static_cast<float>(k)).f32(static_cast<float>(k % 2)).f32(0).u8(5).u8(k ? 1 : 0);
+    return b.data;
+  };
+  write("strip.ddd", strip(200000));
+  // A text fan of 4,000 corners in 60 frames: 240,000 stream vertices.
+  std::string fan = "DDDA 1.0 0 1 0 255 0 4000";
+  for (int c = 0; c < 4000; ++c) fan += " " + std::to_string(c % 3) + " 0";
+  fan += " 60 3 0 0 0 1 0 0 0 1 0";
+  for (int f = 1; f < 60; ++f) fan += " 0";
+  while (fan.size() < 130000) fan += "\n# padding that pays for the frames' vertices";
+  write("fan.ddd", fan);
+
+  struct Case {
+    const char* path;
+    int64_t extra;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"frames.ddd", 64 * MB, "answer 1\nthen 1\n"},
+      {"text_frames.ddd", 64 * MB, "answer 1\nthen 1\n"},
+      {"strip.ddd", 8 * MB, "# malloc error\nstrip.ddd\nanswer 0\nthen 1\n"},   // the stream
+      {"strip.ddd", 32 * MB, "# malloc error\nstrip.ddd\nanswer 0\nthen 1\n"},  // its triangles
+      {"fan.ddd", 8 * MB, "# malloc error\nfan.ddd\nanswer 0\nthen 1\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(load_under_memory_limit(c.path, c.extra), c.printed) << c.path << " within " << c.extra / MB << " MB";
+  }
 }
 
 }  // namespace

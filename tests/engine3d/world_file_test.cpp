@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "engine3d/model_storage.h"
 #include "render/pipeline/render_state.h"
 #include "runtime/files/resource_resolver.h"
 #include "runtime/media/bmp_writer.h"
@@ -40,10 +42,11 @@ class WorldFile : public ResolverFolderTest {
     ResolverFolderTest::SetUp();
     reset_render_state(nullptr, nullptr, 0, 0);
   }
-  int32_t load(const char* path, const char* folder_name = nullptr) {
+  int32_t load(const char* path, const char* folder_name = nullptr, std::string* printed = nullptr) {
     testing::internal::CaptureStdout();
     const int32_t answer = load_world_file(path, slot, KEY, folder_name);
-    testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (printed) *printed = out;
     return answer;
   }
   std::unique_ptr<ObjectSlot> holder = std::make_unique<ObjectSlot>();
@@ -150,6 +153,77 @@ TEST_F(WorldFile, WorldInTheProgramsArchiveLoadsCompletely) {
     // Without the world's own name its models have no folder.
     EXPECT_EQ(id_of(slot.objects.data[2]), with_folder ? 3 : 0);
   }
+}
+
+// Every listed name is looked up once a load: a missing one, like an absent
+// key's "NO_DATA", is reported once however often it is listed.
+TEST_F(WorldFile, EachNameIsLookedUpOnce) {
+  write("cube.ddd", model(5));
+  write("level", ";DDW\n[textures]\ncount=3\n1=gone.bmp\n2=gone.bmp\n[objects]\ncount=65536\n1=cube.ddd\n"
+                 "2=missing.ddd\n3=cube.ddd\n4=missing.ddd\n5ta=2\n");
+  std::string printed;
+  EXPECT_EQ(load("level", nullptr, &printed), 1);
+  EXPECT_EQ(printed,
+            "request: fopen(\"gone.bmp\", \"rb\") failed\nrequest: fopen(\"NO_DATA\", \"rb\") failed\n"
+            "request: fopen(\"missing.ddd\", \"rb\") failed\n");
+  ASSERT_EQ(slot.objects.count, 65536);
+  EXPECT_EQ(id_of(slot.objects.data[0]), 5);
+  EXPECT_EQ(id_of(slot.objects.data[2]), 5);  // a copy of the first, compiled on its own
+  EXPECT_EQ(slot.objects.data[2].frames.data[0].triangles.count, 3);
+  EXPECT_NE(slot.objects.data[2].frames.data[0].stream.data, slot.objects.data[0].frames.data[0].stream.data);
+  EXPECT_EQ(slot.objects.data[2].display_lists.count, 1);
+  EXPECT_NE(slot.objects.data[2].display_lists.data[0], slot.objects.data[0].display_lists.data[0]);
+  EXPECT_EQ(id_of(slot.objects.data[3]), 0);
+  EXPECT_EQ(slot.objects.data[4].texture_a, 1);
+  EXPECT_EQ(slot.objects.data[65535].frames.count, 0);
+}
+
+// One model named far more often than the world's bytes pay for: the
+// objects past the budget stay empty, one line says so, and the answer is 1.
+TEST_F(WorldFile, ObjectsPastTheBudgetStayEmpty) {
+  // A binary strip of 20,000 stream vertices: 280 KB for 20,001 vertices and frames.
+  std::string bytes = "\x17\xB3\xC6" + std::string(1, '\0') + std::string(7, '\0') + "\x40";
+  const auto u32 = [&bytes](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  u32(1);
+  u32(2);
+  u32(0);
+  u32(0xFFFFFFFE);
+  u32(0x00FF00);
+  u32(20000);
+  for (uint32_t k = 0; k < 20000; ++k) {
+    const float position[3] = {static_cast<float>(k), static_cast<float>(k % 2), 0.0f};
+    for (float p : position) {
+      uint32_t bits;
+      std::memcpy(&bits, &p, 4);
+      u32(bits);
+    }
+    bytes += '\0';
+    bytes += static_cast<char>(k ? 1 : 0);
+  }
+  write("strip.ddd", bytes);
+  std::string world = ";DDW\n[objects]\ncount=200\n";
+  for (int k = 1; k <= 200; ++k) world += std::to_string(k) + "=strip.ddd\n" + std::to_string(k) + "ta=3\n";
+  write("level", world);
+  std::string printed;
+  EXPECT_EQ(load("level", nullptr, &printed), 1);
+  ASSERT_EQ(slot.objects.count, 200);
+  int loaded = 0;
+  while (loaded < 200 && slot.objects.data[loaded].frames.count == 1) ++loaded;
+  // The world's and the model's bytes pay for 2 units a byte and an allowance.
+  const int64_t budget = model_unit_budget(static_cast<int64_t>(world.size() + bytes.size()));
+  EXPECT_EQ(loaded, budget / 20001);
+  for (int k = 0; k < 200; ++k) {
+    const MeshObjectX& mesh = slot.objects.data[k];
+    EXPECT_EQ(mesh.texture_a, 2) << k;
+    if (k >= loaded) {
+      EXPECT_EQ(mesh.frames.count, 0) << k;
+    } else {
+      EXPECT_EQ(mesh.frames.data[0].triangles.count, 3 * 19997) << k;  // a marker and 19,999 vertices
+    }
+  }
+  EXPECT_EQ(printed, "level: objects " + std::to_string(loaded + 1) + " to 200 are left empty, past the vertex budget\n");
 }
 
 }  // namespace

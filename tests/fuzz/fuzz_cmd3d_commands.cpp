@@ -13,6 +13,7 @@
 
 #include "engine3d/cmd3d_commands.h"
 #include "engine3d/rainbows3d.h"
+#include "fuzz_memory_limit.h"
 #include "fuzz_scratch_folder.h"
 #include "render/pipeline/render_state.h"
 #include "runtime/core/project_settings.h"
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(n, data, size < sizeof n ? size : sizeof n);
   const size_t head = size < sizeof n ? size : sizeof n;
   write_file("m.ddd", data + head, size - head);
+  const MemoryLimit limit(size, MODEL_BYTES_PER_INPUT_BYTE, MODEL_MEMORY_CONSTANT);
 
   cmd3d_load_object(String("m.ddd"), n[0]);
   cmd3d_set_projection(1, 100, 60);

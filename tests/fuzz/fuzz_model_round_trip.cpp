@@ -10,7 +10,9 @@
 #include "engine3d/ddd_file.h"
 #include "engine3d/normal_table.h"
 #include "engine3d/rainbows3d.h"
+#include "fuzz_memory_limit.h"
 #include "fuzz_scratch_folder.h"
+#include "render/pipeline/render_state.h"
 #include "runtime/files/memory_files.h"
 
 namespace {
@@ -48,6 +50,8 @@ void compare(const MeshObject& saved, const MeshObject& loaded) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 14)) return 0;
   const InScratchFolder in_scratch;
+  reset_render_state(nullptr, nullptr, 0, 0);
+  const MemoryLimit limit(size, MODEL_BYTES_PER_INPUT_BYTE, MODEL_MEMORY_CONSTANT);
   static const uint8_t none = 0;
   auto mesh = std::make_unique<MeshObjectX>();
   {

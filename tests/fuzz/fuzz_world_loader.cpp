@@ -1,6 +1,7 @@
 // The world loader over files taken from untrusted bytes: the input is cut
 // at every "@@@@" into the world file "w" and the files "f1" .. "f7" beside
-// it, which the world may list as models and pictures.
+// it, which the world may list as models and pictures. Memory stays in
+// proportion to the input's bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,9 @@
 #include <string>
 
 #include "engine3d/world_file.h"
+#include "fuzz_memory_limit.h"
 #include "fuzz_scratch_folder.h"
+#include "render/pipeline/render_state.h"
 #include "runtime/files/resource_resolver.h"
 
 namespace {
@@ -41,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   write_file(file_name(files++), data + start, size - start);
 
+  reset_render_state(nullptr, nullptr, 0, 0);
+  const MemoryLimit limit(size, MODEL_BYTES_PER_INPUT_BYTE, MODEL_MEMORY_CONSTANT);
   auto slot = std::make_unique<ObjectSlot>();
   load_world_file("w", *slot, 0x8000FF, "w");
   for (int i = 0; i < files; ++i) std::remove(file_name(i).c_str());

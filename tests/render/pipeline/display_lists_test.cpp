@@ -129,6 +129,19 @@ TEST_F(DisplayLists, CapacitiesAndContentsThroughGrowth) {
   EXPECT_EQ(render_state.list_count, 513);
 }
 
+// A list holds room for what was recorded into it, however large the
+// meshes drawn before it were.
+TEST_F(DisplayLists, AListTakesRoomForWhatItHolds) {
+  draw_vertex_array(6, 20000, plain_vertices(20000).data(), 0, 0, 1, 0, 0);
+  const MeshBuffer& small = record(6, 3, plain_vertices(3), 0, 0, 1, 0, 0);
+  EXPECT_EQ(small.vertex_count, 3);
+  EXPECT_LE(small.vertex_capacity, 4);
+  EXPECT_LE(small.index_capacity, 4);
+  const MeshBuffer& empty = record(6, 0, plain_vertices(0), 0, 0, 1, 0, 0);
+  EXPECT_EQ(empty.vertices, nullptr);
+  EXPECT_EQ(empty.indices, nullptr);
+}
+
 TEST_F(DisplayLists, RecordingKeepsTheLastMeshAndDrawsNothing) {
   const int32_t list = alloc_display_lists(2);
   begin_display_list(list + 1);

@@ -1,0 +1,70 @@
+// Storage for what a model or world file holds.
+//
+// A load sizes every list it fills to what the file holds: a block of just
+// that many elements, none for an empty list (so an empty frame owns no
+// block). A block that cannot be had answers false instead of ending the
+// program, and the load then fails with "# malloc error" as a bad file fails
+// with "# read error". Each load also keeps within a budget counted in
+// stream vertices plus frames (a frame costs about one vertex of storage
+// even when empty): MODEL_UNITS_PER_BYTE for every byte of the files it
+// read plus MODEL_UNIT_ALLOWANCE, at most MODEL_UNIT_CEILING. A binary file
+// takes at least 4 bytes for every unit, so only its ceiling can bind; a
+// text model repeats its polygons in every frame, and a world may name a
+// model many times, which the budget keeps in proportion to the bytes.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "engine3d/mesh_object.h"
+#include "runtime/core/growable_array.h"
+
+constexpr int64_t MODEL_UNITS_PER_BYTE = 2;
+constexpr int64_t MODEL_UNIT_ALLOWANCE = int64_t{1} << 14;
+constexpr int64_t MODEL_UNIT_CEILING = int64_t{1} << 22;
+
+// The budget of a load that read `bytes` bytes.
+int64_t model_unit_budget(int64_t bytes);
+// Stream vertices plus frames of the mesh.
+int64_t model_units(const MeshObject& mesh);
+
+// Whether a block of `bytes` can be had now: it is taken and given back, so
+// the allocation that follows (single-threaded) finds the room again.
+bool storage_available(int64_t bytes);
+
+// Room for n elements by the list's own growth rule; false, with the list
+// unchanged, when the block cannot be had.
+template <class T>
+bool reserve_or_fail(GrowableArray<T>& list, int32_t n) {
+  if (n < list.capacity) return true;
+  const int64_t unit = list.step > 0 ? list.step : 1;
+  const int64_t wanted = n <= list.minimum ? list.minimum : (int64_t{n} / unit + 1) * unit;
+  if (wanted > INT32_MAX || !storage_available(wanted * static_cast<int64_t>(sizeof(T)))) return false;
+  list.reserve(n);
+  return true;
+}
+
+// Room for exactly n elements (n + 1 past one): nothing for n = 0 or when
+// the list has room. The list's step and minimum stay for later growth.
+template <class T>
+bool reserve_exactly(GrowableArray<T>& list, int32_t n) {
+  if (n <= 0 || n < list.capacity) return true;
+  const int32_t step = list.step;
+  const int32_t minimum = list.minimum;
+  list.step = 1;
+  list.minimum = 1;
+  const bool had = n < INT32_MAX && reserve_or_fail(list, n);
+  list.step = step;
+  list.minimum = minimum;
+  return had;
+}
+
+// `list` becomes a copy of `source` in a block of its size.
+template <class T>
+bool copy_exactly(GrowableArray<T>& list, const GrowableArray<T>& source) {
+  list.count = 0;
+  if (!reserve_exactly(list, source.count)) return false;
+  for (int32_t e = 0; e < source.count; ++e) list.data[e] = source.data[e];
+  list.count = source.count;
+  return true;
+}
