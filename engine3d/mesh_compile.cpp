@@ -91,7 +91,9 @@ int32_t MeshObjectX::try_compile() {
   const std::unique_ptr<float[]> block(new (std::nothrow) float[static_cast<size_t>(longest) * FLOATS_PER_VERTEX]);
   if (!block || !reserve_exactly(display_lists, frames.count)) return give_up();
   assign_display_lists(display_lists, frames.count);
-  for (int32_t f = 0; f < frames.count; ++f) {
+  // Frames past the lists received record nothing: without an open list the
+  // pipeline would draw them at once into whatever buffers are bound.
+  for (int32_t f = 0; f < display_lists.count; ++f) {
     const GrowableArray<MeshVertex>& triangles = frames.data[f].triangles;
     float* out = block.get();
     int32_t colour_used = 0;
