@@ -247,7 +247,8 @@ TEST_F(HttpGet, RefusedNamesAndRequestsAndFailedConnectionsWriteNothing) {
   EXPECT_STREQ(http_get_to_string(String("127.0.0.1"), String(long_path.c_str()), server.port(), 10).c_str(), "");
   EXPECT_FALSE(server.contacted());
 
-  const uint16_t nobody = free_port();
+  const RefusingPort refusing;
+  const uint16_t nobody = refusing.port();
   EXPECT_EQ(http_get_to_file(String("127.0.0.1"), String("/"), nobody, String(target.c_str())), 0);
   EXPECT_EQ(http_get_to_file(String("bad..name.invalid"), String("/"), nobody, String(target.c_str())), 0);
   EXPECT_EQ(http_get_to_file(String("127.0.0.1"), String("/"), nobody, String(path("new.txt").c_str())), 0);

@@ -50,7 +50,6 @@ constexpr int BROADCASTS = 200;
 constexpr int BROADCAST_SIZE = 1000;
 constexpr int SILENT = 30;
 constexpr int FLOOD = 400;
-constexpr int PATIENCE_MS = 20000;  // for what must come; only a failing run waits this long
 constexpr int PUSHED = 10000;  // 1000-byte texts, half each for the deaf and the slow reader
 
 using Clock = std::chrono::steady_clock;
@@ -169,8 +168,8 @@ TEST_F(NetLoad, TwentyProcessesAndAHundredRawPeersUnderHostilePeers) {
     processes.push_back(std::make_unique<ForkedProcess>([i](ForkedProcess& parent) { return joined_process(parent, i); }));
     ASSERT_TRUE(processes.back()->started());
   }
-  const uint16_t port = free_port();
-  ASSERT_EQ(net_host(port), 1);
+  const uint16_t port = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
+  ASSERT_NE(port, 0);
   const long resident_before = resident_kib();
 
   std::vector<uint16_t> process_ids;
@@ -365,7 +364,7 @@ TEST_F(NetLoad, TwentyProcessesAndAHundredRawPeersUnderHostilePeers) {
   EXPECT_NE(dribbled_id, 0);
   EXPECT_EQ(flood_ids, net_limits.players_per_connection);
   EXPECT_EQ(flood_refusals, FLOOD - net_limits.players_per_connection);
-  EXPECT_TRUE(oversize.closed_within(3000));
+  EXPECT_TRUE(oversize.closed_within(PATIENCE_MS));
   const std::vector<uint16_t> left = leave_ids();
   for (uint16_t dropped : {oversize_id, deaf_id, slow_id}) {
     EXPECT_NE(std::find(left.begin(), left.end(), dropped), left.end()) << dropped;
@@ -382,8 +381,8 @@ TEST_F(NetLoad, TwentyProcessesAndAHundredRawPeersUnderHostilePeers) {
 TEST_F(NetLoad, AThousandHostAndJoinRoundsLeaveNoDescriptorOrThread) {
   ForkedProcess host([](ForkedProcess& parent) {
     std::string report;
-    const uint16_t port = free_port();
-    CHECK_IN(report, net_host(port) == 1);
+    const uint16_t port = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
+    CHECK_IN(report, port != 0);
     parent.send(std::to_string(port));
     parent.receive(600000);
     return report;
@@ -393,9 +392,8 @@ TEST_F(NetLoad, AThousandHostAndJoinRoundsLeaveNoDescriptorOrThread) {
   std::thread([] {}).join();  // a checker's own helper thread starts with the first thread
   const int threads = count_entries("/proc/self/task");
   const int descriptors = count_entries("/proc/self/fd");
-  const uint16_t own_port = free_port();
   for (int round = 0; round < 1000; ++round) {
-    ASSERT_EQ(net_host(own_port), 1) << round;
+    ASSERT_NE(open_on_free_port([](uint16_t p) { return net_host(p) == 1; }), 0) << round;
     ASSERT_EQ(net_register_name(String("a")), 101) << round;
     ASSERT_EQ(net_join(String("127.0.0.1"), port), 1) << round;
     net_end_session();

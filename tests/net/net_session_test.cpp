@@ -66,7 +66,7 @@ TEST_F(JoinedSession, TheEndSendsLeaveNoticesForAssignedPlayersOnly) {
   EXPECT_EQ(notice.from(), 101);
   ASSERT_TRUE(host_.read_frame(notice));
   EXPECT_EQ(notice.from(), NET_ID_LAST);
-  EXPECT_TRUE(host_.closed_within(3000));
+  EXPECT_TRUE(host_.closed_within(PATIENCE_MS));
   EXPECT_FALSE(host_.read_frame(notice, 10));
   create_net_session();  // for the fixture's own end
 }

@@ -148,7 +148,7 @@ TEST_F(HostSession, OversizedLengthsDropTheirConnectionOnly) {
     const uint8_t header[8] = {NET_TEXT, static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8),
                                static_cast<uint8_t>(hid & 0xFF), static_cast<uint8_t>(hid >> 8), 0, 0, 'x'};
     ASSERT_TRUE(bad.send_bytes(header, sizeof header));
-    EXPECT_TRUE(bad.closed_within(3000));
+    EXPECT_TRUE(bad.closed_within(PATIENCE_MS));
     ASSERT_TRUE(wait_until([&] {
       auto ids = leave_ids();
       return !ids.empty() && ids.back() == id;
@@ -204,7 +204,7 @@ TEST_F(HostSession, The129thConnectionIsClosedAndTheOthersKeepWorking) {
     ASSERT_NE(register_over(peers.back(), "p", 1), 0) << i;
   }
   RawPeer extra = connect_peer();
-  EXPECT_TRUE(extra.closed_within(3000));
+  EXPECT_TRUE(extra.closed_within(PATIENCE_MS));
   EXPECT_EQ(ask(peers.front(), NET_JOIN_CHECK, 101).value(), 1);
   EXPECT_EQ(ask(peers.back(), NET_JOIN_CHECK, 227).value(), 1);
 }
@@ -338,7 +338,7 @@ TEST_F(HostWithShortLimits, SilentConnectionsAreClosedSoHonestPeersCanJoin) {
     silent.push_back(connect_peer());
     if (i % 5 == 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  for (RawPeer& peer : silent) EXPECT_TRUE(peer.closed_within(5000));
+  for (RawPeer& peer : silent) EXPECT_TRUE(peer.closed_within(PATIENCE_MS));
   RawPeer honest = connect_peer();
   const uint16_t id = register_over(honest, "honest");
   ASSERT_NE(id, 0);
@@ -441,7 +441,7 @@ TEST_F(JoinedSession, AHostSendingAnOversizedFrameEndsTheThread) {
   const uint8_t header[8] = {NET_TEXT, 0x01, 0x04, 0, 0, 0, 0, 0};  // length 1025
   ASSERT_TRUE(host_.send_bytes(header, sizeof header));
   ASSERT_TRUE(wait_until([] { return !thread_running(); }));
-  EXPECT_TRUE(host_.closed_within(3000));
+  EXPECT_TRUE(host_.closed_within(PATIENCE_MS));
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ TEST_F(Session, WithoutASessionCommandsFailAtOnceAndLeaveNothing) {
 }
 
 TEST_F(Session, HostingAgainOnThePortStartsIdsAt101) {
-  const uint16_t port = free_port();
-  ASSERT_EQ(net_host(port), 1);
+  const uint16_t port = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
+  ASSERT_NE(port, 0);
   EXPECT_EQ(net_is_running(), 1);
   EXPECT_EQ(net_register_name(String("a")), 101);
   EXPECT_EQ(net_register_name(String("b")), 102);
@@ -64,28 +64,26 @@ TEST_F(Session, HostingAgainOnThePortStartsIdsAt101) {
 }
 
 TEST_F(Session, PortsBelowOneOrWithoutLowBitsAreTheDefaultPort) {
-  const uint16_t other = free_port();
-  struct Case {
-    int32_t port;
-    uint16_t listens_on;
-  };
-  const Case cases[] = {{0, NET_DEFAULT_PORT}, {-5, NET_DEFAULT_PORT}, {65536, NET_DEFAULT_PORT},
-                        {65536 + other, other}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.port);
-    if (c.listens_on == NET_DEFAULT_PORT) {
-      RawPeer probe;
-      if (probe.connect_to(NET_DEFAULT_PORT)) GTEST_SKIP() << "something else listens on the default port";
-    }
-    ASSERT_EQ(net_host(c.port), 1);
-    RawPeer peer;
-    EXPECT_TRUE(peer.connect_to(c.listens_on));
+  // Only the low 16 bits of a port count.
+  const uint16_t other = open_on_free_port([](uint16_t p) { return net_host(65536 + p) == 1; });
+  ASSERT_NE(other, 0);
+  RawPeer peer;
+  EXPECT_TRUE(peer.connect_to(other));
+  net_end_session();
+
+  for (int32_t port : {0, -5, 65536}) {
+    SCOPED_TRACE(port);
+    RawPeer probe;
+    if (probe.connect_to(NET_DEFAULT_PORT)) GTEST_SKIP() << "something else listens on the default port";
+    ASSERT_EQ(net_host(port), 1);
+    RawPeer host;
+    EXPECT_TRUE(host.connect_to(NET_DEFAULT_PORT));
     net_end_session();
   }
 }
 
 TEST_F(Session, TextsReachTheirAddresseeAndLongOnesAreRefused) {
-  ASSERT_EQ(net_host(free_port()), 1);
+  ASSERT_NE(open_on_free_port([](uint16_t p) { return net_host(p) == 1; }), 0);
   const uint16_t ann = static_cast<uint16_t>(net_register_name(String("Ann")));
   const uint16_t bob = static_cast<uint16_t>(net_register_name(String("Bob")));
   ASSERT_NE(ann, 0);
@@ -133,8 +131,8 @@ TEST_F(Session, TwoProcessesRegisterTalkAskAndLeave) {
   });
   ASSERT_TRUE(joiner.started());
 
-  const uint16_t port = free_port();
-  ASSERT_EQ(net_host(port), 1);
+  const uint16_t port = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
+  ASSERT_NE(port, 0);
   ASSERT_EQ(net_register_name(String("Ann")), 101);
   joiner.send(std::to_string(port));
   const std::string bob = joiner.receive();
