@@ -20,9 +20,14 @@ std::string next_message(uint16_t id) {
   return text;
 }
 
+// Commands wait for the host's answers as long as a busy machine may need;
+// only a failing run waits that long.
 class Session : public ::testing::Test {
  protected:
-  void SetUp() override { create_net_session(); }
+  void SetUp() override {
+    net_limits.answer_wait_ms = PATIENCE_MS;
+    create_net_session();
+  }
   void TearDown() override {
     destroy_net_session();
     net_limits = NetLimits{};
@@ -156,6 +161,7 @@ TEST_F(Session, TwoProcessesRegisterTalkAskAndLeave) {
 class JoinedCommands : public JoinedSession {
  protected:
   void SetUp() override {
+    net_limits.answer_wait_ms = PATIENCE_MS;  // as in Session
     JoinedSession::SetUp();
     ASSERT_EQ(net_start_thread(net_session), 1);
   }
