@@ -87,13 +87,14 @@ int32_t http_get_to_file(const String& host, const String& path, int32_t port, c
   return close_write_file(out);
 }
 
-String http_get_to_string(const String& host, const String& path, int32_t port, int32_t maximum) {
+String& http_get_to_string(String& out, const String& host, const String& path, int32_t port, int32_t maximum) {
   char request[HTTP_REQUEST_SIZE];
-  if (!http_build_request(request, host.c_str(), path.c_str())) return String();
   HttpTextBody body(maximum);
-  const int32_t fetched = fetch(host.c_str(), port, request, [&body](const uint8_t* piece, int32_t size) {
-    body.add(piece, size);
-    return true;
-  });
-  return fetched ? String(body.text().c_str()) : String();
+  const bool fetched = http_build_request(request, host.c_str(), path.c_str()) &&
+                       fetch(host.c_str(), port, request, [&body](const uint8_t* piece, int32_t size) {
+                         body.add(piece, size);
+                         return true;
+                       });
+  out = fetched ? body.text().c_str() : "";
+  return out;
 }

@@ -55,5 +55,7 @@ bool http_build_request(char (&out)[HTTP_REQUEST_SIZE], const char* host, const 
 // written to a new file that replaces the old one only then: a failed fetch
 // leaves the old file, or none. "mem://" names are refused.
 int32_t http_get_to_file(const String& host, const String& path, int32_t port, const String& file);
-// The body as text; "" when the fetch failed, like the file form.
-String http_get_to_string(const String& host, const String& path, int32_t port, int32_t maximum);
+// Fills `out` with the body as text, "" when the fetch failed (like the file
+// form), and answers it. `out` is written only at the end, so it may be one of
+// the other arguments.
+String& http_get_to_string(String& out, const String& host, const String& path, int32_t port, int32_t maximum);

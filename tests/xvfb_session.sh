@@ -1,19 +1,14 @@
 #!/bin/sh
 # Starts a program built on the runtime in a real X11 window on a virtual X
-# server, optionally takes a picture of the window a given number of seconds
-# after it opened, presses a real Escape key and checks that the program ends
-# with status 0 after start-up finished and after its end sequence ("sync",
-# then the four menu-program attempts). Exit 77 (a skipped test) when
-# xvfb-run, xdotool or, for a picture, ImageMagick's import is missing.
-# When XVFB_ACTIONS holds shell commands, they run first, once the window is
-# open, with the window's id as $1 (to click or type into it).
-# Usage: xvfb_session.sh <program> [<picture file> <seconds before it>]
+# server, presses a real Escape key and checks that the program ends with
+# status 0 after start-up finished and after its end sequence ("sync", then
+# the four menu-program attempts). Exit 77 (a skipped test) when xvfb-run or
+# xdotool is missing. When XVFB_ACTIONS holds shell commands, they run first,
+# once the window is open, with the window's id as $1 (to click into it, or
+# to take pictures of it).
+# Usage: xvfb_session.sh <program>
 program=$1
-picture=${2:-}
-settle=${3:-0}
-tools="xvfb-run xdotool"
-[ -n "$picture" ] && tools="$tools import"
-for tool in $tools; do
+for tool in xvfb-run xdotool; do
   command -v $tool >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit 77; }
 done
 
@@ -30,24 +25,20 @@ xvfb-run -a -s "-screen 0 640x480x16" sh -c '
   # The window gets its name once start-up has opened the video mode.
   window=$(xdotool search --sync --name "^vesk$" | head -n 1)
   [ -n "$XVFB_ACTIONS" ] && sh -c "$XVFB_ACTIONS" actions "$window"
-  if [ -n "$2" ]; then
-    sleep "$3"
-    import -window "$window" "$2"
-  fi
   # A key that comes while start-up still runs may be taken by its first
   # frame, which does not look at quit requests: press again until the
   # program ends.
   # The program does not grab the keyboard on a PC: give the window the
-  # focus, as a click into it would.
+  # focus, as a click into it would. A busy machine may take its time.
   tries=0
-  while kill -0 $pid 2>/dev/null && [ $tries -lt 15 ]; do
+  while kill -0 $pid 2>/dev/null && [ $tries -lt 30 ]; do
     xdotool windowfocus "$window" 2>/dev/null
     xdotool key Escape
     sleep 1
     tries=$((tries + 1))
   done
   wait $pid
-' sh "$program" "$picture" "$settle"
+' sh "$program"
 status=$?
 echo "program status: $status"
 echo "requests:"

@@ -129,9 +129,12 @@ class LoopbackServer {
  private:
   void serve() {
     int fd = -1;
-    while (!stop_ && fd < 0) {
+    while (fd < 0) {
+      // One last look once asked to stop: a client that connected is seen.
+      const bool last = stop_;
       pollfd wait{listener_, POLLIN, 0};
-      if (poll(&wait, 1, 10) > 0) fd = accept(listener_, nullptr, nullptr);
+      if (poll(&wait, 1, last ? 0 : 10) > 0) fd = accept(listener_, nullptr, nullptr);
+      if (last) break;
     }
     if (fd < 0) return;
     accepted_ = true;
@@ -214,9 +217,12 @@ TEST_F(HttpGet, AnswersAreSplitAndKeptInAFileAndAString) {
       {"reset mid-body", {"HTTP/1.0 200 OK\r\n\r\nhel"}, End::reset, 0, "old", ""},
       {"silent", {"HTTP/1.0 200 OK\r\n\r\nhel"}, End::silent, 0, "old", ""},
   };
-  http_receive_timeout_ms = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Only the silent server needs the time-out to end the fetch, and its
+    // verdict is the same whenever the time-out comes; the others must never
+    // meet it, however late their server's thread runs.
+    http_receive_timeout_ms = c.end == End::silent ? 100 : 30000;
     const std::string target = path("page.txt");
     write_file(target, "old");
     {
@@ -226,14 +232,19 @@ TEST_F(HttpGet, AnswersAreSplitAndKeptInAFileAndAString) {
     EXPECT_EQ(read_file(target), c.file);
     EXPECT_EQ(files_in_folder(), 1u);  // no half-written file beside it
     LoopbackServer server(c.pieces, c.end);
-    EXPECT_STREQ(http_get_to_string(String("127.0.0.1"), String("/page"), server.port(), 100).c_str(), c.string.c_str());
+    String out("old");
+    EXPECT_EQ(&http_get_to_string(out, String("127.0.0.1"), String("/page"), server.port(), 100), &out);
+    EXPECT_STREQ(out.c_str(), c.string.c_str());
+    EXPECT_EQ(out.length, c.string.size());
   }
   EXPECT_EQ(socket_start_count(), 0);
 }
 
 TEST_F(HttpGet, TheRequestIsSentExactlyAndPortsUseTheirLow16Bits) {
   LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nx"}, LoopbackServer::End::close);
-  EXPECT_STREQ(http_get_to_string(String("127.0.0.1"), String("/dir/doc?q=1"), server.port() + 65536, 10).c_str(), "x");
+  // The result may be one of the arguments: here the path, read before the result is written.
+  String text("/dir/doc?q=1");
+  EXPECT_STREQ(http_get_to_string(text, String("127.0.0.1"), text, server.port() + 65536, 10).c_str(), "x");
   EXPECT_EQ(server.request(), "GET /dir/doc?q=1 HTTP/1.0\r\nHost:127.0.0.1\r\nAccept: */*\r\nUser-Agent: Pelvane\r\n\r\n");
 }
 
@@ -244,10 +255,12 @@ TEST_F(HttpGet, RefusedNamesAndRequestsAndFailedConnectionsWriteNothing) {
   write_file(target, "old");
   const std::string long_path(1000, 'p');
   EXPECT_EQ(http_get_to_file(String("127.0.0.1"), String(long_path.c_str()), server.port(), String(target.c_str())), 0);
-  EXPECT_STREQ(http_get_to_string(String("127.0.0.1"), String(long_path.c_str()), server.port(), 10).c_str(), "");
+  String out("old");
+  EXPECT_STREQ(http_get_to_string(out, String("127.0.0.1"), String(long_path.c_str()), server.port(), 10).c_str(), "");
   EXPECT_FALSE(server.contacted());
 
-  const uint16_t nobody = free_port();
+  const RefusingPort refusing;
+  const uint16_t nobody = refusing.port();
   EXPECT_EQ(http_get_to_file(String("127.0.0.1"), String("/"), nobody, String(target.c_str())), 0);
   EXPECT_EQ(http_get_to_file(String("bad..name.invalid"), String("/"), nobody, String(target.c_str())), 0);
   EXPECT_EQ(http_get_to_file(String("127.0.0.1"), String("/"), nobody, String(path("new.txt").c_str())), 0);

@@ -6,8 +6,8 @@
 // left silent, a peer that never reads, a slow reader and a registration
 // flood. A probe between two honest peers must keep arriving within about a
 // second throughout, memory must stay bounded, and a latecomer must still get
-// in. A second test hosts and joins a thousand times and must leave no
-// descriptor and no thread behind.
+// in. A second test hosts and joins some hundreds of times and must leave no
+// descriptor, no thread and no start of the socket layer behind.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -50,8 +50,11 @@ constexpr int BROADCASTS = 200;
 constexpr int BROADCAST_SIZE = 1000;
 constexpr int SILENT = 30;
 constexpr int FLOOD = 400;
-constexpr int PATIENCE_MS = 20000;  // for what must come; only a failing run waits this long
 constexpr int PUSHED = 10000;  // 1000-byte texts, half each for the deaf and the slow reader
+// Host-and-join rounds: each must give back all it took, and enough of them
+// show a leak that happens only now and then, yet they end well within the
+// test's time on two busy cores under a thread checker.
+constexpr int HOST_JOIN_ROUNDS = 300;
 
 using Clock = std::chrono::steady_clock;
 
@@ -155,6 +158,7 @@ class NetLoad : public ::testing::Test {
   void SetUp() override {
     net_limits.register_within_ms = 2000;
     net_limits.connections_per_address = 1024;  // every peer here comes from 127.0.0.1
+    net_limits.answer_wait_ms = PATIENCE_MS;  // the joined processes' commands, on a busy machine
     create_net_session();
   }
   void TearDown() override {
@@ -170,8 +174,8 @@ TEST_F(NetLoad, TwentyProcessesAndAHundredRawPeersUnderHostilePeers) {
     processes.push_back(std::make_unique<ForkedProcess>([i](ForkedProcess& parent) { return joined_process(parent, i); }));
     ASSERT_TRUE(processes.back()->started());
   }
-  const uint16_t port = free_port();
-  ASSERT_EQ(net_host(port), 1);
+  const uint16_t port = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
+  ASSERT_NE(port, 0);
   const long resident_before = resident_kib();
 
   std::vector<uint16_t> process_ids;
@@ -188,22 +192,31 @@ TEST_F(NetLoad, TwentyProcessesAndAHundredRawPeersUnderHostilePeers) {
     ring_ids[i] = register_over(ring[i], "r", 1);
     ASSERT_NE(ring_ids[i], 0) << i;
   }
-  RawPeer caster = connect_to_host(port), ear = connect_to_host(port), probe_out = connect_to_host(port),
-          probe_in = connect_to_host(port), deaf = connect_to_host(port, 4096), slow = connect_to_host(port, 4096),
-          flood = connect_to_host(port), garbage = connect_to_host(port), oversize = connect_to_host(port),
-          dribbler = connect_to_host(port), pusher = connect_to_host(port);
+  // Each peer registers as soon as it is connected (the host closes one that
+  // has registered nobody within its limit); the flood and the dribbler
+  // connect on their own threads.
+  RawPeer caster = connect_to_host(port);
   const uint16_t caster_id = register_over(caster, "caster");
+  RawPeer ear = connect_to_host(port);
   ASSERT_NE(register_over(ear, "ear"), 0);
+  RawPeer probe_out = connect_to_host(port);
   const uint16_t probe_out_id = register_over(probe_out, "q", 1);
+  RawPeer probe_in = connect_to_host(port);
   const uint16_t probe_in_id = register_over(probe_in, "q", 1);
+  RawPeer deaf = connect_to_host(port, 4096);
   const uint16_t deaf_id = register_over(deaf, "deaf");  // and never reads again
+  RawPeer slow = connect_to_host(port, 4096);
   const uint16_t slow_id = register_over(slow, "slow");
+  RawPeer pusher = connect_to_host(port);
   const uint16_t pusher_id = register_over(pusher, "p", 1);
   ASSERT_NE(deaf_id, 0);
   ASSERT_NE(slow_id, 0);
   ASSERT_NE(pusher_id, 0);
+  RawPeer garbage = connect_to_host(port);
   ASSERT_NE(register_over(garbage, "g", 1), 0);
+  RawPeer oversize = connect_to_host(port);
   const uint16_t oversize_id = register_over(oversize, "o", 1);
+  RawPeer flood, dribbler;
   ASSERT_NE(caster_id, 0);
   ASSERT_NE(probe_in_id, 0);
   ASSERT_NE(oversize_id, 0);
@@ -295,16 +308,20 @@ TEST_F(NetLoad, TwentyProcessesAndAHundredRawPeersUnderHostilePeers) {
       }
     }
   });
-  hostile.emplace_back([&] {  // one registration, a byte at a time
+  hostile.emplace_back([&] {  // one registration, its header and first fields a byte at a time
     NetMessage registration;
     build_registration(registration, -1, NET_ID_QUEUED, 0, 0, "dribbled");
-    for (int i = 0; i < registration.frame_size(); ++i) {
+    dribbler = connect_to_host(port);
+    constexpr int DRIBBLED = NET_HEADER_SIZE + 9;
+    for (int i = 0; i < DRIBBLED; ++i) {
       dribbler.send_bytes(registration.bytes + i, 1);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    dribbler.send_bytes(registration.bytes + DRIBBLED, registration.frame_size() - DRIBBLED);
     dribbled_id = next_register_answer(dribbler);
   });
   hostile.emplace_back([&] {  // far more registrations than one connection may hold
+    flood = connect_to_host(port);
     for (int i = 0; i < FLOOD; ++i) flood.register_player("f", 1);
     NetMessage answer;
     while (flood_ids + flood_refusals < FLOOD && flood.read_frame(answer, PATIENCE_MS)) {
@@ -366,7 +383,7 @@ TEST_F(NetLoad, TwentyProcessesAndAHundredRawPeersUnderHostilePeers) {
   EXPECT_NE(dribbled_id, 0);
   EXPECT_EQ(flood_ids, net_limits.players_per_connection);
   EXPECT_EQ(flood_refusals, FLOOD - net_limits.players_per_connection);
-  EXPECT_TRUE(oversize.closed_within(3000));
+  EXPECT_TRUE(oversize.closed_within(PATIENCE_MS));
   const std::vector<uint16_t> left = leave_ids();
   for (uint16_t dropped : {oversize_id, deaf_id, slow_id}) {
     EXPECT_NE(std::find(left.begin(), left.end(), dropped), left.end()) << dropped;
@@ -374,17 +391,17 @@ TEST_F(NetLoad, TwentyProcessesAndAHundredRawPeersUnderHostilePeers) {
   const long growth_kib = resident_kib() - resident_before;
   EXPECT_LT(growth_kib, 64 * 1024) << "resident memory grew by " << growth_kib << " KiB";
 
-  for (auto& process : processes) {
-    process->send("finish");
-    EXPECT_EQ(process->finish(), "");
-  }
+  // All at once: each may take a while to leave (a thread checker lingers at
+  // the exit of a process that still runs threads).
+  for (auto& process : processes) process->send("finish");
+  for (auto& process : processes) EXPECT_EQ(process->finish(), "");
 }
 
-TEST_F(NetLoad, AThousandHostAndJoinRoundsLeaveNoDescriptorOrThread) {
+TEST_F(NetLoad, HostAndJoinRoundsLeaveNoDescriptorOrThread) {
   ForkedProcess host([](ForkedProcess& parent) {
     std::string report;
-    const uint16_t port = free_port();
-    CHECK_IN(report, net_host(port) == 1);
+    const uint16_t port = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
+    CHECK_IN(report, port != 0);
     parent.send(std::to_string(port));
     parent.receive(600000);
     return report;
@@ -394,16 +411,18 @@ TEST_F(NetLoad, AThousandHostAndJoinRoundsLeaveNoDescriptorOrThread) {
   std::thread([] {}).join();  // a checker's own helper thread starts with the first thread
   const int threads = count_entries("/proc/self/task");
   const int descriptors = count_entries("/proc/self/fd");
-  const uint16_t own_port = free_port();
-  for (int round = 0; round < 1000; ++round) {
-    ASSERT_EQ(net_host(own_port), 1) << round;
+  const int32_t starts = socket_start_count();
+  for (int round = 0; round < HOST_JOIN_ROUNDS; ++round) {
+    ASSERT_NE(open_on_free_port([](uint16_t p) { return net_host(p) == 1; }), 0) << round;
     ASSERT_EQ(net_register_name(String("a")), 101) << round;
     ASSERT_EQ(net_join(String("127.0.0.1"), port), 1) << round;
     net_end_session();
   }
-  // At most as many: an emulator's own threads come and go.
-  EXPECT_LE(count_entries("/proc/self/task"), threads);
+  // At most as many: an emulator's own threads come and go, and a joined
+  // thread may still be listed for a moment while it leaves.
+  EXPECT_TRUE(wait_until([&] { return count_entries("/proc/self/task") <= threads; }));
   EXPECT_EQ(count_entries("/proc/self/fd"), descriptors);
+  EXPECT_EQ(socket_start_count(), starts);
   host.send("finish");
   EXPECT_EQ(host.finish(), "");
 }

@@ -67,7 +67,7 @@ TEST_F(JoinedSession, TheEndSendsLeaveNoticesForAssignedPlayersOnly) {
   EXPECT_EQ(notice.from(), 101);
   ASSERT_TRUE(host_.read_frame(notice));
   EXPECT_EQ(notice.from(), NET_ID_LAST);
-  EXPECT_TRUE(host_.closed_within(3000));
+  EXPECT_TRUE(host_.closed_within(PATIENCE_MS));
   EXPECT_FALSE(host_.read_frame(notice, 10));
   create_net_session();  // for the fixture's own end
 }
@@ -87,7 +87,8 @@ TEST_F(JoinedSession, TheEndStopsARunningThreadAndLeavesNoThreadOrDescriptor) {
   ASSERT_TRUE(host_.read_frame(frame));
   EXPECT_EQ(frame.type(), NET_REMOVE_PLAYER);
   EXPECT_EQ(frame.from(), 130);
-  EXPECT_EQ(count_entries("/proc/self/task"), threads);
+  // A joined thread may still be listed for a moment while it leaves.
+  EXPECT_TRUE(wait_until([&] { return count_entries("/proc/self/task") == threads; }));
   EXPECT_EQ(count_entries("/proc/self/fd"), descriptors - 1);  // the session's connection is gone
   create_net_session();
 }

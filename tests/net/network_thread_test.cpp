@@ -148,7 +148,7 @@ TEST_F(HostSession, OversizedLengthsDropTheirConnectionOnly) {
     const uint8_t header[8] = {NET_TEXT, static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8),
                                static_cast<uint8_t>(hid & 0xFF), static_cast<uint8_t>(hid >> 8), 0, 0, 'x'};
     ASSERT_TRUE(bad.send_bytes(header, sizeof header));
-    EXPECT_TRUE(bad.closed_within(3000));
+    EXPECT_TRUE(bad.closed_within(PATIENCE_MS));
     ASSERT_TRUE(wait_until([&] {
       auto ids = leave_ids();
       return !ids.empty() && ids.back() == id;
@@ -205,7 +205,7 @@ TEST_F(HostSession, The129thConnectionIsClosedAndTheOthersKeepWorking) {
     ASSERT_NE(register_over(peers.back(), "p", 1), 0) << i;
   }
   RawPeer extra = connect_peer();
-  EXPECT_TRUE(extra.closed_within(3000));
+  EXPECT_TRUE(extra.closed_within(PATIENCE_MS));
   EXPECT_EQ(ask(peers.front(), NET_JOIN_CHECK, 101).value(), 1);
   EXPECT_EQ(ask(peers.back(), NET_JOIN_CHECK, 227).value(), 1);
 }
@@ -372,11 +372,12 @@ TEST_F(HostSession, AReconnectingRegistrationFloodLeavesIdsForOthers) {
   EXPECT_NE(register_over(honest, "honest"), 0);
 }
 
-// A host whose limits are short enough to watch them work.
+// A host whose limits are short enough to watch them work. The time to
+// register keeps its default except where it is what is tested, so that a
+// peer kept from running on a busy machine is not dropped on its way.
 class HostWithShortLimits : public HostSession {
  protected:
   void SetUp() override {
-    net_limits.register_within_ms = 300;
     net_limits.send_stall_ms = 300;
     net_limits.outgoing_bytes = 16384;
     net_limits.players_per_connection = 4;
@@ -385,6 +386,14 @@ class HostWithShortLimits : public HostSession {
   void TearDown() override {
     HostSession::TearDown();
     net_limits = NetLimits{};
+  }
+
+  // Hosts again on a new port with these limits, which change only while no thread runs.
+  void host_again(const NetLimits& limits) {
+    net_end_session();
+    net_limits = limits;
+    port_ = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
+    ASSERT_NE(port_, 0);
   }
 
   static bool has_left(uint16_t id) {
@@ -416,9 +425,9 @@ TEST_F(HostWithShortLimits, APeerThatOverflowsOrStallsIsDroppedAndTheOthersAreSe
   // A small buffer overflows first; a huge one never does, so the stall drops.
   for (const Case& c : {Case{"overflow", 16384}, Case{"stall", 64 << 20}}) {
     SCOPED_TRACE(c.what);
-    net_end_session();  // the limits change only while no thread runs
-    net_limits.outgoing_bytes = c.outgoing_bytes;
-    ASSERT_EQ(net_host(port_), 1);
+    NetLimits limits = net_limits;
+    limits.outgoing_bytes = c.outgoing_bytes;
+    host_again(limits);
     RawPeer a = connect_peer(), b = connect_peer(), deaf;
     ASSERT_TRUE(deaf.connect_to(port_, 4096));
     const uint16_t aid = register_over(a, "a");
@@ -433,6 +442,9 @@ TEST_F(HostWithShortLimits, APeerThatOverflowsOrStallsIsDroppedAndTheOthersAreSe
 }
 
 TEST_F(HostWithShortLimits, SilentConnectionsAreClosedSoHonestPeersCanJoin) {
+  NetLimits limits = net_limits;
+  limits.register_within_ms = 300;
+  host_again(limits);
   std::vector<RawPeer> silent;
   // In small bursts: the host takes one waiting connection per pass, and a
   // full listen queue would make the next connect wait a second.
@@ -440,9 +452,16 @@ TEST_F(HostWithShortLimits, SilentConnectionsAreClosedSoHonestPeersCanJoin) {
     silent.push_back(connect_peer());
     if (i % 5 == 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  for (RawPeer& peer : silent) EXPECT_TRUE(peer.closed_within(5000));
-  RawPeer honest = connect_peer();
-  const uint16_t id = register_over(honest, "honest");
+  for (RawPeer& peer : silent) EXPECT_TRUE(peer.closed_within(PATIENCE_MS));
+  // An honest peer that was kept from running past the limit is closed as
+  // well, and comes again.
+  RawPeer honest;
+  uint16_t id = 0;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(PATIENCE_MS);
+  while (id == 0 && std::chrono::steady_clock::now() < give_up) {
+    honest = connect_peer();
+    id = register_over(honest, "honest");
+  }
   ASSERT_NE(id, 0);
   // Registered in time: kept past the limit. The host's own connection,
   // which registered nobody, is kept as well.
@@ -454,7 +473,7 @@ TEST_F(HostWithShortLimits, SilentConnectionsAreClosedSoHonestPeersCanJoin) {
 }
 
 TEST_F(HostWithShortLimits, OneConnectionRegistersAtMostItsLimitOfPlayers) {
-  RawPeer flood = connect_peer(), other = connect_peer();
+  RawPeer flood = connect_peer(), other = connect_peer();  // each may take its time to register
   for (int i = 0; i < 4; ++i) ASSERT_NE(register_over(flood, "f"), 0) << i;
   ASSERT_TRUE(flood.register_player("one too many"));
   NetMessage refusal;
@@ -568,7 +587,7 @@ TEST_F(JoinedSession, AHostSendingAnOversizedFrameEndsTheThread) {
   const uint8_t header[8] = {NET_TEXT, 0x01, 0x04, 0, 0, 0, 0, 0};  // length 1025
   ASSERT_TRUE(host_.send_bytes(header, sizeof header));
   ASSERT_TRUE(wait_until([] { return !thread_running(); }));
-  EXPECT_TRUE(host_.closed_within(3000));
+  EXPECT_TRUE(host_.closed_within(PATIENCE_MS));
 }
 
 }  // namespace

@@ -16,21 +16,69 @@
 #include <vector>
 
 #include "net/net_message.h"
+#include "net/socket_layer.h"
 
-// A port that was free a moment ago (the layer's listeners reuse addresses).
-inline uint16_t free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
+// How long a test waits for something that must happen: long enough for a
+// machine whose every core is busy, and only a failing run waits it out.
+constexpr int PATIENCE_MS = 20000;
+
+// Ports for tests that run beside other tests: a port found free may be taken
+// by the time it is used, so nothing here hands out a port that is not held.
+//
+// open_on_free_port(open): calls open(port) with candidate ports (each one the
+// system had free a moment ago) until open answers true, which it does once it
+// holds the port (hosts, listens, binds); a taken port makes it answer false
+// and the next candidate is tried, a bounded number of times. Answers the port
+// held, 0 when every candidate was taken.
+inline uint16_t open_on_free_port(const std::function<bool(uint16_t)>& open) {
+  for (int attempt = 0; attempt < 32; ++attempt) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool found = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    if (fd >= 0) close(fd);
+    if (found && open(ntohs(address.sin_port))) return ntohs(address.sin_port);
+  }
+  return 0;
 }
 
-inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000) {
+// The port of a layer socket that listens on port 0 (any port): listen first,
+// then read the port back.
+inline uint16_t slot_port(int32_t slot) {
+  IpEndpoint own{};
+  socket_local_endpoint(slot, &own);
+  return ip_endpoint_port(own);
+}
+
+// A loopback port that refuses every connection for as long as this lives: it
+// is bound but never listens, so nobody else can listen on it either.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  ~RefusingPort() { close(fd_); }
+  uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+inline bool wait_until(const std::function<bool()>& done, int timeout_ms = PATIENCE_MS) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -111,7 +159,7 @@ class RawPeer {
 
   // The next whole frame, or false when none came within the time or the
   // connection closed.
-  bool read_frame(NetMessage& out, int timeout_ms = 3000) {
+  bool read_frame(NetMessage& out, int timeout_ms = PATIENCE_MS) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
       if (buffer_.size() >= 3) {

@@ -21,9 +21,14 @@ std::string next_message(uint16_t id) {
   return text;
 }
 
+// Commands wait for the host's answers as long as a busy machine may need;
+// only a failing run waits that long.
 class Session : public ::testing::Test {
  protected:
-  void SetUp() override { create_net_session(); }
+  void SetUp() override {
+    net_limits.answer_wait_ms = PATIENCE_MS;
+    create_net_session();
+  }
   void TearDown() override {
     destroy_net_session();
     net_limits = NetLimits{};
@@ -52,8 +57,8 @@ TEST_F(Session, WithoutASessionCommandsFailAtOnceAndLeaveNothing) {
 }
 
 TEST_F(Session, HostingAgainOnThePortStartsIdsAt101) {
-  const uint16_t port = free_port();
-  ASSERT_EQ(net_host(port), 1);
+  const uint16_t port = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
+  ASSERT_NE(port, 0);
   EXPECT_EQ(net_is_running(), 1);
   EXPECT_EQ(net_register_name(String("a")), 101);
   EXPECT_EQ(net_register_name(String("b")), 102);
@@ -65,28 +70,26 @@ TEST_F(Session, HostingAgainOnThePortStartsIdsAt101) {
 }
 
 TEST_F(Session, PortsBelowOneOrWithoutLowBitsAreTheDefaultPort) {
-  const uint16_t other = free_port();
-  struct Case {
-    int32_t port;
-    uint16_t listens_on;
-  };
-  const Case cases[] = {{0, NET_DEFAULT_PORT}, {-5, NET_DEFAULT_PORT}, {65536, NET_DEFAULT_PORT},
-                        {65536 + other, other}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.port);
-    if (c.listens_on == NET_DEFAULT_PORT) {
-      RawPeer probe;
-      if (probe.connect_to(NET_DEFAULT_PORT)) GTEST_SKIP() << "something else listens on the default port";
-    }
-    ASSERT_EQ(net_host(c.port), 1);
-    RawPeer peer;
-    EXPECT_TRUE(peer.connect_to(c.listens_on));
+  // Only the low 16 bits of a port count.
+  const uint16_t other = open_on_free_port([](uint16_t p) { return net_host(65536 + p) == 1; });
+  ASSERT_NE(other, 0);
+  RawPeer peer;
+  EXPECT_TRUE(peer.connect_to(other));
+  net_end_session();
+
+  for (int32_t port : {0, -5, 65536}) {
+    SCOPED_TRACE(port);
+    RawPeer probe;
+    if (probe.connect_to(NET_DEFAULT_PORT)) GTEST_SKIP() << "something else listens on the default port";
+    ASSERT_EQ(net_host(port), 1);
+    RawPeer host;
+    EXPECT_TRUE(host.connect_to(NET_DEFAULT_PORT));
     net_end_session();
   }
 }
 
 TEST_F(Session, TextsReachTheirAddresseeAndLongOnesAreRefused) {
-  ASSERT_EQ(net_host(free_port()), 1);
+  ASSERT_NE(open_on_free_port([](uint16_t p) { return net_host(p) == 1; }), 0);
   const uint16_t ann = static_cast<uint16_t>(net_register_name(String("Ann")));
   const uint16_t bob = static_cast<uint16_t>(net_register_name(String("Bob")));
   ASSERT_NE(ann, 0);
@@ -134,8 +137,8 @@ TEST_F(Session, TwoProcessesRegisterTalkAskAndLeave) {
   });
   ASSERT_TRUE(joiner.started());
 
-  const uint16_t port = free_port();
-  ASSERT_EQ(net_host(port), 1);
+  const uint16_t port = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
+  ASSERT_NE(port, 0);
   ASSERT_EQ(net_register_name(String("Ann")), 101);
   joiner.send(std::to_string(port));
   const std::string bob = joiner.receive();
@@ -176,8 +179,8 @@ TEST_F(Session, AGoodbyeSentJustBeforeTheEndArrivesBeforeItsSenderLeaves) {
     }));
     ASSERT_TRUE(leavers.back()->started());
   }
-  const uint16_t port = free_port();
-  ASSERT_EQ(net_host(port), 1);
+  const uint16_t port = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
+  ASSERT_NE(port, 0);
   const auto ann = static_cast<uint16_t>(net_register_name(String("Ann")));
   ASSERT_NE(ann, 0);
   for (int i = 0; i < LEAVERS; ++i) {
@@ -193,7 +196,7 @@ TEST_F(Session, AGoodbyeSentJustBeforeTheEndArrivesBeforeItsSenderLeaves) {
         if (std::to_string(left) == me) return true;
       }
       return false;
-    }, 20000));
+    }));
     EXPECT_EQ(std::string(net_get_message(ann).c_str()), "bye " + std::to_string(i));
     EXPECT_EQ(std::string(net_get_message(ann).c_str()), "");
   }
@@ -203,6 +206,7 @@ TEST_F(Session, AGoodbyeSentJustBeforeTheEndArrivesBeforeItsSenderLeaves) {
 class JoinedCommands : public JoinedSession {
  protected:
   void SetUp() override {
+    net_limits.answer_wait_ms = PATIENCE_MS;  // as in Session
     JoinedSession::SetUp();
     ASSERT_EQ(net_start_thread(net_session), 1);
   }

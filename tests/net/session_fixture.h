@@ -64,12 +64,12 @@ class HostSession : public ::testing::Test {
  protected:
   void SetUp() override {
     create_net_session();
-    port_ = free_port();
     NetSession* s = net_session;
     net_start_sockets(s);
     s->is_host = 1;
-    s->listen_slot = listen_tcp(port_);
+    s->listen_slot = listen_tcp(0);
     ASSERT_GE(s->listen_slot, 0);
+    port_ = slot_port(s->listen_slot);
     s->connection_slot = connect_tcp(loopback_endpoint(port_));
     ASSERT_GE(s->connection_slot, 0);
     ASSERT_EQ(net_start_thread(s), 1);
@@ -116,19 +116,17 @@ class JoinedSession : public ::testing::Test {
  protected:
   void SetUp() override {
     create_net_session();
-    const uint16_t port = free_port();
     host_listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    int on = 1;
-    setsockopt(host_listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(bind(host_listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(host_listener_, 4), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(host_listener_, reinterpret_cast<sockaddr*>(&address), &length), 0);
     NetSession* s = net_session;
     net_start_sockets(s);
-    s->connection_slot = connect_tcp(loopback_endpoint(port));
+    s->connection_slot = connect_tcp(loopback_endpoint(ntohs(address.sin_port)));
     ASSERT_GE(s->connection_slot, 0);
     host_ = RawPeer(accept(host_listener_, nullptr, nullptr));
     ASSERT_GE(host_.fd(), 0);

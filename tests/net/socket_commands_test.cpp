@@ -24,9 +24,9 @@ class SocketCommands : public ::testing::Test {
 
   // A connection accepted through the commands, with a plain socket at the far end.
   int32_t accept_one(RawPeer& raw, int32_t* address = nullptr) {
-    const uint16_t port = free_port();
-    const int32_t listener = sock_listen(port);
-    EXPECT_GE(listener, 0);
+    int32_t listener = -1;
+    const uint16_t port = open_on_free_port([&](uint16_t p) { return (listener = sock_listen(p)) >= 0; });
+    EXPECT_NE(port, 0);
     EXPECT_TRUE(raw.connect_to(port));
     int32_t slot = -1;
     EXPECT_TRUE(wait_until([&] { return (slot = sock_accept(listener, address)) >= 0; }));
@@ -109,9 +109,11 @@ TEST_F(SocketCommands, AddressesAreOneIntegerFirstOctetHighest) {
 }
 
 TEST_F(SocketCommands, TcpAndUdpCarryTheStringsBytes) {
-  const uint16_t port = free_port();
-  const int32_t listener = sock_listen(port + 65536);  // the low 16 bits are the port
-  ASSERT_GE(listener, 0);
+  int32_t listener = -1;
+  const uint16_t port = open_on_free_port([&](uint16_t p) {
+    return (listener = sock_listen(p + 65536)) >= 0;  // the low 16 bits are the port
+  });
+  ASSERT_NE(port, 0);
   const int32_t client = sock_connect(String("127.0.0.1"), port);
   ASSERT_GE(client, 0);
   int32_t server = -1;
@@ -123,10 +125,10 @@ TEST_F(SocketCommands, TcpAndUdpCarryTheStringsBytes) {
   ASSERT_TRUE(wait_until([&] { return sock_recv_string(server, out, 16) == 3; }));
   EXPECT_STREQ(out.c_str(), "a\x01z");
 
-  const uint16_t udp_port = free_port();
-  const int32_t receiver = sock_open_udp(udp_port);
+  int32_t receiver = -1;
+  const uint16_t udp_port = open_on_free_port([&](uint16_t p) { return (receiver = sock_open_udp(p)) >= 0; });
+  ASSERT_NE(udp_port, 0);
   const int32_t sender = sock_open_udp(0);
-  ASSERT_GE(receiver, 0);
   ASSERT_GE(sender, 0);
   EXPECT_EQ(sock_send(sender, String("ping")), -1);               // UDP needs a destination
   EXPECT_EQ(sock_send_to(sender, String("ping"), 0, 0), -1);      // and not the zero one
@@ -169,8 +171,8 @@ TEST_F(SocketCommands, ALongSendReachesASlowReaderWholeAndAPeerThatNeverReadsIsG
 }
 
 TEST_F(SocketCommands, ErrorTextAndLocalAddresses) {
-  const int32_t listener = sock_listen(free_port());
-  ASSERT_GE(listener, 0);
+  int32_t listener = -1;
+  ASSERT_NE(open_on_free_port([&](uint16_t p) { return (listener = sock_listen(p)) >= 0; }), 0);
   EXPECT_EQ(sock_accept(listener, nullptr), -1);
   EXPECT_EQ(std::string(sock_error_text().c_str()).rfind("11 ", 0), 0u);
 

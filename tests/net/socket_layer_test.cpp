@@ -26,17 +26,16 @@ struct Pair {
 
 Pair make_pair() {
   Pair pair;
-  const uint16_t port = free_port();
-  pair.listener = listen_tcp(port);
+  pair.listener = listen_tcp(0);
   EXPECT_GE(pair.listener, 0);
-  EXPECT_TRUE(pair.raw.connect_to(port));
+  EXPECT_TRUE(pair.raw.connect_to(slot_port(pair.listener)));
   EXPECT_TRUE(wait_until([&] { return (pair.slot = accept_tcp(pair.listener, nullptr)) >= 0; }));
   return pair;
 }
 
 // Runs first: the table is not set up before the first start.
 TEST(SocketLayer, NothingOpensBeforeTheFirstStartAndStopsDoNothing) {
-  EXPECT_EQ(listen_tcp(free_port()), -1);
+  EXPECT_EQ(listen_tcp(0), -1);
   EXPECT_EQ(socket_last_error(), ENOMEM);
   EXPECT_EQ(open_udp(0), -1);
   EXPECT_EQ(socket_last_error(), ENOMEM);
@@ -214,7 +213,7 @@ TEST(SocketLayer, ABlockingReceiveEndsAtItsTimeOutAndSlotsKnowTheirOwnEnd) {
 
 TEST(SocketLayer, AcceptWithNobodyWaitingOrOnUdp) {
   init_sockets();
-  const int32_t listener = listen_tcp(free_port());
+  const int32_t listener = listen_tcp(0);
   ASSERT_GE(listener, 0);
   EXPECT_EQ(accept_tcp(listener, nullptr), -1);
   EXPECT_EQ(socket_last_error(), EAGAIN);
@@ -226,9 +225,9 @@ TEST(SocketLayer, AcceptWithNobodyWaitingOrOnUdp) {
 
 TEST(SocketLayer, AcceptReportsThePeerAndListenersReuseTheirPort) {
   init_sockets();
-  const uint16_t port = free_port();
-  int32_t listener = listen_tcp(port);
+  int32_t listener = listen_tcp(0);
   ASSERT_GE(listener, 0);
+  const uint16_t port = slot_port(listener);
   RawPeer raw;
   ASSERT_TRUE(raw.connect_to(port));
   IpEndpoint peer{};
@@ -245,10 +244,10 @@ TEST(SocketLayer, AcceptReportsThePeerAndListenersReuseTheirPort) {
 
 TEST(SocketLayer, UdpNeedsADestinationAndCarriesDatagrams) {
   init_sockets();
-  const uint16_t port = free_port();
-  const int32_t receiver = open_udp(port);
+  int32_t receiver = -1;
+  const uint16_t port = open_on_free_port([&](uint16_t p) { return (receiver = open_udp(p)) >= 0; });
+  ASSERT_NE(port, 0);
   const int32_t sender = open_udp(0);
-  ASSERT_GE(receiver, 0);
   ASSERT_GE(sender, 0);
   IpEndpoint none{0, 0};
   EXPECT_EQ(send_socket(sender, "ping", 4, nullptr), -1);

@@ -28,7 +28,11 @@ TEST(Threads, JoinableThreadPassesItsResultBack) {
 
 TEST(Threads, DetachedThreadAnswersZeroAndRuns) {
   EXPECT_EQ(start_thread(mark_ran, nullptr, 0), 0);
-  for (int i = 0; i < 2000 && !detached_ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // However late the new thread runs: only a failing run waits out the bound.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!detached_ran && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_EQ(detached_ran, 1);
 }
 

@@ -18,15 +18,27 @@
 
 namespace {
 
-// Polls until the condition holds or two seconds have passed.
+// Polls until the condition holds or twenty seconds have passed: the mixer's
+// thread may run late on a busy machine, and only a failing run waits it out.
 template <class Condition>
 bool eventually(Condition condition) {
-  for (int i = 0; i < 200; ++i) {
-    if (condition()) return true;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return condition();
+  return true;
 }
+
+// Holds the mixer still: while the audio is locked no sound moves on, so a
+// 50 ms sound just started is still playing however late this thread runs.
+class MixerHeld {
+ public:
+  MixerHeld() { SDL_LockAudio(); }
+  ~MixerHeld() { SDL_UnlockAudio(); }
+  MixerHeld(const MixerHeld&) = delete;
+  MixerHeld& operator=(const MixerHeld&) = delete;
+};
 
 class Sound : public TempFolderTest {
  protected:
@@ -72,6 +84,7 @@ TEST_F(Sound, PlayVolumesAndHandles) {
   // Slots above 127 are slot 127; the pan changes nothing audible.
   load_sound("ting.wav", 300, 0);
   ASSERT_NE(sound_slots[127].effect, nullptr);
+  const MixerHeld held;
   for (const float pan : {0.0f, -7.0f, 7.0f, NAN}) {
     const int32_t handle = play_sound(200, pan, 1.0f);
     ASSERT_GE(handle, 0);
@@ -91,9 +104,13 @@ TEST_F(Sound, EmptyAndNegativeSlots) {
 
 TEST_F(Sound, APlayingSoundEnds) {
   load_sound("ting.wav", 4, 0);
-  const int32_t handle = play_sound(4, 0.0f, 1.0f);
-  ASSERT_GE(handle, 0);
-  EXPECT_EQ(is_sound_playing(handle), 1);
+  int32_t handle = -1;
+  {
+    const MixerHeld held;
+    handle = play_sound(4, 0.0f, 1.0f);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(is_sound_playing(handle), 1);
+  }
   EXPECT_TRUE(eventually([&] { return is_sound_playing(handle) == 0; }));
 }
 
@@ -113,6 +130,7 @@ TEST_F(Sound, FilesAreFoundRegardlessOfCaseAndAFailedLoadEmptiesTheSlot) {
 
 TEST_F(Sound, StopAllSoundsKeepsTheEffects) {
   load_sound("ting.wav", 5, 0);
+  const MixerHeld held;  // the first sound must not end before the second starts
   const int32_t a = play_sound(5, 0.0f, 1.0f);
   const int32_t b = play_sound(5, 0.0f, 1.0f);
   ASSERT_GE(a, 0);
@@ -124,10 +142,13 @@ TEST_F(Sound, StopAllSoundsKeepsTheEffects) {
 }
 
 TEST_F(Sound, MusicPlaysOnceOrForever) {
-  PLAYMUSIC("ting.wav", 0);
-  ASSERT_NE(current_music, nullptr);
-  EXPECT_EQ(Mix_VolumeMusic(-1), 128);
-  EXPECT_EQ(is_music_playing(), 1);
+  {
+    const MixerHeld held;
+    PLAYMUSIC("ting.wav", 0);
+    ASSERT_NE(current_music, nullptr);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 128);
+    EXPECT_EQ(is_music_playing(), 1);
+  }
   EXPECT_TRUE(eventually([] { return is_music_playing() == 0; }));
 
   for (const int32_t loop : {1, -5}) {

@@ -47,7 +47,11 @@ TEST_F(SoundOutput, EffectsArePlayedAtTheirVolume) {
     load_sound("ting.wav", 1, 0);
     const int32_t handle = play_sound(1, 0.0f, c.volume);
     ASSERT_GE(handle, 0);
-    for (int i = 0; i < 400 && is_sound_playing(handle); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The driver writes as fast as its thread runs; only a failing run waits out the bound.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (is_sound_playing(handle) && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_EQ(is_sound_playing(handle), 0);
     delete[] sound_slots;
     sound_slots = nullptr;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 TEST(PlatformClock, FakeClockAdvancesOnSleepAndPerRead) {
@@ -21,9 +23,13 @@ TEST(PlatformClock, FakeClockAdvancesOnSleepAndPerRead) {
 
 TEST(PlatformClock, RealClockCountsFromItsStartAndSleeps) {
   platform_use_real_clock();
+  // The first reading is at most the time that has passed since the start,
+  // however long this thread was kept from running in between.
+  const auto started = std::chrono::steady_clock::now();
   platform_clock_start();
   const uint32_t before = platform_ticks_ms();
-  EXPECT_LT(before, 50u);
+  const auto since = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  EXPECT_LE(static_cast<int64_t>(before), since.count());
   platform_sleep_ns(20000000);
   EXPECT_GE(platform_ticks_ms() - before, 20u);
 }
