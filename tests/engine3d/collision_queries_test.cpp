@@ -65,6 +65,14 @@ class CollisionQueries : public testing::Test {
   std::unique_ptr<Rainbows3D> scene = std::make_unique<Rainbows3D>(nullptr);
 };
 
+// `copy` becomes `frame` with a bounding sphere that rejects nothing: what
+// the queries answer from the triangles alone.
+void copy_unbounded(MeshFrame& copy, const MeshFrame& frame) {
+  copy.assign(frame);
+  copy.radius = INFINITY;
+  std::copy(frame.centre, frame.centre + 3, copy.centre);
+}
+
 enum class Shape { sphere, box, ray, cone };
 
 // A query in the cube's own coordinates: a point (centre, origin or apex),
@@ -248,9 +256,7 @@ TEST_F(CollisionQueries, BoundingTestsAgreeWithTheTrianglesOnRandomQueries) {
   build_octahedron(*scene, 5);
   const MeshFrame& bounded = scene->slots.data[5].objects.data[0].frames.data[0];
   MeshFrame unbounded;
-  unbounded.assign(bounded);
-  unbounded.radius = INFINITY;
-  std::copy(bounded.centre, bounded.centre + 3, unbounded.centre);
+  copy_unbounded(unbounded, bounded);
   float inverse[16];
   std::copy(IDENTITY, IDENTITY + 16, inverse);
   scene->add_rotation(30, 1, 1, 0);
@@ -290,9 +296,7 @@ TEST_F(CollisionQueries, ConeBoundingTestAgreesUnderScaledTransforms) {
   build_octahedron(*scene, 5);
   const MeshFrame& bounded = scene->slots.data[5].objects.data[0].frames.data[0];
   MeshFrame unbounded;
-  unbounded.assign(bounded);
-  unbounded.radius = INFINITY;
-  std::copy(bounded.centre, bounded.centre + 3, unbounded.centre);
+  copy_unbounded(unbounded, bounded);
 
   std::mt19937 random(11);
   const auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };

@@ -12,6 +12,17 @@ namespace {
 
 std::string text_of(const NetMessage& message) { return {message.text(), message.length()}; }
 
+// Two registered peers send each other a text, and each reads the other's.
+void exchange_texts(RawPeer& a, uint16_t aid, RawPeer& b, uint16_t bid) {
+  ASSERT_TRUE(a.send_frame(NET_TEXT, bid, aid, "a>b", 3));
+  ASSERT_TRUE(b.send_frame(NET_TEXT, aid, bid, "b>a", 3));
+  NetMessage got;
+  ASSERT_TRUE(b.read_frame(got));
+  EXPECT_EQ(text_of(got), "a>b");
+  ASSERT_TRUE(a.read_frame(got));
+  EXPECT_EQ(text_of(got), "b>a");
+}
+
 TEST_F(HostSession, RegistrationIdsGoBackOverTheirOwnConnections) {
   RawPeer a = connect_peer();
   RawPeer b = connect_peer();
@@ -105,13 +116,7 @@ TEST_F(HostSession, APeerThatClosesTakesAllItsPlayersWithIt) {
   EXPECT_EQ(leave_ids(), (std::vector<uint16_t>{first, second}));
 
   // The last peer moved into the gone peer's place; both are still served.
-  ASSERT_TRUE(b.send_frame(NET_TEXT, cid, bob, "b>c", 3));
-  ASSERT_TRUE(c.send_frame(NET_TEXT, bob, cid, "c>b", 3));
-  NetMessage got;
-  ASSERT_TRUE(c.read_frame(got));
-  EXPECT_EQ(text_of(got), "b>c");
-  ASSERT_TRUE(b.read_frame(got));
-  EXPECT_EQ(text_of(got), "c>b");
+  exchange_texts(b, bob, c, cid);
 }
 
 TEST_F(HostSession, IdsStopAtFEFFAndRefusalsAreAnsweredWithIdZero) {
@@ -345,13 +350,7 @@ TEST_F(HostSession, OneMachineCannotFillThePeerTable) {
   const uint16_t bid = register_over(b, "b");
   ASSERT_NE(aid, 0);
   ASSERT_NE(bid, 0);
-  ASSERT_TRUE(a.send_frame(NET_TEXT, bid, aid, "a>b", 3));
-  ASSERT_TRUE(b.send_frame(NET_TEXT, aid, bid, "b>a", 3));
-  NetMessage got;
-  ASSERT_TRUE(b.read_frame(got));
-  EXPECT_EQ(text_of(got), "a>b");
-  ASSERT_TRUE(a.read_frame(got));
-  EXPECT_EQ(text_of(got), "b>a");
+  exchange_texts(a, aid, b, bid);
 }
 
 TEST_F(HostSession, AReconnectingRegistrationFloodLeavesIdsForOthers) {
