@@ -35,13 +35,9 @@ void assign_display_lists(GrowableArray<int32_t>& ids, int32_t n) {
   const int32_t missing = n - ids.count;
   if (missing == 0) return;
   const int32_t first = alloc_display_lists(missing);
-  if (render_state.list_count - first < missing) {
-    // The pipeline added nothing: its numbers from `first` on are the next
-    // mesh's. The slots past count, which a compile may still read, name no
-    // list, so nothing is recorded into another mesh's list.
-    for (int32_t i = ids.count; i < n; ++i) ids.data[i] = -1;
-    return;
-  }
+  // The pipeline added nothing: its numbers from `first` on are the next
+  // mesh's, so the mesh keeps only the lists it has.
+  if (render_state.list_count - first < missing) return;
   for (int32_t i = 0; i < missing; ++i) ids.data[ids.count++] = first + i;
   // Given-back numbers from before a reset of the pipeline may now name the
   // new lists: they go.

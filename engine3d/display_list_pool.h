@@ -13,8 +13,8 @@
 // then given-back ones, then new ones; lists it no longer needs are given
 // back. An id that no longer names a pipeline list (the pipeline freed them
 // all) is not used again. When the pipeline cannot add the lists still
-// missing, `ids` keeps only those it has (count below n; a frame without a
-// list draws nothing) and its slots from count to n hold -1.
+// missing, `ids` keeps only those it has (count below n): the frames past
+// count are neither recorded nor drawn.
 void assign_display_lists(GrowableArray<int32_t>& ids, int32_t n);
 
 // Gives every list of `ids` back; `ids` is left empty.

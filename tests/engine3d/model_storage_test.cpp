@@ -93,7 +93,7 @@ TEST(ModelStorage, TextModelsPastTheirBudgetFailAsOutOfMemory) {
     auto mesh = std::make_unique<MeshObjectX>();
     std::string printed;
     EXPECT_EQ(load(*mesh, text, &printed), c.answer) << c.corners << " x " << c.frames;
-    EXPECT_EQ(model_units(*mesh) <= model_unit_budget(static_cast<int64_t>(text.size())), true);
+    EXPECT_LE(model_units(*mesh), model_unit_budget(static_cast<int64_t>(text.size())));
     if (c.answer == 0) {
       EXPECT_EQ(printed.rfind("# malloc error\nmem://", 0), 0u) << printed;
       EXPECT_EQ(mesh->frames.count, 0);
