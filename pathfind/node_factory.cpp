@@ -1,17 +1,14 @@
 #include "pathfind/node_factory.h"
 
-#include <new>
-
 #include "pathfind/allocate_array.h"
 
 NodeFactory::~NodeFactory() { release(); }
 
 void NodeFactory::release() {
-  if (nodes != nullptr) {
-    for (int32_t i = count - 1; i >= 0; --i) delete nodes[i];
-    delete[] nodes;
-  }
+  delete[] nodes;
+  delete[] block;
   nodes = nullptr;
+  block = nullptr;
   count = 0;
 }
 
@@ -19,16 +16,15 @@ int32_t NodeFactory::reset(int32_t new_count) {
   if (new_count <= 0) return 0;
   release();
   used = 0;
+  // One block for all the nodes: a million separate allocations cost more
+  // than the search that uses them.
   nodes = allocate_array<Node*>(static_cast<uint64_t>(new_count));
-  if (nodes == nullptr) return 0;
-  for (int32_t i = 0; i < new_count; ++i) {
-    nodes[i] = new (std::nothrow) Node{};
-    if (nodes[i] == nullptr) {
-      count = i;
-      release();
-      return 0;
-    }
+  block = nodes != nullptr ? allocate_array<Node>(static_cast<uint64_t>(new_count)) : nullptr;
+  if (block == nullptr) {
+    release();
+    return 0;
   }
+  for (int32_t i = 0; i < new_count; ++i) nodes[i] = block + i;
   count = new_count;
   return 1;
 }

@@ -1,9 +1,12 @@
 // The search node and the pool that hands nodes out.
 //
-// Every node of a search is allocated when the pool is reset (once per
-// planner set-up); a search only takes nodes, in order, and the owner gives
-// them back by count, all at once, so the next search starts again from
-// nodes[0]. Nothing is allocated while a search runs.
+// Every node of a search is had when the pool is reset (once per planner
+// set-up), all in one block: `nodes[i]` points at the block's i-th node. A
+// search only takes nodes, in order, and the owner gives them back by count,
+// all at once, so the next search starts again from nodes[0]. Nothing is
+// allocated while a search runs. The block is left uninitialised: a node is
+// written when it is taken, so a search touches only the memory of the nodes
+// it takes.
 #pragma once
 
 #include <cstdint>
@@ -39,4 +42,6 @@ class NodeFactory {
 
  private:
   void release();
+
+  Node* block = nullptr;  // the nodes themselves; nodes[] points into it
 };

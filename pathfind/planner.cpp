@@ -25,7 +25,7 @@ Planner::Planner() = default;
 Planner::~Planner() {
   reset();
   delete[] cost_grid;
-  delete[] cells;
+  std::free(cells);
 }
 
 int32_t Planner::setup(const PlannerParams& p) {
@@ -61,9 +61,10 @@ int32_t Planner::setup(const PlannerParams& p) {
   if (open_list.set_up(p.open_capacity != 0 ? static_cast<uint32_t>(p.open_capacity) : n) == 0) return 0;
   closed_set.resize(static_cast<uint32_t>(p.hash_bits));
   if (closed_set.buckets == nullptr) return 0;
-  cells = allocate_array<CellEntry>(n);
+  // Entries of stamp 0 belong to no search: the index starts valid without
+  // a pass over it.
+  cells = allocate_zeroed_array<CellEntry>(n);
   if (cells == nullptr) return 0;
-  for (uint32_t i = 0; i < n; ++i) cells[i] = CellEntry{nullptr, 0, 0, 0};
   search_stamp = 1;
 
   params = p;
@@ -78,7 +79,7 @@ void Planner::release_grid() {
   if (cost_grid == nullptr) return;
   delete[] cost_grid;
   cost_grid = nullptr;
-  delete[] cells;
+  std::free(cells);
   cells = nullptr;
   params = PlannerParams{};
   result = nullptr;

@@ -167,7 +167,16 @@ TEST(Planner, SetupAnswersZeroWhenAnyAllocationFails) {
   const int64_t before = allocation_log.count;
   ASSERT_EQ(planner.setup(grid.params), 1);
   const int64_t allocations = allocation_log.count - before;
-  EXPECT_GE(allocations, 6 + 5);  // a node per cell and the containers
+  // The normalised grid, the pool's pointers and its one block of nodes, the
+  // open list's two stores and the buckets, however many cells there are.
+  EXPECT_EQ(allocations, 6);
+  {
+    Grid larger(64, 64, std::vector<double>(64 * 64, 1.0), 0, 0, 63, 63);
+    AStarPlanner other;
+    const int64_t start = allocation_log.count;
+    ASSERT_EQ(other.setup(larger.params), 1);
+    EXPECT_EQ(allocation_log.count - start, allocations);
+  }
   for (int64_t k = 1; k <= allocations; ++k) {
     SCOPED_TRACE(k);
     allocation_log.fail_in = k;
