@@ -150,6 +150,48 @@ TEST(PngReader, EveryKindOfPictureReadsAs8BitRgba) {
   }
 }
 
+// Rows wider than a few pixels, of an odd width, land whole and in place for
+// every kind the rows are converted from, against a pixel-by-pixel expansion.
+TEST(PngReader, WideRowsConvertPixelForPixel) {
+  struct Kind {
+    const char* what;
+    int colour_type, depth;
+    uint32_t key;
+  };
+  const Kind kinds[] = {{"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8, 0x8000FF},
+                        {"RGB keyed", PNG_COLOR_TYPE_RGB, 8, 0x030201},
+                        {"RGB", PNG_COLOR_TYPE_RGB, 8, kNoKeyColour},
+                        {"16-bit RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 16, kNoKeyColour},
+                        {"gray", PNG_COLOR_TYPE_GRAY, 8, 0}};
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    TestPng png;
+    png.width = 37;
+    png.height = 5;
+    png.colour_type = kind.colour_type;
+    png.depth = kind.depth;
+    for (int i = 0; i < png.width * png.height * png.channels(); ++i) {
+      // Every fifth pixel of the RGB picture is its key colour.
+      const int pixel = i / png.channels(), channel = i % png.channels();
+      const int v = kind.key == 0x030201 && pixel % 5 == 0 ? channel + 1 : (i * 59 + 7) % 256;
+      png.samples.push_back(kind.depth == 16 ? v << 8 | (i & 255) : v);
+    }
+    std::vector<int> expected;
+    for (int pixel = 0; pixel < png.width * png.height; ++pixel) {
+      std::vector<int> rgba;
+      for (int c = 0; c < png.channels(); ++c) rgba.push_back(png.samples[pixel * png.channels() + c] >> (kind.depth - 8));
+      if (rgba.size() == 1) rgba = {rgba[0], rgba[0], rgba[0]};
+      if (rgba.size() == 3) rgba.push_back(255);
+      if (png.channels() == 3 && static_cast<uint32_t>(rgba[0] | rgba[1] << 8 | rgba[2] << 16) == kind.key)
+        rgba = {0, 0, 0, 0};
+      expected.insert(expected.end(), rgba.begin(), rgba.end());
+    }
+    int32_t answer;
+    EXPECT_EQ(load(png.bytes(), kind.key, &answer), expected);
+    EXPECT_EQ(answer, 1);
+  }
+}
+
 TEST(PngReader, InterlacedReadsLikePlain) {
   TestPng png;
   png.width = 11;
