@@ -8,6 +8,10 @@
 // SDL's blend is its RLE-accelerated blit with per-surface alpha 128 and a
 // colour key) and rotation of 16, 32 and 64 pixel sprites. Every benchmark
 // ends with a checksum of the canvas, so no drawing can be left out.
+//
+// Each SDL benchmark compares the screen it drew with our canvas of the same
+// work: equal pixel for pixel, but for the blend, whose halves round
+// otherwise than ours (at most one step a channel). Then its ratio line.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -15,8 +19,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "picture_agreement.h"
+#include "ratio_lines.h"
 #include "runtime/media/canvas.h"
 #include "runtime/media/image16.h"
 
@@ -98,6 +106,9 @@ void report(benchmark::State& state, uint64_t sum, int64_t pixels_per_iteration)
                                                                          benchmark::Counter::kInvert);
 }
 
+// Our last canvas of each benchmark, for the SDL benchmark of the same work.
+std::map<std::string, Picture> our_pictures;
+
 // The project's sprites on the global canvas.
 struct Scene {
   Image16 background, tile, opaque_tile, glyph;
@@ -113,6 +124,7 @@ struct Scene {
     fill_image(glyph, 8, 16, glyph_pixels(), true);
   }
   uint64_t sum() const { return checksum(canvas.color_buffer, static_cast<size_t>(canvas.pixel_count)); }
+  static Picture picture() { return Picture(canvas.color_buffer, canvas.color_buffer + canvas.pixel_count); }
 };
 
 void BM_Frame(benchmark::State& state) {
@@ -123,10 +135,11 @@ void BM_Frame(benchmark::State& state) {
     for (const Position& p : scene.glyphs) scene.glyph.blit(p.x, p.y, 0, 0, 8, 16);
     benchmark::ClobberMemory();
   }
+  our_pictures["frame"] = Scene::picture();
   report(state, scene.sum(), 320 * 240 + TILES * TILE * TILE + GLYPHS * 8 * 16);
 }
 
-void BM_Tiles(benchmark::State& state, bool keyed, int16_t alpha) {
+void BM_Tiles(benchmark::State& state, const std::string& name, bool keyed, int16_t alpha) {
   Scene scene;
   scene.background.copy_to_canvas();
   canvas.set_alpha(alpha);
@@ -135,7 +148,12 @@ void BM_Tiles(benchmark::State& state, bool keyed, int16_t alpha) {
     for (const Position& p : scene.tiles) tile.blit(p.x, p.y, 0, 0, TILE, TILE);
     benchmark::ClobberMemory();
   }
+  // The picture compared is one pass over the background: blends drawn over
+  // and over approach the tile each by its own rounding.
+  scene.background.copy_to_canvas();
+  for (const Position& p : scene.tiles) tile.blit(p.x, p.y, 0, 0, TILE, TILE);
   canvas.set_alpha(0);
+  our_pictures[name] = Scene::picture();
   report(state, scene.sum(), TILES * TILE * TILE);
 }
 
@@ -189,14 +207,23 @@ struct SdlScene {
     SDL_Rect at{static_cast<Sint16>(p.x), static_cast<Sint16>(p.y), 0, 0};
     SDL_BlitSurface(source, nullptr, screen, &at);
   }
-  uint64_t sum() const {
-    std::vector<uint16_t> rows(320 * 240);
+  Picture picture() const {
+    Picture rows(320 * 240);
     for (int y = 0; y < 240; ++y) std::memcpy(&rows[static_cast<size_t>(y * 320)], static_cast<uint8_t*>(screen->pixels) + y * screen->pitch, 640);
+    return rows;
+  }
+  uint64_t sum() const {
+    const Picture rows = picture();
     return checksum(rows.data(), rows.size());
+  }
+  // Our canvas of the same work against this screen: every pixel within
+  // `steps` of ours.
+  void judge(const std::string& ratio_name, const std::string& ours, int steps) const {
+    judge_pictures(ratio_name, our_pictures[ours], picture(), PictureTolerance{std::nullopt, steps, 0.0});
   }
 };
 
-void BM_SdlFrame(benchmark::State& state, Uint32 key_flags) {
+void BM_SdlFrame(benchmark::State& state, const std::string& ratio_name, Uint32 key_flags) {
   Scene scene;
   SdlScene sdl(scene, key_flags);
   for (auto _ : state) {
@@ -205,32 +232,86 @@ void BM_SdlFrame(benchmark::State& state, Uint32 key_flags) {
     for (const Position& p : sdl.glyphs) sdl.draw(sdl.glyph, p);
     benchmark::ClobberMemory();
   }
+  sdl.judge(ratio_name, "frame", 0);
   report(state, sdl.sum(), 320 * 240 + TILES * TILE * TILE + GLYPHS * 8 * 16);
 }
 
-void BM_SdlTiles(benchmark::State& state, bool keyed, Uint32 key_flags, Uint32 alpha_flags = 0,
-                 Uint8 alpha = SDL_ALPHA_OPAQUE) {
+// SDL's tiles: the same work as our benchmark `ours`; `steps` as in judge.
+void BM_SdlTiles(benchmark::State& state, const std::string& ratio_name, const std::string& ours, int steps,
+                 bool keyed, Uint32 key_flags, Uint32 alpha_flags, Uint8 alpha) {
   Scene scene;
   SdlScene sdl(scene, key_flags, alpha_flags, alpha);
   sdl.draw(sdl.background, {0, 0});
+  SDL_Surface* const tile = keyed ? sdl.tile : sdl.opaque_tile;
   for (auto _ : state) {
-    for (const Position& p : sdl.tiles) sdl.draw(keyed ? sdl.tile : sdl.opaque_tile, p);
+    for (const Position& p : sdl.tiles) sdl.draw(tile, p);
     benchmark::ClobberMemory();
   }
+  sdl.draw(sdl.background, {0, 0});
+  for (const Position& p : sdl.tiles) sdl.draw(tile, p);
+  sdl.judge(ratio_name, ours, steps);
   report(state, sdl.sum(), TILES * TILE * TILE);
 }
 
-BENCHMARK(BM_Frame);
-BENCHMARK_CAPTURE(BM_SdlFrame, colour_key, SDL_SRCCOLORKEY);
-BENCHMARK_CAPTURE(BM_SdlFrame, colour_key_rle, SDL_SRCCOLORKEY | SDL_RLEACCEL);
-BENCHMARK_CAPTURE(BM_Tiles, opaque, false, 0);
-BENCHMARK_CAPTURE(BM_SdlTiles, opaque, false, 0);
-BENCHMARK_CAPTURE(BM_Tiles, keyed, true, 0);
-BENCHMARK_CAPTURE(BM_SdlTiles, keyed, true, SDL_SRCCOLORKEY);
-BENCHMARK_CAPTURE(BM_SdlTiles, keyed_rle, true, SDL_SRCCOLORKEY | SDL_RLEACCEL);
-BENCHMARK_CAPTURE(BM_Tiles, blended, true, -128);
-BENCHMARK_CAPTURE(BM_SdlTiles, blended_rle, true, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_SRCALPHA | SDL_RLEACCEL, 128);
-BENCHMARK_CAPTURE(BM_Tiles, added, true, 128);
-BENCHMARK(BM_Rotate)->Arg(16)->Arg(32)->Arg(64);
+int register_all() {
+  using benchmark::RegisterBenchmark;
+  const auto at_least = [](benchmark::internal::Benchmark* b) { return b->MinTime(0.2); };
+  // The frame, ours and SDL's with its two colour keys.
+  std::vector<Registration> frame = {[=] { return at_least(RegisterBenchmark("vesk/frame", BM_Frame)); }};
+  for (const char* ratio_name : {"blit_frame_colour_key", "blit_frame_colour_key_rle"}) {
+    const std::string name = std::string("sdl/") + (ratio_name + 5);
+    const Uint32 key_flags = std::strstr(ratio_name, "rle") ? SDL_SRCCOLORKEY | SDL_RLEACCEL : SDL_SRCCOLORKEY;
+    frame.push_back([=] { return at_least(RegisterBenchmark(name.c_str(), BM_SdlFrame, ratio_name, key_flags)); });
+    compare_with_peer(ratio_name, "vesk/frame", name);
+  }
+  register_in_rounds(frame);
+
+  // Our tiles in each mode, with SDL's blits of the same work.
+  struct SdlTiles {
+    const char* ratio_name;
+    int steps;
+    Uint32 key_flags, alpha_flags;
+    Uint8 alpha;
+  };
+  struct Tiles {
+    const char* ours;
+    bool keyed;
+    int16_t alpha;
+    std::vector<SdlTiles> sdl;
+  };
+  const Tiles modes[] = {
+      {"opaque", false, 0, {{"blit_tiles_opaque", 0, 0, 0, SDL_ALPHA_OPAQUE}}},
+      {"keyed", true, 0,
+       {{"blit_tiles_colour_key", 0, SDL_SRCCOLORKEY, 0, SDL_ALPHA_OPAQUE},
+        {"blit_tiles_colour_key_rle", 0, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0, SDL_ALPHA_OPAQUE}}},
+      {"blended", true, -128,
+       {{"blit_tiles_blended_rle", 1, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_SRCALPHA | SDL_RLEACCEL, 128}}},
+      {"added", true, 128, {}},
+  };
+  for (const Tiles& t : modes) {
+    const std::string ours = std::string("vesk/tiles_") + t.ours;
+    std::vector<Registration> group = {[=] {
+      return at_least(RegisterBenchmark(ours.c_str(), BM_Tiles, std::string(t.ours), t.keyed, t.alpha));
+    }};
+    for (const SdlTiles& p : t.sdl) {
+      const std::string name = std::string("sdl/") + (p.ratio_name + 5);
+      const std::string mode = t.ours;
+      const bool keyed = t.keyed;
+      group.push_back([=] {
+        return at_least(RegisterBenchmark(name.c_str(), BM_SdlTiles, std::string(p.ratio_name), mode, p.steps, keyed,
+                                          p.key_flags, p.alpha_flags, p.alpha));
+      });
+      compare_with_peer(p.ratio_name, ours, name);
+    }
+    if (t.sdl.empty()) {
+      group.front()();  // no peer: once is enough
+    } else {
+      register_in_rounds(group);
+    }
+  }
+  RegisterBenchmark("vesk/rotate", BM_Rotate)->Arg(16)->Arg(32)->Arg(64);
+  return 0;
+}
+const int registered = register_all();
 
 }  // namespace

@@ -3,7 +3,8 @@
 // libpng's own simplified reader, and its BMP reader against SDL 1.2's
 // SDL_LoadBMP_RW, in the same run. Only the decoding is timed, the making
 // and freeing of its result included; a checksum of the last picture decoded
-// is reported after the timed loop.
+// is reported after the timed loop. A peer's picture must equal ours in every
+// byte of every pixel (R, G, B, A) before its ratio line gives a value.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -11,11 +12,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "ratio_lines.h"
 #include "runtime/files/memory_files.h"
 #include "runtime/media/bmp_writer.h"
 #include "runtime/media/png_writer.h"
@@ -69,6 +72,20 @@ uint32_t checksum(const uint8_t* bytes, size_t n) {
   return sum;
 }
 
+// Our last decoded picture of each kind, R, G, B, A bytes.
+std::vector<uint8_t> our_pixels[2];
+
+// The peer's decoded picture against ours, byte for byte.
+void judge(const char* ratio_name, bool png, const std::vector<uint8_t>& peer) {
+  const std::vector<uint8_t>& ours = our_pixels[png];
+  size_t differing = 0;
+  for (size_t i = 0; i < ours.size() && i < peer.size(); i += 4) differing += std::memcmp(&ours[i], &peer[i], 4) != 0;
+  const bool same = ours.size() == peer.size() && differing == 0;
+  outputs_agree(ratio_name, same,
+                ours.size() != peer.size() ? "the pictures are not of one size"
+                                           : std::to_string(differing) + " of the decoded pixels differ");
+}
+
 void decode_with_reader(benchmark::State& state, bool png) {
   std::vector<uint8_t> file = picture_file(png);
   MemoryFile memory(file.data(), static_cast<int32_t>(file.size()));
@@ -81,14 +98,16 @@ void decode_with_reader(benchmark::State& state, bool png) {
     }
     benchmark::DoNotOptimize(picture.bytes);
   }
-  state.counters["checksum"] = checksum(picture.bytes, static_cast<size_t>(picture.width * picture.height * 4));
+  const size_t n = static_cast<size_t>(picture.width * picture.height * 4);
+  our_pixels[png].assign(picture.bytes, picture.bytes + n);
+  state.counters["checksum"] = checksum(picture.bytes, n);
   state.SetItemsProcessed(state.iterations() * W * H);
 }
 
-void BM_png_reader(benchmark::State& state) { decode_with_reader(state, true); }
-void BM_bmp_reader(benchmark::State& state) { decode_with_reader(state, false); }
+void png_reader(benchmark::State& state) { decode_with_reader(state, true); }
+void bmp_reader(benchmark::State& state) { decode_with_reader(state, false); }
 
-void BM_png_libpng_simplified(benchmark::State& state) {
+void png_libpng_simplified(benchmark::State& state) {
   std::vector<uint8_t> file = picture_file(true);
   std::vector<uint8_t> rgba(static_cast<size_t>(W * H * 4));
   for (auto _ : state) {
@@ -102,11 +121,12 @@ void BM_png_libpng_simplified(benchmark::State& state) {
     png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr);
     benchmark::DoNotOptimize(rgba.data());
   }
+  judge("picture_png_decode", true, rgba);
   state.counters["checksum"] = checksum(rgba.data(), rgba.size());
   state.SetItemsProcessed(state.iterations() * W * H);
 }
 
-void BM_bmp_sdl_load(benchmark::State& state) {
+void bmp_sdl_load(benchmark::State& state) {
   std::vector<uint8_t> file = picture_file(false);
   SDL_Surface* surface = nullptr;
   for (auto _ : state) {
@@ -118,6 +138,20 @@ void BM_bmp_sdl_load(benchmark::State& state) {
     }
   }
   if (surface) {
+    // SDL's surface, in whatever layout it chose, as R, G, B, A bytes.
+    std::vector<uint8_t> rgba;
+    const SDL_PixelFormat* format = surface->format;
+    for (int y = 0; y < surface->h; ++y) {
+      for (int x = 0; x < surface->w; ++x) {
+        const uint8_t* at = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x * format->BytesPerPixel;
+        Uint32 value = 0;
+        std::memcpy(&value, at, format->BytesPerPixel);
+        Uint8 r, g, b;
+        SDL_GetRGB(value, surface->format, &r, &g, &b);
+        rgba.insert(rgba.end(), {r, g, b, 255});
+      }
+    }
+    judge("picture_bmp_decode", false, rgba);
     state.counters["checksum"] =
         checksum(static_cast<const uint8_t*>(surface->pixels), static_cast<size_t>(surface->pitch * surface->h));
     SDL_FreeSurface(surface);
@@ -125,9 +159,17 @@ void BM_bmp_sdl_load(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * W * H);
 }
 
-BENCHMARK(BM_png_reader)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_png_libpng_simplified)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_bmp_reader)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_bmp_sdl_load)->Unit(benchmark::kMicrosecond);
+int register_all() {
+  using benchmark::RegisterBenchmark;
+  const auto timed = [](const char* name, void (*function)(benchmark::State&)) -> Registration {
+    return [=] { return RegisterBenchmark(name, function)->Unit(benchmark::kMicrosecond)->MinTime(0.2); };
+  };
+  register_in_rounds({timed("vesk/png_decode", png_reader), timed("libpng/png_decode_simplified", png_libpng_simplified)});
+  compare_with_peer("picture_png_decode", "vesk/png_decode", "libpng/png_decode_simplified");
+  register_in_rounds({timed("vesk/bmp_decode", bmp_reader), timed("sdl/bmp_decode", bmp_sdl_load)});
+  compare_with_peer("picture_bmp_decode", "vesk/bmp_decode", "sdl/bmp_decode");
+  return 0;
+}
+const int registered = register_all();
 
 }  // namespace

@@ -1,0 +1,124 @@
+#include "ratio_lines.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+struct Comparison {
+  std::string name, ours, peer;
+  bool judged = false, agree = true;
+  std::string reason;
+};
+
+std::vector<Comparison>& comparisons() {
+  static std::vector<Comparison> all;
+  return all;
+}
+
+Comparison* find(const std::string& name) {
+  for (Comparison& c : comparisons()) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+// What the runs of one benchmark measured: seconds per iteration, or the
+// error that stopped one.
+struct Measured {
+  std::vector<double> seconds;
+  std::string error;
+
+  double median() const {
+    std::vector<double> sorted = seconds;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    return n == 0 ? -1 : n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  }
+};
+
+// The console display, taking note of every benchmark's time as it goes.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  RecordingReporter() : ConsoleReporter(OO_None) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) record(run);
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  std::map<std::string, Measured> measured;
+
+ private:
+  void record(const Run& run) {
+    if (run.run_type != Run::RT_Iteration) return;
+    const std::string name =
+        run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+    Measured& m = measured[name];
+    if (run.error_occurred) {
+      m.error = run.error_message;
+    } else if (run.iterations > 0) {
+      const bool manual = run.run_name.time_type == "manual_time";
+      m.seconds.push_back((manual ? run.real_accumulated_time : run.cpu_accumulated_time) /
+                          static_cast<double>(run.iterations));
+    }
+  }
+};
+
+void print_lines(const std::map<std::string, Measured>& measured) {
+  for (const Comparison& c : comparisons()) {
+    const auto ours = measured.find(c.ours), peer = measured.find(c.peer);
+    if (ours == measured.end() || peer == measured.end()) continue;
+    std::string why;
+    if (!ours->second.error.empty()) {
+      why = "ours failed: " + ours->second.error;
+    } else if (!peer->second.error.empty()) {
+      why = "the peer failed: " + peer->second.error;
+    } else if (!c.judged) {
+      why = "the outputs were not compared";
+    } else if (!c.agree) {
+      why = c.reason;
+    } else if (ours->second.median() <= 0 || peer->second.median() <= 0) {
+      why = "no time was measured";
+    }
+    if (why.empty()) {
+      std::printf("ratio %s %.2f\n", c.name.c_str(), peer->second.median() / ours->second.median());
+    } else {
+      std::printf("ratio %s none: %s\n", c.name.c_str(), why.c_str());
+    }
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void compare_with_peer(const std::string& name, const std::string& ours, const std::string& peer) {
+  if (find(name) == nullptr) comparisons().push_back(Comparison{name, ours, peer, false, true, ""});
+}
+
+void outputs_agree(const std::string& name, bool agree, const std::string& reason) {
+  Comparison* c = find(name);
+  if (c == nullptr) return;
+  c->judged = true;
+  if (agree || !c->agree) return;
+  c->agree = false;
+  c->reason = reason;
+}
+
+void register_in_rounds(const std::vector<Registration>& group) {
+  for (int round = 0; round < kRepetitions; ++round) {
+    for (const Registration& registration : group) registration();
+  }
+}
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  print_lines(reporter.measured);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,43 @@
+// The lines a benchmark against a peer ends its run with, one per comparison:
+//
+//   ratio NAME VALUE
+//
+// NAME is one word; VALUE is the peer's time over ours (above 1, ours is
+// faster), each side's time being the median, over its runs in this program
+// (see register_in_rounds), of its CPU time per iteration. A benchmark whose work runs in another
+// process reports that process's CPU time as its manual time, and that is
+// its time here. A line gives a value only when the program found that both
+// sides produced the same output; otherwise it says why not:
+//
+//   ratio NAME none: REASON
+//
+// A program using these lines links `bench_peers`, whose main runs the
+// benchmarks and then prints them. A comparison whose benchmarks did not run
+// (a filter left them out) prints nothing.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <functional>
+#include <vector>
+
+// Each side of a comparison runs this many times.
+constexpr int kRepetitions = 5;
+
+// Comparison NAME between two benchmarks, named as the run names them (the
+// function name and its arguments).
+void compare_with_peer(const std::string& name, const std::string& ours, const std::string& peer);
+
+// The verdict on the outputs of comparison NAME: a disagreement holds
+// against any later agreement, and its reason is the one its line gives.
+void outputs_agree(const std::string& name, bool agree, const std::string& reason);
+
+// Registers one group of benchmarks (ours and the peers compared with it;
+// each function registers one) kRepetitions times over, in rounds of one run
+// of each, in order: a change in the machine's load during the run falls on
+// every side alike, and a peer runs right after ours, whose output it
+// compares with its own.
+using Registration = std::function<benchmark::internal::Benchmark*()>;
+void register_in_rounds(const std::vector<Registration>& group);
