@@ -1,22 +1,20 @@
 // Grid path planning: the planner's set-up, its weighted A* search at weight
 // 0.5 (the order of plain A*) and the whole find_path command (copy of the
 // grid, set-up, search and the path written out), and, when Boost Graph is
-// there, its astar_search in the same run on the same grid, cost model and
-// heuristic.
+// there, its astar_search in the same run on the same 1024 x 1024 grids, cost
+// model and heuristic.
 //
 // Grids of 64, 256 and 1024 cells a side: random blocks (a quarter of the
 // cells, costs 1..100), a maze of one-cell corridors (costs 1..100), and an
 // open field of costs 1..100 cut by a long wall with one gap at its far end.
 // Each step enters a cell and costs 1 + cost / largest cost; the estimate is
-// the Manhattan distance. Counters: expansions per second, the path's cost
-// (the same on both sides, or the Boost line reports an error), and on the
-// Boost lines our times and Boost's call time over them (above 1: ours is
-// faster): boost/search over the planner's search alone, boost/find_path
-// over the whole command. Boost's timed call includes its own
-// initialisation of the vertex maps; their memory is had once outside it.
+// the Manhattan distance. Counters: expansions per second and the path's
+// cost. Boost's whole call is compared with our search alone and with our
+// whole find_path command, each when the path it found costs what Boost's
+// does. Boost's timed call includes its own initialisation of the vertex
+// maps; their memory is had once outside it.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +26,7 @@
 
 #include "pathfind/find_path.h"
 #include "pathfind/planner.h"
+#include "ratio_lines.h"
 
 #ifdef VESK_HAVE_BOOST_GRAPH
 #include <boost/graph/astar_search.hpp>
@@ -129,17 +128,12 @@ PlannerParams params_for(const Field& f) {
   return PlannerParams{f.sx, f.sy, f.gx, f.gy, 1, 0, 0, 0, 8, 0.5f, f.side, f.side, f.costs.data()};
 }
 
-// Our runs by grid, for the Boost lines: seconds per search and per
-// find_path command, and the path's cost.
+// Our runs by grid, for Boost's: the path each found.
 struct OurRun {
-  double search_seconds = 0, command_seconds = 0;
-  float path_cost = -1;
+  float search_cost = -1;             // the planner's result
+  std::vector<float> find_path_path;  // find_path's result array: its [n][2] elements in storage order
 };
 std::map<std::pair<int, int32_t>, OurRun> our_runs;
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void planner_setup(benchmark::State& state, int kind) {
   const Field& f = field(kind, static_cast<int32_t>(state.range(0)));
@@ -161,7 +155,6 @@ void planner_search(benchmark::State& state, int kind) {
   }
   int64_t expanded = 0;
   float cost = -1;
-  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     planner.begin();
     planner.search();
@@ -169,9 +162,7 @@ void planner_search(benchmark::State& state, int kind) {
     cost = planner.path_cost();
     planner.reset();
   }
-  OurRun& run = our_runs[{kind, side}];
-  run.search_seconds = seconds_since(start) / static_cast<double>(state.iterations());
-  run.path_cost = cost;
+  our_runs[{kind, side}].search_cost = cost;
   state.counters["expansions"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
   state.counters["path_cost"] = cost;
 }
@@ -189,9 +180,8 @@ void find_path_command(benchmark::State& state, int kind) {
     }
   }
   int32_t cells = 0;
-  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) cells = find_path(costs, path, 0.5f, f.sx, f.sy, f.gx, f.gy);
-  our_runs[{kind, side}].command_seconds = seconds_since(start) / static_cast<double>(state.iterations());
+  our_runs[{kind, side}].find_path_path.assign(path.data, path.data + 2 * cells);
   state.counters["path_cells"] = cells;
 }
 
@@ -252,7 +242,6 @@ void boost_search(benchmark::State& state, int kind) {
 
   int64_t expanded = 0;
   float path_cost = -1;
-  const auto started = std::chrono::steady_clock::now();
   for (auto _ : state) {
     StopAtGoal visitor;
     visitor.goal = goal;
@@ -270,44 +259,59 @@ void boost_search(benchmark::State& state, int kind) {
     }
     path_cost = distance[get(index, goal)];
   }
-  const double seconds = seconds_since(started) / static_cast<double>(state.iterations());
   state.counters["expansions"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
   state.counters["path_cost"] = path_cost;
-  const auto mine = our_runs.find({kind, side});
-  if (mine == our_runs.end()) return;
-  const OurRun& ours = mine->second;
-  if (std::abs(ours.path_cost - path_cost) > 1e-4f * path_cost) {
-    state.SkipWithError("Boost's path costs more or less than ours");
-    return;
+
+  // Our paths must cost what Boost's does: the search's result, and the cells
+  // find_path wrote, each entered cell charged in path order as the search
+  // adds them up.
+  const OurRun& ours = our_runs[{kind, side}];
+  const std::vector<float>& cells = ours.find_path_path;  // the columns, then the rows
+  const size_t length = cells.size() / 2;
+  float find_path_cost = length == 0 ? -1 : 0;
+  for (size_t i = 1; i < length; ++i) {
+    find_path_cost += cost[static_cast<size_t>(cells[length + i]) * n + static_cast<size_t>(cells[i])];
   }
-  state.counters["vesk_search_s"] = ours.search_seconds;
-  state.counters["boost/search"] = seconds / ours.search_seconds;
-  if (ours.command_seconds > 0) {
-    state.counters["vesk_find_path_s"] = ours.command_seconds;
-    state.counters["boost/find_path"] = seconds / ours.command_seconds;
+  const std::string grid_name = kinds[kind].name;
+  for (const auto& [what, our_cost] : {std::pair{"search", ours.search_cost}, {"find_path", find_path_cost}}) {
+    const bool same = std::abs(our_cost - path_cost) <= 1e-4f * path_cost;
+    outputs_agree(std::string("pathfind_") + what + "_" + grid_name, same,
+                  "our path costs " + std::to_string(our_cost) + ", Boost's " + std::to_string(path_cost));
   }
 }
 #endif
 
 int register_all() {
+  using benchmark::RegisterBenchmark;
   for (int kind = 0; kind < 3; ++kind) {
+    const std::string grid = kinds[kind].name;
     for (const int64_t side : {64, 256, 1024}) {
-      const std::string name = std::string("/") + kinds[kind].name;
-      benchmark::RegisterBenchmark(("planner_setup" + name).c_str(), planner_setup, kind)
-          ->Arg(side)
-          ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark(("planner_search" + name).c_str(), planner_search, kind)
-          ->Arg(side)
-          ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark(("find_path" + name).c_str(), find_path_command, kind)
-          ->Arg(side)
-          ->Unit(benchmark::kMillisecond);
-#ifdef VESK_HAVE_BOOST_GRAPH
-      benchmark::RegisterBenchmark(("boost_astar" + name).c_str(), boost_search, kind)
-          ->Arg(side)
-          ->Unit(benchmark::kMillisecond);
-#endif
+      RegisterBenchmark(("planner_setup/" + grid).c_str(), planner_setup, kind)->Arg(side)->Unit(benchmark::kMillisecond);
     }
+    std::vector<Registration> group;
+    struct Ours {
+      const char* name;
+      void (*function)(benchmark::State&, int);
+    };
+    for (const Ours& ours : {Ours{"planner_search/", planner_search}, Ours{"find_path/", find_path_command}}) {
+      const std::string full = ours.name + grid;
+      const auto function = ours.function;
+      for (const int64_t side : {64, 256}) {
+        RegisterBenchmark(full.c_str(), function, kind)->Arg(side)->Unit(benchmark::kMillisecond);
+      }
+      group.push_back([=] { return RegisterBenchmark(full.c_str(), function, kind)->Arg(1024)->Unit(benchmark::kMillisecond); });
+    }
+#ifdef VESK_HAVE_BOOST_GRAPH
+    // At 1024 cells a side, ours and Boost's in rounds.
+    const std::string boost_name = "boost_astar/" + grid;
+    group.push_back(
+        [=] { return RegisterBenchmark(boost_name.c_str(), boost_search, kind)->Arg(1024)->Unit(benchmark::kMillisecond); });
+    compare_with_peer("pathfind_search_" + grid, "planner_search/" + grid + "/1024", boost_name + "/1024");
+    compare_with_peer("pathfind_find_path_" + grid, "find_path/" + grid + "/1024", boost_name + "/1024");
+    register_in_rounds(group);
+#else
+    for (const Registration& registration : group) registration();
+#endif
   }
   return 0;
 }

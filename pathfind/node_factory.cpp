@@ -24,13 +24,13 @@ int32_t NodeFactory::reset(int32_t new_count) {
     release();
     return 0;
   }
-  for (int32_t i = 0; i < new_count; ++i) nodes[i] = block + i;
   count = new_count;
   return 1;
 }
 
 Node* NodeFactory::take() {
   if (nodes == nullptr || used >= count) return nullptr;
+  nodes[used] = block + used;
   return nodes[used++];
 }
 

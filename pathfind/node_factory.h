@@ -1,12 +1,13 @@
 // The search node and the pool that hands nodes out.
 //
 // Every node of a search is had when the pool is reset (once per planner
-// set-up), all in one block: `nodes[i]` points at the block's i-th node. A
-// search only takes nodes, in order, and the owner gives them back by count,
-// all at once, so the next search starts again from nodes[0]. Nothing is
-// allocated while a search runs. The block is left uninitialised: a node is
-// written when it is taken, so a search touches only the memory of the nodes
-// it takes.
+// set-up), all in one block. A search only takes nodes, in order, and the
+// owner gives them back by count, all at once, so the next search starts
+// again from nodes[0]. Nothing is allocated while a search runs. Neither the
+// block nor `nodes` is written before it is used: a node is written when it
+// is taken, and nodes[i] is set to the block's i-th node when that node is
+// first handed out, so a search touches only the memory of the nodes it
+// takes (on a large grid, a fraction of the whole).
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,12 @@ constexpr Step neighbours[8] = {
 
 int64_t distance(int32_t a, int32_t b) { return a < b ? int64_t{b} - a : int64_t{a} - b; }
 
+// Heap order: the lower f first, and among equal f the earlier entry.
+bool ahead(const Node* a, uint64_t a_order, const Node* b, uint64_t b_order) {
+  if (a->f != b->f) return a->f < b->f;
+  return a_order < b_order;
+}
+
 }  // namespace
 
 Planner::Planner() = default;
@@ -26,6 +32,7 @@ Planner::~Planner() {
   reset();
   delete[] cost_grid;
   std::free(cells);
+  delete[] open_orders;
 }
 
 int32_t Planner::setup(const PlannerParams& p) {
@@ -59,6 +66,9 @@ int32_t Planner::setup(const PlannerParams& p) {
 
   if (pool.reset(p.pool_size != 0 ? p.pool_size : static_cast<int32_t>(n)) == 0) return 0;
   if (open_list.set_up(p.open_capacity != 0 ? static_cast<uint32_t>(p.open_capacity) : n) == 0) return 0;
+  delete[] open_orders;
+  open_orders = allocate_array<uint64_t>(open_list.capacity);
+  if (open_orders == nullptr) return 0;
   closed_set.resize(static_cast<uint32_t>(p.hash_bits));
   if (closed_set.buckets == nullptr) return 0;
   // Entries of stamp 0 belong to no search: the index starts valid without
@@ -125,40 +135,37 @@ int32_t Planner::open_count() const { return static_cast<int32_t>(open_list.coun
 
 int32_t Planner::closed_count() const { return closed_nodes; }
 
-// Heap order: the lower f first, and among equal f the earlier entry.
-bool Planner::before(const Node* a, const Node* b) {
-  if (a->f != b->f) return a->f < b->f;
-  return entry_of(a).order < entry_of(b).order;
+bool Planner::lesser_child(uint32_t child) const {
+  return ahead(open_list.element_at(child + 1), open_orders[child + 1], open_list.element_at(child), open_orders[child]);
 }
 
-void Planner::place(uint32_t position, Node* node) {
+void Planner::place(uint32_t position, Node* node, uint64_t order) {
   open_list.element_at(position) = node;
+  open_orders[position] = order;
   entry_of(node).slot = position;
 }
 
-void Planner::sift_up(uint32_t position, Node* node) {
+void Planner::sift_up(uint32_t position, Node* node, uint64_t order) {
   while (position > 0) {
     const uint32_t parent = (position - 1) / 2;
-    Node* const above = open_list.element_at(parent);
-    if (!before(node, above)) break;
-    place(position, above);
+    if (!ahead(node, order, open_list.element_at(parent), open_orders[parent])) break;
+    place(position, open_list.element_at(parent), open_orders[parent]);
     position = parent;
   }
-  place(position, node);
+  place(position, node, order);
 }
 
-void Planner::sift_down(uint32_t position, Node* node) {
+void Planner::sift_down(uint32_t position, Node* node, uint64_t order) {
   const uint32_t n = open_list.count();
   for (;;) {
     uint32_t child = 2 * position + 1;
     if (child >= n) break;
-    if (child + 1 < n && before(open_list.element_at(child + 1), open_list.element_at(child))) ++child;
-    Node* const below = open_list.element_at(child);
-    if (!before(below, node)) break;
-    place(position, below);
+    if (child + 1 < n && lesser_child(child)) ++child;
+    if (!ahead(open_list.element_at(child), open_orders[child], node, order)) break;
+    place(position, open_list.element_at(child), open_orders[child]);
     position = child;
   }
-  place(position, node);
+  place(position, node, order);
 }
 
 bool Planner::open_push(Node* node) {
@@ -169,9 +176,8 @@ bool Planner::open_push(Node* node) {
   }
   entry.node = node;
   entry.search = search_stamp;
-  entry.order = next_order++;
   open_list.append(node);
-  sift_up(open_list.count() - 1, node);
+  sift_up(open_list.count() - 1, node, next_order++);
   return true;
 }
 
@@ -181,23 +187,23 @@ Node* Planner::open_pop() {
   Node* const last = open_list.remove_last();
   const uint32_t n = open_list.count();
   if (n == 0) return top;
+  const uint64_t last_order = open_orders[n];
   // The hole at the top sinks along the lesser children to a leaf, where the
   // last node fills it and rises: one comparison per level on the way down.
   uint32_t hole = 0;
   for (uint32_t child = 1; child < n; child = 2 * hole + 1) {
-    if (child + 1 < n && before(open_list.element_at(child + 1), open_list.element_at(child))) ++child;
-    place(hole, open_list.element_at(child));
+    if (child + 1 < n && lesser_child(child)) ++child;
+    place(hole, open_list.element_at(child), open_orders[child]);
     hole = child;
   }
-  sift_up(hole, last);
+  sift_up(hole, last, last_order);
   return top;
 }
 
 void Planner::open_renew(Node* node) {
-  CellEntry& entry = entry_of(node);
-  entry.order = next_order++;
-  sift_up(entry.slot, node);
-  sift_down(entry_of(node).slot, node);
+  const uint64_t order = next_order++;
+  sift_up(entry_of(node).slot, node, order);
+  sift_down(entry_of(node).slot, node, order);
 }
 
 void Planner::close(Node* node) {

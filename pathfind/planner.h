@@ -12,11 +12,12 @@
 // is a cheapest one.
 //
 // Beside the open list and the closed set the planner keeps an index with one
-// entry per cell: the cell's node, where it is (a slot of the open list or
-// the closed set) and when it entered the open list, stamped with the search
-// it belongs to so that a reset need not visit it. It lets a search find a
-// cell's node without looking through either container, and keeps the open
-// list as a binary heap ordered by (f, entry order), which expands nodes in
+// entry per cell: the cell's node and where it is (a slot of the open list or
+// the closed set), stamped with the search it belongs to so that a reset need
+// not visit it; it starts as zeroed pages, written only where a search goes.
+// It lets a search find a cell's node without looking through either
+// container, and keeps the open list as a binary heap ordered by (f, entry
+// order), each position's entry order kept beside it, which expands nodes in
 // exactly the order of a list sorted by f in which a node goes in front of
 // every node of equal f.
 #pragma once
@@ -84,7 +85,6 @@ class Planner {
     Node* node;       // the cell's node in the open list or the closed set, or null
     uint32_t slot;    // its open-list position, or in_closed_set
     uint32_t search;  // the entry holds for this search only
-    uint64_t order;   // when the node last entered the open list
   };
   static constexpr uint32_t in_closed_set = UINT32_MAX;
 
@@ -110,15 +110,18 @@ class Planner {
   int32_t chain_length() const;
 
   CellEntry* cells = nullptr;
+  // Beside each open-list position: when its node last entered the list.
+  uint64_t* open_orders = nullptr;
   uint32_t search_stamp = 1;  // never 0, the stamp of a fresh entry
   uint64_t next_order = 0;
   int32_t closed_nodes = 0;
 
  private:
-  bool before(const Node* a, const Node* b);
-  void place(uint32_t position, Node* node);
-  void sift_up(uint32_t position, Node* node);
-  void sift_down(uint32_t position, Node* node);
+  // Whether the node at open-list position child + 1 comes before the one at child.
+  bool lesser_child(uint32_t child) const;
+  void place(uint32_t position, Node* node, uint64_t order);
+  void sift_up(uint32_t position, Node* node, uint64_t order);
+  void sift_down(uint32_t position, Node* node, uint64_t order);
 };
 
 class AStarPlanner : public Planner {

@@ -168,8 +168,9 @@ TEST(Planner, SetupAnswersZeroWhenAnyAllocationFails) {
   ASSERT_EQ(planner.setup(grid.params), 1);
   const int64_t allocations = allocation_log.count - before;
   // The normalised grid, the pool's pointers and its one block of nodes, the
-  // open list's two stores and the buckets, however many cells there are.
-  EXPECT_EQ(allocations, 6);
+  // open list's two stores and its entry orders, and the buckets, however
+  // many cells there are.
+  EXPECT_EQ(allocations, 7);
   {
     Grid larger(64, 64, std::vector<double>(64 * 64, 1.0), 0, 0, 63, 63);
     AStarPlanner other;
