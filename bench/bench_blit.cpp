@@ -217,9 +217,9 @@ struct SdlScene {
     return checksum(rows.data(), rows.size());
   }
   // Our canvas of the same work against this screen: every pixel within
-  // `steps` of ours.
+  // `steps` of ours at the same place.
   void judge(const std::string& ratio_name, const std::string& ours, int steps) const {
-    judge_pictures(ratio_name, our_pictures[ours], picture(), PictureTolerance{std::nullopt, steps, 0.0});
+    judge_pictures(ratio_name, our_pictures[ours], picture(), 320, PictureTolerance{std::nullopt, steps, 0, 0.0});
   }
 };
 

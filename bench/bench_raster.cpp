@@ -1,22 +1,23 @@
 // The rasterizer through the whole pipeline (draw_vertex_array into a
 // 320 x 240 RGB565 canvas with a 16-bit depth buffer), per shader
 // configuration, beside the same scenes drawn by OSMesa in the same run:
-// llvmpipe single-threaded (LP_NUM_THREADS=0) and softpipe. Each peer runs in
+// llvmpipe single-threaded (LP_NUM_THREADS=0) and softpipe. Each peer run is
 // a child process of its own, on the same core, since a process keeps the
 // first driver it loads. Same vertices, viewport, projection and sample
-// points, flat or smooth colour, the texels ours samples, nearest texels,
-// depth test, no blending but where a key-coloured texel must keep its depth.
+// points, flat or smooth colour, the texels ours samples, nearest texels, our
+// light scale, depth test, no blending but where a key-coloured texel must
+// keep its depth.
 //
 // Scenes: fill (two triangles over the screen, ten times over; affine and
 // subdivided fill), small triangles (10000 of 2 to 16 pixels, about a texel
 // a pixel), and turned and zoomed 32 x 32 keyed sprite frames through the 2D
 // commands beside SDL_gfx's rotozoomSurface with a keyed blit and OSMesa
 // textured quads. Our runs end with a CRC of the colour and depth buffers in
-// their label, so a faster build that changes a pixel shows. Peer lines
-// carry the peer's process CPU time (peer_cpu_s) and page faults per frame
-// beside its wall time, our wall time (vesk_s), the share of pixels that
-// only one side covers (cover_diff) and vesk/peer: how many times faster
-// ours is.
+// their label, so a faster build that changes a pixel shows. A peer's run
+// reports its process's CPU time per frame as its time, its wall time
+// (wall_s) and page faults per frame beside it, and the share of pixels that
+// differ from ours (differ); its ratio line gives a value only when that
+// share is within the tolerance below.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -37,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include "picture_agreement.h"
+#include "ratio_lines.h"
 #include "render/pipeline/render_state.h"
 #include "runtime/media/canvas.h"
 #include "runtime/media/draw_commands.h"
@@ -187,16 +190,9 @@ struct Canvas565 {
   }
 };
 
-// A 320 x 240 RGB565 picture, row 0 on top.
-using Picture = std::vector<uint16_t>;
-
-// Our runs by name: seconds per iteration and the last picture drawn, for
-// the peers' lines.
-struct OurRun {
-  double seconds;
-  Picture picture;
-};
-std::map<std::string, OurRun> our_runs;
+// Our runs' last pictures (320 x 240, row 0 on top) by name, for the peers'
+// lines.
+std::map<std::string, Picture> our_pictures;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -210,20 +206,19 @@ std::string crc_label(uint32_t crc) {
 
 int64_t scene_pixels(Scene scene) { return scene == FILL ? int64_t{10} * W * H : 0; }
 
-void ours(benchmark::State& state, Scene scene, unsigned key, uint8_t subdivide, const std::string& name) {
+void ours_scene(benchmark::State& state, Scene scene, unsigned key, uint8_t subdivide, const std::string& name) {
   static Canvas565 canvas;
   const std::vector<Vertex>& vertices = scene_vertices(scene);
   const std::vector<float> data = packed(vertices, key);
   const Layout l = layout(key);
   const auto count = static_cast<int32_t>(vertices.size());
   canvas.bind(key, subdivide);
-  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     canvas.clear();
     draw_vertex_array(4, count, data.data(), 1, l.has_normal, l.has_uv, l.has_color, 0);
     benchmark::DoNotOptimize(canvas.color.data());
   }
-  our_runs[name] = {seconds_since(start) / static_cast<double>(state.iterations()), canvas.color};
+  our_pictures[name] = canvas.color;
   if (scene == FILL) {
     state.counters["pixels"] =
         benchmark::Counter(static_cast<double>(scene_pixels(scene)), benchmark::Counter::kIsIterationInvariantRate);
@@ -238,35 +233,22 @@ void ours(benchmark::State& state, Scene scene, unsigned key, uint8_t subdivide,
 // ---------------------------------------------------------------- peers
 
 #if defined(VESK_HAVE_OSMESA) || defined(VESK_HAVE_SDL_GFX)
-// A ratio is printed only when the peer drew our picture: the pixels that
-// one side covers and the other leaves empty are at most this share of the
-// pixels either covers (edges, texel boundaries and depths round a little
-// differently; a lost colour key shows as a third of the picture).
-constexpr double COVER_TOLERANCE = 0.03;
+// A peer drew our picture when at most 10 % of the pixels either side drew
+// differ: neither drawn alike nor of a colour within 4 steps a channel by a
+// pixel of the other side's at most one pixel away. Edges, texel boundaries
+// and depths round a little differently (among small overlapping triangles
+// an edge pixel then shows another triangle), and so do the colour and light
+// products; measured, the same scene differs in at most 8 %, a scene drawn
+// in another configuration (without its depth test, without its texture's
+// tint, with another light scale) in two thirds of the picture or more.
+const PictureTolerance kSamePicture{EMPTY, 4, 1, 0.10};
 
-double cover_difference(const Picture& a, const Picture& b) {
-  int64_t either = 0, one = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    either += a[i] != EMPTY || b[i] != EMPTY;
-    one += (a[i] != EMPTY) != (b[i] != EMPTY);
-  }
-  return either == 0 ? 0 : static_cast<double>(one) / static_cast<double>(either);
-}
-
-// Counters of a peer line: our time beside the peer's and, when both drew
-// the same picture, vesk/peer: how many times faster ours is.
-void report_ratio(benchmark::State& state, double peer_seconds, const std::string& ours_name, const Picture& drawn) {
-  const auto mine = our_runs.find(ours_name);
-  if (mine == our_runs.end()) return;
-  const double differ = cover_difference(mine->second.picture, drawn);
-  if (differ > COVER_TOLERANCE) {
-    const std::string why = "the peer's picture differs from ours in " + std::to_string(differ * 100) + "% of its pixels";
-    state.SkipWithError(why.c_str());
-    return;
-  }
-  state.counters["cover_diff"] = differ;
-  state.counters["vesk_s"] = mine->second.seconds;
-  state.counters["vesk/peer"] = peer_seconds / mine->second.seconds;
+// The peer's picture against ours: the ratio line's verdict and the share
+// that differs beside the peer's time.
+void judge(benchmark::State& state, const std::string& ratio_name, const std::string& ours_name, const Picture& drawn) {
+  const auto mine = our_pictures.find(ours_name);
+  if (mine == our_pictures.end()) return;
+  state.counters["differ"] = judge_pictures(ratio_name, mine->second, drawn, W, kSamePicture);
 }
 #endif
 
@@ -347,7 +329,7 @@ long minor_faults() {
   return usage.ru_minflt;
 }
 
-// Times `frame`, which draws into `picture`, for at least a quarter of a
+// Times `frame`, which draws into `picture`, for at least a tenth of a
 // second after a tenth of a second of warm-up.
 template <class Frame>
 PeerRun time_frames(Frame frame, const Picture& picture) {
@@ -359,7 +341,7 @@ PeerRun time_frames(Frame frame, const Picture& picture) {
   do {
     frame();
     ++frames;
-  } while (frames < 3 || seconds_since(start) < 0.25);
+  } while (frames < 3 || seconds_since(start) < 0.1);
   PeerRun run;
   const auto n = static_cast<double>(frames);
   run.seconds = seconds_since(start) / n;
@@ -369,17 +351,18 @@ PeerRun time_frames(Frame frame, const Picture& picture) {
   return run;
 }
 
-void report_peer(benchmark::State& state, const PeerRun& run, const std::string& ours_name, double items,
-                 const char* unit) {
+// The child's CPU time per frame is the line's time.
+void report_peer(benchmark::State& state, const PeerRun& run, const std::string& ratio_name,
+                 const std::string& ours_name, double items, const char* unit) {
   if (run.seconds <= 0) {
     state.SkipWithError("the peer did not run");
     return;
   }
-  for (auto _ : state) state.SetIterationTime(run.seconds);
-  state.counters[unit] = items / run.seconds;
-  state.counters["peer_cpu_s"] = run.cpu_seconds;
+  for (auto _ : state) state.SetIterationTime(run.cpu_seconds);
+  state.counters[unit] = items / run.cpu_seconds;
+  state.counters["wall_s"] = run.seconds;
   state.counters["faults"] = run.faults;
-  report_ratio(state, run.seconds, ours_name, run.picture);
+  judge(state, ratio_name, ours_name, run.picture);
 }
 
 // An OSMesa context on a 320 x 240 RGB565 buffer with a 16-bit depth
@@ -451,7 +434,9 @@ PeerRun mesa_scene(Scene scene, unsigned key) {
   const std::vector<Vertex>& vertices = scene_vertices(scene);
   if (cfg.texture()) {
     load_texture(texture_texels(), 64, 64);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, cfg.color() || cfg.light() ? GL_MODULATE : GL_REPLACE);
+    // Ours tints a texel by the vertex colour (and its light with it) but
+    // never by the light alone.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, cfg.color() ? GL_MODULATE : GL_REPLACE);
   }
   if (cfg.depth()) glEnable(GL_DEPTH_TEST);
   if (cfg.texture() && cfg.depth()) {
@@ -462,11 +447,21 @@ PeerRun mesa_scene(Scene scene, unsigned key) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
   if (cfg.light()) {
-    const GLfloat direction[4] = {0, 0, 1, 0};
+    // Our light scale: a vertex gets 31 × (0.5 + 0.5 N·L) of light where 255
+    // is full, so at most 31/255 of its colour: half from the light's
+    // ambient part and half from its diffuse part. The vertex colour (white
+    // without one) is the material; nothing else adds light.
+    const GLfloat direction[4] = {0, 0, 1, 0}, none[4] = {0, 0, 0, 1};
+    const GLfloat half = 0.5f * 31 / 255, part[4] = {half, half, half, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
     glLightfv(GL_LIGHT0, GL_POSITION, direction);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, part);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, part);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, none);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
     glEnable(GL_LIGHT0);
     glEnable(GL_LIGHTING);
-    if (cfg.color()) glEnable(GL_COLOR_MATERIAL);
   }
   glShadeModel(cfg.color() || cfg.light() ? GL_SMOOTH : GL_FLAT);
   glEnableClientState(GL_VERTEX_ARRAY);
@@ -488,12 +483,13 @@ PeerRun mesa_scene(Scene scene, unsigned key) {
       canvas.color);
 }
 
-void mesa(benchmark::State& state, const char* driver, Scene scene, unsigned key, const std::string& ours_name) {
+void mesa(benchmark::State& state, const char* driver, Scene scene, unsigned key, const std::string& ratio_name,
+          const std::string& ours_name) {
   const PeerRun run = in_child(driver, [&] { return mesa_scene(scene, key); });
   if (scene == FILL) {
-    report_peer(state, run, ours_name, static_cast<double>(scene_pixels(scene)), "pixels/s");
+    report_peer(state, run, ratio_name, ours_name, static_cast<double>(scene_pixels(scene)), "pixels/s");
   } else {
-    report_peer(state, run, ours_name, static_cast<double>(scene_vertices(scene).size() / 3), "triangles/s");
+    report_peer(state, run, ratio_name, ours_name, static_cast<double>(scene_vertices(scene).size() / 3), "triangles/s");
   }
 }
 #endif
@@ -558,13 +554,11 @@ void ours_sprites(benchmark::State& state) {
   info.texture_width = info.width = 32;
   info.texture_height = info.height = 32;
   b.set_anim_frame_size(1, 32, 32);
-  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     std::fill_n(canvas.color_buffer, W * H, EMPTY);
     for (const FramePlacement& f : placements()) draw_anim_frame_rotozoom(1, 0, f.x, f.y, f.angle, f.zoom);
   }
-  our_runs["sprites"] = {seconds_since(start) / static_cast<double>(state.iterations()),
-                         Picture(canvas.color_buffer, canvas.color_buffer + W * H)};
+  our_pictures["sprites"] = Picture(canvas.color_buffer, canvas.color_buffer + W * H);
   state.counters["frames"] = benchmark::Counter(SPRITE_FRAMES, benchmark::Counter::kIsIterationInvariantRate);
   uLong c = crc32(0, reinterpret_cast<const Bytef*>(canvas.color_buffer), W * H * 2);
   state.SetLabel(crc_label(static_cast<uint32_t>(c)));
@@ -585,7 +579,6 @@ void sdl_gfx_sprites(benchmark::State& state) {
   }
   const Uint32 key = ((KEY >> 11) << 19) | (((KEY >> 5) & 63) << 10) | ((KEY & 31) << 3);
   SDL_SetColorKey(sprite, SDL_SRCCOLORKEY, key);
-  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     SDL_FillRect(screen, nullptr, EMPTY);
     for (const FramePlacement& f : placements()) {
@@ -597,10 +590,9 @@ void sdl_gfx_sprites(benchmark::State& state) {
       SDL_FreeSurface(turned);
     }
   }
-  const double seconds = seconds_since(start) / static_cast<double>(state.iterations());
   state.counters["frames"] = benchmark::Counter(SPRITE_FRAMES, benchmark::Counter::kIsIterationInvariantRate);
   const auto* drawn = static_cast<const uint16_t*>(screen->pixels);
-  report_ratio(state, seconds, "sprites", Picture(drawn, drawn + W * H));
+  judge(state, "raster_sprites_sdl_gfx", "sprites", Picture(drawn, drawn + W * H));
   SDL_FreeSurface(sprite);
   SDL_FreeSurface(screen);
 }
@@ -637,49 +629,59 @@ PeerRun mesa_sprites() {
 }
 
 void mesa_sprite_frames(benchmark::State& state, const char* driver) {
-  report_peer(state, in_child(driver, mesa_sprites), "sprites", SPRITE_FRAMES, "frames/s");
+  report_peer(state, in_child(driver, mesa_sprites), std::string("raster_sprites_") + driver, "sprites", SPRITE_FRAMES,
+              "frames/s");
 }
 #endif
 
 int register_all() {
+  using benchmark::RegisterBenchmark;
+  using benchmark::internal::Benchmark;
+  const auto ours_timed = [](Benchmark* b) { return b->Unit(benchmark::kMillisecond)->MinTime(0.1); };
+  [[maybe_unused]] const auto peer_timed = [](Benchmark* b) {
+    return b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+  };
   for (unsigned key = 0; key < ShaderConfig::COUNT; ++key) {
     const std::string cfg = CONFIG_NAMES[key];
-    for (uint8_t subdivide : {0, 1}) {
-      const std::string name = std::string(subdivide ? "fill_subdivided/" : "fill_affine/") + cfg;
-      benchmark::RegisterBenchmark(("vesk/" + name).c_str(), ours, FILL, key, subdivide, name)
-          ->Unit(benchmark::kMillisecond)
-          ->MinTime(0.2);
-    }
-    const std::string small = "small_triangles/" + cfg;
-    benchmark::RegisterBenchmark(("vesk/" + small).c_str(), ours, SMALL, key, uint8_t{0}, small)
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.2);
+    // Each scene with its peers in rounds; the subdivided fill has none.
+    for (const Scene scene : {FILL, SMALL}) {
+      const std::string ours = (scene == FILL ? "fill_affine/" : "small_triangles/") + cfg;
+      std::vector<Registration> group = {[=] {
+        return ours_timed(RegisterBenchmark(("vesk/" + ours).c_str(), ours_scene, scene, key, uint8_t{0}, ours));
+      }};
 #ifdef VESK_HAVE_OSMESA
-    for (const char* driver : {"llvmpipe", "softpipe"}) {
-      benchmark::RegisterBenchmark((std::string(driver) + "/fill/" + cfg).c_str(), mesa, driver, FILL, key,
-                                   "fill_affine/" + cfg)
-          ->Unit(benchmark::kMillisecond)
-          ->UseManualTime()
-          ->Iterations(1);
-      benchmark::RegisterBenchmark((std::string(driver) + "/" + small).c_str(), mesa, driver, SMALL, key, small)
-          ->Unit(benchmark::kMillisecond)
-          ->UseManualTime()
-          ->Iterations(1);
-    }
+      for (const char* driver : {"llvmpipe", "softpipe"}) {
+        const std::string peer = std::string(driver) + (scene == FILL ? "/fill/" : "/small_triangles/") + cfg;
+        const std::string ratio_name =
+            std::string("raster_") + (scene == FILL ? "fill_" : "small_") + driver + "_" + cfg;
+        group.push_back([=] { return peer_timed(RegisterBenchmark(peer.c_str(), mesa, driver, scene, key, ratio_name, ours)); });
+        compare_with_peer(ratio_name, "vesk/" + ours, peer);
+      }
 #endif
+      register_in_rounds(group);
+    }
+    const std::string subdivided = "fill_subdivided/" + cfg;
+    ours_timed(RegisterBenchmark(("vesk/" + subdivided).c_str(), ours_scene, FILL, key, uint8_t{1}, subdivided));
   }
-  benchmark::RegisterBenchmark("vesk/sprite_frames_32", ours_sprites)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
+  std::vector<Registration> sprites = {[=] {
+    return RegisterBenchmark("vesk/sprite_frames_32", ours_sprites)->Unit(benchmark::kMicrosecond)->MinTime(0.1);
+  }};
 #ifdef VESK_HAVE_SDL_GFX
-  benchmark::RegisterBenchmark("sdl_gfx/sprite_frames_32", sdl_gfx_sprites)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
+  sprites.push_back([=] {
+    return RegisterBenchmark("sdl_gfx/sprite_frames_32", sdl_gfx_sprites)->Unit(benchmark::kMicrosecond)->MinTime(0.1);
+  });
+  compare_with_peer("raster_sprites_sdl_gfx", "vesk/sprite_frames_32", "sdl_gfx/sprite_frames_32");
 #endif
 #ifdef VESK_HAVE_OSMESA
   for (const char* driver : {"llvmpipe", "softpipe"}) {
-    benchmark::RegisterBenchmark((std::string(driver) + "/sprite_frames_32").c_str(), mesa_sprite_frames, driver)
-        ->Unit(benchmark::kMicrosecond)
-        ->UseManualTime()
-        ->Iterations(1);
+    const std::string peer = std::string(driver) + "/sprite_frames_32";
+    sprites.push_back([=] {
+      return peer_timed(RegisterBenchmark(peer.c_str(), mesa_sprite_frames, driver))->Unit(benchmark::kMicrosecond);
+    });
+    compare_with_peer(std::string("raster_sprites_") + driver, "vesk/sprite_frames_32", peer);
   }
 #endif
+  register_in_rounds(sprites);
   return 0;
 }
 
