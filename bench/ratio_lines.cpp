@@ -113,7 +113,7 @@ void register_in_rounds(const std::vector<Registration>& group) {
   }
 }
 
-int main(int argc, char** argv) {
+int run_with_ratio_lines(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RecordingReporter reporter;

@@ -11,9 +11,9 @@
 //
 //   ratio NAME none: REASON
 //
-// A program using these lines links `bench_peers`, whose main runs the
-// benchmarks and then prints them. A comparison whose benchmarks did not run
-// (a filter left them out) prints nothing.
+// A program using these lines links `bench_peers_main`, whose main runs the
+// benchmarks and then prints them (run_with_ratio_lines). A comparison whose
+// benchmarks did not run (a filter left them out) prints nothing.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -41,3 +41,7 @@ void outputs_agree(const std::string& name, bool agree, const std::string& reaso
 // compares with its own.
 using Registration = std::function<benchmark::internal::Benchmark*()>;
 void register_in_rounds(const std::vector<Registration>& group);
+
+// Runs the benchmarks the command line selects, showing them on the console,
+// then prints the ratio lines; the answer is main's.
+int run_with_ratio_lines(int argc, char** argv);
