@@ -5,8 +5,6 @@
 // fork-mode jobs) keep working. The folder lies on a memory file system where
 // there is one (the writers sync every file they close), temporary files and
 // extracted archive members go into it as well, and it is removed at exit.
-// The runtime's one-line messages go to standard output, which is silenced;
-// the fuzzer reports on standard error.
 #pragma once
 
 #include <fcntl.h>
@@ -52,7 +50,6 @@ class InScratchFolder {
       std::error_code ignored;
       std::filesystem::remove_all(folder, ignored);
     });
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
     return folder;
   }
   [[noreturn]] static void fail() {
