@@ -34,12 +34,12 @@ namespace {
 void restart_frame_times() { timer_base_ms = last_frame_ms = previous_frame_ms = get_ticks_ms(); }
 
 // Font 0 from "smalfont.png", else "smalfont.bmp"; the built-in font stays
-// when neither is there. load_font resolves the name itself, so the probe's
-// answer is not used beyond the choice.
+// when neither is there, without a word. load_font resolves the name itself,
+// so the probe's answer is not used beyond the choice.
 void load_startup_font() {
   char probe[1024];
   for (const char* name : {"smalfont.png", "smalfont.bmp"}) {
-    if (resolve_resource(asset_resolver, name, probe, 1) == 1) {
+    if (look_up_resource(asset_resolver, name, probe, 1) == 1) {
       load_font(String(name), 0);
       break;
     }

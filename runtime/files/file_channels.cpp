@@ -33,8 +33,9 @@ void close_channel(int32_t channel) {
 }
 
 int32_t open_for_reading(int32_t channel, const char* name) {
+  // A program opens a file to learn whether it is there: a miss is its answer.
   char resolved[kPathSize];
-  if (!resolve_resource(asset_resolver, name, resolved, 1)) return 0;
+  if (!look_up_resource(asset_resolver, name, resolved, 1)) return 0;
   uint8_t* block = resolver_take_kept_buffer(asset_resolver);
   if (!stream_open(file_channels[channel], resolved)) {
     if (block) {

@@ -1,5 +1,6 @@
 #include "runtime/files/file_names.h"
 
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <strings.h>
@@ -42,6 +43,11 @@ bool find_case_match(const char* path, char* out) {
   return found;
 }
 
+// A file that is there but does not open: the system's reason.
+void report_open_failure(const char* path, const char* mode, const char* opened) {
+  std::printf("request: fopen_case(\"%s\", \"%s\") opens \"%s\": %s\n", path, mode, opened, std::strerror(errno));
+}
+
 bool fits(const char* path) { return path && std::strlen(path) < static_cast<size_t>(kPathSize); }
 
 }  // namespace
@@ -56,13 +62,13 @@ FILE* fopen_case(const char* path, const char* mode) {
     if (FILE* file = std::fopen(path, mode)) return file;
   } else if (opens_for_reading(path)) {
     FILE* file = std::fopen(path, mode);
-    if (!file) std::printf("request: fopen_case(\"%s\", \"%s\") opens \"%s\": %s\n", path, mode, path, "failed");
+    if (!file) report_open_failure(path, mode, path);
     return file;
   }
   char match[kPathSize];
   if (find_case_match(path, match)) {
     FILE* file = std::fopen(match, mode);
-    if (!file) std::printf("request: fopen_case(\"%s\", \"%s\") opens \"%s\": %s\n", path, mode, match, "failed");
+    if (!file) report_open_failure(path, mode, match);
     return file;
   }
   if (std::strchr(mode, 'w') || std::strchr(mode, 'a')) {
@@ -85,3 +91,5 @@ int find_file_case_insensitive(const char* path, char* out_path) {
   std::strcpy(out_path, match);
   return 1;
 }
+
+void report_load_failure(const char* name, const char* why) { std::printf("can't load \"%s\": %s\n", name, why); }

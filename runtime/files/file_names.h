@@ -12,8 +12,12 @@ constexpr int kPathSize = 1024;
 
 // Opens `path` with a stdio mode, exactly or through its case-insensitive
 // match; without a match, modes holding 'w' or 'a' create `path` itself.
-// Prints one "request:" line when nothing opens.
+// Prints one "request:" line when nothing opens; when the file is there but
+// does not open, the line ends with the system's reason.
 FILE* fopen_case(const char* path, const char* mode);
+
+// The one line of a load that failed: can't load "<name>": <why>.
+void report_load_failure(const char* name, const char* why);
 
 // Writes the name that opens for reading (`path` itself or its case-insensitive
 // match) into out_path[kPathSize] and answers 1; answers 0 and leaves out_path

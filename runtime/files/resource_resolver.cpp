@@ -104,7 +104,34 @@ void set_archive_path(const String& asset_path, const String& music_path) {
   }
 }
 
-int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory) {
+namespace {
+
+// How a name resolved: found, nowhere at all, in the archive but damaged, or
+// failing in a way that printed its own line (a file that is there but does
+// not open, a member that cannot be written out).
+enum class Resolved { found, missing, damaged, failed };
+
+// Whether the name opens on disk, as itself or as its match in letter case
+// (`there` tells whether either is there at all). Looking for a name that is
+// not there says nothing; a file that is there but does not open gets its
+// line from the open.
+bool opens_on_disk(const char* name, bool& there) {
+  there = false;
+  if (std::strlen(name) >= static_cast<size_t>(kPathSize)) return false;
+  if (FILE* probe = std::fopen(name, "rb")) {
+    std::fclose(probe);
+    there = true;
+    return true;
+  }
+  char match[kPathSize];
+  if (find_file_case_insensitive(name, match) == 0) return false;
+  there = true;
+  FILE* probe = fopen_case(name, "rb");
+  if (probe) std::fclose(probe);
+  return probe != nullptr;
+}
+
+Resolved resolve(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory) {
   // A reader handed the kept block's own name (a loader that resolves again
   // what it was given) reads that block: it stays.
   if (context && context->kept_buffer && name && is_memory_name(name)) {
@@ -112,51 +139,72 @@ int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_
     int32_t size;
     if (find_memory_block(name, &block, &size) && block == context->kept_buffer) {
       copy_path(out_path, name);
-      return 1;
+      return Resolved::found;
     }
   }
   if (context) release(*context);
   if (!name || name[0] == '\0') {
     out_path[0] = '\0';
-    return 0;
+    return Resolved::missing;
   }
   if (is_memory_name(name)) {
     copy_path(out_path, name);
-    return 1;
+    return Resolved::found;
   }
-  if (FILE* probe = fopen_case(name, "rb")) {
-    std::fclose(probe);
+  bool on_disk = false;
+  if (opens_on_disk(name, on_disk)) {
     copy_path(out_path, name);
-    return 1;
+    return Resolved::found;
   }
-  if (!context || !context->enabled) return 0;
+  const Resolved not_there = on_disk ? Resolved::failed : Resolved::missing;
+  if (!context || !context->enabled) return not_there;
   if (context->archive_path[0] == '\0') {
     context->enabled = 0;
-    return 0;
+    return not_there;
   }
   FileStream archive;
   if (!stream_open(archive, context->archive_path)) {
     context->enabled = 0;
-    return 0;
+    return not_there;
   }
   ArchiveMember member;
   const ArchiveLookup lookup = find_archive_member(archive, last_component(name), member);
   if (lookup == ArchiveLookup::no_archive) context->enabled = 0;
   out_path[0] = '\0';
-  if (lookup != ArchiveLookup::found) return 0;
+  if (lookup != ArchiveLookup::found) return not_there;
   int32_t length = 0;
   uint8_t* bytes = unpack_archive_member(archive, member, length);
   stream_close(archive);
-  if (!bytes) return 0;
+  if (!bytes) return Resolved::damaged;
   if (keep_in_memory) {
     context->kept_buffer = bytes;
     register_memory_block(bytes, length);
     format_memory_name(out_path, bytes, length);
-    return 1;
+    return Resolved::found;
   }
   const int32_t answer = extract(*context, member, bytes, length, out_path);
   std::free(bytes);
-  return answer;
+  return answer ? Resolved::found : Resolved::failed;
+}
+
+// The answer to a load (`missing_says_so`) or a look-up, with its line.
+int32_t answer(Resolved resolved, const char* name, bool missing_says_so) {
+  if (resolved == Resolved::missing && missing_says_so && name && name[0] != '\0') {
+    report_load_failure(name, "no such file");
+  } else if (resolved == Resolved::damaged) {
+    report_load_failure(name, "its member of the program's archive is damaged");
+  }
+  return resolved == Resolved::found ? 1 : 0;
+}
+
+}  // namespace
+
+int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory) {
+  return answer(resolve(context, name, out_path, keep_in_memory), name, true);
+}
+
+int32_t look_up_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory) {
+  return answer(resolve(context, name, out_path, keep_in_memory), name, false);
 }
 
 uint8_t* resolver_take_kept_buffer(ResourceResolver* context) {

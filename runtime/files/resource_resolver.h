@@ -53,8 +53,16 @@ void set_archive_path(const String& asset_path, const String& music_path);
 
 // Writes the name to open into out_path[1024] and answers 1, or answers 0.
 // keep_in_memory 1 hands archive members out as memory-file names, 0 as
-// extracted files. A null context only looks on disk.
+// extracted files. A null context only looks on disk. A load that finds
+// nothing says so once: can't load "<name>": no such file (nothing for an
+// empty name); a damaged archive member, a file that does not open and a
+// member that cannot be written out say why.
 int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory);
+
+// As resolve_resource, for a look-up that may well find nothing (a font tried
+// under two names, a file a program opens to see whether it is there): a
+// name that is nowhere says nothing.
+int32_t look_up_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory);
 
 // Takes over the block that the last call handed out (null when it handed
 // out none). The block stays registered under its memory-file name; the new

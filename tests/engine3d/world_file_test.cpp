@@ -164,8 +164,8 @@ TEST_F(WorldFile, EachNameIsLookedUpOnce) {
   std::string printed;
   EXPECT_EQ(load("level", nullptr, &printed), 1);
   EXPECT_EQ(printed,
-            "request: fopen(\"gone.bmp\", \"rb\") failed\nrequest: fopen(\"NO_DATA\", \"rb\") failed\n"
-            "request: fopen(\"missing.ddd\", \"rb\") failed\n");
+            "can't load \"gone.bmp\": no such file\ncan't load \"NO_DATA\": no such file\n"
+            "can't load \"missing.ddd\": no such file\n");
   ASSERT_EQ(slot.objects.count, 65536);
   EXPECT_EQ(id_of(slot.objects.data[0]), 5);
   EXPECT_EQ(id_of(slot.objects.data[2]), 5);  // a copy of the first, compiled on its own

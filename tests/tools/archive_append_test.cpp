@@ -50,7 +50,7 @@ TEST_F(ArchiveAppend, ProgramReadsItsOwnMembers) {
   EXPECT_EQ(run("../probe media/hello.TXT empty other 2>/dev/null"),
             "media/hello.TXT: hello\nmedia/hello.TXT file: hello\n"
             "empty: \nempty file: \n"
-            "other: missing\n");
+            "can't load \"other\": no such file\nother: missing\n");
   EXPECT_TRUE(run("../probe big.dat 2>/dev/null") == "big.dat: " + big + "\nbig.dat file: " + big + "\n");
 
   // A file on disk wins over the member.

@@ -173,11 +173,11 @@ TEST_F(Lifecycle, StartUpOrder) {
   const std::vector<std::string> expected = {
       "Init GFX", "Set Vidmode", "Screen BPP: 16", "", "FBO", "Viewport", "GFX seem OK", "Init Network",
       "Init Input", "Init Sound", "Init Window", "GPIO device not present", "Init Finalized"};
-  // Left out: the resolver's own lines for the missing fonts, and the mixer's
-  // when this machine has no sound.
+  // Looking for the font files, which are not here, says nothing. Left out:
+  // the mixer's line when this machine has no sound.
   std::vector<std::string> lines;
   for (const std::string& line : lines_of(*console_))
-    if (line.rfind("request:", 0) != 0 && line != "Can't init audio") lines.push_back(line);
+    if (line != "Can't init audio") lines.push_back(line);
   EXPECT_EQ(lines, expected) << *console_;
   const std::vector<std::string>& requests = platform_requests();
   ASSERT_GE(requests.size(), 2u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -232,6 +233,45 @@ TEST_F(Resolver, EmptyMemberIsAnEmptyBlock) {
   use_program(build_archive("P", {{"empty", pack_member("")}}, false));
   ASSERT_EQ(resolve("empty", 1), 1);
   EXPECT_EQ(contents(out), "");
+}
+
+// A load that finds nothing says which name and why, once; a look-up (a font
+// tried under two names, a file opened to see whether it is there) says
+// nothing about a name that is nowhere, but still names a damaged member.
+TEST_F(Resolver, LoadsThatFindNothingSaySoAndLookUpsDoNot) {
+  std::string damaged = pack_member("hello");
+  damaged[5] = 'X';
+  damaged[4] = '\x01';
+  write("on_disk.png", "bytes");
+  struct Case {
+    const char* what;
+    std::string program;  // "" for none
+    const char* name;
+    int32_t answer;
+    std::string load_line, look_up_line;
+  };
+  const Case cases[] = {
+      {"nowhere, no archive", "", "media/titel.png", 0, "can't load \"media/titel.png\": no such file\n", ""},
+      {"not in the archive", hello_program, "other.txt", 0, "can't load \"other.txt\": no such file\n", ""},
+      {"an empty name", hello_program, "", 0, "", ""},
+      {"on disk, in another case", "", "ON_DISK.PNG", 1, "", ""},
+      {"in the archive", hello_program, "hello.txt", 1, "", ""},
+      {"a damaged member", build_archive("P", {{"hello.txt", damaged}}, false), "hello.txt", 0,
+       "can't load \"hello.txt\": its member of the program's archive is damaged\n",
+       "can't load \"hello.txt\": its member of the program's archive is damaged\n"},
+  };
+  for (const Case& c : cases) {
+    for (const bool load : {true, false}) {
+      context->reset();
+      if (!c.program.empty()) use_program(c.program);
+      testing::internal::CaptureStdout();
+      const int32_t answer = load ? resolve_resource(context.get(), c.name, out, 1)
+                                  : look_up_resource(context.get(), c.name, out, 1);
+      std::fflush(stdout);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), load ? c.load_line : c.look_up_line) << c.what << load;
+      EXPECT_EQ(answer, c.answer) << c.what << load;
+    }
+  }
 }
 
 TEST(ResolverContexts, CreateAndDestroyTheGlobals) {
