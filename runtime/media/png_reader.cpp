@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/files/file_names.h"
 #include "runtime/files/file_stream.h"
 #include "runtime/media/rgba_buffer.h"
 
@@ -18,11 +19,12 @@ char png_name[1024] = "";  // for the error line
 // limited by its sides instead).
 constexpr png_alloc_size_t kMaxChunkBytes = 1 << 20;
 
-// A libpng error is one line that names the file; then back to the armed
-// error return. Warnings (damage libpng mends or passes over) say nothing:
-// the picture either loads or is refused with its line.
+// A libpng error is the load's one line, naming the file and libpng's
+// reason; then back to the armed error return. Warnings (damage libpng mends
+// or passes over) say nothing: the picture either loads or is refused with
+// its line.
 [[noreturn]] void report_png_error(png_structp png, png_const_charp message) {
-  std::printf("File %s: %s\n", png_name, message);
+  report_load_failure(png_name, message);
   png_longjmp(png, 1);
 }
 void ignore_png_warning(png_structp, png_const_charp) {}

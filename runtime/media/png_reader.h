@@ -5,9 +5,9 @@
 // pictures deinterlaced. Sides up to 16384. One PNG is read at a time: the
 // read state lives from `open_png_file` to `close_png_file` (main thread
 // only). Chunks other than the picture's own are skipped unread. Any libpng
-// error, a short read included, prints "File <name>: <libpng's reason>" and
-// returns through the error return armed in the function that is calling
-// into libpng, which answers 0.
+// error, a short read included, prints the load's one line, can't load
+// "<name>": <libpng's reason>, and returns through the error return armed in
+// the function that is calling into libpng, which answers 0.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <utility>
 
 #include "backend_fixture.h"
 #include "bmp_fixture.h"
@@ -43,12 +45,20 @@ TEST_F(MediaLoading, SpritesAreKeyedWithTheTransparentColour) {
   EXPECT_EQ(std::tuple(info.width, info.height, info.texture_width, info.texture_height), std::tuple(4, 1, 4, 1));
 }
 
+// A failed load leaves the slot empty and says which file and why, once.
 TEST_F(MediaLoading, FailedLoadsLeaveTheSlotEmpty) {
   write_strip("strip.bmp");
   std::ofstream("junk.png") << "neither BMP nor PNG";
-  for (const char* name : {"missing.png", "junk.png", ""}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"missing.png", "can't load \"missing.png\": no such file\n"},
+      {"junk.png", "can't load \"junk.png\": Not a PNG file\n"},
+      {"", ""}};
+  for (const auto& [name, line] : cases) {
     load_sprite("strip.bmp", 22);
+    testing::internal::CaptureStdout();
     load_sprite(name, 22);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
     int32_t w = 9, h = 9;
     get_sprite_size_int(22, w, h);
     EXPECT_EQ(w + h, 0) << name;

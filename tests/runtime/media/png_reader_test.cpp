@@ -227,7 +227,8 @@ TEST(PngReader, RefusedKinds) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(picture.load_png(file.name(), kNoKeyColour), 0);
     std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), *line ? "File " + std::string(file.name()) + line : "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              *line ? "can't load \"" + std::string(file.name()) + "\"" + line : "");
     EXPECT_EQ(picture.width, 1);  // left as it was
   }
 }
@@ -324,7 +325,7 @@ TEST(PngReader, DamagedPicturesAreNamedInTheLine) {
       testing::internal::CaptureStdout();
       EXPECT_EQ(picture.load_png(name.c_str(), kNoKeyColour), 0) << c.what;
       std::fflush(stdout);
-      EXPECT_EQ(testing::internal::GetCapturedStdout(), "File " + name + ": " + c.reason + "\n") << c.what;
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't load \"" + name + "\": " + c.reason + "\n") << c.what;
     }
   }
   std::remove("damaged.png");
