@@ -15,7 +15,6 @@ namespace {
 constexpr int32_t CRATE_SPRITE = 1;  // the cube's texture
 constexpr float GEM_SLOT = 1;        // object slots of the scene object
 constexpr float CUBE_SLOT = 2;
-constexpr int32_t ENTER = 28;        // key code: the handheld's button 5
 
 // A cube of side 2 centred on the origin, one strip of two triangles per
 // face, the whole texture on each face. White vertices leave the texels as
@@ -54,7 +53,7 @@ void spinning_scene(const char*) {
   load_sprite(String("media/crate.png"), CRATE_SPRITE);
   build_cube(CUBE_SLOT);
 
-  for (float angle = 0; is_key_pressed(ENTER) == 0; angle += 3) {
+  for (float angle = 0; is_key_pressed(key_enter) == 0; angle += 3) {
     draw_rect(0, 0, 320, 240, 0x603010);
     // Each frame starts in the 2D view: projection first, then the camera.
     cmd3d_clear_depth_buffer();

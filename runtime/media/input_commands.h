@@ -8,7 +8,9 @@
 #include <cstdint>
 
 #include "runtime/core/string_type.h"
+#include "runtime/media/key_codes.h"
 
+// Whether an emulated PC key is down: `code` is one of key_codes.h.
 int32_t is_key_pressed(int32_t code);
 String read_key_string();
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/media/key_codes.h"
 #include "runtime/platform/platform_devices.h"
 #include "runtime/platform/platform_input.h"
 
@@ -65,26 +66,26 @@ int InputDevice::decode_buttons(JoystickState& out, int) const {
 bool is_scan_code_down(const JoystickState& pad, int code) {
   const uint8_t* b = pad.buttons;
   switch (code) {
-    case 1: return b[7] && b[8];
-    case 15: return b[6];
-    case 17: return b[3];
-    case 28: return b[5];
-    case 29: return b[2];
-    case 30: return b[0];
-    case 31: return b[2];
-    case 32: return b[1];
-    case 42: return b[9];
-    case 44: return b[0];
-    case 45: return b[1];
-    case 54: return b[10];
-    case 57: return b[4];
-    case 58: return b[3];
-    case 200: return pad.y < 0;
-    case 201: return b[8];
-    case 203: return pad.x < 0;
-    case 205: return pad.x > 0;
-    case 208: return pad.y > 0;
-    case 209: return b[7];
+    case key_escape: return b[7] && b[8];
+    case key_tab: return b[6];
+    case key_w: return b[3];
+    case key_enter: return b[5];
+    case key_left_ctrl: return b[2];
+    case key_a: return b[0];
+    case key_s: return b[2];
+    case key_d: return b[1];
+    case key_left_shift: return b[9];
+    case key_z: return b[0];
+    case key_x: return b[1];
+    case key_right_shift: return b[10];
+    case key_space: return b[4];
+    case key_caps_lock: return b[3];
+    case key_up: return pad.y < 0;
+    case key_page_up: return b[8];
+    case key_left: return pad.x < 0;
+    case key_right: return pad.x > 0;
+    case key_down: return pad.y > 0;
+    case key_page_down: return b[7];
     default: return false;
   }
 }
