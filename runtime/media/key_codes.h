@@ -1,7 +1,9 @@
 // The emulated PC keys a program asks `is_key_pressed` about: PC set-1 scan
-// codes, the cursor keys with their extended codes. On the handheld the pad
-// and buttons make them down; on a PC the keyboard does, through the same
-// buttons (see "Keys on a PC" in the README). No other code is ever down.
+// codes, the cursor keys with their extended codes. The handheld's pad and
+// buttons make them down, as the comments say. On a PC the keyboard stands
+// in for the buttons, so a name need not be the keyboard key that makes it
+// down: Z is button 0, which makes key_a and key_z down ("Keys on a PC" in
+// the README). No other code is ever down.
 #pragma once
 
 #include <cstdint>
