@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "runtime/files/file_names.h"
 #include "runtime/files/file_stream.h"
@@ -134,13 +133,11 @@ int32_t read_png_rows(uint8_t* block, uint8_t** row_pointers) {
 
 namespace {
 
-// One decoded row of `channels` samples a pixel into R, G, B, A pixels: RGBA
-// is copied whole, RGB gets alpha 255 (and the key's pixels become 0, 0, 0,
-// 0), gray v becomes v, v, v, 255. Every output byte is written.
+// One decoded row of 3 or 1 samples a pixel into R, G, B, A pixels: RGB gets
+// alpha 255 (and the key's pixels become 0, 0, 0, 0), gray v becomes v, v,
+// v, 255. Every output byte is written.
 void convert_row(const uint8_t* in, uint8_t* out, int32_t width, int32_t channels, uint32_t key) {
-  if (channels == 4) {
-    std::memcpy(out, in, static_cast<size_t>(width) * 4);
-  } else if (channels == 3) {
+  if (channels == 3) {
     for (int32_t x = 0; x < width; ++x, in += 3, out += 4) {
       // No RGB value equals kNoKeyColour.
       const uint8_t keep = static_cast<uint32_t>(in[0] | in[1] << 8 | in[2] << 16) == key ? 0 : 255;
@@ -162,15 +159,22 @@ void convert_row(const uint8_t* in, uint8_t* out, int32_t width, int32_t channel
 int32_t RgbaBuffer::load_png(const char* name, uint32_t key) {
   int32_t w, h, row_bytes, channels;
   if (!open_png_file(name, &w, &h, &row_bytes, &channels)) return 0;
-  uint8_t* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(row_bytes) * static_cast<size_t>(h)));
   uint8_t** rows = static_cast<uint8_t**>(std::malloc(sizeof(uint8_t*) * static_cast<size_t>(h)));
-  // Every byte of the picture is written below, so it needs no clearing.
-  bool ok = block && rows && read_png_rows(block, rows) && set_size(w, h);
-  if (ok) {
-    for (int32_t y = 0; y < h; ++y) convert_row(rows[y], pixel(0, y), w, channels, key);
+  bool ok = rows != nullptr;
+  if (ok && channels == 4) {
+    // RGBA rows are the picture's own: libpng writes them in place.
+    ok = set_size(w, h) && read_png_rows(bytes, rows);
+  } else if (ok) {
+    // Every byte of the picture is written below, so it needs no clearing.
+    uint8_t* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(row_bytes) * static_cast<size_t>(h)));
+    ok = block && read_png_rows(block, rows) && set_size(w, h);
+    if (ok) {
+      for (int32_t y = 0; y < h; ++y) convert_row(rows[y], pixel(0, y), w, channels, key);
+    }
+    std::free(block);
   }
-  std::free(block);
   std::free(rows);
   close_png_file();
+  if (!ok) release();  // no half-read picture stays behind
   return ok ? 1 : 0;
 }

@@ -35,7 +35,9 @@ struct RgbaBuffer {
 
   // Decoders of a file or a "mem://" block; 1 on success, 0 on failure.
   int32_t load_bmp(const char* name, uint32_t key);  // empties the buffer on failure
-  int32_t load_png(const char* name, uint32_t key);  // leaves the buffer on failure
+  // Leaves the buffer when the file or its header is refused; empties it
+  // when the rows fail to read.
+  int32_t load_png(const char* name, uint32_t key);
 
   // Every pixel becomes a 2 x 2 block.
   void double_size();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "runtime/files/memory_files.h"
@@ -230,6 +231,27 @@ TEST(PngReader, RefusedKinds) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               *line ? "can't load \"" + std::string(file.name()) + "\"" + line : "");
     EXPECT_EQ(picture.width, 1);  // left as it was
+  }
+}
+
+// A refused header leaves the buffer as it was (RefusedKinds); rows that
+// fail to read leave it empty, whatever the kind of picture.
+TEST(PngReader, RowsThatFailLeaveNoPictureBehind) {
+  for (const int colour_type : {PNG_COLOR_TYPE_RGB_ALPHA, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_GRAY}) {
+    TestPng png;
+    png.colour_type = colour_type;
+    png.width = 64;
+    png.height = 64;
+    for (int i = 0; i < 64 * 64 * png.channels(); ++i) png.samples.push_back(i * 7919 % 251);
+    const std::string good = png.bytes();
+    const std::string cut = good.substr(0, good.size() - 40);  // inside the picture's data
+    MemoryFile file(reinterpret_cast<const uint8_t*>(cut.data()), static_cast<int32_t>(cut.size()));
+    RgbaBuffer picture;
+    ASSERT_TRUE(picture.resize(2, 2));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(picture.load_png(file.name(), kNoKeyColour), 0) << colour_type;
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::tuple(picture.width, picture.height, picture.bytes), std::tuple(0, 0, nullptr)) << colour_type;
   }
 }
 
