@@ -164,9 +164,12 @@ int register_all() {
   const auto timed = [](const char* name, void (*function)(benchmark::State&)) -> Registration {
     return [=] { return RegisterBenchmark(name, function)->Unit(benchmark::kMicrosecond)->MinTime(0.2); };
   };
-  register_in_rounds({timed("vesk/png_decode", png_reader), timed("libpng/png_decode_simplified", png_libpng_simplified)});
+  // A decode takes well under a millisecond: eleven rounds cost little.
+  constexpr int rounds = 11;
+  register_in_rounds({timed("vesk/png_decode", png_reader), timed("libpng/png_decode_simplified", png_libpng_simplified)},
+                     rounds);
   compare_with_peer("picture_png_decode", "vesk/png_decode", "libpng/png_decode_simplified");
-  register_in_rounds({timed("vesk/bmp_decode", bmp_reader), timed("sdl/bmp_decode", bmp_sdl_load)});
+  register_in_rounds({timed("vesk/bmp_decode", bmp_reader), timed("sdl/bmp_decode", bmp_sdl_load)}, rounds);
   compare_with_peer("picture_bmp_decode", "vesk/bmp_decode", "sdl/bmp_decode");
   return 0;
 }

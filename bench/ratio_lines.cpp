@@ -107,8 +107,8 @@ void outputs_agree(const std::string& name, bool agree, const std::string& reaso
   c->reason = reason;
 }
 
-void register_in_rounds(const std::vector<Registration>& group) {
-  for (int round = 0; round < kRepetitions; ++round) {
+void register_in_rounds(const std::vector<Registration>& group, int rounds) {
+  for (int round = 0; round < rounds; ++round) {
     for (const Registration& registration : group) registration();
   }
 }

@@ -23,7 +23,9 @@
 #include <functional>
 #include <vector>
 
-// Each side of a comparison runs this many times.
+// Each side of a comparison runs this many times, unless its group asks
+// for more (a short benchmark is cheap to run more often, and the median of
+// more runs moves less with the machine's load).
 constexpr int kRepetitions = 5;
 
 // Comparison NAME between two benchmarks, named as the run names them (the
@@ -35,12 +37,12 @@ void compare_with_peer(const std::string& name, const std::string& ours, const s
 void outputs_agree(const std::string& name, bool agree, const std::string& reason);
 
 // Registers one group of benchmarks (ours and the peers compared with it;
-// each function registers one) kRepetitions times over, in rounds of one run
-// of each, in order: a change in the machine's load during the run falls on
+// each function registers one) `rounds` times over, in rounds of one run of
+// each, in order: a change in the machine's load during the run falls on
 // every side alike, and a peer runs right after ours, whose output it
 // compares with its own.
 using Registration = std::function<benchmark::internal::Benchmark*()>;
-void register_in_rounds(const std::vector<Registration>& group);
+void register_in_rounds(const std::vector<Registration>& group, int rounds = kRepetitions);
 
 // Runs the benchmarks the command line selects, showing them on the console,
 // then prints the ratio lines; the answer is main's.
