@@ -238,9 +238,9 @@ void ours_scene(benchmark::State& state, Scene scene, unsigned key, uint8_t subd
 // pixel of the other side's at most one pixel away. Edges, texel boundaries
 // and depths round a little differently (among small overlapping triangles
 // an edge pixel then shows another triangle), and so do the colour and light
-// products; measured, the same scene differs in at most 8 %, a scene drawn
-// in another configuration (without its depth test, without its texture's
-// tint, with another light scale) in two thirds of the picture or more.
+// products. The same scene differs in at most 8 % (the peers' `differ`); a
+// scene drawn in another configuration (without its depth test, without its
+// texture's tint, with another light scale) differs in most of the picture.
 const PictureTolerance kSamePicture{EMPTY, 4, 1, 0.10};
 
 // The peer's picture against ours: the ratio line's verdict and the share
