@@ -288,7 +288,7 @@ void WorldLoad::load_objects() {
       if (!loaded) print_failure("# malloc error", model->resolved.c_str());
     }
     units_ += model_units(mesh);
-    if (units_ > model_unit_budget(bytes_read_)) {
+    if (budget_left() < 0) {
       mesh.clear(1);
       past_budget = true;
       std::printf("%s: objects %d to %d are left empty, past the vertex budget\n", path_, k, count);

@@ -44,11 +44,11 @@ constexpr int64_t WORLD_PICTURE_BYTES_PER_UNIT = 512;
 // both flags set, the texture-handle count N (no values), and M meshes,
 // entry k - 1 holding object k, each loaded, compiled and given its
 // bounding spheres (a model that does not load leaves an empty mesh at its
-// index). Every image is decoded with the key colour `transparent_colour`
-// and released again. `folder_name` is the name the listed names are
-// relative to: the world's name as the caller gave it, before it was
-// resolved (an archive member resolves to a memory-file name, which has no
-// folder); null means `path`. Answers 1.
+// index). Every image file the budget allows is decoded once with the key
+// colour `transparent_colour` and released again. `folder_name` is the name
+// the listed names are relative to: the world's name as the caller gave it,
+// before it was resolved (an archive member resolves to a memory-file name,
+// which has no folder); null means `path`. Answers 1.
 int32_t load_world_file(const char* path, ObjectSlot& slot, uint32_t transparent_colour,
                         const char* folder_name = nullptr);
 
