@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <sys/stat.h>
 
 #include "runtime/files/appended_archive.h"
 #include "runtime/files/extraction_folder.h"
 #include "runtime/files/file_names.h"
 #include "runtime/files/file_stream.h"
+#include "runtime/files/folder_index.h"
 #include "runtime/files/memory_files.h"
 #include "runtime/files/write_file.h"
 
@@ -72,6 +74,38 @@ int32_t extract(ResourceResolver& context, const ArchiveMember& member, const ui
   return 1;
 }
 
+// A file on disk by what `stat` (or `fstat` of the open file) says of it.
+ResolvedFile disk_file(const struct stat& info) {
+  ResolvedFile file;
+  file.identity = {FileIdentity::Kind::disk, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  file.size = S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : 0;
+  return file;
+}
+
+ResolvedFile memory_block(const uint8_t* block, int32_t size) {
+  ResolvedFile file;
+  file.identity = {FileIdentity::Kind::memory_block, 0, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block))};
+  file.size = size;
+  return file;
+}
+
+// Looks for the name on disk, through the folder index when there is one
+// (silently) or as fopen_case opens it (printing its line when nothing opens).
+bool find_on_disk(const char* name, FolderIndex* folders, ResolvedFile& found) {
+  struct stat info;
+  if (folders) {
+    char match[kPathSize];
+    if (!folders->find(name, match)) return false;
+    if (stat(match, &info) == 0) found = disk_file(info);
+    return true;
+  }
+  FILE* probe = fopen_case(name, "rb");
+  if (!probe) return false;
+  if (fstat(fileno(probe), &info) == 0) found = disk_file(info);
+  std::fclose(probe);
+  return true;
+}
+
 }  // namespace
 
 void ResourceResolver::reset() {
@@ -104,13 +138,18 @@ void set_archive_path(const String& asset_path, const String& music_path) {
   }
 }
 
-int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory) {
+int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory,
+                         ResolvedFile* found, FolderIndex* folders) {
+  ResolvedFile unused;
+  ResolvedFile& file = found ? *found : unused;
+  file = ResolvedFile{};
   // A reader handed the kept block's own name (a loader that resolves again
   // what it was given) reads that block: it stays.
   if (context && context->kept_buffer && name && is_memory_name(name)) {
     const uint8_t* block;
     int32_t size;
     if (find_memory_block(name, &block, &size) && block == context->kept_buffer) {
+      file = memory_block(block, size);
       copy_path(out_path, name);
       return 1;
     }
@@ -121,11 +160,13 @@ int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_
     return 0;
   }
   if (is_memory_name(name)) {
+    const uint8_t* block;
+    int32_t size;
+    if (find_memory_block(name, &block, &size)) file = memory_block(block, size);
     copy_path(out_path, name);
     return 1;
   }
-  if (FILE* probe = fopen_case(name, "rb")) {
-    std::fclose(probe);
+  if (find_on_disk(name, folders, file)) {
     copy_path(out_path, name);
     return 1;
   }
@@ -148,6 +189,8 @@ int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_
   uint8_t* bytes = unpack_archive_member(archive, member, length);
   stream_close(archive);
   if (!bytes) return 0;
+  file.identity = {FileIdentity::Kind::archive_member, 0, static_cast<uint64_t>(member.start)};
+  file.size = length;
   if (keep_in_memory) {
     context->kept_buffer = bytes;
     register_memory_block(bytes, length);
@@ -156,6 +199,7 @@ int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_
   }
   const int32_t answer = extract(*context, member, bytes, length, out_path);
   std::free(bytes);
+  if (!answer) file = ResolvedFile{};
   return answer;
 }
 
