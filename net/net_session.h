@@ -45,12 +45,14 @@ struct NetPlayer {
 };
 
 // Bounds that keep a flood from growing memory: each player's inbox keeps its
-// newest 1024 texts and the replies list the newest 64 answers; the oldest
-// goes first, and is counted (NetSession::dropped_texts, dropped_replies).
+// newest 1024 texts, the replies list the newest 64 answers and the leave
+// events the newest 1024 departures; the oldest goes first, and is counted
+// (NetSession::dropped_texts, dropped_replies, dropped_leaves).
 constexpr int32_t NET_INBOX_LIMIT = 1024;
+constexpr int32_t NET_REPLIES_LIMIT = 64;
+constexpr int32_t NET_LEAVES_LIMIT = 1024;
 // The kinds of request the host answers: count, id, name and join check.
 constexpr int32_t NET_ANSWERED_KINDS = NET_JOIN_CHECK - NET_COUNT_QUERY + 1;
-constexpr int32_t NET_REPLIES_LIMIT = 64;
 
 // Limits that keep one slow or hostile machine from hurting the others. Tests
 // shorten the times; change them only while no session runs.
@@ -90,10 +92,12 @@ struct NetSession {
   NetList<NetMessageNode> replies;
   NetList<NetLeaveEvent> leave_events;
   // What was dropped: texts pushed out of a full inbox, answers pushed out of
-  // the replies list, and texts and removals that a host refused because the
-  // player named as sender was not registered over the connection they came by.
+  // the replies list, departures pushed out of the leave events, and frames
+  // that a host refused because the player named as sender was not
+  // registered over the connection they came by.
   uint32_t dropped_texts = 0;
   uint32_t dropped_replies = 0;
+  uint32_t dropped_leaves = 0;
   uint32_t refused_senders = 0;
   // Bytes for the host that commands queued, and how many of those the
   // network thread has taken but the socket not yet; together they stay

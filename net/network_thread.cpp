@@ -346,6 +346,10 @@ void NetworkThread::report_leaves_locked(bool all) {
     auto* event = new NetLeaveEvent;
     event->player_id = held_leaves_[done++].id;
     s_->leave_events.append(event);
+    if (s_->leave_events.count > NET_LEAVES_LIMIT) {
+      s_->leave_events.remove(s_->leave_events.head);
+      ++s_->dropped_leaves;
+    }
   }
   held_leaves_.erase(held_leaves_.begin(), held_leaves_.begin() + static_cast<std::ptrdiff_t>(done));
 }

@@ -742,7 +742,9 @@ TEST_F(JoinedSession, AHostThatTakesNothingHoldsNeitherTheThreadNorTheCommands) 
     return locked([](NetSession& s) { return s.local_players.head->inbox.count == 1; });
   }));
   EXPECT_TRUE(thread_running());
+  destroy_net_session();  // the limits change only while no thread runs
   net_limits = NetLimits{};
+  create_net_session();   // for the fixture's own end
 }
 
 TEST_F(JoinedSession, LosingTheHostEndsTheThreadAndClosesItsSockets) {
