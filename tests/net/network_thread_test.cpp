@@ -721,6 +721,7 @@ TEST_F(JoinedSession, WhatTheBoundsPushOutIsCounted) {
 // send's bounds, and texts from the host still arrive meanwhile.
 TEST_F(JoinedSession, AHostThatTakesNothingHoldsNeitherTheThreadNorTheCommands) {
   net_limits.send_stall_ms = 600000;  // deaf for the whole test, yet not given up
+  socket_limits.send_wait_ms = 200;   // how long a command waits for room
   ASSERT_EQ(net_start_thread(net_session), 1);
   queue_local_player("me");
   NetMessage frame;
@@ -742,9 +743,6 @@ TEST_F(JoinedSession, AHostThatTakesNothingHoldsNeitherTheThreadNorTheCommands) 
     return locked([](NetSession& s) { return s.local_players.head->inbox.count == 1; });
   }));
   EXPECT_TRUE(thread_running());
-  destroy_net_session();  // the limits change only while no thread runs
-  net_limits = NetLimits{};
-  create_net_session();   // for the fixture's own end
 }
 
 TEST_F(JoinedSession, LosingTheHostEndsTheThreadAndClosesItsSockets) {
