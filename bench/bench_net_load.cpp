@@ -160,12 +160,14 @@ class HonestPair {
     return -1;
   }
 
-  // Texts every 5 ms both ways until `until`; the worst delay in ms.
+  // Texts every 5 ms both ways until `until`, then the last ones awaited (2 s
+  // at most); the worst delay in ms.
   double talk(Clock::time_point until) {
     int64_t worst_us = 0;
     auto next = Clock::now();
-    while (Clock::now() < until) {
-      if (Clock::now() >= next) {
+    const auto last = until + std::chrono::seconds(2);
+    while (Clock::now() < until || (received_ < sent_ && Clock::now() < last)) {
+      if (Clock::now() >= next && Clock::now() < until) {
         const std::string stamp = std::to_string(now_us());
         a_.send_frame(NET_TEXT, bid_, aid_, stamp.data(), static_cast<int32_t>(stamp.size()));
         b_.send_frame(NET_TEXT, aid_, bid_, stamp.data(), static_cast<int32_t>(stamp.size()));
