@@ -417,7 +417,9 @@ TEST_F(HostSession, QueriesNamingAnotherAskerAreDropped) {
   std::vector<RawPeer> askers;
   for (int i = 0; i < 16; ++i) {
     askers.push_back(connect_peer_from(1 + i % 2));
-    if (i % 2) ASSERT_NE(register_over(askers.back(), "asker"), 0);
+    if (i % 2) {
+      ASSERT_NE(register_over(askers.back(), "asker"), 0);
+    }
   }
   constexpr int QUERIES = 64;
   for (RawPeer& asker : askers) {
