@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include <map>
 #include <memory>
@@ -29,16 +28,8 @@ namespace {
 constexpr int32_t NAME_SIZE = 1024;
 
 const char* find_value(const IniDocument& document, const char* section, const char* key) {
-  for (int32_t s = 0; s < document.sections.count; ++s) {
-    const IniSection& candidate = document.sections.data[s];
-    if (strcasecmp(candidate.name.data, section) != 0) continue;
-    for (int32_t e = 0; e < candidate.entries.count; ++e) {
-      const IniEntry& entry = candidate.entries.data[e];
-      if (strcasecmp(entry.key.data, key) == 0) return entry.value.data;
-    }
-    break;
-  }
-  return "NO_DATA";
+  const char* value = ini_find_value(document, section, key);
+  return value ? value : "NO_DATA";
 }
 
 int32_t find_number(const IniDocument& document, const char* section, const char* key) {
@@ -73,21 +64,17 @@ bool folder_of(const char* name, char* folder) {
 std::vector<const char*> listed_values(const IniDocument& document, const char* section, int32_t count,
                                        const char* suffix) {
   std::vector<const char*> values(static_cast<size_t>(count), nullptr);
-  for (int32_t s = 0; s < document.sections.count; ++s) {
-    const IniSection& candidate = document.sections.data[s];
-    if (strcasecmp(candidate.name.data, section) != 0) continue;
-    for (int32_t e = 0; e < candidate.entries.count; ++e) {
-      const IniEntry& entry = candidate.entries.data[e];
-      // k as "%d" writes it: no sign, no leading zero, no more digits than
-      // the largest count has.
-      const char* key = entry.key.data;
-      int64_t k = 0;
-      int digits = 0;
-      while (key[digits] >= '0' && key[digits] <= '9' && digits < 7) k = 10 * k + (key[digits++] - '0');
-      if (digits == 0 || key[0] == '0' || k > count || strcasecmp(key + digits, suffix) != 0) continue;
-      if (!values[static_cast<size_t>(k - 1)]) values[static_cast<size_t>(k - 1)] = entry.value.data;
-    }
-    break;
+  const int32_t s = ini_find_section(document, section);
+  for (int32_t e = 0; s >= 0 && e < document.sections.data[s].entries.count; ++e) {
+    const IniEntry& entry = document.sections.data[s].entries.data[e];
+    // k as "%d" writes it: no sign, no leading zero, no more digits than
+    // the largest count has.
+    const char* key = entry.key.data;
+    int64_t k = 0;
+    int digits = 0;
+    while (key[digits] >= '0' && key[digits] <= '9' && digits < 7) k = 10 * k + (key[digits++] - '0');
+    if (digits == 0 || key[0] == '0' || k > count || !ini_names_match(key + digits, suffix)) continue;
+    if (!values[static_cast<size_t>(k - 1)]) values[static_cast<size_t>(k - 1)] = entry.value.data;
   }
   for (const char*& value : values) {
     if (!value) value = "NO_DATA";

@@ -24,25 +24,14 @@ struct SaveAtExit {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The first element whose name (a section's name, an entry's key) equals
-// `name` without regard to case, and its index.
+// The index of the first element whose name (a section's name, an entry's
+// key) matches `name`, or -1.
 template <class T>
-T* find_first(GrowableArray<T>& list, String T::*field, const char* name, int32_t* index = nullptr) {
+int32_t find_first(const GrowableArray<T>& list, String T::*field, const char* name) {
   for (int32_t i = 0; i < list.count; ++i) {
-    if (strcasecmp((list.data[i].*field).data, name) == 0) {
-      if (index) *index = i;
-      return &list.data[i];
-    }
+    if (ini_names_match((list.data[i].*field).data, name)) return i;
   }
-  return nullptr;
-}
-
-IniSection* find_section(IniDocument& document, const char* name, int32_t* index = nullptr) {
-  return find_first(document.sections, &IniSection::name, name, index);
-}
-
-IniEntry* find_entry(IniSection& section, const char* key, int32_t* index = nullptr) {
-  return find_first(section.entries, &IniEntry::key, key, index);
+  return -1;
 }
 
 // The new section takes the document's growth rule; its entry list is a new
@@ -226,18 +215,17 @@ void ini_save(IniDocument& document) {
 }
 
 void ini_put(IniDocument& document, const String& section_name, const String& key, const String& value) {
-  IniSection* section = find_section(document, section_name.data);
-  if (!section) section = &append_section(document, section_name);
+  const int32_t s = ini_find_section(document, section_name.data);
+  IniSection& section = s >= 0 ? document.sections.data[s] : append_section(document, section_name);
   document.changed = 1;
-  int32_t index = 0;
-  IniEntry* entry = find_entry(*section, key.data, &index);
-  if (entry && value.length == 0) {
-    remove_at(section->entries, index);
-  } else if (entry) {
-    entry->value = value;
+  const int32_t e = ini_find_entry(section, key.data);
+  if (e >= 0 && value.length == 0) {
+    remove_at(section.entries, e);
+  } else if (e >= 0) {
+    section.entries.data[e].value = value;
   } else {
-    section->entries.reserve(section->entries.count + 1);
-    IniEntry& added = section->entries.data[section->entries.count++];
+    section.entries.reserve(section.entries.count + 1);
+    IniEntry& added = section.entries.data[section.entries.count++];
     added.key = key;
     added.value = value;
   }
@@ -248,14 +236,30 @@ void ini_put_or_delete(const String& section, const String& key, const String& v
     ini_put(ini_document, section, key, value);
     return;
   }
-  int32_t index = 0;
-  if (find_section(ini_document, section.data, &index)) remove_at(ini_document.sections, index);
+  const int32_t s = ini_find_section(ini_document, section.data);
+  if (s >= 0) remove_at(ini_document.sections, s);
 }
 
-String ini_get(const String& section_name, const String& key) {
-  IniSection* section = find_section(ini_document, section_name.data);
-  IniEntry* entry = section ? find_entry(*section, key.data) : nullptr;
-  return entry ? entry->value : String("NO_DATA");
+String ini_get(const String& section, const String& key) {
+  const char* value = ini_find_value(ini_document, section.data, key.data);
+  return value ? String(value) : String("NO_DATA");
+}
+
+bool ini_names_match(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+int32_t ini_find_section(const IniDocument& document, const char* name) {
+  return find_first(document.sections, &IniSection::name, name);
+}
+
+int32_t ini_find_entry(const IniSection& section, const char* key) {
+  return find_first(section.entries, &IniEntry::key, key);
+}
+
+const char* ini_find_value(const IniDocument& document, const char* section, const char* key) {
+  const int32_t s = ini_find_section(document, section);
+  if (s < 0) return nullptr;
+  const int32_t e = ini_find_entry(document.sections.data[s], key);
+  return e >= 0 ? document.sections.data[s].entries.data[e].value.data : nullptr;
 }
 
 void ini_open(const String& name) {
