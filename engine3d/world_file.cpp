@@ -188,7 +188,7 @@ int32_t load_world_file(const char* path, ObjectSlot& slot, uint32_t transparent
   }
 
   const int32_t object_count = find_count(document, "objects");
-  if (!reserve_or_fail(slot.objects, object_count)) {
+  if (!slot.objects.try_reserve(object_count)) {
     print_failure("# malloc error", path);
     return 1;
   }

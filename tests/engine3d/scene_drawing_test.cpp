@@ -347,6 +347,13 @@ TEST_F(SceneDrawing, LoadsUnderAMemoryLimitAnswerAndTheProgramGoesOn) {
   while (fan.size() < 130000) fan += "\n# padding that pays for the frames' vertices";
   write("fan.ddd", fan);
 
+  // The triangle, then 4.4 million empty frames (17 MB): more frames than
+  // the budget's ceiling, which refuses the file as its frames are read.
+  Bytes many = frames;
+  std::memcpy(&many.data[12], Bytes().u32(4400000).data.data(), 4);
+  many.data += std::string(4 * (4400000 - 16001), '\0');
+  write("many_frames.ddd", many.data);
+
   struct Case {
     const char* path;
     int64_t extra;
@@ -354,6 +361,8 @@ TEST_F(SceneDrawing, LoadsUnderAMemoryLimitAnswerAndTheProgramGoesOn) {
   };
   const Case cases[] = {
       {"frames.ddd", 64 * MB, "answer 1\nthen 1\n"},
+      {"many_frames.ddd", 640 * MB,
+       "can't load many_frames.ddd: it holds more vertices and frames than its size allows\nanswer 0\nthen 1\n"},
       {"text_frames.ddd", 64 * MB, "answer 1\nthen 1\n"},
       {"strip.ddd", 8 * MB, "# malloc error\nstrip.ddd\nanswer 0\nthen 1\n"},   // the stream
       {"strip.ddd", 32 * MB, "# malloc error\nstrip.ddd\nanswer 0\nthen 1\n"},  // its triangles
