@@ -90,7 +90,7 @@ int32_t MeshObjectX::try_compile() {
   // One block for every frame, sized for the longest.
   const std::unique_ptr<float[]> block(new (std::nothrow) float[static_cast<size_t>(longest) * FLOATS_PER_VERTEX]);
   if (!block || !reserve_exactly(display_lists, frames.count)) return give_up();
-  assign_display_lists(display_lists, frames.count);
+  assign_display_lists(display_lists, display_list_generation, frames.count);
   // Frames past the lists received record nothing: without an open list the
   // pipeline would draw them at once into whatever buffers are bound.
   for (int32_t f = 0; f < display_lists.count; ++f) {

@@ -28,20 +28,21 @@ MeshFrame& MeshFrame::assign(const MeshFrame& other) {
 
 MeshObject& MeshObject::operator=(MeshObject&& source) noexcept {
   if (&source != this) {
-    give_back_display_lists(display_lists);
+    give_back_display_lists(display_lists, display_list_generation);
     frames = std::move(source.frames);
     collision_triangles = std::move(source.collision_triangles);
     materials = std::move(source.materials);
     normals_done = source.normals_done;
     uv_vectors_done = source.uv_vectors_done;
     display_lists = std::move(source.display_lists);
+    display_list_generation = source.display_list_generation;
   }
   return *this;
 }
 
 MeshObject::~MeshObject() {
   clear(1);
-  give_back_display_lists(display_lists);
+  give_back_display_lists(display_lists, display_list_generation);
   display_lists.release();
   materials.release();
   collision_triangles.release();

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cmath>
 #include <cstdio>
@@ -196,6 +197,73 @@ TEST_F(SceneDrawing, SavingAnswersWhatTheWriterAnswered) {
   scene->end_object();  // too few vertices: one mesh without frames
   EXPECT_EQ(scene->save_object("kept.ddd", 4), 0);
   EXPECT_EQ(read("kept.ddd"), "old");
+}
+
+// A reset of the pipeline drops every display list, and the numbers it hands
+// out next belong to the meshes compiled after it. A mesh from before the
+// reset draws nothing until it is compiled again, and its old numbers never
+// reach another mesh's lists: red on the left and green on the right stay so.
+TEST_F(SceneDrawing, DisplayListsFromBeforeAResetAreNeverDrawnOrGivenBack) {
+  const auto build = [&](int32_t slot, float side, uint32_t colour) {
+    scene->begin_object(slot, 0);
+    scene->add_vertex(side - 0.4f, -0.6f, 0, 0, 0, colour);
+    scene->add_vertex(side + 0.4f, -0.6f, 0, 0, 0, colour);
+    scene->add_vertex(side, 0.6f, 0, 0, 0, colour);
+    scene->end_object();
+  };
+  const auto view = [&] {
+    set_viewport(0, 0, canvas.width, canvas.height);
+    set_ortho(-1, 1, -1, 1, -1.0f, 1.0f);
+    load_identity();
+    set_depth_test(0);
+    set_cull_face(0);
+    std::fill(canvas.color_buffer, canvas.color_buffer + canvas.width * canvas.height, uint16_t{0});
+  };
+  // The pixels amid the left and the right triangle.
+  const auto left = [&] { return canvas.color_buffer[canvas.height / 2 * canvas.width + canvas.width / 4]; };
+  const auto right = [&] { return canvas.color_buffer[canvas.height / 2 * canvas.width + 3 * canvas.width / 4]; };
+  constexpr int32_t RED_SLOT = 1, GREEN_SLOT = 2;
+
+  build(RED_SLOT, -0.5f, 0x0000FF);
+  build(GREEN_SLOT, 0.5f, 0x00FF00);
+  view();
+  scene->draw_object(RED_SLOT, 0, 0, 0, 0);
+  scene->draw_object(GREEN_SLOT, 0, 0, 0, 0);
+  const uint16_t red = left();
+  const uint16_t green = right();
+  ASSERT_NE(red, 0);
+  ASSERT_NE(green, 0);
+  ASSERT_NE(red, green);
+
+  reset_render_state(canvas.color_buffer, canvas.depth_buffer, canvas.width, canvas.height);
+  view();
+  build(GREEN_SLOT, 0.5f, 0x00FF00);
+  scene->draw_object(RED_SLOT, 0, 0, 0, 0);  // not compiled since the reset
+  EXPECT_EQ(left(), 0);
+  EXPECT_EQ(right(), 0);
+  scene->draw_object(GREEN_SLOT, 0, 0, 0, 0);
+  EXPECT_EQ(right(), green);
+
+  build(RED_SLOT, -0.5f, 0x0000FF);
+  view();
+  scene->draw_object(GREEN_SLOT, 0, 0, 0, 0);
+  EXPECT_EQ(left(), 0);
+  EXPECT_EQ(right(), green);
+  view();
+  scene->draw_object(RED_SLOT, 0, 0, 0, 0);
+  EXPECT_EQ(left(), red);
+  EXPECT_EQ(right(), 0);
+
+  // Emptied after a reset, a mesh gives none of its old numbers back, so a
+  // mesh built next (blue, over the red one's place) cannot take the list
+  // that red now owns.
+  reset_render_state(canvas.color_buffer, canvas.depth_buffer, canvas.width, canvas.height);
+  build(RED_SLOT, -0.5f, 0x0000FF);
+  scene->slots.data[GREEN_SLOT].empty_with_freeing();
+  build(3, -0.5f, 0xFF0000);
+  view();
+  scene->draw_object(RED_SLOT, 0, 0, 0, 0);
+  EXPECT_EQ(left(), red);
 }
 
 // Models that fail without a message of their own (the reader takes what
