@@ -77,7 +77,7 @@ void MeshObject::build_material_list() {
       int32_t position = 0;
       while (position < materials.count && materials.data[position] != vertex.material) ++position;
       vertex.material_index = static_cast<uint32_t>(position);
-      if (position == materials.count) materials.append(vertex.material);
+      if (position == materials.count) materials.append(vertex.material, Growth::lengthening);
     }
   }
 }

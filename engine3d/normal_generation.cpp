@@ -54,7 +54,7 @@ class AccumulatorTable {
     size_t at = hash(key) & mask;
     while (slots_[at] >= 0) at = (at + 1) & mask;
     slots_[at] = entries_.count;
-    entries_.append(Accumulator{key, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+    entries_.append(Accumulator{key, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, Growth::lengthening);
     return entries_.count - 1;
   }
 
