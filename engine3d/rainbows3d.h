@@ -157,7 +157,8 @@ class Rainbows3D {
   // `folder_name` is the name a world's listed files are relative to when
   // `path` is a resolved memory-file name (world_file.h). save_object writes
   // the slot's first mesh as a binary model and answers what the writer
-  // answered; a slot without meshes writes nothing and answers 0.
+  // answered; a slot without meshes, or whose first mesh has no frames (or
+  // a number outside the table), writes nothing and answers 0 with a line.
   int32_t load_object(const char* path, int32_t slot_number, const char* folder_name = nullptr);
   int32_t save_object(const char* path, int32_t slot_number);
 
