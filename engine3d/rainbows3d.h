@@ -40,6 +40,9 @@ class MeshObjectX final : public MeshObject {
 
  private:
   int32_t give_up();  // empties the mesh, answers 0
+  // One display list per frame from its triangles (`longest` vertices at
+  // most); false when storage ran out.
+  bool record_display_lists(int32_t longest);
 };
 
 // Makes room for n meshes (the count does not change): nothing when n is

@@ -120,8 +120,8 @@ class GrowableArray {
   }
 
   // As try_reserve, ending the program with error 7 when the block cannot be had.
-  void reserve(int32_t n, Growth growth = Growth::by_rule) {
-    if (!try_reserve(n, growth)) end_with_error(7);
+  void reserve(int32_t n, Growth growth = Growth::by_rule, NewElements fresh = NewElements::cleared) {
+    if (!try_reserve(n, growth, fresh)) end_with_error(7);
   }
 
   // Frees the block; step and minimum stay.
@@ -135,9 +135,11 @@ class GrowableArray {
 
   // Room for count + 1, then the value goes into data[count]. Taken by value,
   // so an element of this list can be appended to it. False, nothing
-  // appended, when the block cannot be had.
+  // appended, when the block cannot be had. A lengthening list leaves the
+  // rest of a new block uncleared: its appends write each element in turn.
   bool try_append(T value, Growth growth = Growth::by_rule) {
-    if (!try_reserve(count + 1, growth)) return false;
+    const NewElements fresh = growth == Growth::lengthening ? NewElements::written : NewElements::cleared;
+    if (!try_reserve(count + 1, growth, fresh)) return false;
     data[count] = std::move(value);
     ++count;
     return true;
