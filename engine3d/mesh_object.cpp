@@ -82,18 +82,4 @@ void MeshObject::build_material_list() {
   }
 }
 
-void resize_frame_array(GrowableArray<MeshFrame>& frames, int32_t n) {
-  if (n < frames.capacity) return;
-  GrowableArray<MeshFrame> block(frames.step, frames.minimum);
-  block.reserve(n);
-  for (int32_t f = 0; f < frames.count; ++f) {
-    const MeshFrame& old = frames.data[f];
-    MeshFrame& frame = block.data[f];
-    frame.assign(old);
-    // Frames keep their bounding spheres when they move to a new block.
-    frame.radius = old.radius;
-    for (int axis = 0; axis < 3; ++axis) frame.centre[axis] = old.centre[axis];
-  }
-  block.count = frames.count;
-  frames = std::move(block);
-}
+void resize_frame_array(GrowableArray<MeshFrame>& frames, int32_t n) { frames.reserve(n); }

@@ -98,6 +98,6 @@ class MeshObject {
 };
 
 // Makes room for n frames (the count does not change): nothing when n is
-// below the capacity, else a new block by the growth rule with the existing
-// frames carried over.
+// below the capacity, else a new block by the growth rule, the existing
+// frames moved into it with their lists and bounding spheres, never copied.
 void resize_frame_array(GrowableArray<MeshFrame>& frames, int32_t n);
