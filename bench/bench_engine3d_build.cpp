@@ -1,12 +1,15 @@
 // Building and loading meshes: a whole build vertex by vertex (begin_object,
-// every add_vertex, end_object), end_object alone against the vertex count for
-// each smoothing mode, loading a model of 10,000 stream vertices in the binary and
-// the text form, and the memory a program holds after rebuilding one mesh
-// 1,000 times.
+// every add_vertex, end_object), which prints for each size the time it took
+// and the most memory the process held above what it held before, end_object
+// alone against the vertex count for each smoothing mode, loading a model of
+// 10,000 stream vertices in the binary and the text form, and the memory a
+// program holds after rebuilding one mesh 1,000 times.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -36,25 +39,50 @@ void add_grid(Rainbows3D& scene, int64_t vertices) {
   }
 }
 
-// The whole build as a program does it: the vertex list grows by whole steps
-// of 128 all the way, so this is where the list's growth costs show.
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM"), 0 when not there.
+int64_t status_kb(const char* field) {
+  int64_t kb = 0;
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status)) {
+      if (std::strncmp(line, field, length) == 0 && line[length] == ':') kb = std::atoll(line + length + 1);
+    }
+    std::fclose(status);
+  }
+  return kb;
+}
+
+// Starts the process's peak of resident memory again from what it holds now.
+void reset_peak_memory() {
+  if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", refs);
+    std::fclose(refs);
+  }
+}
+
+// The whole build as a program does it, once per size: the time it takes and
+// the most memory it holds at once, which is where the vertex list's growth,
+// the compile's lists and their first touch show.
 void BM_BuildVertexByVertex(benchmark::State& state) {
   auto scene = std::make_unique<Rainbows3D>(nullptr);
-  double adding = 0.0;
+  const int64_t vertices = state.range(0);
   for (auto _ : state) {
+    reset_peak_memory();
+    const int64_t before_kb = status_kb("VmRSS");
     const auto start = std::chrono::steady_clock::now();
     scene->begin_object(0, 1);
-    add_grid(*scene, state.range(0));
-    adding += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    add_grid(*scene, vertices);
+    const auto added = std::chrono::steady_clock::now();
     scene->end_object();
-    state.PauseTiming();
-    // A fresh vertex list for the next round, as a new slot would have.
-    scene->slots.data[0].objects.data[0].clear(1);
-    state.ResumeTiming();
+    const auto built = std::chrono::steady_clock::now();
+    const int64_t peak_kb = status_kb("VmHWM") - before_kb;
+    std::printf("build %lld vertices: %.2f s (add_vertex %.3f s), peak memory %lld MB\n",
+                static_cast<long long>(vertices), std::chrono::duration<double>(built - start).count(),
+                std::chrono::duration<double>(added - start).count(), static_cast<long long>(peak_kb / 1024));
+    std::fflush(stdout);
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-  // The share of the time spent in begin_object and add_vertex, per build.
-  state.counters["add_vertex_s"] = adding / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * vertices);
   reset_render_state(nullptr, nullptr, 0, 0);
 }
 BENCHMARK(BM_BuildVertexByVertex)

@@ -249,7 +249,7 @@ const ModelFile* WorldLoad::model_file(const char* name, int32_t index) {
 
 void WorldLoad::load_objects() {
   const int32_t count = find_count(document_, "objects");
-  if (!reserve_or_fail(slot_.objects, count)) {
+  if (!slot_.objects.try_reserve(count)) {
     print_failure("# malloc error", path_);
     return;
   }
