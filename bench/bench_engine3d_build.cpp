@@ -2,8 +2,9 @@
 // every add_vertex, end_object), which prints for each size the time it took
 // and the most memory the process held above what it held before, end_object
 // alone against the vertex count for each smoothing mode, loading a model of
-// 10,000 stream vertices in the binary and the text form, and the memory a
-// program holds after rebuilding one mesh 1,000 times.
+// 10,000 stream vertices in the binary and the text form, the memory a
+// program holds after rebuilding one mesh 1,000 times, and world files of
+// many objects, keys and missing names at growing sizes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -211,7 +212,7 @@ BENCHMARK(BM_RebuildResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond
 // one of many keys, and one of many names that open nothing in a folder of
 // 2,000 files, each at three sizes. The time an object, key or name takes
 // stays the same as the world grows: after the largest size each prints
-// `ratio NAME VALUE`, the time per item at the largest size over that at
+// `scaling NAME VALUE`, the time per item at the largest size over that at
 // the smallest (1.0 is linear). Each size runs three loads in one call, so
 // the line comes once.
 namespace {
@@ -251,7 +252,7 @@ std::map<std::string, std::pair<double, double>>& seconds_per_item() {
 }
 
 // Loads the world `world` (the runtime's messages silenced) while timing,
-// then notes the time per item; at the largest size prints the ratio.
+// then notes the time per item; at the largest size prints the scaling.
 void load_world(benchmark::State& state, const std::string& world, const char* name, int64_t smallest,
                 int64_t largest) {
   create_resource_resolvers();
@@ -283,7 +284,7 @@ void load_world(benchmark::State& state, const std::string& world, const char* n
   if (items == smallest) times.first = per_item;
   if (items == largest && times.first > 0.0) {
     times.second = per_item;
-    std::printf("ratio %s_per_item_%lld_vs_%lld %.2f\n", name, static_cast<long long>(largest),
+    std::printf("scaling %s_per_item_%lld_vs_%lld %.2f\n", name, static_cast<long long>(largest),
                 static_cast<long long>(smallest), times.second / times.first);
   }
 }
