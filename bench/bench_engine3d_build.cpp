@@ -1,19 +1,29 @@
 // Building and loading meshes: a whole build vertex by vertex (begin_object,
-// every add_vertex, end_object), end_object alone against the vertex count for
-// each smoothing mode, loading a model of 10,000 stream vertices in the binary and
-// the text form, and the memory a program holds after rebuilding one mesh
-// 1,000 times.
+// every add_vertex, end_object), which prints for each size the time it took
+// and the most memory the process held above what it held before, end_object
+// alone against the vertex count for each smoothing mode, loading a model of
+// 10,000 stream vertices in the binary and the text form, the memory a
+// program holds after rebuilding one mesh 1,000 times, and world files of
+// many objects, keys and missing names at growing sizes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 #include "engine3d/rainbows3d.h"
+#include "engine3d/world_file.h"
 #include "render/pipeline/render_state.h"
 #include "runtime/files/memory_files.h"
+#include "runtime/files/resource_resolver.h"
 
 namespace {
 
@@ -30,25 +40,50 @@ void add_grid(Rainbows3D& scene, int64_t vertices) {
   }
 }
 
-// The whole build as a program does it: the vertex list grows by whole steps
-// of 128 all the way, so this is where the list's growth costs show.
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM"), 0 when not there.
+int64_t status_kb(const char* field) {
+  int64_t kb = 0;
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status)) {
+      if (std::strncmp(line, field, length) == 0 && line[length] == ':') kb = std::atoll(line + length + 1);
+    }
+    std::fclose(status);
+  }
+  return kb;
+}
+
+// Starts the process's peak of resident memory again from what it holds now.
+void reset_peak_memory() {
+  if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", refs);
+    std::fclose(refs);
+  }
+}
+
+// The whole build as a program does it, once per size: the time it takes and
+// the most memory it holds at once, which is where the vertex list's growth,
+// the compile's lists and their first touch show.
 void BM_BuildVertexByVertex(benchmark::State& state) {
   auto scene = std::make_unique<Rainbows3D>(nullptr);
-  double adding = 0.0;
+  const int64_t vertices = state.range(0);
   for (auto _ : state) {
+    reset_peak_memory();
+    const int64_t before_kb = status_kb("VmRSS");
     const auto start = std::chrono::steady_clock::now();
     scene->begin_object(0, 1);
-    add_grid(*scene, state.range(0));
-    adding += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    add_grid(*scene, vertices);
+    const auto added = std::chrono::steady_clock::now();
     scene->end_object();
-    state.PauseTiming();
-    // A fresh vertex list for the next round, as a new slot would have.
-    scene->slots.data[0].objects.data[0].clear(1);
-    state.ResumeTiming();
+    const auto built = std::chrono::steady_clock::now();
+    const int64_t peak_kb = status_kb("VmHWM") - before_kb;
+    std::printf("build %lld vertices: %.2f s (add_vertex %.3f s), peak memory %lld MB\n",
+                static_cast<long long>(vertices), std::chrono::duration<double>(built - start).count(),
+                std::chrono::duration<double>(added - start).count(), static_cast<long long>(peak_kb / 1024));
+    std::fflush(stdout);
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-  // The share of the time spent in begin_object and add_vertex, per build.
-  state.counters["add_vertex_s"] = adding / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * vertices);
   reset_render_state(nullptr, nullptr, 0, 0);
 }
 BENCHMARK(BM_BuildVertexByVertex)
@@ -170,5 +205,140 @@ void BM_RebuildResidentMemory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RebuildResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// World files: a world of many objects (copies of one one-triangle model),
+// one of many keys, and one of many names that open nothing in a folder of
+// 2,000 files, each at three sizes. The time an object, key or name takes
+// stays the same as the world grows: after the largest size each prints
+// `scaling NAME VALUE`, the time per item at the largest size over that at
+// the smallest (1.0 is linear). Each size runs three loads in one call, so
+// the line comes once.
+namespace {
+
+// A private folder of world files for the run, removed at its end.
+class WorldFolder {
+ public:
+  WorldFolder() {
+    char pattern[] = "/tmp/vesk-bench-world-XXXXXX";
+    if (mkdtemp(pattern)) path_ = pattern;
+  }
+  ~WorldFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  WorldFolder(const WorldFolder&) = delete;
+  WorldFolder& operator=(const WorldFolder&) = delete;
+  // Writes `bytes` to `name` in the folder; answers the file's path.
+  std::string write(const std::string& name, const std::string& bytes) const {
+    const std::string file = path_ + "/" + name;
+    if (std::FILE* out = std::fopen(file.c_str(), "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), out);
+      std::fclose(out);
+    }
+    return file;
+  }
+  bool ok() const { return !path_.empty(); }
+
+ private:
+  std::string path_;
+};
+
+// Seconds per item of each world benchmark at its smallest and largest size.
+std::map<std::string, std::pair<double, double>>& seconds_per_item() {
+  static std::map<std::string, std::pair<double, double>> table;
+  return table;
+}
+
+// Loads the world `world` (the runtime's messages silenced) while timing,
+// then notes the time per item; at the largest size prints the scaling.
+void load_world(benchmark::State& state, const std::string& world, const char* name, int64_t smallest,
+                int64_t largest) {
+  create_resource_resolvers();
+  reset_render_state(nullptr, nullptr, 0, 0);
+  auto slot = std::make_unique<ObjectSlot>();
+  std::fflush(stdout);
+  const int saved = dup(1);
+  const int quiet = open("/dev/null", O_WRONLY);
+  dup2(quiet, 1);
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    load_world_file(world.c_str(), *slot, 0x8000FF);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    slot->empty_with_freeing();
+    reset_render_state(nullptr, nullptr, 0, 0);
+    state.ResumeTiming();
+  }
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  close(quiet);
+  const int64_t items = state.range(0);
+  state.SetItemsProcessed(state.iterations() * items);
+  const double per_item = seconds / static_cast<double>(state.iterations()) / static_cast<double>(items);
+  state.counters["ns_per_item"] = per_item * 1e9;
+  auto& times = seconds_per_item()[name];
+  if (items == smallest) times.first = per_item;
+  if (items == largest && times.first > 0.0) {
+    times.second = per_item;
+    std::printf("scaling %s_per_item_%lld_vs_%lld %.2f\n", name, static_cast<long long>(largest),
+                static_cast<long long>(smallest), times.second / times.first);
+  }
+}
+
+// n objects, each a copy of one one-triangle text model (65,536 of them
+// make a world of about 906 KB).
+void BM_WorldOfObjects(benchmark::State& state) {
+  const WorldFolder folder;
+  if (!folder.ok()) return state.SkipWithError("no folder");
+  folder.write("tri.ddd", "DDDA 1.0 0 1 255 0 0 3 0 0 1 0 2 0 1 3 0 0 0 1 0 0 0 1 0");
+  std::string world = ";DDW\n[objects]\ncount=" + std::to_string(state.range(0)) + "\n";
+  for (int64_t k = 1; k <= state.range(0); ++k) world += std::to_string(k) + "=tri.ddd\n";
+  load_world(state, folder.write("objects.ddw", world), "world_objects", 16384, 65536);
+}
+BENCHMARK(BM_WorldOfObjects)
+    ->Arg(16384)
+    ->Arg(32768)
+    ->Arg(65536)
+    ->ArgName("objects")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// n keys in the objects section that no object asks for (131,072 of them
+// make a world of about 1.2 MB).
+void BM_WorldOfKeys(benchmark::State& state) {
+  const WorldFolder folder;
+  if (!folder.ok()) return state.SkipWithError("no folder");
+  std::string world = ";DDW\n[objects]\ncount=0\n";
+  for (int64_t k = 1; k <= state.range(0); ++k) world += std::to_string(k) + "ta=1\n";
+  load_world(state, folder.write("keys.ddw", world), "world_keys", 32768, 131072);
+}
+BENCHMARK(BM_WorldOfKeys)
+    ->Arg(32768)
+    ->Arg(65536)
+    ->Arg(131072)
+    ->ArgName("keys")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// n different names that open nothing, in a folder of 2,000 files.
+void BM_WorldOfMissingNames(benchmark::State& state) {
+  const WorldFolder folder;
+  if (!folder.ok()) return state.SkipWithError("no folder");
+  for (int k = 0; k < 2000; ++k) folder.write("present" + std::to_string(k) + ".ddd", "");
+  std::string world = ";DDW\n[objects]\ncount=" + std::to_string(state.range(0)) + "\n";
+  for (int64_t k = 1; k <= state.range(0); ++k) world += std::to_string(k) + "=missing" + std::to_string(k) + ".ddd\n";
+  load_world(state, folder.write("missing.ddw", world), "world_missing_names", 16384, 65536);
+}
+BENCHMARK(BM_WorldOfMissingNames)
+    ->Arg(16384)
+    ->Arg(32768)
+    ->Arg(65536)
+    ->ArgName("names")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

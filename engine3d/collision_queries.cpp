@@ -159,10 +159,10 @@ float cone_hits_frame(const MeshFrame& frame, const float inverse[16], const flo
   const Vec3 apex2 = carried(inverse, a);
   const Vec3 axis2 = carried(inverse, a + normalised(given)) - apex2;
 
-  // The triangle test holds d when a.d >= 0 and (a.d)^2 >= cos^2 |a|^2 |d|^2
-  // for the carried axis a, whose length is the transform's scale: its cone
-  // lies around a / |a| with the cosine |cos| / |a|, only the axis ray once
-  // that reaches 1. The bounding sphere is tested against that same cone;
+  // The triangle test holds d when a.d >= 0 and (a.d)^2 >= cos^2 |d|^2 for
+  // the carried axis a, whose length is the transform's scale: its cone lies
+  // around a / |a| with the cosine |cos| / |a|, only the axis ray once that
+  // reaches 1. The bounding sphere is tested against that same cone;
   // an axis too short to give a direction is left to the triangles.
   const float axis_length = length(axis2);
   const float ratio = std::fabs(cos_angle) / axis_length;

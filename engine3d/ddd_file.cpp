@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "engine3d/ddda_file.h"
@@ -219,11 +220,14 @@ int32_t MeshObject::load_ddd(const char* path) {
     if (count < 0) count = 0;
   }
   // Every way out below closes the source; a failure also empties the mesh.
-  const auto fail = [&](const char* what) {
+  const auto refuse = [&] {
     stream_close(stream);
-    print_failure(what, path);
     clear(1);
     return 0;
+  };
+  const auto fail = [&](const char* what) {
+    print_failure(what, path);
+    return refuse();
   };
   if (!(version >= OLDEST_VERSION && version <= VERSION)) {  // NaN fails too
     std::puts("Wrong .ddd version.");
@@ -234,20 +238,22 @@ int32_t MeshObject::load_ddd(const char* path) {
   const int32_t material_count = std::min(raw_counts[1], bytes_left(stream) / 4);
   materials.step = 1;
   materials.minimum = 1;
-  if (!reserve_or_fail(materials, material_count < 2 ? 1 : material_count + 1) ||
+  if (!materials.try_reserve(material_count < 2 ? 1 : material_count + 1) ||
       !read_block(stream, block, material_count * 4)) {
     return fail("# malloc error");
   }
-  for (int32_t m = 0; m < material_count; ++m) materials.append(read_le32(block.data + 4 * m));
+  for (int32_t m = 0; m < material_count; ++m) materials.data[m] = read_le32(block.data + 4 * m);
+  materials.count = material_count;
 
   // The uv pairs stay as the file's bytes.
   GrowableArray<uint8_t> uv_pairs;
   const int32_t uv_count = std::min(raw_counts[2], bytes_left(stream) / 8);
   if (!read_block(stream, uv_pairs, uv_count * 8)) return fail("# malloc error");
 
+  // The frames grow as they are read, so the budget acts before their
+  // storage does: a file cannot ask for frames it does not hold.
   const int32_t frame_count = std::min(raw_counts[0], bytes_left(stream) / 4);
   const bool quantised = version < VERSION;
-  if (!reserve_exactly(frames, frame_count)) return fail("# malloc error");
   if (quantised) {
     frames.step = 1;
     frames.minimum = 1;
@@ -269,11 +275,16 @@ int32_t MeshObject::load_ddd(const char* path) {
       n = read_count(stream, n, RECORD_SIZE);
     }
     units += 1 + int64_t{n};
+    if (units > budget) {
+      print_over_budget(path);
+      return refuse();
+    }
+    // Every frame still to come costs a unit: no more can fit the budget.
+    const int64_t most = std::min<int64_t>(frame_count, f + 1 + (budget - units));
+    if (!reserve_growing(frames, f + 1, static_cast<int32_t>(most))) return fail("# malloc error");
     const int32_t record_size = quantised ? OLD_RECORD_SIZE : RECORD_SIZE;
     GrowableArray<MeshVertex>& vertices = frames.data[f].stream;
-    if (units > budget || !reserve_exactly(vertices, n) || !read_block(stream, block, n * record_size)) {
-      return fail("# malloc error");
-    }
+    if (!reserve_exactly(vertices, n) || !read_block(stream, block, n * record_size)) return fail("# malloc error");
     vertices.count = n;
     frames.count = f + 1;
     const uint8_t* p = block.data;
@@ -302,11 +313,15 @@ int32_t MeshObject::load_ddd(const char* path) {
 }
 
 int32_t MeshObject::load_ddda(const char* path, int32_t size) {
-  auto model = std::make_unique<DddaModel>();
-  const int32_t parsed = parse_ddda(model.get(), path);
-  const bool in_budget = parsed == 1 && ddda_stream_length(*model) + model->frames.count <= model_unit_budget(size);
-  if (parsed == 1 && in_budget && build_mesh_from_ddda(model.get(), this)) return 1;
-  print_failure(parsed == 0 ? "# read error" : "# malloc error", path);
+  const std::unique_ptr<DddaModel> model(new (std::nothrow) DddaModel);
+  const int32_t parsed = model ? parse_ddda(model.get(), path) : DDDA_NO_STORAGE;
+  if (parsed == 1 && ddda_stream_length(*model) + model->frames.count > model_unit_budget(size)) {
+    print_over_budget(path);
+  } else if (parsed == 1 && build_mesh_from_ddda(model.get(), this)) {
+    return 1;
+  } else {
+    print_failure(parsed == 0 ? "# read error" : "# malloc error", path);
+  }
   clear(1);
   return 0;
 }

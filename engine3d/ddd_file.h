@@ -13,10 +13,12 @@
 //
 // The reader trusts no count: a negative count is 0 and every count is cut to
 // what the bytes left can hold, so a small file never asks for a large
-// block; every list gets a block of its size and the load keeps within the
-// budget of model_storage.h, failing with "# malloc error" past it or when
-// storage runs out. A normal index past the table reads entry 0; a material index past
-// the file's list is a read error; vertices past the uv pairs get u = v = 0.
+// block; frames are taken as they are read, every list gets a block of its
+// size, and the load keeps within the budget of model_storage.h: past it the
+// file is refused with one line, and storage that runs out fails it with
+// "# malloc error". A normal index past the table reads entry 0; a material
+// index past the file's list is a read error; vertices past the uv pairs get
+// u = v = 0.
 // A file that does not begin with the magic is read as a text model
 // (ddda_file.h).
 #pragma once

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "engine3d/mesh_object.h"
@@ -81,16 +82,9 @@ bool reserve_for(GrowableArray<T>& list, int32_t count, const DddaSource& source
   const int64_t left = int64_t{source.stream.size} - source.stream.position + (source.length - source.next);
   const int64_t most = left / (2 * numbers_per_entry) + 1;
   const int64_t room = count < most ? count : most;
-  return room <= 0 || reserve_or_fail(list, static_cast<int32_t>(room));
+  return room <= 0 || list.try_reserve(static_cast<int32_t>(room));
 }
 
-// Appends without ending the program: false when the block cannot be had.
-template <class T>
-bool append_or_fail(GrowableArray<T>& list, T value) {
-  if (!reserve_or_fail(list, list.count + 1)) return false;
-  list.data[list.count++] = std::move(value);
-  return true;
-}
 
 }  // namespace
 
@@ -103,7 +97,8 @@ int32_t parse_ddda(DddaModel* model, const char* path) {
   model->polygons.release();
   model->uvs.release();
   model->frames.release();
-  auto source = std::make_unique<DddaSource>();
+  const std::unique_ptr<DddaSource> source(new (std::nothrow) DddaSource);
+  if (!source) return DDDA_NO_STORAGE;
   if (!stream_open(source->stream, path)) return 0;
   if (!read_token(*model, *source) || std::strcmp(model->token, "DDDA") != 0) return 0;
   const float version = ddda_read_number(model, source.get());
@@ -116,13 +111,13 @@ int32_t parse_ddda(DddaModel* model, const char* path) {
     DddaUv uv;
     uv.u = ddda_read_number(model, source.get());
     uv.v = ddda_read_number(model, source.get());
-    if (!append_or_fail(model->uvs, uv)) return DDDA_NO_STORAGE;
+    if (!model->uvs.try_append(uv, Growth::lengthening)) return DDDA_NO_STORAGE;
   }
 
   const int32_t polygon_count = read_int(*model, *source);
   if (!reserve_for(model->polygons, polygon_count, *source, 4)) return DDDA_NO_STORAGE;
   for (int32_t i = 0; i < polygon_count && token_follows(*source); ++i) {
-    if (!reserve_or_fail(model->polygons, model->polygons.count + 1)) return DDDA_NO_STORAGE;
+    if (!model->polygons.try_reserve(model->polygons.count + 1, Growth::lengthening)) return DDDA_NO_STORAGE;
     DddaPolygon& added = model->polygons.data[model->polygons.count++];
     added.r = read_int(*model, *source);
     added.g = read_int(*model, *source);
@@ -132,8 +127,8 @@ int32_t parse_ddda(DddaModel* model, const char* path) {
       return DDDA_NO_STORAGE;
     }
     for (int32_t c = 0; c < corners && token_follows(*source); ++c) {
-      if (!append_or_fail(added.vertex_indices, read_int(*model, *source)) ||
-          !append_or_fail(added.uv_indices, read_int(*model, *source))) {
+      if (!added.vertex_indices.try_append(read_int(*model, *source), Growth::lengthening) ||
+          !added.uv_indices.try_append(read_int(*model, *source), Growth::lengthening)) {
         return DDDA_NO_STORAGE;
       }
     }
@@ -143,7 +138,7 @@ int32_t parse_ddda(DddaModel* model, const char* path) {
   if (!reserve_for(model->frames, frame_count, *source, 1)) return DDDA_NO_STORAGE;
   const int32_t numbers = has_normals ? 6 : 3;
   for (int32_t f = 0; f < frame_count && token_follows(*source); ++f) {
-    if (!reserve_or_fail(model->frames, model->frames.count + 1)) return DDDA_NO_STORAGE;
+    if (!model->frames.try_reserve(model->frames.count + 1, Growth::lengthening)) return DDDA_NO_STORAGE;
     DddaFrame& frame = model->frames.data[model->frames.count++];
     const int32_t vertex_count = read_int(*model, *source);
     if (!reserve_for(frame.vertices, vertex_count, *source, numbers)) return DDDA_NO_STORAGE;
@@ -151,7 +146,7 @@ int32_t parse_ddda(DddaModel* model, const char* path) {
       DddaVertex vertex{};
       float* fields = &vertex.x;
       for (int32_t n = 0; n < numbers; ++n) fields[n] = ddda_read_number(model, source.get());
-      if (!append_or_fail(frame.vertices, vertex)) return DDDA_NO_STORAGE;
+      if (!frame.vertices.try_append(vertex, Growth::lengthening)) return DDDA_NO_STORAGE;
     }
   }
   return 1;
@@ -169,7 +164,7 @@ int32_t build_mesh_from_ddda(const DddaModel* model, MeshObject* mesh) {
   // Every frame's stream has the same length: one block of it each (none
   // without polygons), and room in the list for every distinct colour.
   if (per_frame >= INT32_MAX || !reserve_exactly(mesh->frames, model->frames.count) ||
-      !reserve_or_fail(mesh->materials, model->polygons.count + 2)) {
+      !mesh->materials.try_reserve(model->polygons.count + 2)) {
     return 0;
   }
   for (int32_t f = 0; f < model->frames.count; ++f) {

@@ -5,24 +5,38 @@
 
 namespace {
 
-// Never destroyed: meshes may go after the other statics at exit.
+struct Pool {
+  GrowableArray<int32_t> ids{128, 512};
+  uint32_t generation = 0;
+};
+
+// The given-back lists of the pipeline's current generation. Never
+// destroyed: meshes may go after the other statics at exit.
 GrowableArray<int32_t>& pool() {
-  static GrowableArray<int32_t>* const ids = new GrowableArray<int32_t>(128, 512);
-  return *ids;
+  static Pool* const given_back = new Pool;
+  if (given_back->generation != render_state.list_generation) {
+    given_back->ids.count = 0;
+    given_back->generation = render_state.list_generation;
+  }
+  return given_back->ids;
 }
+
+bool current(uint32_t generation) { return generation == render_state.list_generation; }
 
 bool names_a_list(int32_t id) { return id >= 0 && id < render_state.list_count; }
 
 }  // namespace
 
-void assign_display_lists(GrowableArray<int32_t>& ids, int32_t n) {
+void assign_display_lists(GrowableArray<int32_t>& ids, uint32_t& generation, int32_t n) {
   if (n < 0) n = 0;
+  if (!current(generation)) ids.count = 0;
+  generation = render_state.list_generation;
   int32_t kept = 0;
   for (int32_t i = 0; i < ids.count; ++i) {
     const int32_t id = ids.data[i];
     if (!names_a_list(id)) continue;
     if (kept < n) ids.data[kept++] = id;
-    else pool().append(id);
+    else pool().append(id, Growth::lengthening);
   }
   ids.count = kept;
   if (kept == n) return;
@@ -39,20 +53,20 @@ void assign_display_lists(GrowableArray<int32_t>& ids, int32_t n) {
   // mesh's, so the mesh keeps only the lists it has.
   if (render_state.list_count - first < missing) return;
   for (int32_t i = 0; i < missing; ++i) ids.data[ids.count++] = first + i;
-  // Given-back numbers from before a reset of the pipeline may now name the
-  // new lists: they go.
-  int32_t still = 0;
-  for (int32_t i = 0; i < spare.count; ++i) {
-    if (spare.data[i] < first) spare.data[still++] = spare.data[i];
-  }
-  spare.count = still;
 }
 
-void give_back_display_lists(GrowableArray<int32_t>& ids) {
-  for (int32_t i = 0; i < ids.count; ++i) {
-    if (ids.data[i] >= 0) pool().append(ids.data[i]);
+void give_back_display_lists(GrowableArray<int32_t>& ids, uint32_t generation) {
+  if (current(generation)) {
+    for (int32_t i = 0; i < ids.count; ++i) {
+      if (names_a_list(ids.data[i])) pool().append(ids.data[i], Growth::lengthening);
+    }
   }
   ids.count = 0;
+}
+
+int32_t current_display_list(const GrowableArray<int32_t>& ids, uint32_t generation, int32_t index) {
+  if (!current(generation) || index < 0 || index >= ids.count) return -1;
+  return ids.data[index];
 }
 
 int32_t given_back_display_list_count() { return pool().count; }

@@ -41,8 +41,10 @@ int32_t triangle_hits_box(const float centre[3], const float u[3], const float v
 // second), 0 for none. Edges and vertices belong to the triangle.
 float segment_hits_triangle(const float triangle[9], const float first[3], const float second[3]);
 
-// An infinite one-sided cone (apex, unit axis, cosine of the half angle)
-// against a triangle.
+// An infinite one-sided cone (apex, axis a, cosine c of the half angle)
+// against a triangle: a point d from the apex is inside when a.d >= 0 and
+// (a.d)^2 >= c^2 |d|^2. The axis need not be a unit vector: a longer one
+// narrows the cone to the cosine |c| / |a|.
 int32_t cone_hits_triangle(const float axis[3], const float apex[3], float cos_half_angle, const float triangle[9]);
 
 // A segment that crosses the plane of the polygon's first three points (an

@@ -80,17 +80,24 @@ int32_t MeshObjectX::try_compile() {
     if (!triangulate(frame.stream, materials, frame.triangles)) return give_up();
     if (frame.triangles.count > longest) longest = frame.triangles.count;
   }
-  if (!copy_exactly(collision_triangles, frames.data[0].triangles)) return give_up();
   has_colours = 0;
   for (int32_t m = 0; m < materials.count; ++m) {
     const uint32_t value = materials.data[m];
     if (value != 0x00FFFFFF && value < MATERIAL_PLAIN) has_colours = 1;
   }
+  // The collision copy is taken after the lists are recorded and its old
+  // block goes before, so it and the block of floats are never held at once.
+  collision_triangles.release();
+  if (!record_display_lists(longest)) return give_up();
+  if (!copy_exactly(collision_triangles, frames.data[0].triangles)) return give_up();
+  return 1;
+}
 
+bool MeshObjectX::record_display_lists(int32_t longest) {
   // One block for every frame, sized for the longest.
   const std::unique_ptr<float[]> block(new (std::nothrow) float[static_cast<size_t>(longest) * FLOATS_PER_VERTEX]);
-  if (!block || !reserve_exactly(display_lists, frames.count)) return give_up();
-  assign_display_lists(display_lists, frames.count);
+  if (!block || !reserve_exactly(display_lists, frames.count)) return false;
+  assign_display_lists(display_lists, display_list_generation, frames.count);
   // Frames past the lists received record nothing: without an open list the
   // pipeline would draw them at once into whatever buffers are bound.
   for (int32_t f = 0; f < display_lists.count; ++f) {
@@ -108,7 +115,7 @@ int32_t MeshObjectX::try_compile() {
     if (triangles.count > 0) draw_vertex_array(PRIMITIVE_TRIANGLES, triangles.count, block.get(), 1, 1, 1, colour_used, 1);
     end_display_list();
   }
-  return 1;
+  return true;
 }
 
 int32_t MeshObjectX::give_up() {

@@ -28,20 +28,21 @@ MeshFrame& MeshFrame::assign(const MeshFrame& other) {
 
 MeshObject& MeshObject::operator=(MeshObject&& source) noexcept {
   if (&source != this) {
-    give_back_display_lists(display_lists);
+    give_back_display_lists(display_lists, display_list_generation);
     frames = std::move(source.frames);
     collision_triangles = std::move(source.collision_triangles);
     materials = std::move(source.materials);
     normals_done = source.normals_done;
     uv_vectors_done = source.uv_vectors_done;
     display_lists = std::move(source.display_lists);
+    display_list_generation = source.display_list_generation;
   }
   return *this;
 }
 
 MeshObject::~MeshObject() {
   clear(1);
-  give_back_display_lists(display_lists);
+  give_back_display_lists(display_lists, display_list_generation);
   display_lists.release();
   materials.release();
   collision_triangles.release();
@@ -76,23 +77,9 @@ void MeshObject::build_material_list() {
       int32_t position = 0;
       while (position < materials.count && materials.data[position] != vertex.material) ++position;
       vertex.material_index = static_cast<uint32_t>(position);
-      if (position == materials.count) materials.append(vertex.material);
+      if (position == materials.count) materials.append(vertex.material, Growth::lengthening);
     }
   }
 }
 
-void resize_frame_array(GrowableArray<MeshFrame>& frames, int32_t n) {
-  if (n < frames.capacity) return;
-  GrowableArray<MeshFrame> block(frames.step, frames.minimum);
-  block.reserve(n);
-  for (int32_t f = 0; f < frames.count; ++f) {
-    const MeshFrame& old = frames.data[f];
-    MeshFrame& frame = block.data[f];
-    frame.assign(old);
-    // Frames keep their bounding spheres when they move to a new block.
-    frame.radius = old.radius;
-    for (int axis = 0; axis < 3; ++axis) frame.centre[axis] = old.centre[axis];
-  }
-  block.count = frames.count;
-  frames = std::move(block);
-}
+void resize_frame_array(GrowableArray<MeshFrame>& frames, int32_t n) { frames.reserve(n); }

@@ -5,7 +5,8 @@
 // plain triangle list that compiling derives from it, plus its bounding
 // sphere. The mesh keeps the distinct material values of its streams, a copy
 // of frame 0's triangles for collisions, two "already computed" flags and one
-// display-list id per frame. Every list is a GrowableArray with step 128 and
+// display-list id per frame, good for the pipeline's list generation it was
+// taken in (display_list_pool.h). Every list is a GrowableArray with step 128 and
 // minimum 512; the model and world loaders and the compile step give the
 // lists they fill blocks of just their size, none to an empty list
 // (model_storage.h).
@@ -63,6 +64,7 @@ class MeshObject {
   int32_t normals_done = 0;
   int32_t uv_vectors_done = 0;
   GrowableArray<int32_t> display_lists;  // survives every clear
+  uint32_t display_list_generation = 0;   // the pipeline's, when the lists were taken
 
   MeshObject() = default;
   MeshObject(MeshObject&&) = default;
@@ -96,6 +98,6 @@ class MeshObject {
 };
 
 // Makes room for n frames (the count does not change): nothing when n is
-// below the capacity, else a new block by the growth rule with the existing
-// frames carried over.
+// below the capacity, else a new block by the growth rule, the existing
+// frames moved into it with their lists and bounding spheres, never copied.
 void resize_frame_array(GrowableArray<MeshFrame>& frames, int32_t n);

@@ -1,7 +1,7 @@
 // Storage for what a model or world file holds (see model_storage.h).
 #include "engine3d/model_storage.h"
 
-#include <cstddef>
+#include <cstdio>
 
 int64_t model_unit_budget(int64_t bytes) {
   const int64_t budget = MODEL_UNITS_PER_BYTE * (bytes > 0 ? bytes : 0) + MODEL_UNIT_ALLOWANCE;
@@ -14,13 +14,6 @@ int64_t model_units(const MeshObject& mesh) {
   return units;
 }
 
-bool storage_available(int64_t bytes) {
-  if (bytes < 0 || static_cast<uint64_t>(bytes) > SIZE_MAX / 2) return false;
-  // Through a volatile pointer, so the compiler cannot drop the pair.
-  static void* volatile probe = nullptr;
-  probe = std::malloc(static_cast<size_t>(bytes));
-  if (!probe) return false;
-  std::free(probe);
-  probe = nullptr;
-  return true;
+void print_over_budget(const char* path) {
+  std::printf("can't load %s: it holds more vertices and frames than its size allows\n", path);
 }

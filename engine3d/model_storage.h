@@ -2,19 +2,22 @@
 //
 // A load sizes every list it fills to what the file holds: a block of just
 // that many elements, none for an empty list (so an empty frame owns no
-// block). A block that cannot be had answers false instead of ending the
-// program, and the load then fails with "# malloc error" as a bad file fails
-// with "# read error". Each load also keeps within a budget counted in
-// stream vertices plus frames (a frame costs about one vertex of storage
-// even when empty): MODEL_UNITS_PER_BYTE for every byte of the files it
-// read plus MODEL_UNIT_ALLOWANCE, at most MODEL_UNIT_CEILING. A binary file
-// takes at least 4 bytes for every unit, so only its ceiling can bind; a
-// text model repeats its polygons in every frame, and a world may name a
-// model many times, which the budget keeps in proportion to the bytes.
+// block); a list read element by element (a binary model's frames) grows by
+// a quarter at a time, never past the count its file declares, so an honest
+// file ends with a block of its size. A block that cannot be had answers
+// false instead of ending the program, and the load then fails with
+// "# malloc error" as a bad file fails with "# read error". Each load also
+// keeps within a budget counted in stream vertices plus frames (a frame
+// costs about one vertex of storage even when empty): MODEL_UNITS_PER_BYTE
+// for every byte of the files it read plus MODEL_UNIT_ALLOWANCE, at most
+// MODEL_UNIT_CEILING; a file past it is refused with one line saying so. A
+// binary file takes at least 4 bytes for every unit, so only its ceiling
+// can bind, and its frames are counted as they are read; a text model
+// repeats its polygons in every frame, and a world may name a model many
+// times, which the budget keeps in proportion to the bytes.
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "engine3d/mesh_object.h"
 #include "runtime/core/growable_array.h"
@@ -27,25 +30,12 @@ constexpr int64_t MODEL_UNIT_CEILING = int64_t{1} << 22;
 int64_t model_unit_budget(int64_t bytes);
 // Stream vertices plus frames of the mesh.
 int64_t model_units(const MeshObject& mesh);
+// A load refused by its budget: one line naming the file.
+void print_over_budget(const char* path);
 
-// Whether a block of `bytes` can be had now: it is taken and given back, so
-// the allocation that follows (single-threaded) finds the room again.
-bool storage_available(int64_t bytes);
-
-// Room for n elements by the list's own growth rule; false, with the list
-// unchanged, when the block cannot be had.
-template <class T>
-bool reserve_or_fail(GrowableArray<T>& list, int32_t n) {
-  if (n < list.capacity) return true;
-  const int64_t unit = list.step > 0 ? list.step : 1;
-  const int64_t wanted = n <= list.minimum ? list.minimum : (int64_t{n} / unit + 1) * unit;
-  if (wanted > INT32_MAX || !storage_available(wanted * static_cast<int64_t>(sizeof(T)))) return false;
-  list.reserve(n);
-  return true;
-}
-
-// Room for exactly n elements (n + 1 past one): nothing for n = 0 or when
-// the list has room. The list's step and minimum stay for later growth.
+// Room for exactly n elements (n + 1 past one) that the caller writes at
+// once: nothing for n = 0 or when the list has room. The list's step and
+// minimum stay for later growth.
 template <class T>
 bool reserve_exactly(GrowableArray<T>& list, int32_t n) {
   if (n <= 0 || n < list.capacity) return true;
@@ -53,10 +43,20 @@ bool reserve_exactly(GrowableArray<T>& list, int32_t n) {
   const int32_t minimum = list.minimum;
   list.step = 1;
   list.minimum = 1;
-  const bool had = n < INT32_MAX && reserve_or_fail(list, n);
+  const bool had = n < INT32_MAX && list.try_reserve(n, Growth::by_rule, NewElements::written);
   list.step = step;
   list.minimum = minimum;
   return had;
+}
+
+// Room for n elements in a list read element by element whose file declares
+// `declared` of them: a quarter more at a time, never past the declared count.
+template <class T>
+bool reserve_growing(GrowableArray<T>& list, int32_t n, int32_t declared) {
+  if (n < list.capacity) return true;
+  const int64_t more = growable_capacity(n, list.capacity, 1, 1, Growth::lengthening);
+  const int64_t wanted = more < declared ? more : declared;
+  return reserve_exactly(list, static_cast<int32_t>(wanted > n ? wanted : n));
 }
 
 // `list` becomes a copy of `source` in a block of its size.

@@ -36,7 +36,7 @@ struct Accumulator {
 class AccumulatorTable {
  public:
   explicit AccumulatorTable(int32_t expected) {
-    entries_.reserve(expected);
+    entries_.reserve(expected, Growth::by_rule, NewElements::written);
     int32_t size = 16;
     while (size < 2 * expected && size < (1 << 30)) size *= 2;
     slots_.assign(static_cast<size_t>(size), -1);
@@ -54,7 +54,7 @@ class AccumulatorTable {
     size_t at = hash(key) & mask;
     while (slots_[at] >= 0) at = (at + 1) & mask;
     slots_[at] = entries_.count;
-    entries_.append(Accumulator{key, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+    entries_.append(Accumulator{key, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, Growth::lengthening);
     return entries_.count - 1;
   }
 
@@ -103,16 +103,10 @@ void copy3(float* to, const float* from) {
   for (int axis = 0; axis < 3; ++axis) to[axis] = from[axis];
 }
 
-}  // namespace
-
-void MeshObject::generate_normals(uint8_t want_normals, uint8_t merge_by_position, uint8_t want_uv_vectors) {
-  if (frames.count == 0 || frames.data[0].stream.count == 0) return;
-  const bool normals = want_normals && !normals_done;
-  const bool uv_vectors = want_uv_vectors && !uv_vectors_done;
-  if (!normals && !uv_vectors) return;
-  normals_done = 1;
-
-  AccumulatorTable table(frames.data[0].stream.count + 1);
+// The passes over every frame (see the top of this file). The work tables
+// live only here, so they are gone before the compile step takes its blocks.
+void accumulate(MeshObject& mesh, bool normals, bool merge_by_position, bool uv_vectors) {
+  AccumulatorTable table(mesh.frames.data[0].stream.count + 1);
   std::vector<int32_t> vertex_slot;
   float corner[3][3] = {};
   int32_t corner_slot[3] = {};
@@ -120,8 +114,8 @@ void MeshObject::generate_normals(uint8_t want_normals, uint8_t merge_by_positio
   float u_direction[3] = {}, v_direction[3] = {};
   uint32_t run = RUN_TRIANGLES;
 
-  for (int32_t f = 0; f < frames.count; ++f) {
-    GrowableArray<MeshVertex>& stream = frames.data[f].stream;
+  for (int32_t f = 0; f < mesh.frames.count; ++f) {
+    GrowableArray<MeshVertex>& stream = mesh.frames.data[f].stream;
     vertex_slot.assign(static_cast<size_t>(stream.count), -1);
     int32_t corners = 0;
     int32_t parity = 0;
@@ -214,7 +208,18 @@ void MeshObject::generate_normals(uint8_t want_normals, uint8_t merge_by_positio
         copy3(vertex.v_direction, sum.v_direction);
       }
     }
-    if (uv_vectors) uv_vectors_done = 1;
+    if (uv_vectors) mesh.uv_vectors_done = 1;
   }
+}
+
+}  // namespace
+
+void MeshObject::generate_normals(uint8_t want_normals, uint8_t merge_by_position, uint8_t want_uv_vectors) {
+  if (frames.count == 0 || frames.data[0].stream.count == 0) return;
+  const bool normals = want_normals && !normals_done;
+  const bool uv_vectors = want_uv_vectors && !uv_vectors_done;
+  if (!normals && !uv_vectors) return;
+  normals_done = 1;
+  accumulate(*this, normals, merge_by_position != 0, uv_vectors);
   compile();
 }

@@ -1,4 +1,6 @@
 // Building objects vertex by vertex into object slots (see rainbows3d.h).
+// A program lengthens the stream one vertex at a time, so it grows by a
+// quarter or more at a time (growable_array.h).
 #include "engine3d/rainbows3d.h"
 
 namespace {
@@ -52,7 +54,7 @@ void Rainbows3D::add_marker(int32_t kind) {
   MeshVertex marker{};
   marker.material = marker_material(kind);
   marker.r = marker.g = marker.b = 1.0f;
-  mesh->frames.data[0].stream.append(marker);
+  mesh->frames.data[0].stream.append(marker, Growth::lengthening);
 }
 
 void Rainbows3D::add_vertex(float x, float y, float z, float u, float v, uint32_t colour) {
@@ -66,7 +68,7 @@ void Rainbows3D::add_vertex(float x, float y, float z, float u, float v, uint32_
   vertex.v = -v;
   vertex.material = colour;
   set_material_colour(vertex, colour);
-  mesh->frames.data[0].stream.append(vertex);
+  mesh->frames.data[0].stream.append(vertex, Growth::lengthening);
 }
 
 void Rainbows3D::end_object() {

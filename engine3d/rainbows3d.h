@@ -40,6 +40,9 @@ class MeshObjectX final : public MeshObject {
 
  private:
   int32_t give_up();  // empties the mesh, answers 0
+  // One display list per frame from its triangles (`longest` vertices at
+  // most); false when storage ran out.
+  bool record_display_lists(int32_t longest);
 };
 
 // Makes room for n meshes (the count does not change): nothing when n is
@@ -157,7 +160,8 @@ class Rainbows3D {
   // `folder_name` is the name a world's listed files are relative to when
   // `path` is a resolved memory-file name (world_file.h). save_object writes
   // the slot's first mesh as a binary model and answers what the writer
-  // answered; a slot without meshes writes nothing and answers 0.
+  // answered; a slot without meshes, or whose first mesh has no frames (or
+  // a number outside the table), writes nothing and answers 0 with a line.
   int32_t load_object(const char* path, int32_t slot_number, const char* folder_name = nullptr);
   int32_t save_object(const char* path, int32_t slot_number);
 

@@ -1,6 +1,7 @@
 // Camera, projection and drawing of the scene object (see rainbows3d.h).
 #include <cmath>
 
+#include "engine3d/display_list_pool.h"
 #include "engine3d/rainbows3d.h"
 #include "render/pipeline/render_state.h"
 #include "runtime/media/canvas.h"
@@ -63,11 +64,13 @@ void Rainbows3D::set_projection(float near, float far, float fov_degrees) {
 void Rainbows3D::clear_depth_buffer() { canvas.clear_depth(); }
 
 void Rainbows3D::draw_mesh_frame(MeshObjectX* mesh, int32_t frame, int32_t, float, uint8_t) {
-  if (!mesh || frame < 0 || frame >= mesh->frames.count || frame >= mesh->display_lists.count) return;
+  if (!mesh || frame < 0 || frame >= mesh->frames.count) return;
+  const int32_t list = current_display_list(mesh->display_lists, mesh->display_list_generation, frame);
+  if (list < 0) return;
   push_matrix();
   compose_transform();
   multiply_matrix(transform_stack[depth].composed);
-  call_display_lists(mesh->display_lists.data[frame], 1);
+  call_display_lists(list, 1);
   canvas.depth_dirty = 1;
   pop_matrix();
 }

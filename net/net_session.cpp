@@ -67,6 +67,11 @@ int32_t net_start_thread(NetSession* session) {
   lock_mutex(&session->mutex);
   session->stop_request = 0;
   session->thread_running = 1;
+  for (int32_t kind = 0; kind < NET_ANSWERED_KINDS; ++kind) {
+    session->requests_sent[kind] = 0;
+    session->answers_received[kind] = 0;
+  }
+  session->replies.clear();
   unlock_mutex(&session->mutex);
   ThreadHandle thread = start_thread(network_thread, session, 1);
   if (thread == -1) {
@@ -80,17 +85,23 @@ int32_t net_start_thread(NetSession* session) {
   return 1;
 }
 
-void close_session_sockets(NetSession* session) {
-  std::lock_guard<std::mutex> sending(session->send_lock);
+void close_session_sockets(NetSession* session, bool deliver) {
+  std::vector<uint8_t> queued;
   lock_mutex(&session->mutex);
   int32_t listen_slot = session->listen_slot;
   int32_t connection_slot = session->connection_slot;
   session->listen_slot = -1;
   session->connection_slot = -1;
+  queued.swap(session->to_host);
+  session->to_host_unsent = 0;
   unlock_mutex(&session->mutex);
   if (listen_slot != -1) close_socket(listen_slot);
   if (connection_slot != -1) {
-    wait_socket_sent(connection_slot);  // a goodbye sent just before reaches the host
+    // A goodbye queued just before reaches the host.
+    if (deliver && !queued.empty()) {
+      deliver = send_socket(connection_slot, queued.data(), static_cast<int32_t>(queued.size()), nullptr) > 0;
+    }
+    if (deliver) wait_socket_sent(connection_slot);
     close_socket(connection_slot);
   }
 }
@@ -107,13 +118,33 @@ void net_stop_session(NetSession* session) {
   unlock_mutex(&session->mutex);
 }
 
-int32_t net_send_to_host(NetSession* session, const NetMessage& message) {
-  std::lock_guard<std::mutex> sending(session->send_lock);
-  lock_mutex(&session->mutex);
-  int32_t slot = session->connection_slot;
-  unlock_mutex(&session->mutex);
-  if (slot == -1) return -1;
-  return send_socket(slot, message.bytes, message.frame_size(), nullptr);
+int32_t net_send_to_host(NetSession* session, const NetMessage& message, uint32_t* ticket) {
+  const int32_t size = message.frame_size();
+  SendDeadline deadline(size);
+  int64_t before = -1;
+  for (;;) {
+    lock_mutex(&session->mutex);
+    const bool connected = session->connection_slot != -1;
+    const int64_t waiting = static_cast<int64_t>(session->to_host.size()) + session->to_host_unsent;
+    const bool room = waiting == 0 || waiting + size <= net_limits.outgoing_bytes;
+    if (connected && room) {
+      session->to_host.insert(session->to_host.end(), message.bytes, message.bytes + size);
+      if (ticket) {
+        session->replies.clear();
+        *ticket = session->requests_sent[message.type() - NET_COUNT_QUERY]++;
+      }
+    }
+    const bool running = session->thread_running != 0;
+    unlock_mutex(&session->mutex);
+    if (!connected) return -1;
+    if (room) return size;
+    // Full: only the thread makes room, and it has to do so in time.
+    if (!running) return -1;
+    if (before >= 0 && waiting < before) deadline.progress();
+    before = waiting;
+    if (deadline.left_ms() == 0) return -1;
+    sleep_thread_us(20);
+  }
 }
 
 void net_abandon_registration(NetSession* session, NetPlayer* player) {

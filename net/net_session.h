@@ -3,15 +3,16 @@
 //
 // Locking: `mutex` (the one error-checking session mutex) guards every field
 // and list below it in the record. It is never held while a socket is sent
-// to or read, or while a thread sleeps. `send_lock` keeps whole frames on
-// the connection to the host from interleaving: every send on
-// `connection_slot`, and its closing, hold it; it is taken before `mutex`,
-// never while holding it. `thread` and `holds_socket_start` belong to the
-// main thread alone.
+// to or read, or while a thread sleeps or waits on a peer. Every byte for the
+// host goes through `to_host`, a bounded queue that the network thread alone
+// sends from without ever waiting; commands add whole frames to it under the
+// mutex, so frames never interleave and no command holds a lock while the
+// host is slow. `thread` and `holds_socket_start` belong to the main thread
+// alone.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
+#include <vector>
 
 #include "net/net_list.h"
 #include "net/net_message.h"
@@ -22,6 +23,7 @@ struct NetMessageNode {
   NetMessageNode* next = nullptr;
   int32_t source_slot = -1;  // socket slot the frame was read from
   uint8_t from_peer = 0;     // 1: read from a peer of this host; 0: from the own connection
+  uint32_t number = 0;       // replies: which answer of its kind this is, counting from 0
   NetMessage message;
 };
 
@@ -43,23 +45,32 @@ struct NetPlayer {
 };
 
 // Bounds that keep a flood from growing memory: each player's inbox keeps its
-// newest 1024 texts and the replies list the newest 64 answers; the oldest
-// goes first, and is counted (NetSession::dropped_texts, dropped_replies).
+// newest 1024 texts, the replies list the newest 64 answers and the leave
+// events the newest 1024 departures; the oldest goes first, and is counted
+// (NetSession::dropped_texts, dropped_replies, dropped_leaves).
 constexpr int32_t NET_INBOX_LIMIT = 1024;
 constexpr int32_t NET_REPLIES_LIMIT = 64;
+constexpr int32_t NET_LEAVES_LIMIT = 1024;
+// The kinds of request the host answers: count, id, name and join check.
+constexpr int32_t NET_ANSWERED_KINDS = NET_JOIN_CHECK - NET_COUNT_QUERY + 1;
 
 // Limits that keep one slow or hostile machine from hurting the others. Tests
 // shorten the times; change them only while no session runs.
 struct NetLimits {
-  int32_t answer_wait_ms = 2500;         // least time a command waits for the host's answer
-  int32_t register_within_ms = 10000;    // a peer that has registered no player by then is closed
-  int32_t send_stall_ms = 2000;          // a peer that takes no byte of its waiting frames this long is dropped
-  int32_t outgoing_bytes = 65536;        // bytes that may wait for one peer; one more frame drops it
+  int32_t answer_wait_ms = 2500;       // least time a command waits for the host's answer
+  int32_t register_within_ms = 10000;  // a peer that has registered no player by then is closed
+  // A connection that takes no byte of what waits for it this long is deaf:
+  // a host drops such a peer, a joined process ends its session.
+  int32_t send_stall_ms = 2000;
+  // Bytes that may wait for one connection. A frame that would pass it
+  // waits, and nothing more is read from its sender meanwhile, so a fast
+  // sender is slowed to its slowest addressee instead of a reader being
+  // dropped; a command's frame for the host waits for room the same way.
+  int32_t outgoing_bytes = 65536;
   int32_t players_per_connection = 256;  // registrations over one connection past this are refused
   // One remote address (one machine) may hold this many connections at once,
-  // further ones are closed at once, and be given this many ids in a session,
-  // further registrations are refused; so one machine can neither fill the
-  // peer table nor use up the ids. The host's own connection is not counted.
+  // further ones are closed at once, and this many ids at once, further
+  // registrations are refused. The host's own connection is not counted.
   int32_t connections_per_address = 16;
   int32_t ids_per_address = 1024;
 };
@@ -81,13 +92,24 @@ struct NetSession {
   NetList<NetMessageNode> replies;
   NetList<NetLeaveEvent> leave_events;
   // What was dropped: texts pushed out of a full inbox, answers pushed out of
-  // the replies list, and texts and removals that a host refused because the
-  // player named as sender was not registered over the connection they came by.
+  // the replies list, departures pushed out of the leave events, and frames
+  // that a host refused because the player named as sender was not
+  // registered over the connection they came by.
   uint32_t dropped_texts = 0;
   uint32_t dropped_replies = 0;
+  uint32_t dropped_leaves = 0;
   uint32_t refused_senders = 0;
+  // Bytes for the host that commands queued, and how many of those the
+  // network thread has taken but the socket not yet; together they stay
+  // within net_limits.outgoing_bytes.
+  std::vector<uint8_t> to_host;
+  int32_t to_host_unsent = 0;
+  // Per kind of request the host answers (101 to 104): requests sent and
+  // answers come back. The host answers a connection's requests in order, so
+  // the n-th answer of a kind answers the n-th request of that kind.
+  uint32_t requests_sent[NET_ANSWERED_KINDS] = {};
+  uint32_t answers_received[NET_ANSWERED_KINDS] = {};
 
-  std::mutex send_lock;
   ThreadHandle thread = -1;        // the running or finished network thread, until joined
   uint8_t holds_socket_start = 0;  // 1 while the session owns one start of the socket layer
 };
@@ -116,12 +138,17 @@ void net_stop_session(NetSession* session);
 // thread_running 0. Caller holds the mutex.
 void reset_net_session_locked(NetSession* session);
 
-// Sends one whole frame over the connection to the host under the send lock;
-// -1 when there is no connection.
-int32_t net_send_to_host(NetSession* session, const NetMessage& message);
-// Closes the listening and connection slots and sets them to -1; what was
-// sent to the host is first given a bounded time to arrive (wait_socket_sent).
-void close_session_sockets(NetSession* session);
+// Queues one whole frame for the host and answers its size: at once when
+// there is room, else after waiting for room within a send's bounds
+// (SendDeadline), without holding the mutex; -1 when there is no connection,
+// no thread to send it, or no room in time. With a ticket, the message is a
+// request the host answers (types 101 to 104): it gets its number among the
+// requests of its kind in *ticket, and the replies list is emptied first.
+int32_t net_send_to_host(NetSession* session, const NetMessage& message, uint32_t* ticket = nullptr);
+// Closes the listening and connection slots and sets them to -1. With
+// deliver, what is still queued for the host is sent first and given a
+// bounded time to arrive (send_socket, wait_socket_sent); without, it goes.
+void close_session_sockets(NetSession* session, bool deliver = true);
 
 // A registration whose asker gives up: one already sent is kept as abandoned
 // until its answer comes, so that the answer cannot reach a later

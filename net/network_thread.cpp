@@ -1,34 +1,45 @@
 // The network thread: moves frames between the session's sockets and lists.
 //
 // It runs in passes until it is asked to stop or its connection to the host
-// is gone. Each pass: send the queued registrations; read the connection to
-// the host; in a host, accept one waiting peer and read every peer; hand what
-// was read to the dispatcher (session_dispatch.h) under the session mutex;
-// send what it queued; drop the peers that misbehave; sleep 10 microseconds.
+// is gone. Each pass: queue the registrations and the commands' frames for
+// the host and send what the socket takes; read the connection to the host;
+// in a host, accept one waiting peer and read every peer, handing each whole
+// frame to the dispatcher (session_dispatch.h) as it comes; send what was
+// queued; drop the peers that are gone or misbehave; sleep 10 microseconds.
 //
-// Locking: the session mutex is taken for every read and write of a session
-// field or list and is never held while this thread sends, receives or
-// sleeps. Frames to the host go through `net_send_to_host` and its send lock.
-// The peer table, the dispatcher, the held leaves and the byte counts belong
-// to this thread alone and take no lock.
+// Locks: the session mutex guards every session field and list, the queue of
+// bytes for the host (`to_host`) included; this thread takes it around each
+// dispatcher call and each look at the session, and never holds it while it
+// sends, receives or sleeps. The thread never waits on a peer either, so it
+// holds nothing any command could wait for. The peer table, the outgoing
+// buffers, the dispatcher's own tables, the held leaves and the byte counts
+// belong to this thread alone and take no lock.
 //
-// The thread never waits on a peer. Each peer connection has a bounded
-// outgoing buffer that is sent as far as its socket takes it, without
-// blocking. A peer is dropped, as on a disconnect, when its buffer would grow
-// past `net_limits.outgoing_bytes`, when it has taken no byte of its waiting
-// frames for `send_stall_ms`, when it has registered no player within
+// Flow: every connection has an outgoing buffer of at most
+// `net_limits.outgoing_bytes`, sent as far as its socket takes it, without
+// waiting. A frame whose addressees' buffers have no room for it is held, and
+// nothing more is read from its sender until they have: a fast sender is
+// slowed to its readers' pace, and a reader that keeps reading never loses a
+// text. A peer is dropped, as on a disconnect, when it has taken no byte of
+// its waiting frames for `send_stall_ms` (a joined process ends its session
+// when its host does that), when it has registered no player within
 // `register_within_ms` of being accepted, when it sends a length above 1024
-// or when a read or send on it fails. The host's own connection to itself is
-// exempt: texts that do not fit its buffer are dropped instead, so a flood
-// cannot end the host's session. A pass reads a bounded number of frames
-// from one socket. A peer that closes is dropped at the end of the pass, so
-// the frames it sent before are handled first: a goodbye text still goes.
+// or when a read or send on it fails; the host's own connection is never
+// dropped. A peer that closes is dropped only once what it sent before has
+// been handled: a goodbye still goes.
+//
+// A full peer table: a new connection replaces the connection that has sent
+// nothing for longest among those of the most crowded remote address (of its
+// own address, when that is among the most crowded), so many connections from
+// a few machines cannot keep others out, and one that talks is not the one
+// replaced.
 //
 // A player that leaves is reported (leave_events) only once every text
 // relayed to the host's own players before it has reached their inboxes: a
 // program that stops reading a player when it leaves misses nothing of it.
 #include "net/network_thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -54,12 +65,25 @@ struct Connection {
   std::vector<uint8_t> out;  // waiting bytes are out[sent..]
   size_t sent = 0;
   Clock::time_point opened;
+  Clock::time_point heard;  // accepted, or its last whole frame read
   Clock::time_point stalled_since;
   bool stalled = false;  // bytes wait and the socket took none since stalled_since
   bool own = false;      // the host's own connection to itself
-  bool broken = false;   // to be dropped at the end of the pass
+  bool held = false;     // reader.frame() is whole and waits for room; nothing more is read
+  bool ended = false;    // closed, or sent what no frame can be: nothing more to read
+  bool broken = false;   // a send failed: nothing more goes to it
 
   size_t waiting() const { return out.size() - sent; }
+  void queue(const uint8_t* bytes, size_t size) {
+    if (sent == out.size()) {
+      out.clear();
+      sent = 0;
+    } else if (sent >= out.size() / 2 && sent >= 4096) {
+      out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(sent));
+      sent = 0;
+    }
+    out.insert(out.end(), bytes, bytes + size);
+  }
 };
 
 bool same_endpoint(const IpEndpoint& a, const IpEndpoint& b) { return a.address == b.address && a.port == b.port; }
@@ -72,25 +96,31 @@ class NetworkThread final : public NetOutbox {
   void run();
 
   void to_peer(int32_t slot, const NetMessage& frame, uint16_t to) override;
-  void to_host(const NetMessage& frame) override { to_host_.push_back(frame); }
+  bool has_room(int32_t slot, int32_t bytes) const override;
+  void to_host(const NetMessage& frame) override { host_.queue(frame.bytes, static_cast<size_t>(frame.frame_size())); }
   void player_left(uint16_t id) override { held_leaves_.push_back({id, own_queued_}); }
 
  private:
   void lock() { lock_mutex(&s_->mutex); }
   void unlock() { unlock_mutex(&s_->mutex); }
 
-  void queue_registrations();
-  bool send_to_host();
-  bool read_frames(Connection& connection, bool from_peer, int32_t limit);
+  void queue_for_host();
+  bool flush_host(Clock::time_point now);
+  bool read_host();
+  bool read_frame(Connection& peer, Clock::time_point now);
+  bool deliver(Connection& peer, Clock::time_point now);
+  void read_peer(Connection& peer, Clock::time_point now);
   void accept_peer(Clock::time_point now);
-  void read_peers();
-  void flush_peer(Connection& peer, Clock::time_point now);
+  int32_t replaced_by(uint32_t address) const;
+  void flush(Connection& connection, Clock::time_point now);
+  void flush_peers(Clock::time_point now);
   void check_peers(Clock::time_point now);
   void drop_peer(int32_t index);
   void report_leaves_locked(bool all);
-  void finish();
+  void finish(bool host_gone);
 
   Connection* peer_by_slot(int32_t slot);
+  const Connection* peer_by_slot(int32_t slot) const;
 
   NetSession* s_;
   NetDispatcher dispatcher_;
@@ -99,7 +129,6 @@ class NetworkThread final : public NetOutbox {
   int32_t peer_count_ = 0;
   int32_t listen_slot_ = -1;
   IpEndpoint own_end_{0, 0};  // the local end of the own connection, as a peer sees it
-  std::vector<NetMessage> to_host_;
   int16_t peer_index_[SOCKET_SLOT_COUNT];  // peer table index of a slot, -1 for none
   // Bytes queued to the own connection and read back from the host end of
   // it; a leave waits until what was queued before it has been read back.
@@ -112,47 +141,124 @@ class NetworkThread final : public NetOutbox {
   std::vector<HeldLeave> held_leaves_;
 };
 
-// Registrations queued by the commands go out in list order. A record is
-// marked sent before the mutex is released, so a command that gives up in
-// the meantime sees that an answer is on its way.
-void NetworkThread::queue_registrations() {
+// Registrations queued by the commands go out in list order, then the frames
+// the commands queued. A record is marked sent before the mutex is released,
+// so a command that gives up in the meantime sees that an answer is on its way.
+void NetworkThread::queue_for_host() {
   lock();
   for (NetPlayer* player = s_->local_players.head; player; player = player->next) {
     if (player->id != NET_ID_QUEUED) continue;
     NetMessage frame;
     build_registration(frame, player->slot, player->id, player->anonymous, player->reserved, player->name);
     player->id = NET_ID_SENT;
-    to_host_.push_back(frame);
+    to_host(frame);
   }
+  if (!s_->to_host.empty()) {
+    host_.queue(s_->to_host.data(), s_->to_host.size());
+    s_->to_host.clear();
+  }
+  s_->to_host_unsent = static_cast<int32_t>(host_.waiting());
   unlock();
 }
 
-bool NetworkThread::send_to_host() {
-  for (const NetMessage& frame : to_host_) {
-    if (net_send_to_host(s_, frame) <= 0) return false;
-  }
-  to_host_.clear();
-  return true;
+// False when the connection to the host failed, or a joined process's host
+// has taken nothing for the deaf-peer time (the host's own connection is read
+// by this thread and never is).
+bool NetworkThread::flush_host(Clock::time_point now) {
+  if (host_.waiting() == 0) return true;
+  flush(host_, now);
+  lock();
+  s_->to_host_unsent = static_cast<int32_t>(host_.waiting());
+  unlock();
+  const bool deaf = listen_slot_ == -1 && host_.stalled &&
+                    now - host_.stalled_since >= std::chrono::milliseconds(net_limits.send_stall_ms);
+  return !host_.broken && !deaf;
 }
 
-// Reads whole frames into the received list, at most `limit` in this pass; a
-// frame that is not complete yet stays in the connection's reader. False when
-// the connection is gone or has sent what no frame can be.
-bool NetworkThread::read_frames(Connection& c, bool from_peer, int32_t limit) {
-  for (int32_t frames = 0; frames < limit;) {
-    const int32_t n = recv_socket(c.slot, c.reader.space(), c.reader.wanted());
+// The host's frames: answers and texts, taken as they come. False when the
+// connection is gone or has sent what no frame can be.
+bool NetworkThread::read_host() {
+  for (int32_t frames = 0; frames < HOST_FRAMES_PER_PASS;) {
+    const int32_t n = recv_socket(host_.slot, host_.reader.space(), host_.reader.wanted());
     if (n == -2) return true;
     if (n <= 0) return false;
-    if (!from_peer) host_read_ += static_cast<uint64_t>(n);
-    const NetFrameReader::Step step = c.reader.took(n);
+    host_read_ += static_cast<uint64_t>(n);
+    const NetFrameReader::Step step = host_.reader.took(n);
     if (step == NetFrameReader::BAD) return false;
     if (step == NetFrameReader::INCOMPLETE) continue;
     ++frames;
     lock();
-    dispatcher_.receive_locked(c.slot, from_peer, c.reader.frame());
+    dispatcher_.handle_locked(host_.slot, false, host_.reader.frame(), *this);
     unlock();
   }
   return true;
+}
+
+// Reads until the peer's next frame is whole (it is then held); false when
+// none is whole yet or the peer has ended.
+bool NetworkThread::read_frame(Connection& peer, Clock::time_point now) {
+  for (;;) {
+    const int32_t n = recv_socket(peer.slot, peer.reader.space(), peer.reader.wanted());
+    if (n == -2) return false;
+    if (n <= 0) {
+      peer.ended = true;
+      return false;
+    }
+    const NetFrameReader::Step step = peer.reader.took(n);
+    if (step == NetFrameReader::BAD) {
+      peer.ended = true;
+      return false;
+    }
+    if (step == NetFrameReader::COMPLETE) {
+      peer.held = true;
+      peer.heard = now;
+      return true;
+    }
+  }
+}
+
+// Handles the peer's held frame when all it sends has room, after sending
+// what the sockets take when it first has not; false while it waits.
+bool NetworkThread::deliver(Connection& peer, Clock::time_point now) {
+  for (int32_t attempt = 0; attempt < 2; ++attempt) {
+    if (attempt == 1) flush_peers(now);
+    lock();
+    const bool fits = dispatcher_.fits_locked(peer.slot, true, peer.reader.frame(), *this);
+    if (fits) dispatcher_.handle_locked(peer.slot, true, peer.reader.frame(), *this);
+    unlock();
+    if (fits) {
+      peer.held = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+void NetworkThread::read_peer(Connection& peer, Clock::time_point now) {
+  for (int32_t frames = 0; frames < PEER_FRAMES_PER_PASS; ++frames) {
+    if (!peer.held && (peer.ended || !read_frame(peer, now))) return;
+    if (!deliver(peer, now)) return;
+  }
+}
+
+// The peer that a new connection from `address` replaces in a full table
+// (see the top); -1 for none.
+int32_t NetworkThread::replaced_by(uint32_t address) const {
+  const int32_t crowd = dispatcher_.connections_of(address);
+  int32_t most = 0;
+  for (int32_t i = 0; i < peer_count_; ++i) {
+    if (!peers_[i].own) most = std::max(most, dispatcher_.connections_of(dispatcher_.address_of(peers_[i].slot)));
+  }
+  // The newcomer counts itself; above 1, its address has connections here.
+  const bool own_address = crowd >= most && crowd > 1;
+  int32_t chosen = -1;
+  for (int32_t i = 0; i < peer_count_; ++i) {
+    if (peers_[i].own) continue;
+    const uint32_t from = dispatcher_.address_of(peers_[i].slot);
+    if (own_address ? from != address : dispatcher_.connections_of(from) != most) continue;
+    if (chosen < 0 || peers_[i].heard < peers_[chosen].heard) chosen = i;
+  }
+  return chosen;
 }
 
 void NetworkThread::accept_peer(Clock::time_point now) {
@@ -163,27 +269,30 @@ void NetworkThread::accept_peer(Clock::time_point now) {
   IpEndpoint from{0, 0};
   const int32_t slot = accept_tcp(listen_slot_, &from);
   if (slot < 0) return;
-  // A full table, or an address that holds its share of it: the peer learns
-  // at once, by the close.
+  // An address that holds its share of the table: the peer learns at once, by the close.
   const bool own = same_endpoint(from, own_end_);
-  if (peer_count_ == PEER_TABLE_SIZE || !dispatcher_.peer_added(slot, from.address, own)) {
+  if (!dispatcher_.peer_added(slot, from.address, own)) {
     close_socket(slot);
     return;
+  }
+  if (peer_count_ == PEER_TABLE_SIZE) {
+    const int32_t replaced = replaced_by(from.address);
+    if (replaced < 0) {
+      lock();
+      dispatcher_.peer_gone_locked(slot, *this);
+      unlock();
+      close_socket(slot);
+      return;
+    }
+    drop_peer(replaced);
   }
   peer_index_[slot] = static_cast<int16_t>(peer_count_);
   Connection& peer = peers_[peer_count_++];
   peer = Connection{};
   peer.slot = slot;
   peer.opened = now;
+  peer.heard = now;
   peer.own = own;
-}
-
-// A peer whose connection is gone is dropped at the end of the pass, once
-// what it sent before has been handled.
-void NetworkThread::read_peers() {
-  for (int32_t i = 0; i < peer_count_; ++i) {
-    if (!peers_[i].broken && !read_frames(peers_[i], true, PEER_FRAMES_PER_PASS)) peers_[i].broken = true;
-  }
 }
 
 // A peer is gone: its players leave, its slot is closed and the last entry
@@ -208,26 +317,24 @@ Connection* NetworkThread::peer_by_slot(int32_t slot) {
   return &peers_[peer_index_[slot]];
 }
 
+const Connection* NetworkThread::peer_by_slot(int32_t slot) const {
+  return const_cast<NetworkThread*>(this)->peer_by_slot(slot);
+}
+
+// A peer that is gone or broken takes anything: what goes to it is dropped.
+bool NetworkThread::has_room(int32_t slot, int32_t bytes) const {
+  const Connection* peer = peer_by_slot(slot);
+  if (!peer || peer->broken) return true;
+  const size_t waiting = peer->waiting();
+  return waiting == 0 || waiting + static_cast<size_t>(bytes) <= static_cast<size_t>(net_limits.outgoing_bytes);
+}
+
 void NetworkThread::to_peer(int32_t slot, const NetMessage& frame, uint16_t to) {
   Connection* peer = peer_by_slot(slot);
   if (!peer || peer->broken) return;
   const size_t size = static_cast<size_t>(frame.frame_size());
-  if (peer->waiting() + size > static_cast<size_t>(net_limits.outgoing_bytes)) {
-    // The own connection loses texts only: an answer lost would leave this
-    // process's registrations matched to the wrong answers.
-    if (!peer->own) peer->broken = true;
-    if (!peer->own || frame.type() == NET_TEXT) return;
-  }
-  if (peer->sent == peer->out.size()) {
-    peer->out.clear();
-    peer->sent = 0;
-  } else if (peer->sent >= peer->out.size() / 2 && peer->sent >= 4096) {
-    peer->out.erase(peer->out.begin(), peer->out.begin() + static_cast<std::ptrdiff_t>(peer->sent));
-    peer->sent = 0;
-  }
-  const size_t at = peer->out.size();
-  peer->out.insert(peer->out.end(), frame.bytes, frame.bytes + size);
-  write_le16(peer->out.data() + at + 3, to);
+  peer->queue(frame.bytes, size);
+  write_le16(peer->out.data() + peer->out.size() - size + 3, to);
   if (peer->own) own_queued_ += size;
 }
 
@@ -239,29 +346,36 @@ void NetworkThread::report_leaves_locked(bool all) {
     auto* event = new NetLeaveEvent;
     event->player_id = held_leaves_[done++].id;
     s_->leave_events.append(event);
+    if (s_->leave_events.count > NET_LEAVES_LIMIT) {
+      s_->leave_events.remove(s_->leave_events.head);
+      ++s_->dropped_leaves;
+    }
   }
   held_leaves_.erase(held_leaves_.begin(), held_leaves_.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
 // Sends as much as the socket takes now.
-void NetworkThread::flush_peer(Connection& peer, Clock::time_point now) {
-  if (peer.broken || peer.waiting() == 0) return;
-  const int32_t chunk = static_cast<int32_t>(peer.waiting());
-  const int32_t n = send_socket_now(peer.slot, peer.out.data() + peer.sent, chunk);
+void NetworkThread::flush(Connection& c, Clock::time_point now) {
+  if (c.broken || c.waiting() == 0) return;
+  const int32_t n = send_socket_now(c.slot, c.out.data() + c.sent, static_cast<int32_t>(c.waiting()));
   if (n < 0) {
-    peer.broken = true;
+    c.broken = true;
   } else if (n > 0) {
-    peer.sent += static_cast<size_t>(n);
-    peer.stalled = false;
-  } else if (!peer.stalled) {
-    peer.stalled = true;
-    peer.stalled_since = now;
+    c.sent += static_cast<size_t>(n);
+    c.stalled = false;
+  } else if (!c.stalled) {
+    c.stalled = true;
+    c.stalled_since = now;
   }
-  if (peer.waiting() == 0) {
-    peer.out.clear();
-    peer.sent = 0;
-    peer.stalled = false;
+  if (c.waiting() == 0) {
+    c.out.clear();
+    c.sent = 0;
+    c.stalled = false;
   }
+}
+
+void NetworkThread::flush_peers(Clock::time_point now) {
+  for (int32_t i = 0; i < peer_count_; ++i) flush(peers_[i], now);
 }
 
 void NetworkThread::check_peers(Clock::time_point now) {
@@ -269,7 +383,7 @@ void NetworkThread::check_peers(Clock::time_point now) {
   const auto register_limit = std::chrono::milliseconds(net_limits.register_within_ms);
   for (int32_t i = 0; i < peer_count_;) {
     const Connection& peer = peers_[i];
-    const bool drop = peer.broken ||
+    const bool drop = ((peer.broken || peer.ended) && !peer.held) ||
                       (!peer.own && peer.stalled && now - peer.stalled_since >= stall_limit) ||
                       (!peer.own && !dispatcher_.has_registered(peer.slot) && now - peer.opened >= register_limit);
     if (drop) {
@@ -282,13 +396,19 @@ void NetworkThread::check_peers(Clock::time_point now) {
 
 // Closes every socket of the session and resets it; thread_running goes to 0
 // last, so a waiter never sees the session before the thread is done with it.
-void NetworkThread::finish() {
+// While the host is still there, what waits for it is sent first, within a
+// send's bounds: the leave notices of a shutdown reach it.
+void NetworkThread::finish(bool host_gone) {
+  bool reachable = !host_gone;
+  if (reachable && host_.waiting() > 0) {
+    reachable = send_socket(host_.slot, host_.out.data() + host_.sent, static_cast<int32_t>(host_.waiting()), nullptr) > 0;
+  }
   for (int32_t i = 0; i < peer_count_; ++i) {
     close_socket(peers_[i].slot);
     peers_[i] = Connection{};
   }
   peer_count_ = 0;
-  close_session_sockets(s_);
+  close_session_sockets(s_, reachable);
   lock();
   report_leaves_locked(true);
   s_->received.clear();
@@ -302,29 +422,35 @@ void NetworkThread::run() {
   listen_slot_ = s_->listen_slot;
   unlock();
   if (listen_slot_ != -1) socket_local_endpoint(host_.slot, &own_end_);
+  bool host_gone = false;
   for (;;) {
     lock();
     const bool stop = s_->stop_request;
     unlock();
     if (stop) break;
-    queue_registrations();
-    if (!send_to_host()) break;
-    if (!read_frames(host_, false, HOST_FRAMES_PER_PASS)) break;
+    queue_for_host();
+    Clock::time_point now = Clock::now();
+    if (!flush_host(now) || !read_host()) {
+      host_gone = true;
+      break;
+    }
     if (listen_slot_ != -1) {
-      accept_peer(Clock::now());
-      read_peers();
+      accept_peer(now);
+      for (int32_t i = 0; i < peer_count_; ++i) read_peer(peers_[i], now);
     }
     lock();
-    dispatcher_.dispatch_locked(listen_slot_ != -1, *this);
     report_leaves_locked(false);
     unlock();
-    if (!send_to_host()) break;
-    const Clock::time_point now = Clock::now();
-    for (int32_t i = 0; i < peer_count_; ++i) flush_peer(peers_[i], now);
+    now = Clock::now();
+    flush_peers(now);
+    if (!flush_host(now)) {
+      host_gone = true;
+      break;
+    }
     check_peers(now);
     sleep_thread_us(10);
   }
-  finish();
+  finish(host_gone);
 }
 
 }  // namespace

@@ -77,28 +77,29 @@ uint16_t ensure_own_id(NetSession* s) {
 }
 
 // Sends a request of this type from `own` (with a uint16 value when value is
-// not negative) and waits for the host's answer of the same type, so that a
-// late answer to an earlier request of another kind is never taken for it.
+// not negative) and waits for its own answer: the host answers requests in
+// the order they came, so the answer numbered as the request was among those
+// of its kind is its answer. A late answer to an earlier request that was
+// given up, or an answer of another kind, is never taken for it.
 bool ask_host(NetSession* s, uint8_t type, uint16_t own, int32_t value, NetMessage& answer) {
-  locked(s, [](NetSession& session) {
-    session.replies.clear();
-    return 0;
-  });
   NetMessage request;
   if (value < 0) {
     build_message(request, type, NET_ID_HOST, own, nullptr, 0);
   } else {
     build_value_message(request, type, NET_ID_HOST, own, static_cast<uint16_t>(value));
   }
-  if (net_send_to_host(s, request) <= 0) return false;
+  uint32_t ticket = 0;
+  if (net_send_to_host(s, request, &ticket) <= 0) return false;
   AnswerWait wait;
   for (;;) {
     const int32_t found = locked(s, [&](NetSession& session) {
       for (NetMessageNode* node = session.replies.head; node; node = node->next) {
-        if (node->message.type() != type) continue;
-        std::memcpy(answer.bytes, node->message.bytes, static_cast<size_t>(node->message.frame_size()));
+        const NetMessage& reply = node->message;
+        if (reply.type() != type || node->number != ticket) continue;
+        const bool fits = reply.to() == own;
+        if (fits) std::memcpy(answer.bytes, reply.bytes, static_cast<size_t>(reply.frame_size()));
         session.replies.remove(node);
-        return 1;
+        return fits ? 1 : -1;
       }
       return session.thread_running ? 0 : -1;
     });

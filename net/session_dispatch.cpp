@@ -3,23 +3,19 @@
 
 #include <cstring>
 
+namespace {
+
+// Frames that name their sender in `from`.
+bool names_sender(uint8_t type) {
+  return type == NET_TEXT || type == NET_REMOVE_PLAYER || (type >= NET_COUNT_QUERY && type <= NET_JOIN_CHECK);
+}
+
+// Requests the host answers over the connection they came by.
+bool answered(uint8_t type) { return type == NET_REGISTER || (type >= NET_COUNT_QUERY && type <= NET_JOIN_CHECK); }
+
+}  // namespace
+
 NetDispatcher::NetDispatcher(NetSession& session) : s_(session) {}
-
-void NetDispatcher::receive_locked(int32_t slot, bool from_peer, const NetMessage& frame) {
-  auto* node = new NetMessageNode;
-  node->source_slot = slot;
-  node->from_peer = from_peer ? 1 : 0;
-  std::memcpy(node->message.bytes, frame.bytes, static_cast<size_t>(frame.frame_size()));
-  s_.received.append(node);
-}
-
-// Answers first: a text may come in the same pass as the id it is addressed to.
-void NetDispatcher::dispatch_locked(bool host, NetOutbox& outbox) {
-  take_answers_locked(outbox);
-  deliver_texts_locked();
-  if (host) handle_requests_locked(outbox);
-  s_.received.clear();
-}
 
 bool NetDispatcher::peer_added(int32_t slot, uint32_t address, bool own) {
   if (!own) {
@@ -36,24 +32,71 @@ bool NetDispatcher::peer_added(int32_t slot, uint32_t address, bool own) {
 
 void NetDispatcher::peer_gone_locked(int32_t slot, NetOutbox& outbox) {
   remove_players_locked(slot, false, 0, outbox);
-  for (NetMessageNode* node = s_.received.head; node;) {
-    NetMessageNode* next = node->next;
-    if (node->from_peer && node->source_slot == slot) s_.received.remove(node);
-    node = next;
-  }
   if (!own_[slot]) {
     auto use = addresses_.find(address_[slot]);
-    if (use != addresses_.end() && use->second.connections > 0) --use->second.connections;
+    if (use != addresses_.end() && --use->second.connections <= 0 && use->second.ids <= 0) addresses_.erase(use);
   }
   own_[slot] = 0;
 }
 
+int32_t NetDispatcher::connections_of(uint32_t address) const {
+  auto use = addresses_.find(address);
+  return use == addresses_.end() ? 0 : use->second.connections;
+}
+
+NetPlayer* NetDispatcher::find_locked(uint16_t id) const {
+  auto found = by_id_.find(id);
+  return found == by_id_.end() ? nullptr : found->second;
+}
+
 bool NetDispatcher::speaks_for_locked(int32_t slot, uint16_t id) const {
   if (id == NET_ID_HOST) return own_[slot] != 0;
-  for (const NetPlayer* p = s_.remote_players.head; p; p = p->next) {
-    if (p->id == id) return p->slot == slot;
+  const NetPlayer* player = find_locked(id);
+  return player && player->slot == slot;
+}
+
+template <class F>
+void NetDispatcher::for_each_addressee_locked(const NetMessage& text, F each) const {
+  if (text.to() == NET_ID_EVERYBODY) {
+    for (const NetPlayer* p = s_.remote_players.head; p; p = p->next) {
+      if (!p->anonymous && p->id != text.from() && p->slot != -1) each(p->slot, p->id);
+    }
+  } else if (const NetPlayer* p = find_locked(text.to()); p && p->slot != -1) {
+    each(p->slot, p->id);
   }
-  return false;
+}
+
+bool NetDispatcher::fits_locked(int32_t slot, bool from_peer, const NetMessage& frame, const NetOutbox& outbox) const {
+  if (!from_peer) return true;
+  if (names_sender(frame.type()) && !speaks_for_locked(slot, frame.from())) return true;  // refused: sends nothing
+  if (frame.type() == NET_TEXT) {
+    bool fits = true;
+    for_each_addressee_locked(frame, [&](int32_t to_slot, uint16_t) {
+      fits = fits && outbox.has_room(to_slot, frame.frame_size());
+    });
+    return fits;
+  }
+  return frame.to() != NET_ID_HOST || !answered(frame.type()) || outbox.has_room(slot, NET_MESSAGE_SIZE);
+}
+
+void NetDispatcher::handle_locked(int32_t slot, bool from_peer, const NetMessage& frame, NetOutbox& outbox) {
+  if (!from_peer) {
+    take_from_host_locked(frame, outbox);
+    return;
+  }
+  if (names_sender(frame.type()) && !speaks_for_locked(slot, frame.from())) {
+    ++s_.refused_senders;
+  } else if (frame.type() == NET_TEXT) {
+    for_each_addressee_locked(frame, [&](int32_t to_slot, uint16_t id) { outbox.to_peer(to_slot, frame, id); });
+  } else if (frame.to() != NET_ID_HOST) {
+    // Not addressed to the host: nothing to handle.
+  } else if (frame.type() == NET_REGISTER) {
+    register_player_locked(slot, frame, outbox);
+  } else if (frame.type() == NET_REMOVE_PLAYER) {
+    remove_players_locked(-1, true, frame.from(), outbox);
+  } else {
+    answer_request_locked(frame, outbox);
+  }
 }
 
 void NetDispatcher::remove_players_locked(int32_t slot, bool by_id, uint16_t id, NetOutbox& outbox) {
@@ -61,65 +104,101 @@ void NetDispatcher::remove_players_locked(int32_t slot, bool by_id, uint16_t id,
     NetPlayer* next = player->next;
     if (by_id ? player->id == id : player->slot == slot) {
       if (s_.is_host) outbox.player_left(player->id);
-      if (player->slot >= 0 && player->slot < SOCKET_SLOT_COUNT && players_[player->slot] > 0) {
-        --players_[player->slot];
+      const int32_t at = player->slot;
+      if (at >= 0 && at < SOCKET_SLOT_COUNT) {
+        if (players_[at] > 0) --players_[at];
+        auto use = own_[at] ? addresses_.end() : addresses_.find(address_[at]);
+        if (use != addresses_.end() && use->second.ids > 0) --use->second.ids;
       }
+      if (by_id_.erase(player->id) != 0) freed_ids_.push_back(player->id);
       s_.remote_players.remove(player);
     }
     player = next;
   }
 }
 
-// Texts from the host go to the inbox of the first local player they name.
-void NetDispatcher::deliver_texts_locked() {
-  for (NetMessageNode* node = s_.received.head; node;) {
-    NetMessageNode* next = node->next;
-    if (!node->from_peer && node->message.type() == NET_TEXT) {
-      NetPlayer* player = s_.local_players.head;
-      while (player && player->id != node->message.to()) player = player->next;
-      if (player) {
-        player->inbox.append(s_.received.unlink(node));
-        if (player->inbox.count > NET_INBOX_LIMIT) {
-          player->inbox.remove(player->inbox.head);
-          ++s_.dropped_texts;
-        }
+// The host's frames over the own connection: query answers go to the replies
+// list, numbered per kind, a registration answer gives its id (0: refused) to the oldest
+// registration still waiting, and an id for one whose asker gave up is handed
+// back to the host at once; texts go to the inbox of the first local player
+// they name.
+void NetDispatcher::take_from_host_locked(const NetMessage& frame, NetOutbox& outbox) {
+  if (frame.type() == NET_TEXT) {
+    NetPlayer* player = s_.local_players.head;
+    while (player && player->id != frame.to()) player = player->next;
+    if (!player) return;
+    auto* node = new NetMessageNode;
+    std::memcpy(node->message.bytes, frame.bytes, static_cast<size_t>(frame.frame_size()));
+    player->inbox.append(node);
+    if (player->inbox.count > NET_INBOX_LIMIT) {
+      player->inbox.remove(player->inbox.head);
+      ++s_.dropped_texts;
+    }
+    return;
+  }
+  if (frame.from() != NET_ID_HOST) return;
+  if (frame.type() >= NET_COUNT_QUERY && frame.type() <= NET_JOIN_CHECK) {
+    auto* node = new NetMessageNode;
+    node->number = s_.answers_received[frame.type() - NET_COUNT_QUERY]++;
+    std::memcpy(node->message.bytes, frame.bytes, static_cast<size_t>(frame.frame_size()));
+    s_.replies.append(node);
+    if (s_.replies.count > NET_REPLIES_LIMIT) {
+      s_.replies.remove(s_.replies.head);
+      ++s_.dropped_replies;
+    }
+  } else if (frame.type() == NET_REGISTER_ANSWER && (frame.to() == 0 || net_id_assigned(frame.to()))) {
+    NetPlayer* player = s_.local_players.head;
+    while (player && player->id != NET_ID_SENT && player->id != NET_ID_ABANDONED) player = player->next;
+    if (player && player->id == NET_ID_SENT) {
+      player->id = frame.to();
+    } else if (player) {
+      s_.local_players.remove(player);
+      if (frame.to() != 0) {
+        NetMessage notice;
+        build_message(notice, NET_REMOVE_PLAYER, NET_ID_HOST, frame.to(), nullptr, 0);
+        outbox.to_host(notice);
       }
     }
-    node = next;
   }
 }
 
-void NetDispatcher::send_to_player_locked(uint16_t id, const NetMessage& frame, NetOutbox& outbox) {
-  NetPlayer* player = s_.remote_players.head;
-  while (player && player->id != id) player = player->next;
-  if (player && player->slot != -1) outbox.to_peer(player->slot, frame, frame.to());
+uint16_t NetDispatcher::next_id_locked() {
+  if (s_.next_player_id <= NET_ID_LAST) return s_.next_player_id++;
+  if (freed_ids_.empty()) return 0;
+  const uint16_t id = freed_ids_.front();
+  freed_ids_.pop_front();
+  return id;
 }
 
 void NetDispatcher::register_player_locked(int32_t slot, const NetMessage& frame, NetOutbox& outbox) {
   uint8_t anonymous = 0;
   char name[NET_NAME_SIZE];
   if (!s_.accepting_players || !read_registration(frame, &anonymous, name)) return;
-  NetMessage answer;
   AddressUse* use = own_[slot] ? nullptr : &addresses_[address_[slot]];
-  if (s_.next_player_id > NET_ID_LAST || players_[slot] >= net_limits.players_per_connection ||
-      (use && use->ids >= net_limits.ids_per_address)) {
-    build_message(answer, NET_REGISTER_ANSWER, 0, NET_ID_HOST, nullptr, 0);  // refused
+  const bool allowed = players_[slot] < net_limits.players_per_connection &&
+                       !(use && use->ids >= net_limits.ids_per_address);
+  const uint16_t id = allowed ? next_id_locked() : 0;
+  NetMessage answer;
+  build_message(answer, NET_REGISTER_ANSWER, id, NET_ID_HOST, nullptr, 0);
+  if (id == 0) {  // refused
     outbox.to_peer(slot, answer, 0);
     return;
   }
   auto* player = new NetPlayer;
   player->slot = slot;
-  player->id = s_.next_player_id++;
+  player->id = id;
   player->anonymous = anonymous;
   std::memcpy(player->name, name, NET_NAME_SIZE);
   s_.remote_players.append(player);
+  by_id_[id] = player;
   ++players_[slot];
   registered_[slot] = 1;
   if (use) ++use->ids;
-  build_message(answer, NET_REGISTER_ANSWER, player->id, NET_ID_HOST, nullptr, 0);
-  outbox.to_peer(slot, answer, player->id);
+  outbox.to_peer(slot, answer, id);
 }
 
+// Only a sender that speaks for its asker gets here, so the answer goes back
+// over the connection the request came by.
 void NetDispatcher::answer_request_locked(const NetMessage& request, NetOutbox& outbox) {
   NetMessage answer;
   const uint16_t asker = request.from();
@@ -148,8 +227,7 @@ void NetDispatcher::answer_request_locked(const NetMessage& request, NetOutbox& 
     }
     case NET_NAME_QUERY: {
       if (request.length() < 2) return;
-      NetPlayer* player = s_.remote_players.head;
-      while (player && player->id != request.value()) player = player->next;
+      const NetPlayer* player = find_locked(request.value());
       const char* name = player && player->name[0] ? player->name : "NO_DATA";
       build_message(answer, NET_NAME_QUERY, asker, NET_ID_HOST, name, static_cast<int32_t>(std::strlen(name)));
       break;
@@ -160,72 +238,7 @@ void NetDispatcher::answer_request_locked(const NetMessage& request, NetOutbox& 
     default:
       return;
   }
-  send_to_player_locked(asker, answer, outbox);
-}
-
-// The host's part: relay texts, register and remove players, answer queries.
-void NetDispatcher::handle_requests_locked(NetOutbox& outbox) {
-  for (NetMessageNode* node = s_.received.head; node;) {
-    NetMessageNode* next = node->next;
-    if (!node->from_peer) {
-      node = next;
-      continue;
-    }
-    const NetMessage& frame = node->message;
-    const bool spoken = frame.type() == NET_TEXT || (frame.type() == NET_REMOVE_PLAYER && frame.to() == NET_ID_HOST);
-    if (spoken && !speaks_for_locked(node->source_slot, frame.from())) {
-      ++s_.refused_senders;
-    } else if (frame.type() == NET_TEXT) {
-      if (frame.to() == NET_ID_EVERYBODY) {
-        for (NetPlayer* p = s_.remote_players.head; p; p = p->next) {
-          if (!p->anonymous && p->id != frame.from() && p->slot != -1) outbox.to_peer(p->slot, frame, p->id);
-        }
-      } else {
-        send_to_player_locked(frame.to(), frame, outbox);
-      }
-    } else if (frame.to() != NET_ID_HOST) {
-      // Not addressed to the host: nothing to handle.
-    } else if (frame.type() == NET_REGISTER) {
-      register_player_locked(node->source_slot, frame, outbox);
-    } else if (frame.type() == NET_REMOVE_PLAYER) {
-      remove_players_locked(-1, true, frame.from(), outbox);
-    } else {
-      answer_request_locked(frame, outbox);
-    }
-    s_.received.remove(node);
-    node = next;
-  }
-}
-
-// The host's answers: queries go to the replies list; a registration answer
-// gives its id (0: refused) to the oldest registration still waiting. An id
-// for one whose asker gave up is handed back to the host at once.
-void NetDispatcher::take_answers_locked(NetOutbox& outbox) {
-  for (NetMessageNode* node = s_.received.head; node;) {
-    NetMessageNode* next = node->next;
-    const NetMessage& frame = node->message;
-    if (!node->from_peer && frame.from() == NET_ID_HOST) {
-      if (frame.type() >= 100) {
-        s_.replies.append(s_.received.unlink(node));
-        if (s_.replies.count > NET_REPLIES_LIMIT) {
-          s_.replies.remove(s_.replies.head);
-          ++s_.dropped_replies;
-        }
-      } else if (frame.type() == NET_REGISTER_ANSWER && (frame.to() == 0 || net_id_assigned(frame.to()))) {
-        NetPlayer* player = s_.local_players.head;
-        while (player && player->id != NET_ID_SENT && player->id != NET_ID_ABANDONED) player = player->next;
-        if (player && player->id == NET_ID_SENT) {
-          player->id = frame.to();
-        } else if (player) {
-          s_.local_players.remove(player);
-          if (frame.to() != 0) {
-            NetMessage notice;
-            build_message(notice, NET_REMOVE_PLAYER, NET_ID_HOST, frame.to(), nullptr, 0);
-            outbox.to_host(notice);
-          }
-        }
-      }
-    }
-    node = next;
+  if (const NetPlayer* player = find_locked(asker); player && player->slot != -1) {
+    outbox.to_peer(player->slot, answer, asker);
   }
 }

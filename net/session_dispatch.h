@@ -1,25 +1,34 @@
 // What the network thread does with the frames it has read: the session's
 // bookkeeping, apart from every socket so that it can be driven by bytes alone.
 //
-// Frames read in a pass are handed in with the slot they came from; then, all
-// under the session mutex: the host's answers are taken (registration ids,
-// query answers), texts from the host go to the local inboxes, and in a host
-// the peers' frames are handled as requests (relay a text, register or remove
-// a player, answer a query); whatever is left is discarded. Frames to send go to a
-// `NetOutbox`, which the thread empties once the mutex is released.
+// Each whole frame is handed in, under the session mutex, with the slot it
+// came from. Frames from the own connection are the host's: answers (query
+// answers to the replies list, numbered in arrival order per kind;
+// registration ids)
+// and texts for the local inboxes. In a host, frames from peers are requests:
+// relay a text, register or remove a player, answer a query. What is to be
+// sent goes to a `NetOutbox`, which the thread sends from once the mutex is
+// released. Before a peer's frame is handled the thread asks whether all it
+// would send fits (`fits_locked`); when it does not, the frame waits and its
+// sender is not read meanwhile.
 //
 // Peer frames are handled only as requests to the host and frames from the own
 // connection only as answers, so a peer cannot forge an answer. The registry
-// remembers which connection each player registered over: one connection may
-// hold at most `net_limits.players_per_connection` players, one remote address
-// at most `net_limits.connections_per_address` connections and
-// `net_limits.ids_per_address` ids, and a refused registration is answered
-// with id 0. A text is relayed, and a removal carried out, only when the
-// player named as sender registered over the connection it came by (the own
-// connection also speaks for the host, id 0); others are counted and dropped.
+// remembers which connection each player registered over, and every frame
+// that names a sender (texts, removals, queries, join checks) counts only when
+// that player registered over the connection it came by (the own connection
+// also speaks for the host, id 0); others are counted and dropped, so an
+// answer only ever goes back over the connection that asked. One connection
+// may hold at most `net_limits.players_per_connection` players, one remote
+// address at most `net_limits.connections_per_address` connections and
+// `net_limits.ids_per_address` ids at once; a refused registration is
+// answered with id 0. Ids are handed out upwards from 101; once 0xFEFF has
+// been given, the ids of players who left are given again, the one that left
+// first first.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 
 #include "net/net_session.h"
@@ -29,6 +38,8 @@ class NetOutbox {
  public:
   // A frame for the peer on `slot`, with its addressee field set to `to`.
   virtual void to_peer(int32_t slot, const NetMessage& frame, uint16_t to) = 0;
+  // Whether a frame of `bytes` may be queued for the peer on `slot` now.
+  virtual bool has_room(int32_t slot, int32_t bytes) const = 0;
   // A frame for the host, over the own connection.
   virtual void to_host(const NetMessage& frame) = 0;
   // A registered player left the host's session: removed, or its connection gone.
@@ -42,39 +53,44 @@ class NetDispatcher {
  public:
   explicit NetDispatcher(NetSession& session);
 
-  // A whole frame read from `slot`; from_peer: read by a host from one of its
-  // peers, else from the own connection to the host.
-  void receive_locked(int32_t slot, bool from_peer, const NetMessage& frame);
-  // Handles every frame received so far (see the top); `host`: this thread
-  // keeps the registry.
-  void dispatch_locked(bool host, NetOutbox& outbox);
+  // Whether everything that handling the frame would send to peers has room
+  // in the outbox now. from_peer: read by a host from one of its peers, else
+  // from the own connection to the host (whose frames always fit).
+  bool fits_locked(int32_t slot, bool from_peer, const NetMessage& frame, const NetOutbox& outbox) const;
+  // Handles one whole frame read from `slot` (see the top).
+  void handle_locked(int32_t slot, bool from_peer, const NetMessage& frame, NetOutbox& outbox);
 
   // A new peer connection on `slot` from `address` (network byte order); own:
   // the host's own connection. Nothing of an earlier connection on the slot
   // counts. False when the address already holds its limit of connections:
   // the caller closes it without telling the dispatcher again.
   bool peer_added(int32_t slot, uint32_t address, bool own);
-  // A peer connection is gone: its players leave and the frames it sent that
-  // are not handled yet go. (The thread drops a peer only once the frames it
-  // read from it were handled, so that a goodbye just before a close counts.)
+  // A peer connection is gone: its players leave.
   void peer_gone_locked(int32_t slot, NetOutbox& outbox);
   // Whether any player was ever registered over the connection.
   bool has_registered(int32_t slot) const { return registered_[slot] != 0; }
+  // The remote address of a peer connection, and how many connections an
+  // address holds now (the own connection counts for none).
+  uint32_t address_of(int32_t slot) const { return address_[slot]; }
+  int32_t connections_of(uint32_t address) const;
 
  private:
-  void deliver_texts_locked();
-  void handle_requests_locked(NetOutbox& outbox);
-  void take_answers_locked(NetOutbox& outbox);
+  void take_from_host_locked(const NetMessage& frame, NetOutbox& outbox);
   void register_player_locked(int32_t slot, const NetMessage& frame, NetOutbox& outbox);
   void answer_request_locked(const NetMessage& request, NetOutbox& outbox);
-  void send_to_player_locked(uint16_t id, const NetMessage& frame, NetOutbox& outbox);
+  // The id for a new player: the next unused one, else the one free longest; 0 when none is.
+  uint16_t next_id_locked();
   // Removes the registry records of one connection (by_id false) or with one
   // id, telling the outbox of each in a host.
   void remove_players_locked(int32_t slot, bool by_id, uint16_t id, NetOutbox& outbox);
   // Whether the connection on `slot` may speak for player `id`.
   bool speaks_for_locked(int32_t slot, uint16_t id) const;
+  NetPlayer* find_locked(uint16_t id) const;
+  // Calls each(slot, id) for every registered player a text goes to.
+  template <class F>
+  void for_each_addressee_locked(const NetMessage& text, F each) const;
 
-  // What one remote address holds: open connections, ids given in this session.
+  // What one remote address holds now: open connections and player ids.
   struct AddressUse {
     int32_t connections = 0;
     int32_t ids = 0;
@@ -86,4 +102,6 @@ class NetDispatcher {
   uint8_t own_[SOCKET_SLOT_COUNT] = {};         // 1: the host's own connection
   uint32_t address_[SOCKET_SLOT_COUNT] = {};    // remote address of each connection
   std::unordered_map<uint32_t, AddressUse> addresses_;
+  std::unordered_map<uint16_t, NetPlayer*> by_id_;  // the registry by id
+  std::deque<uint16_t> freed_ids_;                  // ids of players who left, oldest first
 };

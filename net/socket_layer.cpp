@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,22 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+SocketLimits socket_limits;
+
+SendDeadline::SendDeadline(int64_t length) {
+  const Clock::time_point now = Clock::now();
+  const int64_t rate = std::max<int32_t>(socket_limits.send_min_rate, 1);
+  whole_ = now + std::chrono::milliseconds(socket_limits.send_wait_ms + length * 1000 / rate);
+  stalled_ = now + std::chrono::milliseconds(socket_limits.send_wait_ms);
+}
+
+void SendDeadline::progress() { stalled_ = Clock::now() + std::chrono::milliseconds(socket_limits.send_wait_ms); }
+
+int64_t SendDeadline::left_ms() const {
+  const auto left = std::min(whole_, stalled_) - Clock::now();
+  return std::max<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count(), 0);
+}
 
 namespace {
 
@@ -225,11 +242,10 @@ int32_t send_socket(int32_t slot, const void* data, int32_t length, const IpEndp
   }
   if (length <= 0) return 0;
 
-  // A departed peer must not raise SIGPIPE, and one that never reads must not
-  // hold the caller for ever: wait for room by poll, giving up only when no
-  // byte went for SEND_WAIT_MS. A peer that reads slowly is waited for.
-  using Clock = std::chrono::steady_clock;
-  auto deadline = Clock::now() + std::chrono::milliseconds(SEND_WAIT_MS);
+  // A departed peer must not raise SIGPIPE, and one that reads too slowly or
+  // not at all must not hold the caller for ever: wait for room by poll
+  // within the send's two bounds (SocketLimits).
+  SendDeadline deadline(length);
   const char* bytes = static_cast<const char*>(data);
   int32_t sent = 0;
   while (sent < length) {
@@ -240,18 +256,18 @@ int32_t send_socket(int32_t slot, const void* data, int32_t length, const IpEndp
     copy_errno();
     if (n >= 0) {
       sent += static_cast<int32_t>(n);
-      if (n > 0) deadline = Clock::now() + std::chrono::milliseconds(SEND_WAIT_MS);
+      if (n > 0) deadline.progress();
       continue;
     }
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const int64_t left = deadline.left_ms();
     if (left <= 0) {
       last_error.store(ETIMEDOUT, std::memory_order_relaxed);
       return -1;
     }
     pollfd wait{target.fd, POLLOUT, 0};
-    poll(&wait, 1, static_cast<int>(left));
+    poll(&wait, 1, static_cast<int>(std::min<int64_t>(left, 1000)));
   }
   return length;
 }
@@ -260,7 +276,7 @@ int32_t wait_socket_sent(int32_t slot) {
   SocketSlot target;
   if (!read_slot(slot, target) || target.is_udp) return 0;
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(SEND_WAIT_MS);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(socket_limits.send_wait_ms);
   for (;;) {
     // A reset or closed connection takes nothing more, whatever it still counts.
     pollfd state{target.fd, 0, 0};

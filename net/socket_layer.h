@@ -25,10 +25,37 @@
 
 #include "net/ip_address.h"
 
+#include <chrono>
+
 constexpr int32_t SOCKET_SLOT_COUNT = 1024;
-// How long a send waits for a peer that takes no byte of it; every byte the
-// peer takes starts the wait again.
-constexpr int SEND_WAIT_MS = 2000;
+
+// How long a send may wait for its peer. A peer that takes no byte for
+// send_wait_ms is given up; every byte it takes starts that wait again, so an
+// honest slow reader is waited for, but the whole send of n bytes gives up
+// after send_wait_ms plus n / send_min_rate seconds, so a peer that takes a
+// byte now and then cannot hold the sender for ever. Tests change them only
+// while no send runs.
+struct SocketLimits {
+  int32_t send_wait_ms = 2000;
+  int32_t send_min_rate = 8192;  // bytes per second
+};
+extern SocketLimits socket_limits;
+
+// The two bounds of one send of `length` bytes (see SocketLimits); the
+// socket layer's sends and the session's wait for room to the host share it.
+class SendDeadline {
+ public:
+  explicit SendDeadline(int64_t length);
+  // The peer took bytes: the wait for the next ones starts again.
+  void progress();
+  // Milliseconds left before the send gives up, 0 once it has to.
+  int64_t left_ms() const;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point whole_;
+  Clock::time_point stalled_;
+};
 
 struct SocketSlot {
   int32_t fd;            // -1: free
@@ -49,7 +76,7 @@ int32_t close_socket(int32_t slot);
 
 int32_t send_socket(int32_t slot, const void* data, int32_t length, const IpEndpoint* destination);
 // Waits until the peer has acknowledged every byte sent on a TCP slot, at
-// most SEND_WAIT_MS: 1 when all went, 0 when the time ran out or the
+// most send_wait_ms: 1 when all went, 0 when the time ran out or the
 // connection is gone.
 // A close while unread bytes wait resets the connection, and what was still
 // on its way is lost.

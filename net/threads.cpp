@@ -3,12 +3,18 @@
 
 #include <sched.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <new>
 
 namespace {
+
+// Threads started here whose routine has not returned; counted before the
+// thread exists and uncounted as its routine returns, so after a join it is
+// exact.
+std::atomic<int32_t> live_threads{0};
 
 // The thread library wants a routine that returns a pointer; ours return int.
 struct ThreadStart {
@@ -19,7 +25,9 @@ struct ThreadStart {
 void* run_thread(void* raw) {
   ThreadStart start = *static_cast<ThreadStart*>(raw);
   delete static_cast<ThreadStart*>(raw);
-  return reinterpret_cast<void*>(static_cast<intptr_t>(start.routine(start.argument)));
+  const int result = start.routine(start.argument);
+  live_threads.fetch_sub(1);
+  return reinterpret_cast<void*>(static_cast<intptr_t>(result));
 }
 
 }  // namespace
@@ -34,14 +42,18 @@ ThreadHandle start_thread(int (*routine)(void*), void* argument, int want_handle
   }
   pthread_attr_setdetachstate(&attributes, want_handle ? PTHREAD_CREATE_JOINABLE : PTHREAD_CREATE_DETACHED);
   pthread_t thread;
+  live_threads.fetch_add(1);
   int failed = pthread_create(&thread, &attributes, run_thread, start);
   pthread_attr_destroy(&attributes);
   if (failed) {
+    live_threads.fetch_sub(1);
     delete start;
     return -1;
   }
   return want_handle ? static_cast<ThreadHandle>(thread) : 0;
 }
+
+int32_t live_thread_count() { return live_threads.load(); }
 
 int yield_thread() { return sched_yield(); }
 

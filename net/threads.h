@@ -23,6 +23,10 @@ using ThreadHandle = intptr_t;
 // non-zero (the answer is its handle), detached otherwise (the answer is 0).
 // Answers -1 when the thread cannot be made.
 ThreadHandle start_thread(int (*routine)(void*), void* argument, int want_handle);
+// Threads started by start_thread whose routine has not returned yet: what a
+// test reads to see that a stop left no thread behind, whatever threads the
+// platform or a checker keeps of its own.
+int32_t live_thread_count();
 int yield_thread();
 // Waits for a joinable thread; its routine's result goes to *result when given.
 int join_thread(ThreadHandle thread, int* result);

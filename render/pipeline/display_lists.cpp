@@ -2,10 +2,17 @@
 // is open and drawn later by call_display_lists. A list is named by its index
 // in render_state.lists; numbers outside 0 .. list_count - 1 (never
 // allocated, or dropped by a reset since) are ignored.
+//
+// The table grows as a list that its callers lengthen (growable_array.h):
+// a quarter of its capacity or more at a time, the lists moving into the new
+// block with their storage, never copied. When the new block cannot be had
+// the table stays as it was and no list is added.
 #include <cstddef>
 #include <new>
+#include <utility>
 
 #include "render/pipeline/render_state.h"
+#include "runtime/core/growable_array.h"
 
 int32_t alloc_display_lists(int32_t n) {
   RenderState& s = render_state;
@@ -16,16 +23,13 @@ int32_t alloc_display_lists(int32_t n) {
     s.list_count = static_cast<int32_t>(needed);
     return first;
   }
-  const int64_t step = s.list_step > 0 ? s.list_step : 1;
-  const int64_t capacity = needed <= s.list_first_capacity ? s.list_first_capacity : (needed / step + 1) * step;
+  const int64_t capacity =
+      growable_capacity(needed, s.list_capacity, s.list_step, s.list_first_capacity, Growth::lengthening);
   if (capacity > INT32_MAX) return first;
   MeshBuffer* block = new (std::nothrow) MeshBuffer[static_cast<size_t>(capacity)];
   if (block == nullptr) return first;
-  for (int32_t i = 0; i < first; ++i) block[i].copy_from(s.lists[i]);
-  if (s.lists != nullptr) {
-    for (int32_t i = s.list_capacity - 1; i >= 0; --i) s.lists[i].release();
-    delete[] s.lists;
-  }
+  for (int32_t i = 0; i < first; ++i) block[i] = std::exchange(s.lists[i], MeshBuffer{});
+  delete[] s.lists;
   s.lists = block;
   s.list_capacity = static_cast<int32_t>(capacity);
   s.list_count = static_cast<int32_t>(needed);

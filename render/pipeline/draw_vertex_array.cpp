@@ -1,6 +1,8 @@
-// Float vertex arrays: converted into the scratch mesh (FixedVertex records
-// and a triangle index list), then drawn at once or recorded into the open
-// display list. The scratch mesh keeps its storage from call to call.
+// Float vertex arrays: converted into a mesh of FixedVertex records and a
+// triangle index list. An immediate draw builds the scratch mesh, which keeps
+// its storage from call to call, and draws it; a recording builds straight
+// into the open display list, in storage of the list's size, so a compile
+// holds its recorded lists and nothing besides.
 #include "render/pipeline/fixed_math.h"
 #include "render/pipeline/render_state.h"
 
@@ -41,6 +43,13 @@ void append_completed(MeshBuffer& mesh, int32_t primitive, int32_t i) {
   }
 }
 
+// Index entries that `count` vertices of the primitive make.
+int32_t indices_made(int32_t primitive, int32_t count) {
+  if (primitive == PRIMITIVE_TRIANGLES) return count / 3 * 3;
+  if (primitive == PRIMITIVE_FAN || primitive == PRIMITIVE_STRIP) return count > 2 ? 3 * (count - 2) : 0;
+  return 0;
+}
+
 }  // namespace
 
 DrawVertexArrayObserver draw_vertex_array_observer = nullptr;
@@ -50,9 +59,19 @@ void draw_vertex_array(int32_t primitive, int32_t count, const float* data, int3
   if (draw_vertex_array_observer)
     draw_vertex_array_observer(primitive, count, data, has_z, has_normal, has_uv, has_color, color_slots);
   if (count < 0 || (count > 0 && data == nullptr) || int64_t{count} * 3 > INT32_MAX) return;
-  MeshBuffer& mesh = scratch.mesh;
+  const int32_t open_list = render_state.open_list;
+  const bool recording = open_list >= 0;
+  if (recording && open_list >= render_state.list_count) return;
+  MeshBuffer& mesh = recording ? render_state.lists[open_list] : scratch.mesh;
   mesh.index_count = 0;
-  if (!mesh.reserve_indices(3 * count) || !mesh.reserve_vertices(count)) return;
+  const bool room = recording ? mesh.reserve_exactly(count, indices_made(primitive, count))
+                              : mesh.reserve_indices(3 * count) && mesh.reserve_vertices(count);
+  if (!room) {
+    // Short of memory, an open list is left empty.
+    mesh.vertex_count = 0;
+    mesh.has_normals = mesh.has_colors = mesh.has_texcoords = 0;
+    return;
+  }
   mesh.has_normals = has_normal;
   mesh.has_colors = has_color;
   mesh.has_texcoords = has_uv;
@@ -91,9 +110,5 @@ void draw_vertex_array(int32_t primitive, int32_t count, const float* data, int3
     mesh.vertices[i] = v;
   }
 
-  if (render_state.open_list < 0) {
-    mesh.draw();
-  } else if (render_state.open_list < render_state.list_count) {
-    render_state.lists[render_state.open_list].copy_from(mesh);
-  }
+  if (!recording) mesh.draw();
 }

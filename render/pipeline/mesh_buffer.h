@@ -14,10 +14,11 @@ struct FixedVertex {
 static_assert(sizeof(FixedVertex) == 44);
 
 // Both arrays are owned and made with alloc_array. Room for n elements
-// changes nothing while n is below the capacity; otherwise the array becomes
-// the first capacity (512) when n <= 512, else (n / step + 1) * step with
-// step 128, and the elements in use move over. When memory is short an
-// array keeps what it had and the caller stores nothing.
+// changes nothing while n is below the capacity; otherwise the array grows by
+// the rule of growable_array.h with first capacity 512 and step 128, and the
+// elements in use move over. When memory is short an array keeps what it had
+// and the caller stores nothing. A mesh is moved (its arrays change hands
+// with its fields), never copied.
 struct MeshBuffer {
   FixedVertex* vertices = nullptr;
   int32_t vertex_count = 0;
@@ -36,12 +37,10 @@ struct MeshBuffer {
   // Room for n elements by the rule above; false when memory is short.
   bool reserve_vertices(int32_t n);
   bool reserve_indices(int32_t n);
-  // Makes this mesh a copy of `source` with arrays of its own: an array that
-  // cannot hold the source's elements is replaced by one of about their
-  // number (not the source's capacity: a recorded list costs what it holds,
-  // however large the scratch mesh it was recorded from has grown). Short
-  // of memory, this mesh ends up empty.
-  void copy_from(const MeshBuffer& source);
+  // Room for exactly this many vertices and indices (n + 1 past one), the
+  // elements in use dropped: a recorded list costs what it holds, however
+  // large the meshes drawn before it. False when memory is short.
+  bool reserve_exactly(int32_t vertices_wanted, int32_t indices_wanted);
   // Releases both arrays; counts and capacities become 0.
   void release();
   // Draws the mesh's whole triangles with the shader configuration its

@@ -6,8 +6,10 @@ constinit RenderState render_state;
 
 namespace {
 
-// Releases every display list, last first, and the array that holds them.
+// Releases every display list, last first, and the array that holds them;
+// the numbers handed out so far name nothing from now on.
 void release_display_lists() {
+  ++render_state.list_generation;
   if (render_state.lists != nullptr) {
     for (int32_t i = render_state.list_capacity - 1; i >= 0; --i) render_state.lists[i].release();
     delete[] render_state.lists;

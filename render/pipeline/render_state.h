@@ -41,6 +41,9 @@ struct RenderState {
   int32_t list_capacity = 0;
   int32_t list_step = 128;
   int32_t list_first_capacity = 512;
+  // Counts the times every display list was dropped (reset, exit): a list
+  // number holds only in the generation it was handed out in.
+  uint32_t list_generation = 0;
   uint16_t* texture = nullptr;  // RGB565 texels, row-major; null = none
   uint16_t color_key = 0;
   uint8_t color_key_enabled = 0;
@@ -119,10 +122,12 @@ using DrawVertexArrayObserver = void (*)(int32_t primitive, int32_t count, const
 extern DrawVertexArrayObserver draw_vertex_array_observer;
 
 // Display lists. alloc_display_lists makes room for n more and answers the
-// number of the first (the old list count); the lists live until the next
-// reset_render_state. begin_display_list empties list n and records every
-// following draw_vertex_array into it (the last one stays) until
-// end_display_list. Numbers that do not name an existing list are ignored.
+// number of the first (the old list count; with no room to be had the count
+// stays and no list is added); the lists live until the next
+// reset_render_state, which starts a new list generation. begin_display_list
+// empties list n and records every following draw_vertex_array into it (the
+// last one stays, in storage of its size) until end_display_list. Numbers
+// that do not name an existing list are ignored.
 int32_t alloc_display_lists(int32_t n);
 void begin_display_list(int32_t list);
 void end_display_list();

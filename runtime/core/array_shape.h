@@ -1,8 +1,9 @@
 // The shape of a record or number array, shared by `RecordArray` and
 // `NumberArray`.
 //
-// Both keep nine int32 header fields after their data pointer: stride1,
-// stride2, stride3, size1 .. size4, dims and capacity. Element (i, j, k, l)
+// Both keep nine int32 header fields, `ArrayShape`, after their data pointer
+// (and the number array's inline buffer): stride1, stride2, stride3,
+// size1 .. size4, dims and capacity. Element (i, j, k, l)
 // lies at i + j * stride1 + k * stride2 + l * stride3: the first index varies
 // fastest. A size of 0 means the dimension is absent; sizes are stored exactly
 // as passed (size1 below 0 is stored as 0), and the strides are products of
@@ -17,9 +18,22 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <tuple>
 
 #include "runtime/core/error_record.h"
+
+// The nine header fields. Each array derives from its data part first and
+// from this second, so the fields lie after the data pointer.
+struct ArrayShape {
+  int32_t stride1 = 0;
+  int32_t stride2 = 0;
+  int32_t stride3 = 0;
+  int32_t size1 = 0;
+  int32_t size2 = 0;
+  int32_t size3 = 0;
+  int32_t size4 = 0;
+  int32_t dims = 0;
+  int32_t capacity = 0;
+};
 
 namespace array_shape {
 
@@ -49,17 +63,9 @@ constexpr int32_t clamp_to_int32(int64_t value) {
   return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
 }
 
-// The nine header fields after the data pointer, in order, as references: for
-// handing a shape from one array to another or exchanging two shapes.
-template <class Array>
-auto shape_fields(Array& a) {
-  return std::tie(a.stride1, a.stride2, a.stride3, a.size1, a.size2, a.size3, a.size4, a.dims, a.capacity);
-}
-
 // Dimension count, sizes and strides of a freshly dimensioned array; `s1` has
 // already been raised to 0.
-template <class Array>
-void set_shape(Array& a, int32_t s1, int32_t s2, int32_t s3, int32_t s4) {
+inline void set_shape(ArrayShape& a, int32_t s1, int32_t s2, int32_t s3, int32_t s4) {
   a.dims = s4 != 0 ? 4 : s3 != 0 ? 3 : s2 != 0 ? 2 : s1 != 0 ? 1 : 0;
   a.size1 = s1;
   a.size2 = s2;
@@ -71,8 +77,7 @@ void set_shape(Array& a, int32_t s1, int32_t s2, int32_t s3, int32_t s4) {
 }
 
 // An emptied array: no dimensions, while its block stays.
-template <class Array>
-void clear_shape(Array& a) {
+inline void clear_shape(ArrayShape& a) {
   a.dims = 0;
   a.size1 = a.size2 = a.size3 = a.size4 = 0;
   a.stride1 = a.stride2 = a.stride3 = 0;

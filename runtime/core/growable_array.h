@@ -5,18 +5,30 @@
 // the block becomes `minimum` elements when n <= minimum, else
 // (n / step + 1) * step, and the elements move into it. Asking for exactly the
 // capacity therefore reallocates once at the same size. The list never doubles.
+//
+// A list whose length its input decides, and which grows one element at a
+// time (Growth::lengthening), takes whole steps of at least a quarter of its
+// capacity whenever it must grow past its minimum, so each element moves a
+// bounded number of times however long the list becomes. While a quarter of
+// the capacity is less than two steps this is the rule above, capacity for
+// capacity.
+//
 // Elements that are new to the block are value-initialised (zero numbers,
-// default objects); the owner decides what they mean.
+// default objects); the owner decides what they mean. An owner that writes
+// them at once asks for NewElements::written: plain elements are then left as
+// the block holds them, so a large block is not cleared only to be written.
 //
 // Trivially copyable elements move with their block through realloc, which
 // extends it in place or remaps a large block's pages instead of copying
-// them, so a list built one element at a time costs little per step; only the
-// elements the step adds are zeroed, those past count keep what they held.
-// Other elements are moved one by one into a new value-initialised block.
+// them; those past count keep what they held. Other elements are moved one
+// by one into a new block.
 //
-// The owner keeps its indices inside count: there is no index check. A block
-// that cannot be had ends the program with error 7. A list is moved (its
-// block changes hands) but never copied implicitly: `copy_from` copies.
+// The owner keeps its indices inside count: there is no index check. Growth
+// comes in two forms built on one: try_reserve and try_append answer false,
+// the list as it was, when the block cannot be had (where input decides the
+// size); reserve and append end the program with error 7 instead. A list is
+// moved (its block changes hands) but never copied implicitly: `copy_from`
+// copies.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +46,24 @@
 inline void* (*growable_realloc)(void* block, size_t bytes) = [](void* block, size_t bytes) {
   return std::realloc(block, bytes);
 };
+
+enum class Growth : uint8_t { by_rule, lengthening };
+enum class NewElements : uint8_t { cleared, written };
+
+// The growth rule (above): the capacity of a block of `capacity` elements
+// with this step and minimum once it has room for n. Lists kept outside a
+// GrowableArray (the pipeline's meshes and display lists) grow by it too.
+constexpr int64_t growable_capacity(int64_t n, int64_t capacity, int32_t step, int32_t minimum,
+                                    Growth growth = Growth::by_rule) {
+  if (n < capacity) return capacity;
+  const int64_t unit = step > 0 ? step : 1;
+  int64_t wanted = n <= minimum ? minimum : (n / unit + 1) * unit;
+  if (growth == Growth::lengthening && n > minimum) {
+    const int64_t quarter = capacity / 4 / unit * unit;
+    if (capacity + quarter > wanted) wanted = capacity + quarter;
+  }
+  return wanted;
+}
 
 template <class T>
 class GrowableArray {
@@ -59,29 +89,39 @@ class GrowableArray {
   }
   ~GrowableArray() { release(); }
 
-  // Makes room for n elements; count does not change.
-  void reserve(int32_t n) {
-    if (n < capacity) return;
-    const int64_t unit = step > 0 ? step : 1;
-    const int64_t wanted = n <= minimum ? minimum : (n / unit + 1) * unit;
-    if (wanted > INT32_MAX) end_with_error(7);
+  // Makes room for n elements; count does not change. False, with the list
+  // as it was, when the block cannot be had or would pass INT32_MAX elements.
+  bool try_reserve(int32_t n, Growth growth = Growth::by_rule, NewElements fresh = NewElements::cleared) {
+    if (n < capacity) return true;
+    const int64_t wanted = growable_capacity(n, capacity, step, minimum, growth);
+    if (wanted > INT32_MAX) return false;
     const int32_t room = wanted > 0 ? static_cast<int32_t>(wanted) : 0;
     if constexpr (moves_with_block()) {
-      if (static_cast<size_t>(room) > SIZE_MAX / sizeof(T)) end_with_error(7);
+      if (static_cast<size_t>(room) > SIZE_MAX / sizeof(T)) return false;
       const size_t bytes = static_cast<size_t>(room) * sizeof(T);
       // realloc may answer null for 0 bytes: an empty block is still a block.
       void* block = growable_realloc(data, bytes > 0 ? bytes : 1);
-      if (block == nullptr) end_with_error(7);
+      if (block == nullptr) return false;
       data = static_cast<T*>(block);
-      if (room > capacity) std::uninitialized_value_construct(data + capacity, data + room);
+      if (room > capacity) {
+        if (fresh == NewElements::cleared) std::uninitialized_value_construct(data + capacity, data + room);
+        else std::uninitialized_default_construct(data + capacity, data + room);
+      }
     } else {
-      T* block = new (std::nothrow) T[static_cast<size_t>(room)]();
-      if (block == nullptr) end_with_error(7);
+      T* block = fresh == NewElements::cleared ? new (std::nothrow) T[static_cast<size_t>(room)]()
+                                               : new (std::nothrow) T[static_cast<size_t>(room)];
+      if (block == nullptr) return false;
       for (int32_t e = 0; e < count; ++e) block[e] = std::move(data[e]);
       delete[] data;
       data = block;
     }
     capacity = room;
+    return true;
+  }
+
+  // As try_reserve, ending the program with error 7 when the block cannot be had.
+  void reserve(int32_t n, Growth growth = Growth::by_rule, NewElements fresh = NewElements::cleared) {
+    if (!try_reserve(n, growth, fresh)) end_with_error(7);
   }
 
   // Frees the block; step and minimum stay.
@@ -94,11 +134,20 @@ class GrowableArray {
   }
 
   // Room for count + 1, then the value goes into data[count]. Taken by value,
-  // so an element of this list can be appended to it.
-  void append(T value) {
-    reserve(count + 1);
+  // so an element of this list can be appended to it. False, nothing
+  // appended, when the block cannot be had. A lengthening list leaves the
+  // rest of a new block uncleared: its appends write each element in turn.
+  bool try_append(T value, Growth growth = Growth::by_rule) {
+    const NewElements fresh = growth == Growth::lengthening ? NewElements::written : NewElements::cleared;
+    if (!try_reserve(count + 1, growth, fresh)) return false;
     data[count] = std::move(value);
     ++count;
+    return true;
+  }
+
+  // As try_append, ending the program with error 7 when the block cannot be had.
+  void append(T value, Growth growth = Growth::by_rule) {
+    if (!try_append(std::move(value), growth)) end_with_error(7);
   }
 
   // Makes this list a copy of `source`: room for `room` elements (the owner

@@ -20,23 +20,21 @@
 #include "runtime/core/error_record.h"
 
 template <class T>
-class NumberArray {
-  static_assert(std::is_arithmetic_v<T> && sizeof(T) == 4, "NumberArray holds 4-byte numbers");
-
- public:
+struct NumberArrayData {
   static constexpr int32_t inline_capacity = 16;
 
   T* data = nullptr;
   T inline_buffer[inline_capacity] = {};
-  int32_t stride1 = 0;
-  int32_t stride2 = 0;
-  int32_t stride3 = 0;
-  int32_t size1 = 0;
-  int32_t size2 = 0;
-  int32_t size3 = 0;
-  int32_t size4 = 0;
-  int32_t dims = 0;
-  int32_t capacity = 0;
+};
+
+template <class T>
+class NumberArray : public NumberArrayData<T>, public ArrayShape {
+  static_assert(std::is_arithmetic_v<T> && sizeof(T) == 4, "NumberArray holds 4-byte numbers");
+
+ public:
+  using NumberArrayData<T>::inline_capacity;
+  using NumberArrayData<T>::data;
+  using NumberArrayData<T>::inline_buffer;
 
   constexpr NumberArray() noexcept = default;
   NumberArray(const NumberArray& source) { copy_from(source); }
@@ -93,7 +91,7 @@ class NumberArray {
     release_heap();
     data = fresh.data;
     fresh.data = nullptr;
-    array_shape::shape_fields(*this) = array_shape::shape_fields(fresh);
+    static_cast<ArrayShape&>(*this) = fresh;
   }
 
   // Makes this array an element-for-element copy of `source`. Copying an

@@ -28,20 +28,15 @@
 #include "runtime/core/error_record.h"
 
 template <class T>
-class RecordArray {
+struct RecordArrayData {
+  T* data = nullptr;
+};
+
+template <class T>
+class RecordArray : public RecordArrayData<T>, public ArrayShape {
  public:
   using AssignFunction = T& (*)(T&, const T&);
-
-  T* data = nullptr;
-  int32_t stride1 = 0;
-  int32_t stride2 = 0;
-  int32_t stride3 = 0;
-  int32_t size1 = 0;
-  int32_t size2 = 0;
-  int32_t size3 = 0;
-  int32_t size4 = 0;
-  int32_t dims = 0;
-  int32_t capacity = 0;
+  using RecordArrayData<T>::data;
 
   constexpr RecordArray() noexcept = default;
   RecordArray(const RecordArray&) = delete;
@@ -137,8 +132,6 @@ class RecordArray {
 
   void swap_contents(RecordArray& other) noexcept {
     std::swap(data, other.data);
-    auto fields = array_shape::shape_fields(*this);
-    auto other_fields = array_shape::shape_fields(other);
-    fields.swap(other_fields);
+    std::swap(static_cast<ArrayShape&>(*this), static_cast<ArrayShape&>(other));
   }
 };

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "runtime/core/growable_array.h"
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
 #include "runtime/core/string_append.h"
 #include "runtime/files/wildcard_match.h"
 
@@ -15,20 +18,27 @@ float list_directory(const String& pattern, RecordArray<String>& names) {
     names.dimension(0);
     return 0.0f;
   }
-  GrowableArray<String> directories(128, 512);
-  GrowableArray<String> files(128, 512);
+  // Gathered in lists that grow by doubling: a folder's size is the disk's
+  // to decide, and a list grown by a fixed step would move every name it
+  // holds at each step.
+  std::vector<String> directories;
+  std::vector<String> files;
   while (dirent* entry = readdir(dir)) {
     if (is_directory(entry->d_name)) {
-      directories.append(String(entry->d_name));
+      directories.emplace_back(entry->d_name);
     } else if (match_wildcard(pattern.data, entry->d_name)) {
-      files.append(String(entry->d_name));
+      files.emplace_back(entry->d_name);
     }
   }
   closedir(dir);
-  names.dimension(directories.count + files.count);
-  for (int32_t i = 0; i < directories.count; ++i) *names.element_at(i) = directories.data[i];
-  for (int32_t i = 0; i < files.count; ++i) *names.element_at(directories.count + i) = files.data[i];
-  return static_cast<float>(static_cast<uint32_t>(files.count) + 65536u * static_cast<uint32_t>(directories.count));
+  const auto directory_count = static_cast<int32_t>(directories.size());
+  const auto file_count = static_cast<int32_t>(files.size());
+  names.dimension(directory_count + file_count);
+  int32_t next = 0;
+  for (std::vector<String>* group : {&directories, &files}) {
+    for (String& name : *group) *names.element_at(next++) = std::move(name);
+  }
+  return static_cast<float>(static_cast<uint32_t>(file_count) + 65536u * static_cast<uint32_t>(directory_count));
 }
 
 String current_directory() {

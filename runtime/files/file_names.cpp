@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <strings.h>
 
 namespace {
@@ -17,20 +16,11 @@ bool opens_for_reading(const char* path) {
 // Finds the entry of path's folder whose name equals its last component
 // without regard to case, and joins the two into out (kPathSize bytes).
 bool find_case_match(const char* path, char* out) {
-  const char* slash = std::strrchr(path, '/');
   char folder[kPathSize];
-  const char* last = path;
-  if (slash) {
-    size_t n = static_cast<size_t>(slash - path);
-    std::memcpy(folder, path, n);
-    folder[n] = '\0';
-    last = slash + 1;
-  } else {
-    std::strcpy(folder, ".");
-  }
-  if (*last == '\0') return false;
+  const char* last = split_last_component(path, folder);
+  if (!last || *last == '\0') return false;
   // An absolute name in the root folder has an empty folder part.
-  DIR* dir = opendir(folder[0] ? folder : "/");
+  DIR* dir = open_folder(folder[0] ? folder : "/");
   if (!dir) return false;
   bool found = false;
   while (dirent* entry = readdir(dir)) {
@@ -52,9 +42,27 @@ bool fits(const char* path) { return path && std::strlen(path) < static_cast<siz
 
 }  // namespace
 
+const char* split_last_component(const char* path, char* folder) {
+  const size_t length = std::strlen(path);
+  if (length >= static_cast<size_t>(kPathSize)) return nullptr;
+  const char* slash = std::strrchr(path, '/');
+  if (!slash) {
+    std::strcpy(folder, ".");
+    return path;
+  }
+  const size_t n = static_cast<size_t>(slash - path);
+  std::memcpy(folder, path, n);
+  folder[n] = '\0';
+  return slash + 1;
+}
+
+void print_open_failure(const char* path, const char* mode) {
+  std::printf("request: fopen(\"%s\", \"%s\") failed\n", path, mode);
+}
+
 FILE* fopen_case(const char* path, const char* mode) {
   if (!fits(path)) {
-    std::printf("request: fopen(\"%s\", \"%s\") failed\n", path ? path : "", mode);
+    print_open_failure(path ? path : "", mode);
     return nullptr;
   }
   if (!std::strpbrk(mode, "wa+")) {
@@ -76,7 +84,7 @@ FILE* fopen_case(const char* path, const char* mode) {
     if (!file) std::printf("wrt-request: fopen(\"%s\", \"%s\") failed\n\n", path, mode);
     return file;
   }
-  std::printf("request: fopen(\"%s\", \"%s\") failed\n", path, mode);
+  print_open_failure(path, mode);
   return nullptr;
 }
 

@@ -7,8 +7,22 @@
 #pragma once
 
 #include <cstdio>
+#include <dirent.h>
 
 constexpr int kPathSize = 1024;
+
+// Every folder the policy reads is opened here, so a test can count the reads.
+inline DIR* (*open_folder)(const char* path) = [](const char* path) { return opendir(path); };
+
+// The folder part of `path` (before its last '/'; "." when there is none)
+// into folder[kPathSize]; answers where the last component begins. A match
+// for the last component is looked for in that folder ("/" when the part is
+// empty) and joined to it as folder + "/" + entry. Null for a path too long
+// to hold.
+const char* split_last_component(const char* path, char* folder);
+
+// The line an open that finds nothing prints.
+void print_open_failure(const char* path, const char* mode);
 
 // Opens `path` with a stdio mode, exactly or through its case-insensitive
 // match; without a match, modes holding 'w' or 'a' create `path` itself.

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include <utility>
+#include <vector>
+
 #include "runtime/core/string_append.h"
 #include "runtime/core/string_concat.h"
 #include "runtime/files/file_stream.h"
@@ -21,25 +24,14 @@ struct SaveAtExit {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The first element whose name (a section's name, an entry's key) equals
-// `name` without regard to case, and its index.
+// The index of the first element whose name (a section's name, an entry's
+// key) matches `name`, or -1.
 template <class T>
-T* find_first(GrowableArray<T>& list, String T::*field, const char* name, int32_t* index = nullptr) {
+int32_t find_first(const GrowableArray<T>& list, String T::*field, const char* name) {
   for (int32_t i = 0; i < list.count; ++i) {
-    if (strcasecmp((list.data[i].*field).data, name) == 0) {
-      if (index) *index = i;
-      return &list.data[i];
-    }
+    if (ini_names_match((list.data[i].*field).data, name)) return i;
   }
-  return nullptr;
-}
-
-IniSection* find_section(IniDocument& document, const char* name, int32_t* index = nullptr) {
-  return find_first(document.sections, &IniSection::name, name, index);
-}
-
-IniEntry* find_entry(IniSection& section, const char* key, int32_t* index = nullptr) {
-  return find_first(section.entries, &IniEntry::key, key, index);
+  return -1;
 }
 
 // The new section takes the document's growth rule; its entry list is a new
@@ -76,9 +68,11 @@ bool parse_section_name(char* line, String& name) {
 }
 
 // A key line "key = value": false when there is no "=" after the key or the
-// value is empty. Trailing bytes 0..31 of the value are dropped, never
-// further than its first byte.
-bool parse_entry(char* line, IniEntry& entry) {
+// value is empty. Otherwise the key and the value are cut out in place (the
+// key ends at line's first blank or "=") and `value` points at the value.
+// Trailing bytes 0..31 of the value are dropped, never further than its
+// first byte.
+bool split_entry(char* line, char** value) {
   char* key_end = line;
   while (*key_end && *key_end != '=' && !is_blank(*key_end)) ++key_end;
   char* p = key_end;
@@ -92,9 +86,39 @@ bool parse_entry(char* line, IniEntry& entry) {
   if (value_end == p) return false;
   *value_end = '\0';
   *key_end = '\0';
-  string_assign_text_exact(entry.key, line);
-  string_assign_text_exact(entry.value, p);
+  *value = p;
   return true;
+}
+
+// Every line of the text from its start, past its leading blanks, but for
+// comments and empty lines.
+template <class Visit>
+void for_each_line(FileStream& stream, Visit visit) {
+  if (!stream_seek(stream, 0)) return;
+  char line[1024];
+  while (stream_read_line(stream, line, sizeof line)) {
+    char* p = line;
+    while (is_blank(*p)) ++p;
+    if (*p != ';' && *p != '\0') visit(p);
+  }
+}
+
+// How many entries each section of the text keeps, in order (a section
+// without entries is not kept).
+std::vector<int32_t> count_entries(FileStream& stream) {
+  std::vector<int32_t> counts;
+  int32_t pending = 0;
+  for_each_line(stream, [&](char* line) {
+    char* value;
+    if (*line != '[') {
+      pending += split_entry(line, &value) ? 1 : 0;
+    } else if (pending > 0) {
+      counts.push_back(pending);
+      pending = 0;
+    }
+  });
+  if (pending > 0) counts.push_back(pending);
+  return counts;
 }
 
 void write_line(FileStream& file, const String& line) {
@@ -137,29 +161,39 @@ void ini_load(IniDocument& document, const String& name) {
 
   FileStream stream;
   if (!stream_open(stream, working.data)) return;
+  // The text is read twice: first to count each section's entries, so that
+  // every list takes its block once, with the room that appending one
+  // element at a time by the lists' steps would leave it; a list grown by a
+  // fixed step would move all it holds at every step.
+  const std::vector<int32_t> counts = count_entries(stream);
+  if (!counts.empty()) document.sections.reserve(static_cast<int32_t>(counts.size()));
+  size_t next_count = 0;
   String current;
-  GrowableArray<IniEntry> pending(32, 32);
+  GrowableArray<IniEntry> pending(32, 32);  // the working list
   auto flush_pending = [&] {
     if (pending.count == 0) return;
-    IniSection& section = append_section(document, current);
+    GrowableArray<IniSection>& sections = document.sections;
+    if (sections.count == sections.capacity) sections.reserve(sections.count + 1);
+    IniSection& section = sections.data[sections.count++];
+    section.name = current;
     section.entries.reserve(pending.capacity);
-    for (int32_t i = 0; i < pending.count; ++i) ini_entry_assign(section.entries.data[i], pending.data[i]);
+    for (int32_t i = 0; i < pending.count; ++i) section.entries.data[i] = std::move(pending.data[i]);
     section.entries.count = pending.count;
     pending.count = 0;
   };
-  char line[1024];
-  IniEntry entry;
-  while (stream_read_line(stream, line, sizeof line)) {
-    char* p = line;
-    while (is_blank(*p)) ++p;
-    if (*p == ';' || *p == '\0') continue;
-    if (*p == '[') {
+  for_each_line(stream, [&](char* line) {
+    char* value;
+    if (*line == '[') {
       flush_pending();
-      parse_section_name(p, current);
-      continue;
+      parse_section_name(line, current);
+    } else if (split_entry(line, &value)) {
+      if (pending.count == 0 && next_count < counts.size()) pending.reserve(counts[next_count++]);
+      if (pending.count == pending.capacity) pending.reserve(pending.count + 1);
+      IniEntry& entry = pending.data[pending.count++];
+      string_assign_text_exact(entry.key, line);
+      string_assign_text_exact(entry.value, value);
     }
-    if (parse_entry(p, entry)) pending.append(IniEntry{entry.key, entry.value});
-  }
+  });
   flush_pending();
 }
 
@@ -181,18 +215,17 @@ void ini_save(IniDocument& document) {
 }
 
 void ini_put(IniDocument& document, const String& section_name, const String& key, const String& value) {
-  IniSection* section = find_section(document, section_name.data);
-  if (!section) section = &append_section(document, section_name);
+  const int32_t s = ini_find_section(document, section_name.data);
+  IniSection& section = s >= 0 ? document.sections.data[s] : append_section(document, section_name);
   document.changed = 1;
-  int32_t index = 0;
-  IniEntry* entry = find_entry(*section, key.data, &index);
-  if (entry && value.length == 0) {
-    remove_at(section->entries, index);
-  } else if (entry) {
-    entry->value = value;
+  const int32_t e = ini_find_entry(section, key.data);
+  if (e >= 0 && value.length == 0) {
+    remove_at(section.entries, e);
+  } else if (e >= 0) {
+    section.entries.data[e].value = value;
   } else {
-    section->entries.reserve(section->entries.count + 1);
-    IniEntry& added = section->entries.data[section->entries.count++];
+    section.entries.reserve(section.entries.count + 1);
+    IniEntry& added = section.entries.data[section.entries.count++];
     added.key = key;
     added.value = value;
   }
@@ -203,14 +236,30 @@ void ini_put_or_delete(const String& section, const String& key, const String& v
     ini_put(ini_document, section, key, value);
     return;
   }
-  int32_t index = 0;
-  if (find_section(ini_document, section.data, &index)) remove_at(ini_document.sections, index);
+  const int32_t s = ini_find_section(ini_document, section.data);
+  if (s >= 0) remove_at(ini_document.sections, s);
 }
 
-String ini_get(const String& section_name, const String& key) {
-  IniSection* section = find_section(ini_document, section_name.data);
-  IniEntry* entry = section ? find_entry(*section, key.data) : nullptr;
-  return entry ? entry->value : String("NO_DATA");
+String ini_get(const String& section, const String& key) {
+  const char* value = ini_find_value(ini_document, section.data, key.data);
+  return value ? String(value) : String("NO_DATA");
+}
+
+bool ini_names_match(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+int32_t ini_find_section(const IniDocument& document, const char* name) {
+  return find_first(document.sections, &IniSection::name, name);
+}
+
+int32_t ini_find_entry(const IniSection& section, const char* key) {
+  return find_first(section.entries, &IniEntry::key, key);
+}
+
+const char* ini_find_value(const IniDocument& document, const char* section, const char* key) {
+  const int32_t s = ini_find_section(document, section);
+  if (s < 0) return nullptr;
+  const int32_t e = ini_find_entry(document.sections.data[s], key);
+  return e >= 0 ? document.sections.data[s].entries.data[e].value.data : nullptr;
 }
 
 void ini_open(const String& name) {

@@ -56,6 +56,14 @@ void ini_load(IniDocument& document, const String& name);
 // Writes a changed document to its path (never to "" or a memory-file name).
 void ini_save(IniDocument& document);
 
+// Section names and keys match without regard to ASCII case; of duplicates
+// the first is found. The finds answer an index, or -1 for none.
+bool ini_names_match(const char* a, const char* b);
+int32_t ini_find_section(const IniDocument& document, const char* name);
+int32_t ini_find_entry(const IniSection& section, const char* key);
+// The value of the first entry `key` in the first section `section`, or null.
+const char* ini_find_value(const IniDocument& document, const char* section, const char* key);
+
 IniEntry& ini_entry_assign(IniEntry& destination, const IniEntry& source);
 IniSection& ini_section_assign(IniSection& destination, const IniSection& source);
 

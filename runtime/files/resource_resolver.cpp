@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <sys/stat.h>
 
 #include "runtime/files/appended_archive.h"
 #include "runtime/files/extraction_folder.h"
 #include "runtime/files/file_names.h"
 #include "runtime/files/file_stream.h"
+#include "runtime/files/folder_index.h"
 #include "runtime/files/memory_files.h"
 #include "runtime/files/write_file.h"
 
@@ -72,6 +74,51 @@ int32_t extract(ResourceResolver& context, const ArchiveMember& member, const ui
   return 1;
 }
 
+// A file on disk by what `stat` (or `fstat` of the open file) says of it.
+ResolvedFile disk_file(const struct stat& info) {
+  ResolvedFile file;
+  file.identity = {FileIdentity::Kind::disk, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  file.size = S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : 0;
+  return file;
+}
+
+ResolvedFile memory_block(const uint8_t* block, int32_t size) {
+  ResolvedFile file;
+  file.identity = {FileIdentity::Kind::memory_block, 0, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block))};
+  file.size = size;
+  return file;
+}
+
+// Looks for the name on disk, through the folder index when there is one,
+// else as fopen_case opens it; `there` tells whether the name or its match
+// in letter case is there at all. Looking for a name that is not there says
+// nothing; a file that is there but does not open gets its line from the
+// open.
+bool find_on_disk(const char* name, FolderIndex* folders, ResolvedFile& found, bool& there) {
+  struct stat info;
+  there = false;
+  if (folders) {
+    char match[kPathSize];
+    if (!folders->find(name, match)) return false;
+    there = true;
+    if (stat(match, &info) == 0) found = disk_file(info);
+    return true;
+  }
+  if (std::strlen(name) >= static_cast<size_t>(kPathSize)) return false;
+  FILE* probe = std::fopen(name, "rb");
+  if (!probe) {
+    char match[kPathSize];
+    if (find_file_case_insensitive(name, match) == 0) return false;
+    there = true;
+    probe = fopen_case(name, "rb");
+    if (!probe) return false;
+  }
+  there = true;
+  if (fstat(fileno(probe), &info) == 0) found = disk_file(info);
+  std::fclose(probe);
+  return true;
+}
+
 }  // namespace
 
 void ResourceResolver::reset() {
@@ -111,33 +158,16 @@ namespace {
 // not open, a member that cannot be written out).
 enum class Resolved { found, missing, damaged, failed };
 
-// Whether the name opens on disk, as itself or as its match in letter case
-// (`there` tells whether either is there at all). Looking for a name that is
-// not there says nothing; a file that is there but does not open gets its
-// line from the open.
-bool opens_on_disk(const char* name, bool& there) {
-  there = false;
-  if (std::strlen(name) >= static_cast<size_t>(kPathSize)) return false;
-  if (FILE* probe = std::fopen(name, "rb")) {
-    std::fclose(probe);
-    there = true;
-    return true;
-  }
-  char match[kPathSize];
-  if (find_file_case_insensitive(name, match) == 0) return false;
-  there = true;
-  FILE* probe = fopen_case(name, "rb");
-  if (probe) std::fclose(probe);
-  return probe != nullptr;
-}
-
-Resolved resolve(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory) {
+Resolved resolve(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory,
+                 ResolvedFile& file, FolderIndex* folders) {
+  file = ResolvedFile{};
   // A reader handed the kept block's own name (a loader that resolves again
   // what it was given) reads that block: it stays.
   if (context && context->kept_buffer && name && is_memory_name(name)) {
     const uint8_t* block;
     int32_t size;
     if (find_memory_block(name, &block, &size) && block == context->kept_buffer) {
+      file = memory_block(block, size);
       copy_path(out_path, name);
       return Resolved::found;
     }
@@ -148,11 +178,14 @@ Resolved resolve(ResourceResolver* context, const char* name, char* out_path, in
     return Resolved::missing;
   }
   if (is_memory_name(name)) {
+    const uint8_t* block;
+    int32_t size;
+    if (find_memory_block(name, &block, &size)) file = memory_block(block, size);
     copy_path(out_path, name);
     return Resolved::found;
   }
   bool on_disk = false;
-  if (opens_on_disk(name, on_disk)) {
+  if (find_on_disk(name, folders, file, on_disk)) {
     copy_path(out_path, name);
     return Resolved::found;
   }
@@ -176,6 +209,8 @@ Resolved resolve(ResourceResolver* context, const char* name, char* out_path, in
   uint8_t* bytes = unpack_archive_member(archive, member, length);
   stream_close(archive);
   if (!bytes) return Resolved::damaged;
+  file.identity = {FileIdentity::Kind::archive_member, 0, static_cast<uint64_t>(member.start)};
+  file.size = length;
   if (keep_in_memory) {
     context->kept_buffer = bytes;
     register_memory_block(bytes, length);
@@ -184,6 +219,7 @@ Resolved resolve(ResourceResolver* context, const char* name, char* out_path, in
   }
   const int32_t answer = extract(*context, member, bytes, length, out_path);
   std::free(bytes);
+  if (!answer) file = ResolvedFile{};
   return answer ? Resolved::found : Resolved::failed;
 }
 
@@ -199,12 +235,17 @@ int32_t answer(Resolved resolved, const char* name, bool missing_says_so) {
 
 }  // namespace
 
-int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory) {
-  return answer(resolve(context, name, out_path, keep_in_memory), name, true);
+int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory,
+                         ResolvedFile* found, FolderIndex* folders) {
+  ResolvedFile unused;
+  // With a folder index the caller resolves many names and says itself
+  // which open nothing.
+  return answer(resolve(context, name, out_path, keep_in_memory, found ? *found : unused, folders), name, !folders);
 }
 
 int32_t look_up_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory) {
-  return answer(resolve(context, name, out_path, keep_in_memory), name, false);
+  ResolvedFile unused;
+  return answer(resolve(context, name, out_path, keep_in_memory, unused, nullptr), name, false);
 }
 
 uint8_t* resolver_take_kept_buffer(ResourceResolver* context) {

@@ -15,9 +15,12 @@
 // Main thread only.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 #include "runtime/core/string_type.h"
+
+class FolderIndex;
 
 struct ResourceResolver {
   uint8_t enabled = 1;                 // 0 once the archive proved missing or unusable
@@ -51,13 +54,36 @@ void destroy_resource_resolvers();
 // leaves it without an archive.
 void set_archive_path(const String& asset_path, const String& music_path);
 
+// A file known by what it is, not by how its name was spelt: a file on
+// disk by its device and inode, a member of the context's archive by where
+// it lies in the archive, a memory block named as such by its address.
+struct FileIdentity {
+  enum class Kind : uint8_t { none, disk, archive_member, memory_block };
+  Kind kind = Kind::none;  // none: the name opens nothing known
+  uint64_t device = 0;
+  uint64_t number = 0;  // the inode, the member's offset or the block's address
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
+// What a name resolved to.
+struct ResolvedFile {
+  FileIdentity identity;
+  int64_t size = 0;  // the bytes a reader finds: a regular file's or a block's; 0 for anything else
+};
+
 // Writes the name to open into out_path[1024] and answers 1, or answers 0.
 // keep_in_memory 1 hands archive members out as memory-file names, 0 as
-// extracted files. A null context only looks on disk. A load that finds
-// nothing says so once: can't load "<name>": no such file (nothing for an
-// empty name); a damaged archive member, a file that does not open and a
-// member that cannot be written out say why.
-int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory);
+// extracted files. A null context only looks on disk. `found`, when given,
+// receives what the name resolved to. A load that finds nothing says so
+// once: can't load "<name>": no such file (nothing for an empty name); a
+// damaged archive member, a file that is there but does not open and a
+// member that cannot be written out say why. With `folders`, names are
+// looked up on disk in the folders that index has read (each folder once
+// for all the names a caller resolves through it), and a name found nowhere
+// prints nothing: a caller that resolves many names says itself which open
+// nothing.
+int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory,
+                         ResolvedFile* found = nullptr, FolderIndex* folders = nullptr);
 
 // As resolve_resource, for a look-up that may well find nothing (a font tried
 // under two names, a file a program opens to see whether it is there): a

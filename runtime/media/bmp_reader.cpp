@@ -11,6 +11,7 @@
 
 #include "runtime/core/little_endian.h"
 #include "runtime/files/file_stream.h"
+#include "runtime/media/picture_size.h"
 #include "runtime/media/rgba_buffer.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -241,4 +242,12 @@ int32_t RgbaBuffer::load_bmp(const char* name, uint32_t key) {
   if (stream_open(stream, name) && read_header(stream, header) && decode(stream, header, key, *this)) return 1;
   release();
   return 0;
+}
+
+int32_t read_bmp_size(FileStream& stream, int32_t* width, int32_t* height) {
+  BmpHeader header;
+  if (!stream_seek(stream, 0) || !read_header(stream, header)) return 0;
+  *width = header.width;
+  *height = header.height;
+  return 1;
 }

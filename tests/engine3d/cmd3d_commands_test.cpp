@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -260,6 +261,33 @@ TEST_F(Commands, LoadingResolvesThePathFirst) {
 
   EXPECT_EQ(cmd3d_save_object(String("copy.ddd"), 4), 1);
   EXPECT_EQ(cmd3d_save_object(String("copy.ddd"), 6), 0);
+}
+
+// A save that has nothing to write answers 0 with one line naming the file
+// and the slot; the file is not touched.
+TEST_F(Commands, SavingNothingSaysSo) {
+  build_triangles(4, 1, 0);
+  scene_3d->begin_object(5, 0);
+  scene_3d->add_vertex(0, 0, 0, 0, 0, 0x0000FF);
+  scene_3d->end_object();  // too few vertices: a mesh without frames
+  struct Case {
+    float slot;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {5, "can't save kept.ddd: slot 5 holds no mesh with frames\n"},
+      {6, "can't save kept.ddd: slot 6 holds no mesh with frames\n"},  // never built
+      {4096, "can't save kept.ddd: slot 4096 holds no mesh with frames\n"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(cmd3d_save_object(String("kept.ddd"), c.slot), 0) << c.slot;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.slot;
+  }
+  EXPECT_EQ(std::fopen("kept.ddd", "rb"), nullptr);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(cmd3d_save_object(String("kept.ddd"), 4), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

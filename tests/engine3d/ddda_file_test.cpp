@@ -147,7 +147,9 @@ TEST(DddaFile, ColoursIndicesAndCountsAreHeldToTheirRange) {
   expect_stream(long_token, 0, {{5, 6, 7, 0, 0}});
 }
 
-TEST(DddaFile, ModelsPastTheVertexBudgetFailAsOutOfMemory) {
+// Nothing ran out: the file is refused with one line saying it is over the
+// budget of its size.
+TEST(DddaFile, ModelsPastTheVertexBudgetAreRefusedAsOverIt) {
   // One polygon of 2048 corners in 2048 frames: 2049 x 2048 stream vertices.
   std::string text = "DDDA 1.0 0 1 0 0 0 2048";
   for (int i = 0; i < 2048; ++i) text += " 0 0";
@@ -156,7 +158,9 @@ TEST(DddaFile, ModelsPastTheVertexBudgetFailAsOutOfMemory) {
   MeshObject mesh;
   std::string printed;
   EXPECT_EQ(load_text(mesh, text, &printed), 0);
-  EXPECT_EQ(printed.rfind("# malloc error\nmem://", 0), 0u) << printed;
+  EXPECT_EQ(printed.rfind("can't load mem://", 0), 0u) << printed;
+  EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
+  EXPECT_NE(printed.find(": it holds more vertices and frames than its size allows\n"), std::string::npos) << printed;
   EXPECT_EQ(mesh.frames.count, 0);
 }
 

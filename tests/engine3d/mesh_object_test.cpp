@@ -144,6 +144,7 @@ TEST(MeshFrame, FrameArrayGrowsByTheRuleAndCarriesItsFrames) {
   mesh.frames.data[1].radius = 4.5f;
   mesh.frames.data[1].centre[2] = -1.0f;
   MeshFrame* old_block = mesh.frames.data;
+  const MeshVertex* stream_block = mesh.frames.data[1].stream.data;
   resize_frame_array(mesh.frames, 511);  // below the capacity: nothing
   EXPECT_EQ(mesh.frames.data, old_block);
   resize_frame_array(mesh.frames, 512);  // exactly the capacity: a new block
@@ -151,6 +152,7 @@ TEST(MeshFrame, FrameArrayGrowsByTheRuleAndCarriesItsFrames) {
   EXPECT_EQ(mesh.frames.capacity, 512);
   ASSERT_EQ(mesh.frames.count, 2);
   EXPECT_EQ(mesh.frames.data[1].stream.count, 3);
+  EXPECT_EQ(mesh.frames.data[1].stream.data, stream_block);  // moved, not copied
   EXPECT_EQ(mesh.frames.data[1].stream.data[2].x, 1002.0f);
   EXPECT_EQ(mesh.frames.data[1].triangles.count, 3);
   EXPECT_EQ(mesh.frames.data[1].radius, 4.5f);

@@ -10,6 +10,7 @@
 #include "engine3d/rainbows3d.h"
 #include "model_bytes.h"
 #include "runtime/files/memory_files.h"
+#include "tests/runtime/core/counting_allocator.h"
 
 namespace {
 
@@ -80,9 +81,9 @@ TEST(ModelStorage, EveryListOfALoadedMeshFitsWhatItHolds) {
 }
 
 // A text model repeats its polygons in every frame: past two vertices or
-// frames a byte (and a small allowance) it is refused as storage it may not
-// have, before any of it is built.
-TEST(ModelStorage, TextModelsPastTheirBudgetFailAsOutOfMemory) {
+// frames a byte (and a small allowance) it is refused, before any of it is
+// built, with one line naming the file as over its budget.
+TEST(ModelStorage, TextModelsPastTheirBudgetAreRefusedAsOverIt) {
   struct Case {
     int32_t corners, frames;
     int32_t answer;
@@ -95,8 +96,62 @@ TEST(ModelStorage, TextModelsPastTheirBudgetFailAsOutOfMemory) {
     EXPECT_EQ(load(*mesh, text, &printed), c.answer) << c.corners << " x " << c.frames;
     EXPECT_LE(model_units(*mesh), model_unit_budget(static_cast<int64_t>(text.size())));
     if (c.answer == 0) {
-      EXPECT_EQ(printed.rfind("# malloc error\nmem://", 0), 0u) << printed;
+      EXPECT_EQ(printed.rfind("can't load mem://", 0), 0u) << printed;
+      EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
+      EXPECT_NE(printed.find(": it holds more vertices and frames than its size allows\n"), std::string::npos);
       EXPECT_EQ(mesh->frames.count, 0);
+    }
+  }
+}
+
+// A binary model's frames are taken as they are read: a file that declares
+// a million frames and fails in its first costs blocks the size of what was
+// read, not room for every frame its bytes could hold.
+TEST(ModelStorage, FramesAreTakenAsTheyAreRead) {
+  Bytes b;
+  b.header(2.0, 1 << 20, 1, 0).u32(0x0000FF);
+  b.u32(1).f32(0).f32(0).f32(0).u8(0).u8(7);  // material 7: the list holds one
+  const std::string bytes = b.data + std::string(4 << 20, '\0');  // then empty frames
+  MemoryFile block(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+  auto mesh = std::make_unique<MeshObjectX>();
+  testing::internal::CaptureStdout();
+  allocation_log.largest_size = 0;
+  EXPECT_EQ(mesh->load_ddd(block.name()), 0);
+  const size_t largest = allocation_log.largest_size;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "# read error\n" + std::string(block.name()) + "\n");
+  EXPECT_LT(largest, size_t{64} << 10);
+}
+
+// Storage refused at any point of a load, as when another thread takes the
+// memory first, fails that load alone: "# malloc error" and the path, the
+// mesh left empty, and the program goes on.
+TEST(ModelStorage, StorageRefusedAnywhereFailsTheLoadAlone) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"binary", binary_frames(3)},
+      {"old binary", Bytes().header(1.5, 2, 1, 0).u32(0x0000FF).data + std::string(2 * 28, '\0')},
+      {"text", text_frames(4, 3)},
+  };
+  for (const Case& c : cases) {
+    MemoryFile block(reinterpret_cast<const uint8_t*>(c.bytes.data()), static_cast<int32_t>(c.bytes.size()));
+    const std::string failure = "# malloc error\n" + std::string(block.name()) + "\n";
+    auto mesh = std::make_unique<MeshObjectX>();
+    const int64_t before = allocation_log.count;
+    ASSERT_EQ(mesh->load_ddd(block.name()), 1) << c.what;
+    const int64_t taken = allocation_log.count - before;
+    ASSERT_GT(taken, 0) << c.what;
+    for (int64_t refused = 1; refused <= taken; ++refused) {
+      testing::internal::CaptureStdout();
+      allocation_log.fail_in = refused;
+      const int32_t answer = mesh->load_ddd(block.name());
+      allocation_log.fail_in = 0;
+      allocation_log.fail_next = false;
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), failure) << c.what << ", allocation " << refused;
+      EXPECT_EQ(answer, 0) << c.what << ", allocation " << refused;
+      EXPECT_EQ(mesh->frames.count, 0) << c.what << ", allocation " << refused;
     }
   }
 }

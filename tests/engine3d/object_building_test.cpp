@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,6 +266,37 @@ TEST_F(ObjectBuilding, MeshArrayGrowsByTheRule) {
   EXPECT_EQ(objects.capacity, 512);
   EXPECT_EQ(objects.count, 1);
   EXPECT_EQ(objects.data[0].texture_a, 3);
+}
+
+}  // namespace
+
+namespace {
+
+int64_t list_blocks = 0;
+
+void* counted_realloc(void* block, size_t bytes) {
+  ++list_blocks;
+  return std::realloc(block, bytes);
+}
+
+// A program adds vertices one at a time: the stream takes a new block a
+// number of times that grows with the logarithm of its length, not in
+// proportion to it, so no vertex is moved more than a few times.
+TEST_F(ObjectBuilding, AddingVerticesTakesFewBlocks) {
+  constexpr int32_t VERTICES = 200000;
+  scene->smoothing_mode = 0;
+  scene->begin_object(9, 1);
+  const auto kept = growable_realloc;
+  growable_realloc = counted_realloc;
+  list_blocks = 0;
+  for (int32_t i = 0; i < VERTICES; ++i) scene->add_vertex(static_cast<float>(i % 100), static_cast<float>(i / 100), 0, 0, 0, RED);
+  growable_realloc = kept;
+  EXPECT_LE(list_blocks, 48);
+  const GrowableArray<MeshVertex>& stream = mesh(9).frames.data[0].stream;
+  ASSERT_EQ(stream.count, VERTICES + 1);
+  EXPECT_LE(stream.capacity, VERTICES + VERTICES / 4 + 128);
+  EXPECT_EQ(stream.data[VERTICES].y, static_cast<float>((VERTICES - 1) / 100));
+  slot(9).empty_with_freeing();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cmath>
 #include <cstdio>
@@ -198,6 +199,73 @@ TEST_F(SceneDrawing, SavingAnswersWhatTheWriterAnswered) {
   EXPECT_EQ(read("kept.ddd"), "old");
 }
 
+// A reset of the pipeline drops every display list, and the numbers it hands
+// out next belong to the meshes compiled after it. A mesh from before the
+// reset draws nothing until it is compiled again, and its old numbers never
+// reach another mesh's lists: red on the left and green on the right stay so.
+TEST_F(SceneDrawing, DisplayListsFromBeforeAResetAreNeverDrawnOrGivenBack) {
+  const auto build = [&](int32_t slot, float side, uint32_t colour) {
+    scene->begin_object(slot, 0);
+    scene->add_vertex(side - 0.4f, -0.6f, 0, 0, 0, colour);
+    scene->add_vertex(side + 0.4f, -0.6f, 0, 0, 0, colour);
+    scene->add_vertex(side, 0.6f, 0, 0, 0, colour);
+    scene->end_object();
+  };
+  const auto view = [&] {
+    set_viewport(0, 0, canvas.width, canvas.height);
+    set_ortho(-1, 1, -1, 1, -1.0f, 1.0f);
+    load_identity();
+    set_depth_test(0);
+    set_cull_face(0);
+    std::fill(canvas.color_buffer, canvas.color_buffer + canvas.width * canvas.height, uint16_t{0});
+  };
+  // The pixels amid the left and the right triangle.
+  const auto left = [&] { return canvas.color_buffer[canvas.height / 2 * canvas.width + canvas.width / 4]; };
+  const auto right = [&] { return canvas.color_buffer[canvas.height / 2 * canvas.width + 3 * canvas.width / 4]; };
+  constexpr int32_t RED_SLOT = 1, GREEN_SLOT = 2;
+
+  build(RED_SLOT, -0.5f, 0x0000FF);
+  build(GREEN_SLOT, 0.5f, 0x00FF00);
+  view();
+  scene->draw_object(RED_SLOT, 0, 0, 0, 0);
+  scene->draw_object(GREEN_SLOT, 0, 0, 0, 0);
+  const uint16_t red = left();
+  const uint16_t green = right();
+  ASSERT_NE(red, 0);
+  ASSERT_NE(green, 0);
+  ASSERT_NE(red, green);
+
+  reset_render_state(canvas.color_buffer, canvas.depth_buffer, canvas.width, canvas.height);
+  view();
+  build(GREEN_SLOT, 0.5f, 0x00FF00);
+  scene->draw_object(RED_SLOT, 0, 0, 0, 0);  // not compiled since the reset
+  EXPECT_EQ(left(), 0);
+  EXPECT_EQ(right(), 0);
+  scene->draw_object(GREEN_SLOT, 0, 0, 0, 0);
+  EXPECT_EQ(right(), green);
+
+  build(RED_SLOT, -0.5f, 0x0000FF);
+  view();
+  scene->draw_object(GREEN_SLOT, 0, 0, 0, 0);
+  EXPECT_EQ(left(), 0);
+  EXPECT_EQ(right(), green);
+  view();
+  scene->draw_object(RED_SLOT, 0, 0, 0, 0);
+  EXPECT_EQ(left(), red);
+  EXPECT_EQ(right(), 0);
+
+  // Emptied after a reset, a mesh gives none of its old numbers back, so a
+  // mesh built next (blue, over the red one's place) cannot take the list
+  // that red now owns.
+  reset_render_state(canvas.color_buffer, canvas.depth_buffer, canvas.width, canvas.height);
+  build(RED_SLOT, -0.5f, 0x0000FF);
+  scene->slots.data[GREEN_SLOT].empty_with_freeing();
+  build(3, -0.5f, 0xFF0000);
+  view();
+  scene->draw_object(RED_SLOT, 0, 0, 0, 0);
+  EXPECT_EQ(left(), red);
+}
+
 // Models that fail without a message of their own (the reader takes what
 // the bytes hold) are refused by the slot with one line naming the file.
 TEST_F(SceneDrawing, ModelsWithoutAFirstFrameAreRefusedWithALine) {
@@ -347,6 +415,13 @@ TEST_F(SceneDrawing, LoadsUnderAMemoryLimitAnswerAndTheProgramGoesOn) {
   while (fan.size() < 130000) fan += "\n# padding that pays for the frames' vertices";
   write("fan.ddd", fan);
 
+  // The triangle, then 4.4 million empty frames (17 MB): more frames than
+  // the budget's ceiling, which refuses the file as its frames are read.
+  Bytes many = frames;
+  std::memcpy(&many.data[12], Bytes().u32(4400000).data.data(), 4);
+  many.data += std::string(4 * (4400000 - 16001), '\0');
+  write("many_frames.ddd", many.data);
+
   struct Case {
     const char* path;
     int64_t extra;
@@ -354,6 +429,8 @@ TEST_F(SceneDrawing, LoadsUnderAMemoryLimitAnswerAndTheProgramGoesOn) {
   };
   const Case cases[] = {
       {"frames.ddd", 64 * MB, "answer 1\nthen 1\n"},
+      {"many_frames.ddd", 640 * MB,
+       "can't load many_frames.ddd: it holds more vertices and frames than its size allows\nanswer 0\nthen 1\n"},
       {"text_frames.ddd", 64 * MB, "answer 1\nthen 1\n"},
       {"strip.ddd", 8 * MB, "# malloc error\nstrip.ddd\nanswer 0\nthen 1\n"},   // the stream
       {"strip.ddd", 32 * MB, "# malloc error\nstrip.ddd\nanswer 0\nthen 1\n"},  // its triangles

@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine3d/model_storage.h"
 #include "render/pipeline/render_state.h"
+#include "runtime/files/file_names.h"
 #include "runtime/files/resource_resolver.h"
 #include "runtime/media/bmp_writer.h"
+#include "runtime/media/png_writer.h"
+#include "runtime/media/rgba_buffer.h"
 #include "tests/runtime/files/resolver_fixture.h"
 
 namespace {
@@ -164,8 +169,8 @@ TEST_F(WorldFile, EachNameIsLookedUpOnce) {
   std::string printed;
   EXPECT_EQ(load("level", nullptr, &printed), 1);
   EXPECT_EQ(printed,
-            "can't load \"gone.bmp\": no such file\ncan't load \"NO_DATA\": no such file\n"
-            "can't load \"missing.ddd\": no such file\n");
+            "request: fopen(\"gone.bmp\", \"rb\") failed\nrequest: fopen(\"NO_DATA\", \"rb\") failed\n"
+            "request: fopen(\"missing.ddd\", \"rb\") failed\n");
   ASSERT_EQ(slot.objects.count, 65536);
   EXPECT_EQ(id_of(slot.objects.data[0]), 5);
   EXPECT_EQ(id_of(slot.objects.data[2]), 5);  // a copy of the first, compiled on its own
@@ -178,10 +183,8 @@ TEST_F(WorldFile, EachNameIsLookedUpOnce) {
   EXPECT_EQ(slot.objects.data[65535].frames.count, 0);
 }
 
-// One model named far more often than the world's bytes pay for: the
-// objects past the budget stay empty, one line says so, and the answer is 1.
-TEST_F(WorldFile, ObjectsPastTheBudgetStayEmpty) {
-  // A binary strip of 20,000 stream vertices: 280 KB for 20,001 vertices and frames.
+// A binary strip of 20,000 stream vertices: 280 KB for 20,001 vertices and frames.
+std::string strip_model() {
   std::string bytes = "\x17\xB3\xC6" + std::string(1, '\0') + std::string(7, '\0') + "\x40";
   const auto u32 = [&bytes](uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -202,6 +205,20 @@ TEST_F(WorldFile, ObjectsPastTheBudgetStayEmpty) {
     bytes += '\0';
     bytes += static_cast<char>(k ? 1 : 0);
   }
+  return bytes;
+}
+
+// How many leading objects of the slot hold one frame.
+int loaded_objects(const ObjectSlot& slot) {
+  int loaded = 0;
+  while (loaded < slot.objects.count && slot.objects.data[loaded].frames.count == 1) ++loaded;
+  return loaded;
+}
+
+// One model named far more often than the world's bytes pay for: the
+// objects past the budget stay empty, one line says so, and the answer is 1.
+TEST_F(WorldFile, ObjectsPastTheBudgetStayEmpty) {
+  const std::string bytes = strip_model();
   write("strip.ddd", bytes);
   std::string world = ";DDW\n[objects]\ncount=200\n";
   for (int k = 1; k <= 200; ++k) world += std::to_string(k) + "=strip.ddd\n" + std::to_string(k) + "ta=3\n";
@@ -209,8 +226,7 @@ TEST_F(WorldFile, ObjectsPastTheBudgetStayEmpty) {
   std::string printed;
   EXPECT_EQ(load("level", nullptr, &printed), 1);
   ASSERT_EQ(slot.objects.count, 200);
-  int loaded = 0;
-  while (loaded < 200 && slot.objects.data[loaded].frames.count == 1) ++loaded;
+  const int loaded = loaded_objects(slot);
   // The world's and the model's bytes pay for 2 units a byte and an allowance.
   const int64_t budget = model_unit_budget(static_cast<int64_t>(world.size() + bytes.size()));
   EXPECT_EQ(loaded, budget / 20001);
@@ -224,6 +240,136 @@ TEST_F(WorldFile, ObjectsPastTheBudgetStayEmpty) {
     }
   }
   EXPECT_EQ(printed, "level: objects " + std::to_string(loaded + 1) + " to 200 are left empty, past the vertex budget\n");
+}
+
+// `name` spelt the k-th way: "./" k / 32 times before it, and the letters
+// of its first five characters in capitals by the bits of k % 32.
+std::string spelling(const std::string& name, int k) {
+  std::string out;
+  for (int i = 0; i < k / 32; ++i) out += "./";
+  for (size_t i = 0; i < name.size(); ++i) {
+    const bool upper = i < 5 && ((k % 32) >> i & 1);
+    out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(name[i]))) : name[i];
+  }
+  return out;
+}
+
+// A file is known by what it is: however its name is spelt, it is read
+// once, and what a spelling lists again is a copy of what the first read.
+TEST_F(WorldFile, EachFileIsReadOnceHoweverItIsSpelt) {
+  std::filesystem::create_directories("sub");
+  write("cube.ddd", model(7));
+  write("bad.ddd", "DDDA 9.0\n");  // a version this reader does not know
+  write("level", ";DDW\n[objects]\ncount=7\n1=cube.ddd\n2=./cube.ddd\n3=CUBE.DDD\n4=sub/../Cube.ddd\n"
+                 "5=bad.ddd\n6=./BAD.ddd\n7=.//bad.ddd\n");
+  std::string printed;
+  load("level", nullptr, &printed);
+  ASSERT_EQ(slot.objects.count, 7);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(id_of(slot.objects.data[k]), 7) << k;
+    EXPECT_EQ(slot.objects.data[k].frames.data[0].triangles.count, 3) << k;
+    if (k == 0) continue;
+    EXPECT_NE(slot.objects.data[k].frames.data[0].stream.data, slot.objects.data[0].frames.data[0].stream.data);
+  }
+  for (int k = 4; k < 7; ++k) EXPECT_EQ(slot.objects.data[k].frames.count, 0) << k;
+  // The damaged model says so once, under the first spelling.
+  testing::internal::CaptureStdout();
+  MeshObjectX alone;
+  alone.load_ddd("bad.ddd");
+  EXPECT_EQ(printed, testing::internal::GetCapturedStdout());
+  EXPECT_NE(printed, "");
+}
+
+// 200 spellings of one model pay for its bytes once: the objects that load
+// are those one copy of the file pays for.
+TEST_F(WorldFile, SpellingsOfOneModelShareOneBudget) {
+  const std::string bytes = strip_model();
+  write("strip.ddd", bytes);
+  std::string world = ";DDW\n[objects]\ncount=200\n";
+  for (int k = 1; k <= 200; ++k) world += std::to_string(k) + "=" + spelling("strip.ddd", k - 1) + "\n";
+  write("level", world);
+  std::string printed;
+  load("level", nullptr, &printed);
+  ASSERT_EQ(slot.objects.count, 200);
+  const int loaded = loaded_objects(slot);
+  EXPECT_EQ(loaded, model_unit_budget(static_cast<int64_t>(world.size() + bytes.size())) / 20001);
+  EXPECT_EQ(printed, "level: objects " + std::to_string(loaded + 1) + " to 200 are left empty, past the vertex budget\n");
+}
+
+// A PNG of `side` x `side` black pixels.
+std::string black_png(int32_t side) {
+  const std::vector<uint8_t> pixels(static_cast<size_t>(side) * side * 4, 0);
+  save_png_file("black.png", pixels.data(), side, side);
+  std::string bytes = TempFolderTest::read("black.png");
+  std::filesystem::remove("black.png");
+  return bytes;
+}
+
+// Each picture file is decoded once, however often and however it is
+// listed: a damaged one says so once.
+TEST_F(WorldFile, EachPictureIsDecodedOnce) {
+  const std::string whole = black_png(4);
+  write("cut.png", whole.substr(0, whole.size() - 20));  // its header holds, its pixels do not
+  write("level", ";DDW\n[textures]\ncount=4\n1=cut.png\n2=./cut.png\n3=CUT.PNG\n4=cut.png\n");
+  std::string printed;
+  load("level", nullptr, &printed);
+  EXPECT_EQ(slot.textures.count, 4);
+  testing::internal::CaptureStdout();
+  RgbaBuffer alone;
+  alone.load_png("cut.png", KEY);
+  EXPECT_EQ(printed, testing::internal::GetCapturedStdout());
+  EXPECT_NE(printed, "");
+}
+
+// What a picture's decode would hold counts against the world's budget,
+// read from its header before it is decoded: a picture past what remains
+// is left out with one line, and the objects keep what is left.
+TEST_F(WorldFile, PicturesPastTheBudgetAreNotDecoded) {
+  write("small.bmp", picture());
+  write("large.png", black_png(2048));
+  write("cube.ddd", model(3));
+  write("level", ";DDW\n[textures]\ncount=3\n1=small.bmp\n2=large.png\n3=SMALL.BMP\n[objects]\ncount=1\n1=cube.ddd\n");
+  std::string printed;
+  load("level", nullptr, &printed);
+  EXPECT_EQ(printed, "level: texture 2 is not decoded, past the budget\n");
+  EXPECT_EQ(slot.textures.count, 3);
+  ASSERT_EQ(slot.objects.count, 1);
+  EXPECT_EQ(id_of(slot.objects.data[0]), 3);
+}
+
+// Many names that open nothing: the folder is read once for all of them,
+// ten say so one by one and one line counts the rest.
+TEST_F(WorldFile, ManyMissingNamesReadTheFolderOnce) {
+  for (int k = 0; k < 300; ++k) write("present" + std::to_string(k), "");
+  std::string world = ";DDW\n[textures]\ncount=5\n[objects]\ncount=3000\n";
+  for (int k = 1; k <= 3000; ++k) world += std::to_string(k) + "=m" + std::to_string(k) + ".ddd\n";
+  write("level", world);
+  static int folder_reads;
+  folder_reads = 0;
+  DIR* (*const plain_open)(const char*) = open_folder;
+  open_folder = [](const char* path) {
+    ++folder_reads;
+    return opendir(path);
+  };
+  std::string printed;
+  load("level", nullptr, &printed);
+  open_folder = plain_open;
+  EXPECT_EQ(folder_reads, 1);
+  std::string expected = "request: fopen(\"NO_DATA\", \"rb\") failed\n";
+  for (int k = 1; k <= 9; ++k) expected += "request: fopen(\"m" + std::to_string(k) + ".ddd\", \"rb\") failed\n";
+  expected += "level: 2991 more names open nothing\n";
+  EXPECT_EQ(printed, expected);
+}
+
+// A folder named as a picture and as a model says once that it is not a file.
+TEST_F(WorldFile, AFolderNamedInAWorldSaysSoOnce) {
+  std::filesystem::create_directories("things");
+  write("level", ";DDW\n[textures]\ncount=1\n1=things\n[objects]\ncount=1\n1=things\n");
+  std::string printed;
+  load("level", nullptr, &printed);
+  EXPECT_EQ(printed, "request: \"things\" is not a regular file\nrequest: \"things\" is not a regular file\n");
+  ASSERT_EQ(slot.objects.count, 1);
+  EXPECT_EQ(slot.objects.data[0].frames.count, 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Fuzzes the host's side of a session without a socket: bytes from four peers
 // and from the host's own connection are put together into frames and handed
-// to the dispatcher, which registers, relays, answers and drops. Every frame
+// to the dispatcher, which registers, relays, answers and drops; a frame that
+// would not fit the outbox (every fifth peer at random) is handed in again
+// until it does, as the network thread does. Every frame
 // it sends must be whole and go to a connection that exists, no connection may
 // hold more players than allowed, and every list must stay bounded.
 //
@@ -35,12 +37,19 @@ class CheckingOutbox final : public NetOutbox {
  public:
   void to_peer(int32_t slot, const NetMessage& frame, uint16_t) override {
     check(slot >= FIRST_PEER_SLOT && slot < FIRST_PEER_SLOT + PEERS);
+    check(!full[slot - FIRST_PEER_SLOT]);  // only what fits is sent
     check_frame(frame);
+  }
+  bool has_room(int32_t slot, int32_t bytes) const override {
+    check(bytes > 0 && bytes <= NET_MESSAGE_SIZE);
+    return slot < FIRST_PEER_SLOT || slot >= FIRST_PEER_SLOT + PEERS || !full[slot - FIRST_PEER_SLOT];
   }
   void to_host(const NetMessage& frame) override {
     check(frame.type() == NET_REMOVE_PLAYER && frame.length() == 0);
   }
   void player_left(uint16_t id) override { check(net_id_assigned(id)); }
+
+  bool full[PEERS] = {};
 };
 
 }  // namespace
@@ -87,7 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const NetFrameReader::Step step = reader.took(static_cast<int32_t>(n));
       if (step == NetFrameReader::COMPLETE) {
         check_frame(reader.frame());
-        dispatcher.receive_locked(slot, !own, reader.frame());
+        for (int32_t i = 0; i < PEERS; ++i) outbox.full[i] = (data[at - 1] + i) % 5 == 0;
+        if (!dispatcher.fits_locked(slot, !own, reader.frame(), outbox)) {
+          check(!own);
+          for (bool& full : outbox.full) full = false;
+          check(dispatcher.fits_locked(slot, !own, reader.frame(), outbox));
+        }
+        dispatcher.handle_locked(slot, !own, reader.frame(), outbox);
+        for (bool& full : outbox.full) full = false;
       } else if (step == NetFrameReader::BAD) {
         if (!own) {
           dispatcher.peer_gone_locked(slot, outbox);
@@ -95,7 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       }
     }
-    dispatcher.dispatch_locked(true, outbox);
     check(session.received.count == 0);
     check(session.replies.count <= NET_REPLIES_LIMIT);
     int32_t per_peer[PEERS] = {};

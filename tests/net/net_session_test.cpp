@@ -73,8 +73,7 @@ TEST_F(JoinedSession, TheEndSendsLeaveNoticesForAssignedPlayersOnly) {
 }
 
 TEST_F(JoinedSession, TheEndStopsARunningThreadAndLeavesNoThreadOrDescriptor) {
-  std::thread([] {}).join();  // a checker's own helper thread starts with the first thread
-  const int threads = count_entries("/proc/self/task");
+  const int32_t threads = live_thread_count();
   const int descriptors = count_entries("/proc/self/fd");
   ASSERT_EQ(net_start_thread(net_session), 1);
   queue_local_player("me");
@@ -87,8 +86,7 @@ TEST_F(JoinedSession, TheEndStopsARunningThreadAndLeavesNoThreadOrDescriptor) {
   ASSERT_TRUE(host_.read_frame(frame));
   EXPECT_EQ(frame.type(), NET_REMOVE_PLAYER);
   EXPECT_EQ(frame.from(), 130);
-  // A joined thread may still be listed for a moment while it leaves.
-  EXPECT_TRUE(wait_until([&] { return count_entries("/proc/self/task") == threads; }));
+  EXPECT_EQ(live_thread_count(), threads);  // the end joined it
   EXPECT_EQ(count_entries("/proc/self/fd"), descriptors - 1);  // the session's connection is gone
   create_net_session();
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/session_commands.h"
@@ -201,18 +203,44 @@ TEST_F(HostSession, RegisteringAndClosingAtOnceLeavesNothingBehind) {
   ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.remote_players.count; }) == 1; }));
 }
 
-TEST_F(HostSession, The129thConnectionIsClosedAndTheOthersKeepWorking) {
-  // 127 peers and the host's own connection fill the peer table; the peers
-  // come from eight machines, as one may hold only 16 connections.
-  std::vector<RawPeer> peers;
-  for (int i = 0; i < 127; ++i) {
-    peers.push_back(connect_peer_from(1 + i % 8));
-    ASSERT_NE(register_over(peers.back(), "p", 1), 0) << i;
+// A full table: a newcomer replaces the connection silent longest of the
+// most crowded machine, so a crowd of registered, silent connections from
+// eight machines (some stopped half-way through a frame) keeps nobody out,
+// and a pair from a machine of its own is never the one replaced.
+TEST_F(HostSession, ACrowdFromEightMachinesKeepsNobodyOutAndEvictsNoPairThatTalks) {
+  RawPeer a = connect_peer_from(20), b = connect_peer_from(20);
+  const uint16_t aid = register_over(a, "a");
+  const uint16_t bid = register_over(b, "b");
+  ASSERT_NE(aid, 0);
+  ASSERT_NE(bid, 0);
+  std::vector<RawPeer> crowd;
+  for (int machine = 1; machine <= 8; ++machine) {
+    for (int i = 0; i < net_limits.connections_per_address; ++i) {
+      crowd.push_back(connect_peer_from(machine));
+      ASSERT_NE(register_over(crowd.back(), "c", 1), 0) << machine << " " << i;
+      if (i % 2) crowd.back().send_bytes("\x03\x10\x00", 3);  // half a header, then silence
+    }
   }
-  RawPeer extra = connect_peer();
-  EXPECT_TRUE(extra.closed_within(PATIENCE_MS));
-  EXPECT_EQ(ask(peers.front(), NET_JOIN_CHECK, 101).value(), 1);
-  EXPECT_EQ(ask(peers.back(), NET_JOIN_CHECK, 227).value(), 1);
+  exchange_texts(a, aid, b, bid);
+  // The crowd comes back as fast as it is closed; newcomers get in all the same.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (int machine = 1; machine <= 8; ++machine) {
+      crowd.push_back(connect_peer_from(machine));
+      register_over(crowd.back(), "c", 1);
+    }
+    RawPeer c = connect_peer_from(30 + round), d = connect_peer_from(30 + round);
+    const uint16_t cid = register_over(c, "c");
+    const uint16_t did = register_over(d, "d");
+    ASSERT_NE(cid, 0);
+    ASSERT_NE(did, 0);
+    exchange_texts(c, cid, d, did);
+    exchange_texts(a, aid, b, bid);
+  }
+  for (uint16_t left : leave_ids()) {
+    EXPECT_NE(left, aid);
+    EXPECT_NE(left, bid);
+  }
 }
 
 TEST_F(HostSession, PeersCannotForgeAnswers) {
@@ -334,6 +362,84 @@ TEST_F(HostSession, OnlyTheConnectionThatRegisteredAPlayerSpeaksForIt) {
   EXPECT_EQ(ask(owner, NET_NAME_QUERY, ann, ann).text(), std::string("ann"));
 }
 
+// Bursts far larger than a peer's outgoing buffer, written at once: each
+// reader that keeps reading gets every text in order and keeps its session;
+// the sender is slowed to the readers' pace instead.
+TEST_F(HostSession, ABurstOfBroadcastsReachesEveryReaderThatKeepsReading) {
+  constexpr int BURSTS = 4, PER_BURST = 64, READERS = 3;
+  RawPeer sender = connect_peer();
+  const uint16_t sender_id = register_over(sender, "sender");
+  std::vector<RawPeer> readers(READERS);
+  std::vector<uint16_t> reader_ids;
+  for (RawPeer& reader : readers) {
+    ASSERT_TRUE(reader.connect_to(port_, 4096));
+    reader_ids.push_back(register_over(reader, "reader"));
+    ASSERT_NE(reader_ids.back(), 0);
+  }
+  std::vector<int> in_order(READERS, 0);
+  std::vector<std::thread> reading;
+  for (int r = 0; r < READERS; ++r) {
+    reading.emplace_back([&, r] {
+      NetMessage got;
+      while (in_order[r] < BURSTS * PER_BURST && readers[r].read_frame(got)) {
+        if (got.type() == NET_TEXT && got.length() == NET_MAX_PAYLOAD && std::atoi(got.text()) == in_order[r]) {
+          ++in_order[r];
+        }
+      }
+    });
+  }
+  for (int burst = 0; burst < BURSTS; ++burst) {
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < PER_BURST; ++i) {
+      std::string text = std::to_string(burst * PER_BURST + i);
+      text.resize(NET_MAX_PAYLOAD, ' ');
+      NetMessage frame;
+      build_message(frame, NET_TEXT, NET_ID_EVERYBODY, sender_id, text.data(), NET_MAX_PAYLOAD);
+      bytes.insert(bytes.end(), frame.bytes, frame.bytes + frame.frame_size());
+    }
+    ASSERT_TRUE(sender.send_bytes(bytes.data(), bytes.size()));
+  }
+  for (std::thread& thread : reading) thread.join();
+  EXPECT_EQ(in_order, std::vector<int>(READERS, BURSTS * PER_BURST));
+  EXPECT_TRUE(leave_ids().empty());
+}
+
+// Queries that name somebody else as their asker are answered to nobody: not
+// to a peer's player, and not to the host's own, whose answers would pile up
+// in its process. Only the asker's own connection gets answers.
+TEST_F(HostSession, QueriesNamingAnotherAskerAreDropped) {
+  queue_local_player("own");
+  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 101; }));
+  RawPeer victim = connect_peer();
+  const uint16_t victim_id = register_over(victim, "victim");
+  ASSERT_NE(victim_id, 0);
+  // Sixteen connections from two machines, half of them with a player of their own.
+  std::vector<RawPeer> askers;
+  for (int i = 0; i < 16; ++i) {
+    askers.push_back(connect_peer_from(1 + i % 2));
+    if (i % 2) {
+      ASSERT_NE(register_over(askers.back(), "asker"), 0);
+    }
+  }
+  constexpr int QUERIES = 64;
+  for (RawPeer& asker : askers) {
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < QUERIES; ++i) {
+      NetMessage query;
+      build_value_message(query, NET_NAME_QUERY, NET_ID_HOST, i % 2 ? victim_id : uint16_t{101}, victim_id);
+      bytes.insert(bytes.end(), query.bytes, query.bytes + query.frame_size());
+    }
+    ASSERT_TRUE(asker.send_bytes(bytes.data(), bytes.size()));
+  }
+  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.refused_senders; }) == 16 * QUERIES; }));
+  // The victim's next frame answers its own question.
+  NetMessage own = ask(victim, NET_JOIN_CHECK, victim_id);
+  EXPECT_EQ(own.type(), NET_JOIN_CHECK);
+  EXPECT_EQ(own.to(), victim_id);
+  EXPECT_EQ(locked([](NetSession& s) { return s.replies.count; }), 0);
+  EXPECT_TRUE(leave_ids().empty());
+}
+
 TEST_F(HostSession, OneMachineCannotFillThePeerTable) {
   // Connections from one machine, as many as would fill the table, each
   // registering a player: only its share is kept.
@@ -353,7 +459,23 @@ TEST_F(HostSession, OneMachineCannotFillThePeerTable) {
   exchange_texts(a, aid, b, bid);
 }
 
-TEST_F(HostSession, AReconnectingRegistrationFloodLeavesIdsForOthers) {
+// Ids do not run out: once every id has been given, those of players who
+// left are given again, the one that left first first.
+TEST_F(HostSession, OnceEveryIdWasGivenTheIdsOfPlayersWhoLeftAreGivenAgainOldestFirst) {
+  locked([](NetSession& s) { return s.next_player_id = NET_ID_LAST - 2; });
+  RawPeer a = connect_peer();
+  for (uint16_t id : {uint16_t{NET_ID_LAST - 2}, uint16_t{NET_ID_LAST - 1}, NET_ID_LAST}) {
+    ASSERT_EQ(register_over(a, "p"), id);
+  }
+  ASSERT_TRUE(a.send_frame(NET_REMOVE_PLAYER, NET_ID_HOST, NET_ID_LAST - 1));
+  ASSERT_TRUE(a.send_frame(NET_REMOVE_PLAYER, NET_ID_HOST, NET_ID_LAST - 2));
+  ASSERT_TRUE(wait_until([] { return leave_ids().size() == 2; }));
+  EXPECT_EQ(register_over(a, "again"), NET_ID_LAST - 1);
+  EXPECT_EQ(register_over(a, "again"), NET_ID_LAST - 2);
+  EXPECT_EQ(register_over(a, "none left"), 0);
+}
+
+TEST_F(HostSession, ARegistrationFloodThatComesBackCannotUseUpTheIds) {
   // Fewer ids left than the flood asks for, so that it would take them all.
   locked([](NetSession& s) { return s.next_player_id = NET_ID_LAST - 2000; });
   int given = 0;
@@ -365,8 +487,10 @@ TEST_F(HostSession, AReconnectingRegistrationFloodLeavesIdsForOthers) {
       ASSERT_TRUE(flood.read_frame(answer)) << round << " " << i;
       if (answer.type() == NET_REGISTER_ANSWER && answer.to() != 0) ++given;
     }
+    flood.close_now();
+    ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.remote_players.count; }) == 0; }));
   }
-  EXPECT_EQ(given, net_limits.ids_per_address);
+  EXPECT_EQ(given, 10 * net_limits.players_per_connection);
   RawPeer honest = connect_peer_from(2);
   EXPECT_NE(register_over(honest, "honest"), 0);
 }
@@ -416,13 +540,14 @@ class HostWithShortLimits : public HostSession {
   }
 };
 
-TEST_F(HostWithShortLimits, APeerThatOverflowsOrStallsIsDroppedAndTheOthersAreServed) {
+// A peer that takes nothing is dropped after the deaf-peer time, whatever its
+// buffer holds; meanwhile its sender is only slowed, and the others are served.
+TEST_F(HostWithShortLimits, APeerThatTakesNothingIsDroppedAndTheOthersAreServed) {
   struct Case {
     const char* what;
     int32_t outgoing_bytes;
   };
-  // A small buffer overflows first; a huge one never does, so the stall drops.
-  for (const Case& c : {Case{"overflow", 16384}, Case{"stall", 64 << 20}}) {
+  for (const Case& c : {Case{"small buffer", 16384}, Case{"huge buffer", 64 << 20}}) {
     SCOPED_TRACE(c.what);
     NetLimits limits = net_limits;
     limits.outgoing_bytes = c.outgoing_bytes;
@@ -484,6 +609,25 @@ TEST_F(HostWithShortLimits, OneConnectionRegistersAtMostItsLimitOfPlayers) {
   ASSERT_TRUE(flood.send_frame(NET_REMOVE_PLAYER, NET_ID_HOST, 101));
   ASSERT_TRUE(wait_until([] { return leave_ids().size() == 1; }));
   EXPECT_NE(register_over(flood, "again"), 0);
+}
+
+// One machine holds at most its share of ids at once; ids its players give
+// back may be taken again, by any of its connections.
+TEST_F(HostWithShortLimits, OneMachineHoldsAtMostItsShareOfIdsAtOnce) {
+  NetLimits limits = net_limits;
+  limits.ids_per_address = 6;
+  host_again(limits);
+  RawPeer first = connect_peer_from(1), second = connect_peer_from(1);
+  for (int i = 0; i < 4; ++i) ASSERT_NE(register_over(first, "f"), 0) << i;
+  ASSERT_NE(register_over(second, "s"), 0);
+  const uint16_t last = register_over(second, "s");
+  ASSERT_NE(last, 0);
+  EXPECT_EQ(register_over(second, "one too many"), 0);
+  ASSERT_TRUE(second.send_frame(NET_REMOVE_PLAYER, NET_ID_HOST, last));
+  ASSERT_TRUE(wait_until([] { return leave_ids().size() == 1; }));
+  EXPECT_NE(register_over(second, "again"), 0);
+  RawPeer other = connect_peer_from(2);
+  EXPECT_NE(register_over(other, "other"), 0);
 }
 
 TEST_F(JoinedSession, AnAbandonedRegistrationIsHandedBackWhenItsAnswerComes) {
@@ -572,6 +716,35 @@ TEST_F(JoinedSession, WhatTheBoundsPushOutIsCounted) {
     EXPECT_EQ(s.replies.count, NET_REPLIES_LIMIT);
     return 0;
   });
+}
+
+// A host that takes nothing holds neither the thread nor the commands: what
+// the thread has for it waits, the commands' frames wait for room within a
+// send's bounds, and texts from the host still arrive meanwhile.
+TEST_F(JoinedSession, AHostThatTakesNothingHoldsNeitherTheThreadNorTheCommands) {
+  net_limits.send_stall_ms = 600000;  // deaf for the whole test, yet not given up
+  socket_limits.send_wait_ms = 200;   // how long a command waits for room
+  ASSERT_EQ(net_start_thread(net_session), 1);
+  queue_local_player("me");
+  NetMessage frame;
+  ASSERT_TRUE(host_.read_frame(frame));
+  ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 120, NET_ID_HOST));
+  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 120; }));
+
+  // The host reads no more: texts go until its buffers are full and a
+  // command's wait for room gives up.
+  const std::string text(1000, 't');
+  int sent = 0;
+  while (net_send_text(120, 7, String(text.c_str())) == 1) ++sent;
+  EXPECT_GT(sent, 0);
+  // The thread has a registration to send as well, and goes on all the same.
+  queue_local_player("second");
+  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.tail->id; }) == NET_ID_SENT; }));
+  ASSERT_TRUE(host_.send_frame(NET_TEXT, 120, 7, "still here", 10));
+  EXPECT_TRUE(wait_until([] {
+    return locked([](NetSession& s) { return s.local_players.head->inbox.count == 1; });
+  }));
+  EXPECT_TRUE(thread_running());
 }
 
 TEST_F(JoinedSession, LosingTheHostEndsTheThreadAndClosesItsSockets) {

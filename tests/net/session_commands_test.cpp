@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,7 +37,7 @@ class Session : public ::testing::Test {
 };
 
 TEST_F(Session, WithoutASessionCommandsFailAtOnceAndLeaveNothing) {
-  const int threads = count_entries("/proc/self/task");
+  const int32_t threads = live_thread_count();
   EXPECT_EQ(net_register_name(String("Ann")), 0);
   EXPECT_EQ(net_session->local_players.count, 0);
   EXPECT_EQ(net_send_text(101, 102, String("hi")), 0);
@@ -53,7 +54,7 @@ TEST_F(Session, WithoutASessionCommandsFailAtOnceAndLeaveNothing) {
   EXPECT_EQ(net_join(String(UNRESOLVABLE), 0), 0);
   EXPECT_EQ(net_is_running(), 0);
   EXPECT_EQ(socket_start_count(), starts);
-  EXPECT_EQ(count_entries("/proc/self/task"), threads);
+  EXPECT_EQ(live_thread_count(), threads);
 }
 
 TEST_F(Session, HostingAgainOnThePortStartsIdsAt101) {
@@ -105,6 +106,37 @@ TEST_F(Session, TextsReachTheirAddresseeAndLongOnesAreRefused) {
   EXPECT_EQ(net_send_text(bob, ann, String("after")), 1);
   EXPECT_EQ(next_message(bob), "all");
   EXPECT_EQ(next_message(ann), "after");
+}
+
+// A hundred of the longest texts to everybody, from the commands at once:
+// a reader that keeps reading gets every one and keeps its session.
+TEST_F(Session, AHundredLongTextsToEverybodyAllReachAReaderThatKeepsReading) {
+  constexpr int TEXTS = 100;
+  const uint16_t port = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
+  ASSERT_NE(port, 0);
+  const auto ann = static_cast<uint16_t>(net_register_name(String("Ann")));
+  ASSERT_NE(ann, 0);
+  RawPeer bob;
+  ASSERT_TRUE(bob.connect_to(port, 4096));
+  ASSERT_TRUE(bob.register_player("Bob"));
+  NetMessage frame;
+  ASSERT_TRUE(bob.read_frame(frame));
+  ASSERT_EQ(frame.type(), NET_REGISTER_ANSWER);
+  const uint16_t bob_id = frame.to();
+  int got = 0;
+  std::thread reader([&] {
+    while (got < TEXTS && bob.read_frame(frame)) {
+      if (frame.type() == NET_TEXT && frame.to() == bob_id && std::atoi(frame.text()) == got) ++got;
+    }
+  });
+  for (int i = 0; i < TEXTS; ++i) {
+    std::string text = std::to_string(i);
+    text.resize(NET_MAX_PAYLOAD, '.');
+    EXPECT_EQ(net_send_text(ann, 0, String(text.c_str())), 1) << i;
+  }
+  reader.join();
+  EXPECT_EQ(got, TEXTS);
+  EXPECT_EQ(net_pop_left_player(), 0);
 }
 
 // Two processes: this one hosts with Ann; the other joins with Bob and Cy.
@@ -244,6 +276,27 @@ TEST_F(JoinedCommands, AnAnswerOfAnotherTypeNeverAnswersAQuery) {
     ASSERT_TRUE(host_.send_frame(count));
   });
   EXPECT_EQ(net_player_count(), 3);
+}
+
+// A question given up on is answered late, after the next one was asked: the
+// late answer is not taken for the next one's.
+TEST_F(JoinedCommands, ALateAnswerNeverAnswersTheNextQuestion) {
+  locked([](NetSession& session) { return session.own_player_id = 150; });
+  host_thread_ = std::thread([this] {
+    NetMessage first, second;
+    ASSERT_TRUE(host_.read_frame(first));
+    ASSERT_TRUE(host_.read_frame(second));  // asked once the first was given up
+    EXPECT_EQ(second.value(), 1);
+    NetMessage answer;
+    build_value_message(answer, NET_ID_QUERY, 150, NET_ID_HOST, 111);
+    ASSERT_TRUE(host_.send_frame(answer));
+    build_value_message(answer, NET_ID_QUERY, 150, NET_ID_HOST, 222);
+    ASSERT_TRUE(host_.send_frame(answer));
+  });
+  net_limits.answer_wait_ms = 50;
+  EXPECT_EQ(net_player_id_at(0), 0);
+  net_limits.answer_wait_ms = PATIENCE_MS;
+  EXPECT_EQ(net_player_id_at(1), 222);
 }
 
 TEST_F(JoinedCommands, AnAnswerSlowerThan250PollsStillCounts) {

@@ -74,7 +74,12 @@ class HostSession : public ::testing::Test {
     ASSERT_GE(s->connection_slot, 0);
     ASSERT_EQ(net_start_thread(s), 1);
   }
-  void TearDown() override { destroy_net_session(); }
+  // The limits go back to their defaults once no thread runs.
+  void TearDown() override {
+    destroy_net_session();
+    net_limits = NetLimits{};
+    socket_limits = SocketLimits{};
+  }
 
   RawPeer connect_peer() {
     RawPeer peer;
@@ -134,6 +139,8 @@ class JoinedSession : public ::testing::Test {
   void TearDown() override {
     destroy_net_session();
     close(host_listener_);
+    net_limits = NetLimits{};
+    socket_limits = SocketLimits{};
   }
 
   int host_listener_ = -1;

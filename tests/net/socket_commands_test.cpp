@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cerrno>
 #include <chrono>
@@ -138,36 +139,47 @@ TEST_F(SocketCommands, TcpAndUdpCarryTheStringsBytes) {
 }
 
 // A send waits as long as the peer keeps taking bytes, and gives up only on
-// one that takes none.
+// one that takes none. The waits are long enough for a reader starved by a
+// busy machine; the reader stops once the send is over.
 TEST_F(SocketCommands, ALongSendReachesASlowReaderWholeAndAPeerThatNeverReadsIsGivenUp) {
   constexpr int32_t SIZE = 40 << 20;
   std::string bytes(SIZE, '\0');
   for (int32_t i = 0; i < SIZE; ++i) bytes[i] = static_cast<char>('a' + i % 23);
   const String data(bytes.c_str());
   ASSERT_EQ(data.length, static_cast<uint32_t>(SIZE));
+  const SocketLimits defaults = socket_limits;
+  socket_limits.send_wait_ms = PATIENCE_MS;
+  socket_limits.send_min_rate = 1;
 
   RawPeer slow;
   const int32_t slot = accept_one(slow);
   std::string got;
+  std::atomic<bool> send_ended{false};
   std::thread reader([&] {  // at most 64 KB every 10 ms: a few MB a second
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     std::vector<char> chunk(65536);
-    while (got.size() < bytes.size() && std::chrono::steady_clock::now() < give_up) {
+    while (got.size() < bytes.size()) {
+      if (send_ended) {  // what is still on its way
+        pollfd wait{slow.fd(), POLLIN, 0};
+        if (poll(&wait, 1, PATIENCE_MS) <= 0) break;
+      }
       const ssize_t n = recv(slow.fd(), chunk.data(), chunk.size(), MSG_DONTWAIT);
       if (n == 0) break;
       if (n > 0) got.append(chunk.data(), static_cast<size_t>(n));
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!send_ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
   EXPECT_EQ(sock_send(slot, data), SIZE);
+  send_ended = true;
   reader.join();
   EXPECT_EQ(got.size(), bytes.size());
   EXPECT_TRUE(got == bytes);
 
+  socket_limits.send_wait_ms = 200;
   RawPeer deaf;
   const int32_t deaf_slot = accept_one(deaf);
   EXPECT_EQ(sock_send(deaf_slot, data), -1);
   EXPECT_EQ(socket_last_error(), ETIMEDOUT);
+  socket_limits = defaults;
 }
 
 TEST_F(SocketCommands, ErrorTextAndLocalAddresses) {

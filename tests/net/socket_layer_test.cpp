@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,39 @@ TEST(SocketLayer, SendToAPeerThatNeverReadsGivesUp) {
   }
   EXPECT_EQ(answer, -1);
   EXPECT_EQ(socket_last_error(), ETIMEDOUT);
+  shutdown_sockets();
+}
+
+// A peer that takes a little now and then makes progress all the time, yet
+// the whole send is bounded: it gives up while the peer is still reading.
+TEST(SocketLayer, ASendToAPeerThatReadsTooSlowlyGivesUpAtItsWholeBound) {
+  init_sockets();
+  const SocketLimits defaults = socket_limits;
+  socket_limits.send_min_rate = 8 << 20;
+  const int32_t listener = listen_tcp(0);
+  ASSERT_GE(listener, 0);
+  RawPeer raw;
+  ASSERT_TRUE(raw.connect_to(slot_port(listener), 4096));
+  int32_t slot = -1;
+  ASSERT_TRUE(wait_until([&] { return (slot = accept_tcp(listener, nullptr)) >= 0; }));
+
+  std::atomic<bool> send_ended{false}, reader_stopped{false};
+  std::thread reader([&] {  // 1 KB every 10 ms, until the send ends (a failing run: a minute)
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    char chunk[1024];
+    while (!send_ended && std::chrono::steady_clock::now() < give_up) {
+      if (recv(raw.fd(), chunk, sizeof chunk, MSG_DONTWAIT) == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    reader_stopped = true;
+  });
+  std::vector<char> data(16 << 20, 's');
+  EXPECT_EQ(send_socket(slot, data.data(), static_cast<int32_t>(data.size()), nullptr), -1);
+  EXPECT_EQ(socket_last_error(), ETIMEDOUT);
+  EXPECT_FALSE(reader_stopped);  // it gave up on its own bound, not on a peer that stopped
+  send_ended = true;
+  reader.join();
+  socket_limits = defaults;
   shutdown_sockets();
 }
 

@@ -26,6 +26,22 @@ TEST(Threads, JoinableThreadPassesItsResultBack) {
   EXPECT_EQ(result, 42);
 }
 
+std::atomic<bool> release{false};
+int wait_for_release(void*) {
+  while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 0;
+}
+
+TEST(Threads, ALiveThreadIsCountedUntilItsRoutineReturns) {
+  const int32_t before = live_thread_count();
+  ThreadHandle thread = start_thread(wait_for_release, nullptr, 1);
+  ASSERT_NE(thread, -1);
+  EXPECT_EQ(live_thread_count(), before + 1);
+  release = true;
+  ASSERT_EQ(join_thread(thread, nullptr), 0);
+  EXPECT_EQ(live_thread_count(), before);
+}
+
 TEST(Threads, DetachedThreadAnswersZeroAndRuns) {
   EXPECT_EQ(start_thread(mark_ran, nullptr, 0), 0);
   // However late the new thread runs: only a failing run waits out the bound.

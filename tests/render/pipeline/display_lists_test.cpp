@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render/pipeline/render_state.h"
+#include "tests/runtime/core/counting_allocator.h"
 
 namespace {
 
@@ -127,6 +128,46 @@ TEST_F(DisplayLists, CapacitiesAndContentsThroughGrowth) {
 
   EXPECT_EQ(alloc_display_lists(-1), 513);  // nothing to make room for
   EXPECT_EQ(render_state.list_count, 513);
+}
+
+// The table grows as its callers add lists one at a time, as a world of
+// many meshes does: each growth takes one block and moves the lists into it
+// with their storage, and the blocks grow by a quarter or more at a time, so
+// adding n lists moves each a bounded number of times.
+TEST_F(DisplayLists, GrowingTheTableMovesItsListsAndCostsInProportion) {
+  constexpr int32_t LISTS = 20000;
+  std::vector<const FixedVertex*> storage;
+  for (int32_t i = 0; i < 600; ++i) storage.push_back(record(6, 3 + i % 5, plain_vertices(3 + i % 5), 0, 0, 1, 0, 0).vertices);
+  const int64_t allocations = allocation_log.count;
+  const int64_t bytes = allocation_log.bytes;
+  while (render_state.list_count < LISTS) alloc_display_lists(1);
+  // The table's blocks alone, and all of them together a few times the last.
+  EXPECT_LE(allocation_log.count - allocations, 32);
+  EXPECT_LE(allocation_log.bytes - bytes, int64_t{8} * LISTS * static_cast<int64_t>(sizeof(MeshBuffer)));
+  for (int32_t i = 0; i < 600; ++i) {
+    const MeshBuffer& list = render_state.lists[i];
+    ASSERT_EQ(list.vertices, storage[static_cast<size_t>(i)]) << i;
+    ASSERT_EQ(list.vertex_count, 3 + i % 5) << i;
+    ASSERT_EQ(list.vertices[2].x, 0x20000) << i;
+  }
+}
+
+// When memory refuses a growth, whichever allocation it is, the table keeps
+// every list as it was and adds none.
+TEST_F(DisplayLists, AGrowthWithoutMemoryLeavesEveryList) {
+  for (int64_t refused = 1; refused <= 3; ++refused) {
+    reset_render_state(colour.data(), depth.data(), 64, 64);
+    record(6, 4, plain_vertices(4), 0, 0, 1, 0, 0);
+    alloc_display_lists(render_state.list_capacity - render_state.list_count);
+    allocation_log.fail_in = refused;
+    const int32_t first = alloc_display_lists(1);
+    allocation_log.fail_in = 0;
+    allocation_log.fail_next = false;
+    EXPECT_EQ(first, 512) << refused;
+    EXPECT_TRUE(render_state.list_count == 512 || render_state.list_count == 513) << refused;
+    EXPECT_EQ(indices_of(render_state.lists[0]), (std::vector<int32_t>{0, 1, 2, 0, 2, 3})) << refused;
+    EXPECT_EQ(render_state.lists[0].vertex_count, 4) << refused;
+  }
 }
 
 // A list holds room for what was recorded into it, however large the

@@ -5,7 +5,7 @@
 
 #include "runtime/core/growable_array.h"
 
-AllocationLog allocation_log = {0, 0, false, 0};
+AllocationLog allocation_log = {0, 0, false, 0, 0, 0};
 
 namespace {
 
@@ -18,6 +18,8 @@ bool counted(size_t size) noexcept {
   }
   ++allocation_log.count;
   allocation_log.last_size = size;
+  allocation_log.bytes += static_cast<int64_t>(size);
+  if (size > allocation_log.largest_size) allocation_log.largest_size = size;
   return true;
 }
 

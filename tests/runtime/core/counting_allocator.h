@@ -8,10 +8,12 @@
 #include <cstdint>
 
 struct AllocationLog {
-  int64_t count;     // allocations so far
-  size_t last_size;  // bytes asked for by the last one
-  bool fail_next;    // the next allocation fails (nothrow forms answer null)
-  int64_t fail_in;   // > 0: counts down per allocation; the one reaching 0 fails
+  int64_t count;        // allocations so far
+  size_t last_size;     // bytes asked for by the last one
+  bool fail_next;       // the next allocation fails (nothrow forms answer null)
+  int64_t fail_in;      // > 0: counts down per allocation; the one reaching 0 fails
+  int64_t bytes;        // bytes asked for by all of them
+  size_t largest_size;  // bytes asked for by the largest one
 };
 
 extern AllocationLog allocation_log;

@@ -147,6 +147,82 @@ TEST(GrowableArrayElements, CopyFromAndRelease) {
   EXPECT_EQ(copy.minimum, 4);
 }
 
+// A list its input lengthens grows past its minimum by at least a quarter
+// of its capacity in whole steps: the rule's own capacities while a quarter
+// is less than two steps, then fewer, larger blocks.
+TEST(GrowableArrayCapacity, LengtheningListsGrowByAQuarter) {
+  struct Case {
+    int32_t capacity, n, grown;
+  };
+  for (const Case c : {Case{0, 1, 512}, {512, 512, 512}, {512, 513, 640}, {640, 640, 768}, {896, 896, 1024},
+                       {1024, 1024, 1280}, {4096, 4097, 5120}, {0, 5000, 5120}}) {
+    EXPECT_EQ(growable_capacity(c.n, c.capacity, 128, 512, Growth::lengthening), c.grown) << c.capacity << ", " << c.n;
+  }
+  EXPECT_EQ(growable_capacity(1024, 1024, 128, 512), 1152);  // by the rule
+  EXPECT_EQ(growable_capacity(100, 100, 1, 1, Growth::lengthening), 125);
+  EXPECT_EQ(growable_capacity(99, 100, 1, 1, Growth::lengthening), 100);  // room already
+}
+
+// Counts how often elements are moved and copied.
+struct Counted {
+  static inline int64_t moves = 0;
+  static inline int64_t copies = 0;
+  int32_t value = 0;
+  Counted() = default;
+  explicit Counted(int32_t v) : value(v) {}
+  Counted(const Counted& other) : value(other.value) { ++copies; }
+  Counted(Counted&& other) noexcept : value(other.value) { ++moves; }
+  Counted& operator=(const Counted& other) {
+    value = other.value;
+    ++copies;
+    return *this;
+  }
+  Counted& operator=(Counted&& other) noexcept {
+    value = other.value;
+    ++moves;
+    return *this;
+  }
+};
+
+// Appended one at a time, n elements of a list that moves them one by one
+// cost a number of moves in proportion to n, and never a copy.
+TEST(GrowableArrayElements, LengtheningMovesEachElementAFewTimes) {
+  constexpr int32_t N = 100000;
+  GrowableArray<Counted> a;
+  Counted::moves = Counted::copies = 0;
+  for (int32_t n = 0; n < N; ++n) a.append(Counted(n), Growth::lengthening);
+  // Two moves an append (into the list through its parameter), and the
+  // blocks' moves: fewer than 5 n in all.
+  EXPECT_LE(Counted::moves, 2 * int64_t{N} + 5 * int64_t{N});
+  EXPECT_EQ(Counted::copies, 0);
+  ASSERT_EQ(a.count, N);
+  for (int32_t n = 0; n < N; ++n) ASSERT_EQ(a.data[n].value, n);
+}
+
+// The fallible forms leave the list as it was when the block cannot be had;
+// the ending ones are built on them.
+TEST(GrowableArrayElements, RefusedGrowthLeavesTheList) {
+  GrowableArray<int32_t> numbers(4, 4);
+  for (int32_t n = 0; n < 4; ++n) numbers.append(n);
+  GrowableArray<String> strings(2, 2);
+  strings.append("kept");
+  const int32_t* block = numbers.data;
+  allocation_log.fail_next = true;
+  EXPECT_FALSE(numbers.try_append(9));
+  allocation_log.fail_next = true;
+  EXPECT_FALSE(strings.try_reserve(5));
+  EXPECT_FALSE(numbers.try_reserve(INT32_MAX));
+  EXPECT_EQ(numbers.data, block);
+  EXPECT_EQ(numbers.count, 4);
+  EXPECT_EQ(numbers.capacity, 4);
+  for (int32_t n = 0; n < 4; ++n) EXPECT_EQ(numbers.data[n], n);
+  EXPECT_EQ(strings.count, 1);
+  EXPECT_EQ(strings.capacity, 2);
+  EXPECT_STREQ(strings.data[0].data, "kept");
+  EXPECT_TRUE(numbers.try_append(9, Growth::lengthening));
+  EXPECT_EQ(numbers.data[4], 9);
+}
+
 TEST(GrowableArrayDeathTest, BlockThatCannotBeHadIsError7) {
   GrowableArray<int32_t> a;
   EXPECT_FATAL_ERROR(a.reserve(2147483647), 7);

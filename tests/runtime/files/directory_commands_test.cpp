@@ -8,6 +8,7 @@
 #include <string>
 
 #include "temp_folder.h"
+#include "tests/runtime/core/counting_allocator.h"
 
 namespace {
 
@@ -63,6 +64,25 @@ TEST_F(Directories, IsDirectoryAndDelete) {
   EXPECT_EQ(delete_file(String("f")), -1);
   EXPECT_EQ(delete_file(String("d")), 0);  // an empty directory goes too
   EXPECT_EQ(listing(), "");
+}
+
+// A listing takes storage in proportion to the names it holds: its lists
+// do not move every name at each fixed step.
+TEST_F(Directories, ListingTakesStorageInProportionToTheFolder) {
+  const auto bytes_to_list = [this](int files) {
+    std::filesystem::create_directory("many");
+    for (int k = 0; k < files; ++k) write("many/f" + std::to_string(k), "");
+    std::filesystem::current_path("many");
+    const int64_t before = allocation_log.bytes;
+    EXPECT_EQ(list("*"), 2 * 65536.0f + static_cast<float>(files));
+    const int64_t bytes = allocation_log.bytes - before;
+    std::filesystem::current_path("..");
+    std::filesystem::remove_all("many");
+    return bytes;
+  };
+  const int64_t small = bytes_to_list(512);
+  const int64_t large = bytes_to_list(8 * 512);
+  EXPECT_LT(large, small * 9) << small << " then " << large;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "resolver_fixture.h"
 #include "runtime/files/file_write_back.h"
+#include "tests/runtime/core/counting_allocator.h"
 
 namespace {
 
@@ -132,6 +133,61 @@ TEST_F(Ini, DeletingASectionMovesTheLastAndDoesNotMarkAChange) {
   ini_put_or_delete(String("C"), String(""), String(""));
   ini_put(ini_document, String("New"), String("n"), String("1"));
   EXPECT_EQ(get("New", "k"), "NO_DATA");  // the slot the removal freed holds nothing old
+}
+
+// The bytes ini_load asks for to read `text`.
+int64_t bytes_to_load(const std::string& text) {
+  TempFolderTest::write("long.ini", text);
+  IniDocument document;
+  const int64_t before = allocation_log.bytes;
+  ini_load(document, String("long.ini"));
+  return allocation_log.bytes - before;
+}
+
+std::string keys_in_one_section(int n) {
+  std::string text = "[s]\n";
+  for (int k = 0; k < n; ++k) text += "k" + std::to_string(k) + "=v\n";
+  return text;
+}
+
+std::string sections_of_one_key(int n) {
+  std::string text;
+  for (int k = 0; k < n; ++k) text += "[s" + std::to_string(k) + "]\nk=v\n";
+  return text;
+}
+
+// Reading takes storage in proportion to the text: no list moves all it
+// holds at every fixed step. (A loaded section keeps room for at least 512
+// entries, so a text of many sections costs more per byte, but in proportion.)
+TEST_F(Ini, ReadingTakesStorageInProportionToTheText) {
+  struct Case {
+    const char* what;
+    std::string (*text)(int);
+    int n;
+    int times;
+  };
+  for (const Case& c : {Case{"keys", keys_in_one_section, 2048, 8}, Case{"sections", sections_of_one_key, 256, 16}}) {
+    const int64_t small = bytes_to_load(c.text(c.n));
+    const int64_t large = bytes_to_load(c.text(c.times * c.n));
+    EXPECT_LT(large, small * c.times * 9 / 8) << c.what << ": " << small << " then " << large;
+  }
+}
+
+// A loaded document's lists have the room the growth rule gives them one
+// append at a time: sections by 16 from 8, each section's entries by 128
+// from 512 over the working list's room (by 32 from 32, which a larger
+// section before keeps).
+TEST_F(Ini, LoadedListsKeepTheirRoom) {
+  write("room.ini", keys_in_one_section(600) + sections_of_one_key(9));
+  ini_open(String("room.ini"));
+  ASSERT_EQ(ini_document.sections.count, 10);
+  EXPECT_EQ(ini_document.sections.capacity, 16);
+  EXPECT_EQ(ini_document.sections.data[0].entries.count, 600);
+  EXPECT_EQ(ini_document.sections.data[0].entries.capacity, 640);  // 608 working, then 5 x 128
+  EXPECT_EQ(ini_document.sections.data[9].entries.count, 1);
+  EXPECT_EQ(ini_document.sections.data[9].entries.capacity, 640);
+  EXPECT_EQ(get("S8", "K"), "v");
+  EXPECT_EQ(get("s", "k599"), "v");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "archive_fixture.h"
 #include "runtime/files/extraction_folder.h"
 #include "runtime/files/file_stream.h"
+#include "runtime/files/folder_index.h"
 #include "runtime/files/memory_files.h"
 #include "temp_folder.h"
 
@@ -121,6 +122,61 @@ TEST_F(Resolver, ChannelsCanTakeTheBlockOver) {
   EXPECT_EQ(contents(name.c_str()), "hello");  // still alive for its new owner
   unregister_memory_block(block);
   std::free(block);
+}
+
+// A name is answered with what it opens: every spelling of one file (on
+// disk, with or without a folder index, or a member of the archive) gives
+// the same identity, another file another one.
+TEST_F(Resolver, EverySpellingOfAFileHasItsIdentity) {
+  use_program(build_archive("PROGRAM!", {{"hello.txt", pack_member("hello")}, {"bye.txt", pack_member("bye!")}}, false));
+  std::filesystem::create_directories("sub");
+  write("cube.ddd", "12345");
+  write("other.ddd", "x");
+  FolderIndex folders;
+  const auto identity_of = [&](const char* name, bool indexed, int64_t* size = nullptr) {
+    ResolvedFile found;
+    found.size = -1;
+    const int32_t answer = resolve_resource(context.get(), name, out, 1, &found, indexed ? &folders : nullptr);
+    EXPECT_EQ(answer, found.identity.kind == FileIdentity::Kind::none ? 0 : 1) << name;
+    if (size) *size = found.size;
+    return found.identity;
+  };
+  int64_t size = 0;
+  const FileIdentity cube = identity_of("cube.ddd", false, &size);
+  EXPECT_EQ(cube.kind, FileIdentity::Kind::disk);
+  EXPECT_EQ(size, 5);
+  for (const bool indexed : {false, true}) {
+    for (const char* spelling : {"cube.ddd", "./cube.ddd", "CUBE.DDD", "sub/../Cube.ddd", ".//cube.DDD"}) {
+      EXPECT_EQ(identity_of(spelling, indexed), cube) << spelling << indexed;
+      EXPECT_STREQ(out, spelling);  // answered as requested
+    }
+    EXPECT_NE(identity_of("other.ddd", indexed), cube);
+    EXPECT_EQ(identity_of("sub", indexed, &size).kind, FileIdentity::Kind::disk);
+    EXPECT_EQ(size, 0);  // a folder holds no bytes to read
+    const FileIdentity hello = identity_of("hello.txt", indexed, &size);
+    EXPECT_EQ(hello.kind, FileIdentity::Kind::archive_member);
+    EXPECT_EQ(size, 5);
+    EXPECT_EQ(identity_of("data/HELLO.TXT", indexed), hello);
+    EXPECT_NE(identity_of("bye.txt", indexed), hello);
+    EXPECT_EQ(identity_of("missing.txt", indexed).kind, FileIdentity::Kind::none);
+  }
+  static const uint8_t bytes[2] = {'h', 'i'};
+  MemoryFile block(bytes, 2);
+  EXPECT_EQ(identity_of(block.name(), false, &size),
+            (FileIdentity{FileIdentity::Kind::memory_block, 0, reinterpret_cast<uintptr_t>(bytes)}));
+  EXPECT_EQ(size, 2);
+}
+
+// With a folder index, a name that opens nothing prints nothing: the caller
+// that resolves many names reports them.
+TEST_F(Resolver, IndexedMissesAreSilent) {
+  FolderIndex folders;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(resolve_resource(context.get(), "missing.txt", out, 1, nullptr, &folders), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(resolve_resource(context.get(), "missing.txt", out, 1), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't load \"missing.txt\": no such file\n");
 }
 
 TEST_F(Resolver, ProgramWithoutTagDisablesTheContextForGood) {

@@ -1,0 +1,441 @@
+// A hosted session under the floods that once kept honest players out or
+// dropped them, each for a few seconds: how late an honest pair's texts
+// arrive, how long a pair from a machine of its own takes to join and talk,
+// and how much memory the host holds.
+//
+// The host runs in a child process (forked before any thread of this one),
+// with its own player Ann; every flood and the honest pair are plain sockets
+// on loopback addresses of their own (127.0.0.x, each a machine to the host).
+// The honest pair, from 127.0.0.200, sends each other a text every 5 ms that
+// carries its sending time; the worst delay is what a player would see.
+// Floods:
+//   burst     4 senders write 64 broadcasts of 1,024 bytes at once, again and
+//             again, to 8 readers that read all the time
+//   commands  Ann sends rounds of 100 texts of 1,024 bytes to everybody
+//             through net_send_text, to the same 8 readers
+//   queries   112 connections from 7 machines send name queries naming Ann
+//             as their asker, while Ann asks net_player_name and
+//             net_player_id_at of her own
+//   crowd     8 machines keep 16 connections each, each registering a player
+//             and falling silent, and come back as soon as one is closed
+//   ids       64 machines register 256 players over a connection, close it
+//             and come again, past every id there is
+// Each prints one line: `flood NAME worst_text_ms W join_ms J host_peak_MiB P
+// host_end_MiB E` and what the flood itself checks (texts received, wrong
+// answers, ids given); the same figures are the benchmark's counters.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "forked_process.h"
+#include "net/session_commands.h"
+#include "raw_peer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto FLOOD_TIME = std::chrono::seconds(5);
+
+int64_t now_us() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// "127.0.0.<n + 1>": machine n.
+std::string machine(int n) { return "127.0.0." + std::to_string(n + 1); }
+
+// The host's resident memory now and at its peak, in KiB.
+std::string own_memory() {
+  std::ifstream status("/proc/self/status");
+  std::string line, rss = "0", peak = "0";
+  while (std::getline(status, line)) {
+    std::istringstream fields(line);
+    std::string key, value;
+    fields >> key >> value;
+    if (key == "VmRSS:") rss = value;
+    if (key == "VmHWM:") peak = value;
+  }
+  return rss + " " + peak;
+}
+
+// The host process: hosts, registers Ann, then does what the lines ask.
+std::string host_process(ForkedProcess& parent) {
+  create_net_session();
+  const uint16_t port = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
+  const auto ann = static_cast<uint16_t>(net_register_name(String("Ann")));
+  parent.send(std::to_string(port) + " " + std::to_string(ann));
+  for (;;) {
+    std::istringstream line(parent.receive(600000));
+    std::string what;
+    int value = 0;
+    line >> what >> value;
+    if (what == "send") {  // value texts of 1,024 bytes to everybody
+      const String text(std::string(NET_MAX_PAYLOAD, 'a').c_str());
+      int sent = 0;
+      for (int i = 0; i < value; ++i) sent += net_send_text(ann, 0, text);
+      parent.send(std::to_string(sent));
+    } else if (what == "ask") {  // Ann asks of her own for value ms
+      int asked = 0, wrong = 0;
+      const auto until = Clock::now() + std::chrono::milliseconds(value);
+      while (Clock::now() < until) {
+        asked += 2;
+        if (std::string(net_player_name(ann).c_str()) != "Ann") ++wrong;
+        if (net_player_id_at(0) != ann) ++wrong;
+      }
+      parent.send(std::to_string(asked) + " " + std::to_string(wrong));
+    } else if (what == "memory") {
+      parent.send(own_memory());
+    } else {
+      break;
+    }
+  }
+  destroy_net_session();
+  return "";
+}
+
+// Sends a buffer until it is all gone or the time runs out (a held sender
+// waits); answers the bytes sent.
+size_t send_until(int fd, const std::vector<uint8_t>& bytes, Clock::time_point until) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd wait{fd, POLLOUT, 0};
+    poll(&wait, 1, static_cast<int>(std::min<int64_t>(left, 100)));
+  }
+  return done;
+}
+
+// Registers over a peer; the id, 0 when refused or closed.
+uint16_t register_over(RawPeer& peer, const char* name, uint8_t anonymous, int timeout_ms = 2000) {
+  if (!peer.register_player(name, anonymous)) return 0;
+  NetMessage answer;
+  while (peer.read_frame(answer, timeout_ms)) {
+    if (answer.type() == NET_REGISTER_ANSWER) return answer.to();
+  }
+  return 0;
+}
+
+// Two honest players from a machine of their own.
+class HonestPair {
+ public:
+  // Connects and registers both and has one text go between them; the time
+  // that took in ms, -1 when it did not happen by `until`.
+  double join(uint16_t port, Clock::time_point until) {
+    const auto start = Clock::now();
+    while (Clock::now() < until) {
+      a_ = RawPeer();
+      b_ = RawPeer();
+      if (!a_.connect_from(machine(199).c_str(), port) || !b_.connect_from(machine(199).c_str(), port)) continue;
+      aid_ = register_over(a_, "honest a", 0);
+      bid_ = register_over(b_, "honest b", 0);
+      if (aid_ == 0 || bid_ == 0) continue;
+      a_.send_frame(NET_TEXT, bid_, aid_, "hi", 2);
+      NetMessage got;
+      while (b_.read_frame(got, 2000)) {
+        if (got.type() == NET_TEXT && got.from() == aid_) {
+          return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+      }
+    }
+    return -1;
+  }
+
+  // Texts every 5 ms both ways until `until`, then the last ones awaited (2 s
+  // at most); the worst delay in ms.
+  double talk(Clock::time_point until) {
+    int64_t worst_us = 0;
+    auto next = Clock::now();
+    const auto last = until + std::chrono::seconds(2);
+    while (Clock::now() < until || (received_ < sent_ && Clock::now() < last)) {
+      if (Clock::now() >= next && Clock::now() < until) {
+        const std::string stamp = std::to_string(now_us());
+        a_.send_frame(NET_TEXT, bid_, aid_, stamp.data(), static_cast<int32_t>(stamp.size()));
+        b_.send_frame(NET_TEXT, aid_, bid_, stamp.data(), static_cast<int32_t>(stamp.size()));
+        sent_ += 2;
+        next += std::chrono::milliseconds(5);
+      }
+      for (RawPeer* peer : {&a_, &b_}) {
+        peer->fill(1);
+        NetMessage got;
+        while (peer->read_frame(got, 0)) {
+          if (got.type() != NET_TEXT || (got.from() != aid_ && got.from() != bid_)) continue;  // broadcasts too
+          worst_us = std::max<int64_t>(worst_us, now_us() - std::atoll(got.text()));
+          ++received_;
+        }
+      }
+    }
+    return static_cast<double>(worst_us) / 1000.0;
+  }
+
+  int sent() const { return sent_; }
+  int received() const { return received_; }
+
+ private:
+  RawPeer a_, b_;
+  uint16_t aid_ = 0, bid_ = 0;
+  int sent_ = 0, received_ = 0;
+};
+
+// Readers that read all the time, counting the texts they get.
+class Readers {
+ public:
+  Readers(uint16_t port, int count) : peers_(static_cast<size_t>(count)) {
+    for (int i = 0; i < count; ++i) {
+      peers_[i].connect_from(machine(100 + i).c_str(), port);
+      register_over(peers_[i], "reader", 0);
+    }
+    thread_ = std::thread([this] {
+      NetMessage got;
+      while (!stop_) {
+        for (RawPeer& peer : peers_) {
+          peer.fill(0);
+          while (peer.read_frame(got, 0)) {
+            if (got.type() == NET_TEXT) ++texts_;
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+  }
+  ~Readers() {
+    stop_ = true;
+    thread_.join();
+  }
+  int64_t texts() const { return texts_; }
+  // Waits until what is on its way has come: no new text for longer than the
+  // host waits for a peer that takes nothing (the honest pair stops reading
+  // at the end), 20 s at most.
+  void settle() const {
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    for (int64_t seen = -1; seen != texts_ && Clock::now() < until;) {
+      seen = texts_;
+      std::this_thread::sleep_for(std::chrono::milliseconds(net_limits.send_stall_ms + 500));
+    }
+  }
+
+ private:
+  std::vector<RawPeer> peers_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int64_t> texts_{0};
+  std::thread thread_;
+};
+
+struct Figures {
+  double worst_ms = -1;
+  double join_ms = 0;
+  std::string extra;
+};
+
+// Runs one flood beside a fresh host and an honest pair, and reports.
+void run_flood(benchmark::State& state, const char* name,
+               const std::function<void(ForkedProcess& host, uint16_t port, uint16_t ann, Clock::time_point until,
+                                        std::atomic<bool>& stop, Figures& figures)>& flood) {
+  Figures figures;
+  std::string memory;
+  for (auto _ : state) {
+    ForkedProcess host(host_process);  // before this process starts a thread
+    std::istringstream hello(host.receive());
+    int port = 0, ann = 0;
+    hello >> port >> ann;
+    const auto until = Clock::now() + FLOOD_TIME;
+    std::atomic<bool> stop{false};
+    std::thread flooding(
+        [&] { flood(host, static_cast<uint16_t>(port), static_cast<uint16_t>(ann), until, stop, figures); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the flood at full strength
+    HonestPair pair;
+    figures.join_ms = pair.join(static_cast<uint16_t>(port), until);
+    if (figures.join_ms >= 0) figures.worst_ms = pair.talk(until);
+    stop = true;
+    flooding.join();
+    figures.extra += " honest_texts " + std::to_string(pair.received()) + "/" + std::to_string(pair.sent());
+    host.send("memory");
+    memory = host.receive();
+    host.send("end");
+    host.finish();
+  }
+  std::istringstream kib(memory);
+  double rss = 0, peak = 0;
+  kib >> rss >> peak;
+  state.counters["worst_text_ms"] = figures.worst_ms;
+  state.counters["join_ms"] = figures.join_ms;
+  state.counters["host_peak_MiB"] = peak / 1024;
+  state.counters["host_end_MiB"] = rss / 1024;
+  std::printf("flood %s worst_text_ms %.1f join_ms %.1f host_peak_MiB %.1f host_end_MiB %.1f%s\n", name,
+              figures.worst_ms, figures.join_ms, peak / 1024, rss / 1024, figures.extra.c_str());
+}
+
+// Section 1: bursts of broadcasts far larger than a peer's outgoing buffer.
+void burst(benchmark::State& state) {
+  run_flood(state, "burst", [](ForkedProcess&, uint16_t port, uint16_t, Clock::time_point until,
+                               std::atomic<bool>& stop, Figures& figures) {
+    Readers readers(port, 8);
+    std::vector<std::thread> senders;
+    std::atomic<int64_t> sent{0};
+    for (int s = 0; s < 4; ++s) {
+      senders.emplace_back([&, s] {
+        RawPeer peer;
+        peer.connect_from(machine(10 + s).c_str(), port);
+        const uint16_t id = register_over(peer, "sender", 1);  // anonymous: it gets no broadcasts
+        std::vector<uint8_t> bytes;
+        const std::string text(NET_MAX_PAYLOAD, 'b');
+        for (int i = 0; i < 64; ++i) {
+          NetMessage frame;
+          build_message(frame, NET_TEXT, NET_ID_EVERYBODY, id, text.data(), NET_MAX_PAYLOAD);
+          bytes.insert(bytes.end(), frame.bytes, frame.bytes + frame.frame_size());
+        }
+        for (size_t done = bytes.size(); !stop && done == bytes.size();) {
+          done = send_until(peer.fd(), bytes, until);
+          sent += static_cast<int64_t>(done) / (NET_MAX_PAYLOAD + 8);  // whole frames only
+        }
+      });
+    }
+    for (std::thread& t : senders) t.join();
+    readers.settle();
+    figures.extra = " reader_texts " + std::to_string(readers.texts()) + "/" + std::to_string(8 * sent.load());
+  });
+}
+
+// Section 1: the host's own commands send 100 long texts to everybody, again and again.
+void commands(benchmark::State& state) {
+  run_flood(state, "commands", [](ForkedProcess& host, uint16_t port, uint16_t, Clock::time_point until,
+                                  std::atomic<bool>& stop, Figures& figures) {
+    Readers readers(port, 8);
+    int rounds = 0, sent = 0;
+    while (!stop && Clock::now() < until) {
+      host.send("send 100");
+      sent += std::atoi(host.receive().c_str());
+      ++rounds;
+    }
+    readers.settle();
+    figures.extra = " commands_sent " + std::to_string(sent) + "/" + std::to_string(rounds * 100) +
+                    " reader_texts " + std::to_string(readers.texts()) + "/" + std::to_string(8 * sent);
+  });
+}
+
+// Section 2: strangers' queries that name Ann as their asker.
+void queries(benchmark::State& state) {
+  run_flood(state, "queries", [](ForkedProcess& host, uint16_t port, uint16_t ann, Clock::time_point until,
+                                 std::atomic<bool>& stop, Figures& figures) {
+    std::vector<std::thread> askers;
+    for (int m = 0; m < 7; ++m) {
+      askers.emplace_back([&, m] {
+        std::vector<RawPeer> peers(16);
+        for (RawPeer& peer : peers) peer.connect_from(machine(20 + m).c_str(), port);
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < 64; ++i) {
+          NetMessage query;
+          build_value_message(query, NET_NAME_QUERY, NET_ID_HOST, ann, ann);
+          bytes.insert(bytes.end(), query.bytes, query.bytes + query.frame_size());
+        }
+        while (!stop && Clock::now() < until) {
+          for (RawPeer& peer : peers) send_until(peer.fd(), bytes, until);
+        }
+      });
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    host.send("ask " + std::to_string(std::max<int64_t>(left - 200, 100)));
+    std::istringstream asked(host.receive());
+    int calls = 0, wrong = 0;
+    asked >> calls >> wrong;
+    for (std::thread& t : askers) t.join();
+    figures.extra = " own_answers " + std::to_string(calls) + " wrong " + std::to_string(wrong);
+  });
+}
+
+// Whether the host has closed the connection (the crowd reads nothing else).
+bool closed(const RawPeer& peer) {
+  pollfd wait{peer.fd(), POLLIN, 0};
+  if (poll(&wait, 1, 0) <= 0) return false;
+  char byte;
+  const ssize_t n = recv(peer.fd(), &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// Keeps `per_machine` registered, silent connections from each machine,
+// opening a new one whenever one is closed; answers the connections made.
+int64_t keep_crowd(uint16_t port, int first_machine, int machines, int per_machine, int players,
+                   Clock::time_point until, std::atomic<bool>& stop, std::atomic<int64_t>& ids) {
+  std::vector<std::thread> threads;
+  std::atomic<int64_t> made{0};
+  for (int m = 0; m < machines; ++m) {
+    threads.emplace_back([&, m] {
+      std::vector<RawPeer> peers(static_cast<size_t>(per_machine));
+      while (!stop && Clock::now() < until) {
+        for (RawPeer& peer : peers) {
+          if (peer.fd() >= 0 && !closed(peer)) continue;
+          peer = RawPeer();
+          if (!peer.connect_from(machine(first_machine + m).c_str(), port)) continue;
+          ++made;
+          for (int p = 0; p < players; ++p) peer.register_player("crowd", 1);
+          NetMessage answer;
+          for (int p = 0; p < players && peer.read_frame(answer, 1000);) {
+            if (answer.type() != NET_REGISTER_ANSWER) continue;
+            if (answer.to() != 0) ++ids;
+            ++p;
+          }
+          if (players > 1) peer.close_now();  // and come again
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  return made;
+}
+
+// Section 3: eight machines fill the table with silent players and come back.
+void crowd(benchmark::State& state) {
+  run_flood(state, "crowd", [](ForkedProcess&, uint16_t port, uint16_t, Clock::time_point until,
+                               std::atomic<bool>& stop, Figures& figures) {
+    std::atomic<int64_t> ids{0};
+    const int64_t made = keep_crowd(port, 30, 8, 16, 1, until, stop, ids);
+    figures.extra = " crowd_connections " + std::to_string(made);
+  });
+}
+
+// Section 3: sixty-four machines register past every id there is.
+void ids(benchmark::State& state) {
+  run_flood(state, "ids", [](ForkedProcess&, uint16_t port, uint16_t, Clock::time_point until,
+                             std::atomic<bool>& stop, Figures& figures) {
+    std::atomic<int64_t> given{0};
+    keep_crowd(port, 40, 64, 1, 256, until, stop, given);
+    figures.extra = " flood_ids_given " + std::to_string(given.load());
+  });
+}
+
+void raise_descriptor_limit() {
+  rlimit limit;
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+const bool limit_raised = (raise_descriptor_limit(), true);
+
+}  // namespace
+
+BENCHMARK(burst)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(commands)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(queries)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(crowd)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ids)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

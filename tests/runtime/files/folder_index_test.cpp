@@ -1,0 +1,74 @@
+#include "runtime/files/folder_index.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+#include "runtime/files/file_names.h"
+#include "temp_folder.h"
+
+namespace {
+
+int folder_reads = 0;
+
+class Folders : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    folder_reads = 0;
+    plain_open_ = open_folder;
+    open_folder = [](const char* path) {
+      ++folder_reads;
+      return opendir(path);
+    };
+  }
+  void TearDown() override {
+    open_folder = plain_open_;
+    TempFolderTest::TearDown();
+  }
+
+ private:
+  DIR* (*plain_open_)(const char*) = nullptr;
+};
+
+// The index answers every name as the file-name policy does on disk.
+TEST_F(Folders, FindsWhatThePolicyFinds) {
+  std::filesystem::create_directories("media/deep");
+  write("Title.PNG", "");
+  write("media/TITLE.png", "");
+  write("media/title.PNG", "");  // two case variants: the one read first wins
+  write("media/deep/x", "");
+  FolderIndex folders;
+  for (const char* request : {"title.png", "Title.PNG", "TITLE.PNG", "media/title.png", "media/TITLE.png",
+                              "./media/Title.png", "media/deep/X", "media/../title.png", "media/", "media",
+                              "Media/title.png", "missing", "media/missing", "nowhere/x", "", "/", "/tmp"}) {
+    char policy[kPathSize] = "unchanged";
+    char indexed[kPathSize] = "unchanged";
+    const int expected = find_file_case_insensitive(request, policy);
+    EXPECT_EQ(folders.find(request, indexed), expected) << request;
+    EXPECT_STREQ(indexed, policy) << request;
+  }
+}
+
+// Each folder is read once however many names are looked up in it; a
+// folder that cannot be read is tried once too.
+TEST_F(Folders, EachFolderIsReadOnce) {
+  std::filesystem::create_directories("a");
+  std::filesystem::create_directories("b");
+  for (int k = 0; k < 100; ++k) write("a/f" + std::to_string(k), "");
+  FolderIndex folders;
+  char out[kPathSize];
+  for (int k = 0; k < 1000; ++k) {
+    folders.find(("a/F" + std::to_string(k)).c_str(), out);
+    folders.find(("b/g" + std::to_string(k)).c_str(), out);
+    folders.find(("none/g" + std::to_string(k)).c_str(), out);
+  }
+  EXPECT_EQ(folder_reads, 3);
+  EXPECT_EQ(folders.find("a/F99", out), 1);
+  EXPECT_STREQ(out, "a/f99");
+  EXPECT_EQ(folder_reads, 3);
+}
+
+}  // namespace
