@@ -11,13 +11,11 @@
 
 namespace {
 
-// Whether the source begins with ";DDW". A source shorter than four bytes,
-// or one that does not open, is no world.
-bool is_world_file(const char* path) {
-  FileStream probe;
-  if (!stream_open(probe, path) || probe.size < 4) return false;
+// Whether the open source begins with ";DDW". A source shorter than four
+// bytes is no world.
+bool is_world_file(FileStream& source) {
   char magic[4];
-  return stream_read(probe, magic, 4) && std::memcmp(magic, ";DDW", 4) == 0;
+  return source.size >= 4 && stream_read(source, magic, 4) && std::memcmp(magic, ";DDW", 4) == 0;
 }
 
 }  // namespace
@@ -26,14 +24,20 @@ int32_t Rainbows3D::load_object(const char* path, int32_t slot_number, const cha
   ObjectSlot* target = slot(slot_number);
   if (!target) return 0;
   target->empty_with_freeing();
-  if (is_world_file(path)) {
+  // One open tells a world from a model; a source that does not open has
+  // said so there, once.
+  FileStream probe;
+  const bool opens = stream_open(probe, path) != 0;
+  const bool world = opens && is_world_file(probe);
+  stream_close(probe);
+  if (world) {
     const uint32_t key = back_end ? static_cast<uint32_t>(back_end->transparent_colour) : 0x8000FFu;
     return load_world_file(path, *target, key, folder_name);
   }
   resize_mesh_object_array(target->objects, 1);
   target->objects.count = 1;
   MeshObjectX& mesh = target->objects.data[0];
-  if (!mesh.load_ddd(path)) return 0;
+  if (!opens || !mesh.load_ddd(path)) return 0;
   if (mesh.frames.count < 1 || mesh.frames.data[0].stream.count == 0) {
     std::printf("can't load %s: its first frame is empty\n", path);
     mesh.clear(1);

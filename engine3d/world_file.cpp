@@ -196,7 +196,7 @@ bool WorldLoad::look_up(const char* name) {
     return true;
   }
   missing_.insert(name);
-  if (length >= 0 && length < NAME_SIZE && missing_lines_.next()) print_open_failure(full, "rb");
+  if (length >= 0 && length < NAME_SIZE && missing_lines_.next()) report_load_failure(full, "no such file");
   return false;
 }
 

@@ -38,6 +38,11 @@ void report_open_failure(const char* path, const char* mode, const char* opened)
   std::printf("request: fopen_case(\"%s\", \"%s\") opens \"%s\": %s\n", path, mode, opened, std::strerror(errno));
 }
 
+// The line an open that finds nothing prints.
+void print_open_failure(const char* path, const char* mode) {
+  std::printf("request: fopen(\"%s\", \"%s\") failed\n", path, mode);
+}
+
 bool fits(const char* path) { return path && std::strlen(path) < static_cast<size_t>(kPathSize); }
 
 }  // namespace
@@ -54,10 +59,6 @@ const char* split_last_component(const char* path, char* folder) {
   std::memcpy(folder, path, n);
   folder[n] = '\0';
   return slash + 1;
-}
-
-void print_open_failure(const char* path, const char* mode) {
-  std::printf("request: fopen(\"%s\", \"%s\") failed\n", path, mode);
 }
 
 FILE* fopen_case(const char* path, const char* mode) {

@@ -21,9 +21,6 @@ inline DIR* (*open_folder)(const char* path) = [](const char* path) { return ope
 // to hold.
 const char* split_last_component(const char* path, char* folder);
 
-// The line an open that finds nothing prints.
-void print_open_failure(const char* path, const char* mode);
-
 // Opens `path` with a stdio mode, exactly or through its case-insensitive
 // match; without a match, modes holding 'w' or 'a' create `path` itself.
 // Prints one "request:" line when nothing opens; when the file is there but

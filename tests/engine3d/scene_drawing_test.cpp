@@ -146,7 +146,7 @@ TEST_F(SceneDrawing, LoadingReadsWorldsAndModels) {
       {"text.ddd", 1, 1, 0, 1, ""},
       {"world.ddw", 1, 2, 1, 1, ""},
       {"short.ddd", 0, 1, 0, 0, "# read error\nshort.ddd\n"},
-      {"missing.ddd", 0, 1, 0, 0, missing_line + missing_line},
+      {"missing.ddd", 0, 1, 0, 0, missing_line},
   };
   for (const Case& c : cases) {
     scene->begin_object(7, 1);  // a slot under construction is emptied first

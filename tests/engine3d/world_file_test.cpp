@@ -169,8 +169,8 @@ TEST_F(WorldFile, EachNameIsLookedUpOnce) {
   std::string printed;
   EXPECT_EQ(load("level", nullptr, &printed), 1);
   EXPECT_EQ(printed,
-            "request: fopen(\"gone.bmp\", \"rb\") failed\nrequest: fopen(\"NO_DATA\", \"rb\") failed\n"
-            "request: fopen(\"missing.ddd\", \"rb\") failed\n");
+            "can't load \"gone.bmp\": no such file\ncan't load \"NO_DATA\": no such file\n"
+            "can't load \"missing.ddd\": no such file\n");
   ASSERT_EQ(slot.objects.count, 65536);
   EXPECT_EQ(id_of(slot.objects.data[0]), 5);
   EXPECT_EQ(id_of(slot.objects.data[2]), 5);  // a copy of the first, compiled on its own
@@ -355,8 +355,8 @@ TEST_F(WorldFile, ManyMissingNamesReadTheFolderOnce) {
   load("level", nullptr, &printed);
   open_folder = plain_open;
   EXPECT_EQ(folder_reads, 1);
-  std::string expected = "request: fopen(\"NO_DATA\", \"rb\") failed\n";
-  for (int k = 1; k <= 9; ++k) expected += "request: fopen(\"m" + std::to_string(k) + ".ddd\", \"rb\") failed\n";
+  std::string expected = "can't load \"NO_DATA\": no such file\n";
+  for (int k = 1; k <= 9; ++k) expected += "can't load \"m" + std::to_string(k) + ".ddd\": no such file\n";
   expected += "level: 2991 more names open nothing\n";
   EXPECT_EQ(printed, expected);
 }
