@@ -19,8 +19,8 @@
 #include <unistd.h>
 #include <utility>
 
-#include "engine3d/rainbows3d.h"
-#include "engine3d/world_file.h"
+#include "engine3d/core/rainbows3d.h"
+#include "engine3d/media/world_file.h"
 #include "render/pipeline/render_state.h"
 #include "runtime/files/memory_files.h"
 #include "runtime/files/resource_resolver.h"

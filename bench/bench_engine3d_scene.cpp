@@ -14,8 +14,8 @@
 #include <cmath>
 #include <memory>
 
-#include "engine3d/cmd3d_commands.h"
-#include "engine3d/rainbows3d.h"
+#include "engine3d/media/cmd3d_commands.h"
+#include "engine3d/core/rainbows3d.h"
 #include "render/pipeline/render_state.h"
 #include "runtime/media/canvas.h"
 #include "runtime/media/graphics_backend.h"

@@ -2,18 +2,22 @@
 # headers only from its own layer or a layer below it. Run as a test:
 #   cmake -DSOURCE_DIR=<project> -P cmake/CheckLayers.cmake
 #
-# Layers, bottom to top; folders in one string form one layer (the pipeline and
-# its rasterizer install each other's routines).
+# Layers, bottom to top, as the libraries link: each folder's library links
+# only those below it. Folders in one string form one layer (the pipeline and
+# its rasterizer install each other's routines). The 3D engine's portable
+# library lies below the media layer and its media library above it, so a
+# media header in the portable part fails here, not only in the ARM build.
 set(VESK_LAYERS
   "runtime/platform"
   "runtime/core"
   "runtime/files"
   "render/pipeline render/raster"
+  "engine3d/core"
   "runtime/media"
-  "engine3d"
+  "engine3d/media"
   "net"
   "pathfind"
-  "runtime/app"
+  "app"
   "examples"
   "game"
   "tools")
@@ -44,7 +48,7 @@ endfunction()
 
 set(violations "")
 set(patterns "")
-foreach(folder IN ITEMS runtime render engine3d net pathfind examples game tools)
+foreach(folder IN ITEMS runtime render engine3d net pathfind app examples game tools)
   list(APPEND patterns ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
 endforeach()
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${patterns})

@@ -1,9 +1,9 @@
 #include "examples/spinning_scene.h"
 
-#include "engine3d/cmd3d_commands.h"
-#include "engine3d/rainbows3d.h"
-#include "runtime/app/frame_step.h"
-#include "runtime/app/runtime_startup.h"
+#include "engine3d/media/cmd3d_commands.h"
+#include "engine3d/core/rainbows3d.h"
+#include "app/frame_step.h"
+#include "app/runtime_startup.h"
 #include "runtime/core/end_program.h"
 #include "runtime/core/project_settings.h"
 #include "runtime/media/draw_commands.h"

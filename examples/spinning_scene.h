@@ -3,6 +3,6 @@
 // "Your own program" walks through it.
 #pragma once
 
-// The application entry (see runtime/app/program_entry.h): settings,
+// The application entry (see app/program_entry.h): settings,
 // start-up, the frame loop, the end. Enter ends it, as Escape does.
 void spinning_scene(const char* command_line);

@@ -1,7 +1,7 @@
 #include "game/frame_routines.h"
 
 #include "game/game_state.h"
-#include "runtime/app/frame_step.h"
+#include "app/frame_step.h"
 #include "runtime/core/string_compare.h"
 #include "runtime/media/draw_commands.h"
 #include "runtime/media/input_commands.h"

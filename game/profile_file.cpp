@@ -2,7 +2,7 @@
 
 #include "game/game_state.h"
 #include "game/short_file.h"
-#include "runtime/app/shell_command.h"
+#include "app/shell_command.h"
 #include "runtime/files/file_channels.h"
 
 namespace {

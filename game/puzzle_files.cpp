@@ -4,7 +4,7 @@
 #include "game/game_state.h"
 #include "game/short_file.h"
 #include "game/slide_rules.h"
-#include "runtime/app/shell_command.h"
+#include "app/shell_command.h"
 #include "runtime/core/isaac_random.h"
 #include "runtime/core/string_concat.h"
 #include "runtime/files/file_channels.h"

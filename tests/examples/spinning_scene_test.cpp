@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "runtime/app/frame_step.h"
+#include "app/frame_step.h"
 #include "runtime/platform/platform_clock.h"
 #include "runtime/platform/platform_process.h"
 #include "tests/runtime/media/golden_pictures.h"

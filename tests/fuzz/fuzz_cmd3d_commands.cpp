@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine3d/cmd3d_commands.h"
-#include "engine3d/rainbows3d.h"
+#include "engine3d/media/cmd3d_commands.h"
+#include "engine3d/core/rainbows3d.h"
 #include "fuzz_memory_limit.h"
 #include "fuzz_scratch_folder.h"
 #include "render/pipeline/render_state.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine3d/rainbows3d.h"
+#include "engine3d/core/rainbows3d.h"
 #include "render/pipeline/render_state.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine3d/rainbows3d.h"
+#include "engine3d/core/rainbows3d.h"
 #include "fuzz_memory_limit.h"
 #include "fuzz_scratch_folder.h"
 #include "render/pipeline/render_state.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine3d/intersection_geometry.h"
+#include "engine3d/core/intersection_geometry.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <memory>
 
-#include "engine3d/ddd_file.h"
-#include "engine3d/normal_table.h"
-#include "engine3d/rainbows3d.h"
+#include "engine3d/core/ddd_file.h"
+#include "engine3d/core/normal_table.h"
+#include "engine3d/core/rainbows3d.h"
 #include "fuzz_memory_limit.h"
 #include "fuzz_scratch_folder.h"
 #include "render/pipeline/render_state.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "engine3d/world_file.h"
+#include "engine3d/media/world_file.h"
 #include "fuzz_memory_limit.h"
 #include "fuzz_scratch_folder.h"
 #include "render/pipeline/render_state.h"

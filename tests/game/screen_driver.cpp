@@ -12,8 +12,8 @@
 
 #include "game/game_output.h"
 #include "game/program_entry.h"
-#include "runtime/app/frame_step.h"
-#include "runtime/app/runtime_startup.h"
+#include "app/frame_step.h"
+#include "app/runtime_startup.h"
 #include "runtime/core/project_settings.h"
 #include "runtime/media/draw_commands.h"
 #include "runtime/media/rgba_buffer.h"

@@ -1,0 +1,327 @@
+// Reading and writing binary ".ddd" model files (see ddd_file.h).
+#include "engine3d/core/ddd_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "engine3d/core/ddda_file.h"
+#include "engine3d/core/mesh_object.h"
+#include "engine3d/core/model_storage.h"
+#include "engine3d/core/normal_table.h"
+#include "runtime/core/little_endian.h"
+#include "runtime/files/memory_files.h"
+#include "runtime/files/write_file.h"
+
+namespace {
+
+constexpr double OLDEST_VERSION = 1.02;
+constexpr double VERSION = 2.0;
+constexpr int32_t HEADER_SIZE = 24;
+constexpr int32_t RECORD_SIZE = 14;
+constexpr int32_t OLD_RECORD_SIZE = 5;
+constexpr int32_t OLD_FRAME_HEADER_SIZE = 24;
+constexpr int32_t MAX_MATERIALS = 256;
+
+float float_at(const uint8_t* p) {
+  const uint32_t bits = read_le32(p);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+void put_u32(std::vector<uint8_t>& out, uint32_t value) {
+  uint8_t bytes[4];
+  write_le32(bytes, value);
+  out.insert(out.end(), bytes, bytes + 4);
+}
+
+void put_float(std::vector<uint8_t>& out, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  put_u32(out, bits);
+}
+
+int32_t bytes_left(const FileStream& stream) {
+  const int64_t left = int64_t{stream.size} - stream.position;
+  return left > 0 ? static_cast<int32_t>(left) : 0;
+}
+
+// A count of the file: 0 when it cannot be read or is negative, and never
+// more entries of `entry_size` bytes than the data still holds.
+int32_t read_count(FileStream& stream, int32_t fallback, int32_t entry_size) {
+  uint8_t bytes[4];
+  int32_t count = fallback;
+  if (ddd_read_bytes(&stream, bytes, 4)) count = static_cast<int32_t>(read_le32(bytes));
+  if (count < 0) count = 0;
+  const int32_t most = bytes_left(stream) / entry_size;
+  return count < most ? count : most;
+}
+
+// n bytes into `block`; what the data does not hold reads as zeros. False
+// when the block cannot be had.
+bool read_block(FileStream& stream, GrowableArray<uint8_t>& block, int32_t n) {
+  if (!reserve_exactly(block, n)) return false;
+  block.count = n > 0 ? n : 0;
+  if (n <= 0) return true;
+  std::memset(block.data, 0, static_cast<size_t>(n));
+  if (!ddd_read_bytes(&stream, block.data, n) && stream.file) {
+    // A file that shrank under the reader: nothing of the short read counts.
+    std::memset(block.data, 0, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// The part of a vertex its normal, material and uv indices give (the uv
+// pairs as the file's bytes, 8 a pair). False for a material index that the
+// file's list does not hold.
+bool finish_vertex(MeshVertex& vertex, uint32_t normal_index, uint32_t material_index,
+                   const MaterialList& materials, const GrowableArray<uint8_t>& uv_pairs, int32_t k, float v_sign) {
+  const float* normal = NORMAL_TABLE[normal_index < NORMAL_TABLE_SIZE ? normal_index : 0];
+  vertex.nx = normal[0];
+  vertex.ny = normal[1];
+  vertex.nz = normal[2];
+  if (material_index >= static_cast<uint32_t>(materials.count)) return false;
+  vertex.material_index = material_index;
+  vertex.material = materials.data[material_index];
+  set_material_colour(vertex, vertex.material);
+  if (k < uv_pairs.count / 8) {
+    vertex.u = float_at(uv_pairs.data + 8 * k);
+    vertex.v = v_sign * float_at(uv_pairs.data + 8 * k + 4);
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t ddd_read_bytes(FileStream* stream, void* destination, int32_t n) {
+  if (n < 0) return 0;
+  if (stream->file) return stream_read(*stream, destination, n);
+  if (!stream->memory) return 0;
+  const int32_t left = bytes_left(*stream);
+  const int32_t take = n < left ? n : left;
+  if (take > 0) std::memcpy(destination, stream->memory + stream->position, static_cast<size_t>(take));
+  stream->position += take;
+  return take == n;
+}
+
+int32_t ddd_read_u32(FileStream* stream, void* destination) { return ddd_read_bytes(stream, destination, 4); }
+
+void print_failure(const char* what, const char* path) {
+  std::puts(what);
+  std::puts(path);
+}
+
+uint8_t quantise_normal(float nx, float ny, float nz) {
+  const float q = (nx * nx + ny * ny) + nz * nz;
+  if (static_cast<double>(q) > 1e-7) {
+    const float length = std::sqrt(q);
+    if (length != 0.0f) {
+      nx /= length;
+      ny /= length;
+      nz /= length;
+    }
+  }
+  float best = 10000.0f;
+  int32_t best_index = 0;
+  for (int32_t i = 0; i < NORMAL_TABLE_SIZE; ++i) {
+    const float* t = NORMAL_TABLE[i];
+    const float d = std::fabs(((nx - t[0]) * nx + (ny - t[1]) * ny) + (nz - t[2]) * nz);
+    if (best >= d) {  // a NaN distance never wins
+      if (d == 0.0f) return static_cast<uint8_t>(i);
+      best = d;
+      best_index = i;
+    }
+  }
+  return static_cast<uint8_t>(best_index);
+}
+
+int32_t MeshObject::save_ddd(const char* path) const {
+  if (frames.count == 0 || is_memory_name(path)) return 0;
+  if (materials.count > MAX_MATERIALS) {
+    std::printf("can't save %s: more than %d materials\n", path, MAX_MATERIALS);
+    return 0;
+  }
+  // A stream whose list was not rebuilt (an object still being built) names
+  // materials the list does not hold: its file would not load.
+  for (int32_t f = 0; f < frames.count; ++f) {
+    const GrowableArray<MeshVertex>& stream = frames.data[f].stream;
+    for (int32_t k = 0; k < stream.count; ++k) {
+      if (stream.data[k].material_index >= static_cast<uint32_t>(materials.count)) {
+        std::printf("can't save %s: its vertices name materials its list does not hold\n", path);
+        return 0;
+      }
+    }
+  }
+  const GrowableArray<MeshVertex>& first = frames.data[0].stream;
+  std::vector<uint8_t> bytes;
+  bytes.reserve(static_cast<size_t>(HEADER_SIZE) + 4u * static_cast<size_t>(materials.count) +
+                8u * static_cast<size_t>(first.count));
+  put_u32(bytes, DDD_MAGIC);
+  uint64_t version_bits;
+  const double version = VERSION;
+  std::memcpy(&version_bits, &version, sizeof version_bits);
+  put_u32(bytes, static_cast<uint32_t>(version_bits));
+  put_u32(bytes, static_cast<uint32_t>(version_bits >> 32));
+  put_u32(bytes, static_cast<uint32_t>(frames.count));
+  put_u32(bytes, static_cast<uint32_t>(materials.count));
+  put_u32(bytes, static_cast<uint32_t>(first.count));
+  for (int32_t m = 0; m < materials.count; ++m) put_u32(bytes, materials.data[m]);
+  for (int32_t k = 0; k < first.count; ++k) {
+    put_float(bytes, first.data[k].u);
+    put_float(bytes, first.data[k].v);
+  }
+
+  FileStream out;
+  if (!open_write_file(out, path)) return 0;
+  for (int32_t f = 0; f < frames.count; ++f) {
+    const GrowableArray<MeshVertex>& stream = frames.data[f].stream;
+    put_u32(bytes, static_cast<uint32_t>(stream.count));
+    for (int32_t k = 0; k < stream.count; ++k) {
+      const MeshVertex& vertex = stream.data[k];
+      put_float(bytes, vertex.x);
+      put_float(bytes, vertex.y);
+      put_float(bytes, vertex.z);
+      bytes.push_back(quantise_normal(vertex.nx, vertex.ny, vertex.nz));
+      bytes.push_back(static_cast<uint8_t>(vertex.material_index));
+    }
+    // One write per frame keeps the buffer to one frame's records.
+    // A failed write (a full disk) fails the close, which says so.
+    if (!stream_write(out, bytes.data(), static_cast<int32_t>(bytes.size()))) return close_write_file(out);
+    bytes.clear();
+  }
+  return close_write_file(out);
+}
+
+int32_t MeshObject::load_ddd(const char* path) {
+  clear(1);
+  FileStream stream;
+  if (!stream_open(stream, path)) return 0;
+
+  uint8_t header[HEADER_SIZE - 4];
+  if (!ddd_read_bytes(&stream, header, 4) || read_le32(header) != DDD_MAGIC) {
+    const int32_t size = stream.size;
+    stream_close(stream);
+    return load_ddda(path, size);
+  }
+  double version = std::numeric_limits<double>::quiet_NaN();
+  if (ddd_read_bytes(&stream, header, 8)) {
+    const uint64_t bits = uint64_t{read_le32(header)} | uint64_t{read_le32(header + 4)} << 32;
+    std::memcpy(&version, &bits, sizeof version);
+  }
+  int32_t raw_counts[3] = {0, 0, 0};
+  for (int32_t& count : raw_counts) {
+    if (ddd_read_bytes(&stream, header, 4)) count = static_cast<int32_t>(read_le32(header));
+    if (count < 0) count = 0;
+  }
+  // Every way out below closes the source; a failure also empties the mesh.
+  const auto refuse = [&] {
+    stream_close(stream);
+    clear(1);
+    return 0;
+  };
+  const auto fail = [&](const char* what) {
+    print_failure(what, path);
+    return refuse();
+  };
+  if (!(version >= OLDEST_VERSION && version <= VERSION)) {  // NaN fails too
+    std::puts("Wrong .ddd version.");
+    return fail("# read error");
+  }
+
+  GrowableArray<uint8_t> block;
+  const int32_t material_count = std::min(raw_counts[1], bytes_left(stream) / 4);
+  materials.step = 1;
+  materials.minimum = 1;
+  if (!materials.try_reserve(material_count < 2 ? 1 : material_count + 1) ||
+      !read_block(stream, block, material_count * 4)) {
+    return fail("# malloc error");
+  }
+  for (int32_t m = 0; m < material_count; ++m) materials.data[m] = read_le32(block.data + 4 * m);
+  materials.count = material_count;
+
+  // The uv pairs stay as the file's bytes.
+  GrowableArray<uint8_t> uv_pairs;
+  const int32_t uv_count = std::min(raw_counts[2], bytes_left(stream) / 8);
+  if (!read_block(stream, uv_pairs, uv_count * 8)) return fail("# malloc error");
+
+  // The frames grow as they are read, so the budget acts before their
+  // storage does: a file cannot ask for frames it does not hold.
+  const int32_t frame_count = std::min(raw_counts[0], bytes_left(stream) / 4);
+  const bool quantised = version < VERSION;
+  if (quantised) {
+    frames.step = 1;
+    frames.minimum = 1;
+  }
+  const int64_t budget = model_unit_budget(stream.size);
+  int64_t units = 0;
+  int32_t n = 0;
+  for (int32_t f = 0; f < frame_count; ++f) {
+    float offset[3] = {}, scale[3] = {};
+    if (quantised) {
+      n = read_count(stream, n, 1);
+      if (!read_block(stream, block, OLD_FRAME_HEADER_SIZE)) return fail("# malloc error");
+      for (int axis = 0; axis < 3; ++axis) {
+        offset[axis] = float_at(block.data + 4 * axis);
+        scale[axis] = float_at(block.data + 12 + 4 * axis);
+      }
+      n = std::min(n, bytes_left(stream) / OLD_RECORD_SIZE);
+    } else {
+      n = read_count(stream, n, RECORD_SIZE);
+    }
+    units += 1 + int64_t{n};
+    if (units > budget) {
+      print_over_budget(path);
+      return refuse();
+    }
+    // Every frame still to come costs a unit: no more can fit the budget.
+    const int64_t most = std::min<int64_t>(frame_count, f + 1 + (budget - units));
+    if (!reserve_growing(frames, f + 1, static_cast<int32_t>(most))) return fail("# malloc error");
+    const int32_t record_size = quantised ? OLD_RECORD_SIZE : RECORD_SIZE;
+    GrowableArray<MeshVertex>& vertices = frames.data[f].stream;
+    if (!reserve_exactly(vertices, n) || !read_block(stream, block, n * record_size)) return fail("# malloc error");
+    vertices.count = n;
+    frames.count = f + 1;
+    const uint8_t* p = block.data;
+    for (int32_t k = 0; k < n; ++k, p += record_size) {
+      MeshVertex& vertex = vertices.data[k];
+      vertex = MeshVertex{};
+      bool known;
+      if (quantised) {
+        vertex.x = (static_cast<float>(p[0]) - offset[0]) * scale[0];
+        vertex.y = (static_cast<float>(p[1]) - offset[1]) * scale[1];
+        vertex.z = (static_cast<float>(p[2]) - offset[2]) * scale[2];
+        for (int axis = 0; axis < 3; ++axis) vertex.u_direction[axis] = vertex.v_direction[axis] = NORMAL_TABLE[0][axis];
+        known = finish_vertex(vertex, p[3], p[4], materials, uv_pairs, k, -1.0f);
+      } else {
+        vertex.x = float_at(p);
+        vertex.y = float_at(p + 4);
+        vertex.z = float_at(p + 8);
+        known = finish_vertex(vertex, p[12], p[13], materials, uv_pairs, k, 1.0f);
+      }
+      if (!known) return fail("# read error");
+    }
+  }
+  stream_close(stream);
+  normals_done = 1;
+  return 1;
+}
+
+int32_t MeshObject::load_ddda(const char* path, int32_t size) {
+  const std::unique_ptr<DddaModel> model(new (std::nothrow) DddaModel);
+  const int32_t parsed = model ? parse_ddda(model.get(), path) : DDDA_NO_STORAGE;
+  if (parsed == 1 && ddda_stream_length(*model) + model->frames.count > model_unit_budget(size)) {
+    print_over_budget(path);
+  } else if (parsed == 1 && build_mesh_from_ddda(model.get(), this)) {
+    return 1;
+  } else {
+    print_failure(parsed == 0 ? "# read error" : "# malloc error", path);
+  }
+  clear(1);
+  return 0;
+}

@@ -1,0 +1,63 @@
+// Loading a slot from a model or world file and saving its first mesh (see
+// rainbows3d.h).
+#include <cstdio>
+#include <cstring>
+
+#include "engine3d/core/ddd_file.h"
+#include "engine3d/core/rainbows3d.h"
+#include "engine3d/media/world_file.h"
+#include "runtime/files/file_stream.h"
+#include "runtime/media/graphics_backend.h"
+
+namespace {
+
+// Whether the open source begins with ";DDW". A source shorter than four
+// bytes is no world.
+bool is_world_file(FileStream& source) {
+  char magic[4];
+  return source.size >= 4 && stream_read(source, magic, 4) && std::memcmp(magic, ";DDW", 4) == 0;
+}
+
+}  // namespace
+
+int32_t Rainbows3D::load_object(const char* path, int32_t slot_number, const char* folder_name) {
+  ObjectSlot* target = slot(slot_number);
+  if (!target) return 0;
+  target->empty_with_freeing();
+  // One open tells a world from a model; a source that does not open has
+  // said so there, once.
+  FileStream probe;
+  const bool opens = stream_open(probe, path) != 0;
+  const bool world = opens && is_world_file(probe);
+  stream_close(probe);
+  if (world) {
+    const uint32_t key = back_end ? static_cast<uint32_t>(back_end->transparent_colour) : 0x8000FFu;
+    return load_world_file(path, *target, key, folder_name);
+  }
+  resize_mesh_object_array(target->objects, 1);
+  target->objects.count = 1;
+  MeshObjectX& mesh = target->objects.data[0];
+  if (!opens || !mesh.load_ddd(path)) return 0;
+  if (mesh.frames.count < 1 || mesh.frames.data[0].stream.count == 0) {
+    std::printf("can't load %s: its first frame is empty\n", path);
+    mesh.clear(1);
+    return 0;
+  }
+  if (!mesh.try_compile()) {
+    print_failure("# malloc error", path);
+    return 0;
+  }
+  target->multi_object = 0;
+  target->loaded = 1;
+  mesh.compute_bounding_spheres();
+  return 1;
+}
+
+int32_t Rainbows3D::save_object(const char* path, int32_t slot_number) {
+  const ObjectSlot* source = slot(slot_number);
+  if (!source || source->objects.count == 0 || source->objects.data[0].frames.count == 0) {
+    std::printf("can't save %s: slot %d holds no mesh with frames\n", path, slot_number);
+    return 0;
+  }
+  return source->objects.data[0].save_ddd(path);
+}

@@ -1,0 +1,57 @@
+// ";DDW" world files: one object slot filled with several models.
+//
+// A world file is an INI text whose first line is the comment ";DDW":
+//
+//   [textures]            [objects]
+//   count=N               count=M
+//   1=<image>  ...        1=<model>  1ta=<texture A>  1tb=<texture B>  ...
+//
+// Sections and keys match without regard to letter case, the first match
+// wins; a missing one reads "NO_DATA", whose number is 0. Counts are held to
+// 0 .. 65536. Listed names are relative to the world file's folder: its name
+// up to and including the last '/' or '\', with the listed name appended as
+// it stands. Texture numbers are 1-based in the file and 0-based in the mesh
+// (a value of 0 or below stays as it is). Names that resolve to nothing, or
+// do not fit 1024 bytes, load nothing.
+//
+// A load looks up each listed name once and reads each file once, however
+// its name is spelt (`model.ddd`, `./model.ddd` and `MODEL.DDD` are one
+// file): a model listed again is copied from the mesh that read it, a
+// picture met again is skipped (nothing of it is kept). The folders the
+// names lie in are read once for the whole load; of the names that open
+// nothing, ten are reported one by one and one line counts the rest.
+//
+// The objects together keep within the budget of model_storage.h for the
+// bytes of the world and of every file it read; the objects past it stay
+// empty, and one line says so. A picture's decode counts against the same
+// budget, one unit for every WORLD_PICTURE_BYTES_PER_UNIT bytes the decode
+// holds (its size read from its header first): a picture past what remains
+// is not decoded, with one line (ten at most, then a count).
+#pragma once
+
+#include <cstdint>
+
+#include "engine3d/core/rainbows3d.h"
+#include "runtime/files/ini_document.h"
+
+constexpr int32_t WORLD_MAX_COUNT = 65536;
+// A decode holds about 8 bytes a pixel (the decoded picture, and the
+// reader's rows or the converted image beside it): 512 bytes, what one
+// budget unit (a compiled vertex) takes, are 64 pixels.
+constexpr int64_t WORLD_PICTURE_BYTES_PER_UNIT = 512;
+
+// Fills the slot from the world file `path` (a file or memory-file name):
+// both flags set, the texture-handle count N (no values), and M meshes,
+// entry k - 1 holding object k, each loaded, compiled and given its
+// bounding spheres (a model that does not load leaves an empty mesh at its
+// index). Every image file the budget allows is decoded once with the key
+// colour `transparent_colour` and released again. `folder_name` is the name
+// the listed names are relative to: the world's name as the caller gave it,
+// before it was resolved (an archive member resolves to a memory-file name,
+// which has no folder); null means `path`. Answers 1.
+int32_t load_world_file(const char* path, ObjectSlot& slot, uint32_t transparent_colour,
+                        const char* folder_name = nullptr);
+
+// Makes room for n INI entries by the growth rule (new entries are pairs of
+// empty strings); the count does not change.
+void resize_string_pair_array(GrowableArray<IniEntry>& entries, int32_t n);

@@ -1,0 +1,167 @@
+#include "engine3d/core/ddda_file.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine3d/core/mesh_object.h"
+#include "runtime/files/memory_files.h"
+
+namespace {
+
+// Loads the text through a memory block; the printed lines go to `printed`.
+int32_t load_text(MeshObject& mesh, const std::string& text, std::string* printed = nullptr) {
+  MemoryFile block(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+  testing::internal::CaptureStdout();
+  const int32_t answer = mesh.load_ddd(block.name());
+  const std::string out = testing::internal::GetCapturedStdout();
+  if (printed) *printed = out;
+  return answer;
+}
+
+struct Expected {
+  float x, y, z, u, v;
+};
+
+void expect_stream(const MeshObject& mesh, int32_t frame, const std::vector<Expected>& corners) {
+  ASSERT_LT(frame, mesh.frames.count);
+  const GrowableArray<MeshVertex>& stream = mesh.frames.data[frame].stream;
+  ASSERT_EQ(stream.count, static_cast<int32_t>(corners.size()) + 1);
+  EXPECT_EQ(stream.data[0].material, MATERIAL_FAN);
+  for (size_t i = 0; i < corners.size(); ++i) {
+    const MeshVertex& v = stream.data[i + 1];
+    const Expected& e = corners[i];
+    EXPECT_EQ(v.x, e.x) << i;
+    EXPECT_EQ(v.y, e.y) << i;
+    EXPECT_EQ(v.z, e.z) << i;
+    EXPECT_EQ(v.u, e.u) << i;
+    EXPECT_EQ(v.v, e.v) << i;
+  }
+}
+
+const char* const one_triangle = "DDDA 1.0\n3 0 0 1 0 0 1\n1 255 0 0 3 0 0 1 1 2 2\n1 3 0 0 0 1 0 0 0 1 0";
+
+TEST(DddaFile, OneRedTriangle) {
+  MeshObject mesh;
+  ASSERT_EQ(load_text(mesh, one_triangle), 1);
+  ASSERT_EQ(mesh.frames.count, 1);
+  expect_stream(mesh, 0, {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 0, -1}});
+  const GrowableArray<MeshVertex>& stream = mesh.frames.data[0].stream;
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_EQ(stream.data[i].material, 0x000000FFu);
+    EXPECT_EQ(stream.data[i].material_index, 1u);
+    EXPECT_EQ(stream.data[i].r, 1.0f);
+    EXPECT_EQ(stream.data[i].g + stream.data[i].b, 0.0f);
+    EXPECT_EQ(stream.data[i].nx + stream.data[i].ny + stream.data[i].nz, 0.0f);
+  }
+  ASSERT_EQ(mesh.materials.count, 2);
+  EXPECT_EQ(mesh.materials.data[0], MATERIAL_FAN);
+  EXPECT_EQ(mesh.materials.data[1], 0x000000FFu);
+  EXPECT_EQ(mesh.normals_done, 0);
+}
+
+TEST(DddaFile, CommentsEndTokensAndReachAtMost512Characters) {
+  // The 600-character comment: 512 characters are skipped, the rest is read.
+  const std::string long_comment = "#" + std::string(511, 'c') + "x 2 5 6 7 8" + std::string(77, ' ') + "\n";
+  ASSERT_EQ(long_comment.size(), 601u);
+  struct Case {
+    std::string text;
+    int32_t uv_count;
+  };
+  const Case cases[] = {
+      {"# first line is a comment\nDDDA 1.0 2 0 0 0 0 0 0", 2},
+      {"DDDA 1.0 2#note\n0 0 0 0 0 0", 2},
+      {"DDDA#\n1.0 1 0 0 0 0", 1},
+  };
+  for (const Case& c : cases) {
+    auto model = std::make_unique<DddaModel>();
+    MemoryFile block(reinterpret_cast<const uint8_t*>(c.text.data()), static_cast<int32_t>(c.text.size()));
+    ASSERT_EQ(parse_ddda(model.get(), block.name()), 1) << c.text;
+    EXPECT_EQ(model->uvs.count, c.uv_count) << c.text;
+  }
+  auto model = std::make_unique<DddaModel>();
+  const std::string text = "DDDA 1.0 " + long_comment;
+  MemoryFile block(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+  ASSERT_EQ(parse_ddda(model.get(), block.name()), 1);
+  ASSERT_EQ(model->uvs.count, 2);
+  EXPECT_EQ(model->uvs.data[1].u, 7.0f);
+  EXPECT_EQ(model->uvs.data[1].v, 8.0f);
+}
+
+TEST(DddaFile, RefusedHeaders) {
+  for (const char* text : {"DDDA1.1 0 0 0", "DDDA 1.2 0 0 0", "DDD 1.0 0 0 0", "ddda 1.0", "", "  # nothing\n"}) {
+    MeshObject mesh;
+    std::string printed;
+    EXPECT_EQ(load_text(mesh, text, &printed), 0) << text;
+    EXPECT_EQ(printed.rfind("# read error\nmem://", 0), 0u) << printed;
+    EXPECT_EQ(mesh.frames.count, 0);
+  }
+  MeshObject mesh;
+  EXPECT_EQ(load_text(mesh, "DDDA 1.1 0 0 0"), 1);
+  EXPECT_EQ(mesh.frames.count, 0);
+}
+
+TEST(DddaFile, NormalsFromVersion11) {
+  struct Case {
+    const char* version;
+    bool normals;
+  };
+  for (const Case c : {Case{"1.1", true}, Case{"1.10", true}, Case{"1.05", false}, Case{"0", false}}) {
+    const std::string text = std::string("DDDA ") + c.version + " 0 1 9 9 9 3 0 0 1 0 2 0 1 3 " +
+                             (c.normals ? "1 2 3 0 0 1 4 5 6 0 1 0 7 8 9 1 0 0" : "1 2 3 4 5 6 7 8 9");
+    MeshObject mesh;
+    ASSERT_EQ(load_text(mesh, text), 1) << c.version;
+    expect_stream(mesh, 0, {{1, 2, 3, 0, 0}, {4, 5, 6, 0, 0}, {7, 8, 9, 0, 0}});
+    const MeshVertex& second = mesh.frames.data[0].stream.data[2];
+    EXPECT_EQ(second.ny, c.normals ? 1.0f : 0.0f) << c.version;
+  }
+}
+
+TEST(DddaFile, ColoursIndicesAndCountsAreHeldToTheirRange) {
+  // Components 256, -1 and one past the int32 range; corner 1 names vertex 7 and pair 5, corner 2 a
+  // negative vertex; the vertex count asks for more than the data holds.
+  MeshObject mesh;
+  ASSERT_EQ(load_text(mesh, "DDDA 1.0 1 0.5 0.25 1 256 -1 3e12 3 0 0 7 5 -2 0 1 1e30 1 2 3 4 5 6"), 1);
+  expect_stream(mesh, 0, {{1, 2, 3, 0.5f, -0.25f}, {0, 0, 0, 0, 0}, {0, 0, 0, 0.5f, -0.25f}});
+  EXPECT_EQ(mesh.frames.data[0].stream.data[1].material, 0x00FFFF00u);
+  ASSERT_EQ(mesh.frames.data[0].stream.count, 4);
+
+  // Two frames over the same polygon.
+  MeshObject animated;
+  ASSERT_EQ(load_text(animated, "DDDA 1.0 0 1 0 0 0 2 1 0 0 0 2 2 1 1 1 2 2 2 2 3 3 3 4 4 4"), 1);
+  ASSERT_EQ(animated.frames.count, 2);
+  expect_stream(animated, 0, {{2, 2, 2, 0, 0}, {1, 1, 1, 0, 0}});
+  expect_stream(animated, 1, {{4, 4, 4, 0, 0}, {3, 3, 3, 0, 0}});
+
+  // The block ends right after the last digit.
+  MeshObject cut;
+  ASSERT_EQ(load_text(cut, "DDDA 1.0 0 1 0 0 0 1 0 0 1 1 0 0 12"), 1);
+  expect_stream(cut, 0, {{0, 0, 12, 0, 0}});
+
+  // A token of 1023 characters and more is cut there: the 1031 characters
+  // 0...02 read as 0.
+  MeshObject long_token;
+  ASSERT_EQ(load_text(long_token, "DDDA 1.0 " + std::string(1030, '0') + "2 1 0 0 0 1 0 0 1 1 5 6 7"), 1);
+  expect_stream(long_token, 0, {{5, 6, 7, 0, 0}});
+}
+
+// Nothing ran out: the file is refused with one line saying it is over the
+// budget of its size.
+TEST(DddaFile, ModelsPastTheVertexBudgetAreRefusedAsOverIt) {
+  // One polygon of 2048 corners in 2048 frames: 2049 x 2048 stream vertices.
+  std::string text = "DDDA 1.0 0 1 0 0 0 2048";
+  for (int i = 0; i < 2048; ++i) text += " 0 0";
+  text += " 2048";
+  for (int i = 0; i < 2048; ++i) text += " 0";
+  MeshObject mesh;
+  std::string printed;
+  EXPECT_EQ(load_text(mesh, text, &printed), 0);
+  EXPECT_EQ(printed.rfind("can't load mem://", 0), 0u) << printed;
+  EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
+  EXPECT_NE(printed.find(": it holds more vertices and frames than its size allows\n"), std::string::npos) << printed;
+  EXPECT_EQ(mesh.frames.count, 0);
+}
+
+}  // namespace

@@ -1,0 +1,375 @@
+#include "engine3d/media/world_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine3d/core/model_storage.h"
+#include "render/pipeline/render_state.h"
+#include "runtime/files/file_names.h"
+#include "runtime/files/resource_resolver.h"
+#include "runtime/media/bmp_writer.h"
+#include "runtime/media/png_writer.h"
+#include "runtime/media/rgba_buffer.h"
+#include "tests/runtime/files/resolver_fixture.h"
+
+namespace {
+
+constexpr uint32_t KEY = 0x8000FF;
+
+// A one-triangle text model whose first corner lies at x = id.
+std::string model(int id) {
+  return "DDDA 1.0 0 1 255 0 0 3 0 0 1 0 2 0 1 3 " + std::to_string(id) + " 0 0 1 0 0 0 1 0";
+}
+
+std::string picture() {
+  const uint8_t pixels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 255};
+  save_bmp_file("picture.bmp", pixels, 2, 2, 6);
+  std::string bytes = TempFolderTest::read("picture.bmp");
+  std::filesystem::remove("picture.bmp");
+  return bytes;
+}
+
+// The id of a mesh's model, 0 for an empty mesh.
+int id_of(const MeshObjectX& mesh) {
+  if (mesh.frames.count == 0 || mesh.frames.data[0].stream.count < 2) return 0;
+  return static_cast<int>(mesh.frames.data[0].stream.data[1].x);
+}
+
+class WorldFile : public ResolverFolderTest {
+ protected:
+  void SetUp() override {
+    ResolverFolderTest::SetUp();
+    reset_render_state(nullptr, nullptr, 0, 0);
+  }
+  int32_t load(const char* path, const char* folder_name = nullptr, std::string* printed = nullptr) {
+    testing::internal::CaptureStdout();
+    const int32_t answer = load_world_file(path, slot, KEY, folder_name);
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (printed) *printed = out;
+    return answer;
+  }
+  std::unique_ptr<ObjectSlot> holder = std::make_unique<ObjectSlot>();
+  ObjectSlot& slot = *holder;
+};
+
+TEST_F(WorldFile, SectionsKeysAndTextureNumbers) {
+  std::filesystem::create_directories("worlds/sub");
+  write("worlds/tex.bmp", picture());
+  write("worlds/cube.ddd", model(1));
+  write("worlds/sub/tri.txt", model(3));
+  write("worlds/level1",
+        ";DDW a world\n[TEXTURES]\nCount=2\n1=tex.bmp\n2=missing.png\n"
+        "[Objects]\nCOUNT=4\n1=cube.ddd\n2=missing.ddd\n3=sub/tri.txt\n4=CUBE.DDD\n"
+        "1TA=1\n2ta=3\n3Tb=-1\n4ta=0\n[objects]\n4ta=9\n");
+  slot.under_construction = 1;
+  EXPECT_EQ(load("worlds/level1"), 1);
+  EXPECT_EQ(slot.loaded, 1);
+  EXPECT_EQ(slot.multi_object, 1);
+  EXPECT_EQ(slot.under_construction, 0);
+  EXPECT_EQ(slot.textures.count, 2);
+  ASSERT_EQ(slot.objects.count, 4);
+  const int ids[4] = {1, 0, 3, 1};  // the missing model keeps its index
+  const int32_t texture_a[4] = {0, 2, 0, 0};
+  const int32_t texture_b[4] = {0, 0, -1, 0};
+  for (int k = 0; k < 4; ++k) {
+    const MeshObjectX& mesh = slot.objects.data[k];
+    EXPECT_EQ(id_of(mesh), ids[k]) << k;
+    EXPECT_EQ(mesh.texture_a, texture_a[k]) << k;
+    EXPECT_EQ(mesh.texture_b, texture_b[k]) << k;
+    if (ids[k] == 0) continue;
+    EXPECT_EQ(mesh.frames.data[0].triangles.count, 3) << k;  // compiled
+    EXPECT_EQ(mesh.display_lists.count, 1);
+    EXPECT_GT(mesh.frames.data[0].radius, 0.0f);
+  }
+}
+
+TEST_F(WorldFile, ListedNamesJoinTheWorldsFolder) {
+  struct Case {
+    const char* world;
+    const char* model;
+  };
+  std::filesystem::create_directories("worlds");
+  std::filesystem::create_directories("a");
+  write("cube.ddd", model(99));
+  const Case cases[] = {{"worlds/level1", "worlds/cube.ddd"},
+                        {"worlds\\level1", "worlds\\cube.ddd"},
+                        {"a/b\\level1", "a/b\\cube.ddd"},
+                        {"level1", "cube.ddd"}};
+  int id = 1;
+  for (const Case& c : cases) {
+    write(c.world, ";DDW\n[objects]\ncount=1\n1=cube.ddd\n");
+    write(c.model, model(id));
+    slot.empty_with_freeing();
+    load(c.world);
+    ASSERT_EQ(slot.objects.count, 1);
+    EXPECT_EQ(id_of(slot.objects.data[0]), id) << c.world;
+    ++id;
+  }
+}
+
+TEST_F(WorldFile, CountsAndNamesOutOfRangeLoadNothing) {
+  write("cube.ddd", model(4));
+  write("level", ";DDW\n[textures]\ncount=-3\n[objects]\ncount=2\n1=" + std::string(1100, 'x') + "\n2=cube.ddd\n");
+  load("level");
+  EXPECT_EQ(slot.textures.count, 0);
+  ASSERT_EQ(slot.objects.count, 2);
+  EXPECT_EQ(id_of(slot.objects.data[0]), 0);
+  EXPECT_EQ(id_of(slot.objects.data[1]), 4);
+
+  // A world name too long to hold names no model beside it.
+  slot.empty_with_freeing();
+  load("level", (std::string(1100, 'd') + "/level").c_str());
+  ASSERT_EQ(slot.objects.count, 2);
+  EXPECT_EQ(id_of(slot.objects.data[1]), 0);
+
+  slot.empty_with_freeing();
+  EXPECT_EQ(load("nothing-here"), 1);
+  EXPECT_EQ(slot.objects.count, 0);
+  EXPECT_EQ(slot.multi_object, 1);
+}
+
+// The world, its models and its picture packed into the program's archive;
+// one model lies on disk beside where the world's name points.
+TEST_F(WorldFile, WorldInTheProgramsArchiveLoadsCompletely) {
+  const std::string world = ";DDW\n[textures]\ncount=1\n1=tex.bmp\n[objects]\ncount=3\n1=cube.ddd\n2=sub/tri.ddd\n3=disk.ddd\n";
+  use_program_archive({{"level.ddw", pack_member(world)},
+                       {"cube.ddd", pack_member(model(1))},
+                       {"tri.ddd", pack_member(model(2))},
+                       {"tex.bmp", pack_member(picture())}},
+                      true);
+  std::filesystem::create_directories("data");
+  write("data/disk.ddd", model(3));
+  for (const bool with_folder : {true, false}) {
+    char resolved[1024];
+    ASSERT_EQ(resolve_resource(asset_resolver, "data/level.ddw", resolved, 1), 1);
+    ASSERT_EQ(std::string(resolved).rfind("mem://", 0), 0u);
+    slot.empty_with_freeing();
+    load(resolved, with_folder ? "data/level.ddw" : nullptr);
+    EXPECT_EQ(slot.textures.count, 1);
+    ASSERT_EQ(slot.objects.count, 3) << with_folder;
+    EXPECT_EQ(id_of(slot.objects.data[0]), 1);
+    EXPECT_EQ(id_of(slot.objects.data[1]), 2);
+    // Without the world's own name its models have no folder.
+    EXPECT_EQ(id_of(slot.objects.data[2]), with_folder ? 3 : 0);
+  }
+}
+
+// Every listed name is looked up once a load: a missing one, like an absent
+// key's "NO_DATA", is reported once however often it is listed.
+TEST_F(WorldFile, EachNameIsLookedUpOnce) {
+  write("cube.ddd", model(5));
+  write("level", ";DDW\n[textures]\ncount=3\n1=gone.bmp\n2=gone.bmp\n[objects]\ncount=65536\n1=cube.ddd\n"
+                 "2=missing.ddd\n3=cube.ddd\n4=missing.ddd\n5ta=2\n");
+  std::string printed;
+  EXPECT_EQ(load("level", nullptr, &printed), 1);
+  EXPECT_EQ(printed,
+            "can't load \"gone.bmp\": no such file\ncan't load \"NO_DATA\": no such file\n"
+            "can't load \"missing.ddd\": no such file\n");
+  ASSERT_EQ(slot.objects.count, 65536);
+  EXPECT_EQ(id_of(slot.objects.data[0]), 5);
+  EXPECT_EQ(id_of(slot.objects.data[2]), 5);  // a copy of the first, compiled on its own
+  EXPECT_EQ(slot.objects.data[2].frames.data[0].triangles.count, 3);
+  EXPECT_NE(slot.objects.data[2].frames.data[0].stream.data, slot.objects.data[0].frames.data[0].stream.data);
+  EXPECT_EQ(slot.objects.data[2].display_lists.count, 1);
+  EXPECT_NE(slot.objects.data[2].display_lists.data[0], slot.objects.data[0].display_lists.data[0]);
+  EXPECT_EQ(id_of(slot.objects.data[3]), 0);
+  EXPECT_EQ(slot.objects.data[4].texture_a, 1);
+  EXPECT_EQ(slot.objects.data[65535].frames.count, 0);
+}
+
+// A binary strip of 20,000 stream vertices: 280 KB for 20,001 vertices and frames.
+std::string strip_model() {
+  std::string bytes = "\x17\xB3\xC6" + std::string(1, '\0') + std::string(7, '\0') + "\x40";
+  const auto u32 = [&bytes](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  u32(1);
+  u32(2);
+  u32(0);
+  u32(0xFFFFFFFE);
+  u32(0x00FF00);
+  u32(20000);
+  for (uint32_t k = 0; k < 20000; ++k) {
+    const float position[3] = {static_cast<float>(k), static_cast<float>(k % 2), 0.0f};
+    for (float p : position) {
+      uint32_t bits;
+      std::memcpy(&bits, &p, 4);
+      u32(bits);
+    }
+    bytes += '\0';
+    bytes += static_cast<char>(k ? 1 : 0);
+  }
+  return bytes;
+}
+
+// How many leading objects of the slot hold one frame.
+int loaded_objects(const ObjectSlot& slot) {
+  int loaded = 0;
+  while (loaded < slot.objects.count && slot.objects.data[loaded].frames.count == 1) ++loaded;
+  return loaded;
+}
+
+// One model named far more often than the world's bytes pay for: the
+// objects past the budget stay empty, one line says so, and the answer is 1.
+TEST_F(WorldFile, ObjectsPastTheBudgetStayEmpty) {
+  const std::string bytes = strip_model();
+  write("strip.ddd", bytes);
+  std::string world = ";DDW\n[objects]\ncount=200\n";
+  for (int k = 1; k <= 200; ++k) world += std::to_string(k) + "=strip.ddd\n" + std::to_string(k) + "ta=3\n";
+  write("level", world);
+  std::string printed;
+  EXPECT_EQ(load("level", nullptr, &printed), 1);
+  ASSERT_EQ(slot.objects.count, 200);
+  const int loaded = loaded_objects(slot);
+  // The world's and the model's bytes pay for 2 units a byte and an allowance.
+  const int64_t budget = model_unit_budget(static_cast<int64_t>(world.size() + bytes.size()));
+  EXPECT_EQ(loaded, budget / 20001);
+  for (int k = 0; k < 200; ++k) {
+    const MeshObjectX& mesh = slot.objects.data[k];
+    EXPECT_EQ(mesh.texture_a, 2) << k;
+    if (k >= loaded) {
+      EXPECT_EQ(mesh.frames.count, 0) << k;
+    } else {
+      EXPECT_EQ(mesh.frames.data[0].triangles.count, 3 * 19997) << k;  // a marker and 19,999 vertices
+    }
+  }
+  EXPECT_EQ(printed, "level: objects " + std::to_string(loaded + 1) + " to 200 are left empty, past the vertex budget\n");
+}
+
+// `name` spelt the k-th way: "./" k / 32 times before it, and the letters
+// of its first five characters in capitals by the bits of k % 32.
+std::string spelling(const std::string& name, int k) {
+  std::string out;
+  for (int i = 0; i < k / 32; ++i) out += "./";
+  for (size_t i = 0; i < name.size(); ++i) {
+    const bool upper = i < 5 && ((k % 32) >> i & 1);
+    out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(name[i]))) : name[i];
+  }
+  return out;
+}
+
+// A file is known by what it is: however its name is spelt, it is read
+// once, and what a spelling lists again is a copy of what the first read.
+TEST_F(WorldFile, EachFileIsReadOnceHoweverItIsSpelt) {
+  std::filesystem::create_directories("sub");
+  write("cube.ddd", model(7));
+  write("bad.ddd", "DDDA 9.0\n");  // a version this reader does not know
+  write("level", ";DDW\n[objects]\ncount=7\n1=cube.ddd\n2=./cube.ddd\n3=CUBE.DDD\n4=sub/../Cube.ddd\n"
+                 "5=bad.ddd\n6=./BAD.ddd\n7=.//bad.ddd\n");
+  std::string printed;
+  load("level", nullptr, &printed);
+  ASSERT_EQ(slot.objects.count, 7);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(id_of(slot.objects.data[k]), 7) << k;
+    EXPECT_EQ(slot.objects.data[k].frames.data[0].triangles.count, 3) << k;
+    if (k == 0) continue;
+    EXPECT_NE(slot.objects.data[k].frames.data[0].stream.data, slot.objects.data[0].frames.data[0].stream.data);
+  }
+  for (int k = 4; k < 7; ++k) EXPECT_EQ(slot.objects.data[k].frames.count, 0) << k;
+  // The damaged model says so once, under the first spelling.
+  testing::internal::CaptureStdout();
+  MeshObjectX alone;
+  alone.load_ddd("bad.ddd");
+  EXPECT_EQ(printed, testing::internal::GetCapturedStdout());
+  EXPECT_NE(printed, "");
+}
+
+// 200 spellings of one model pay for its bytes once: the objects that load
+// are those one copy of the file pays for.
+TEST_F(WorldFile, SpellingsOfOneModelShareOneBudget) {
+  const std::string bytes = strip_model();
+  write("strip.ddd", bytes);
+  std::string world = ";DDW\n[objects]\ncount=200\n";
+  for (int k = 1; k <= 200; ++k) world += std::to_string(k) + "=" + spelling("strip.ddd", k - 1) + "\n";
+  write("level", world);
+  std::string printed;
+  load("level", nullptr, &printed);
+  ASSERT_EQ(slot.objects.count, 200);
+  const int loaded = loaded_objects(slot);
+  EXPECT_EQ(loaded, model_unit_budget(static_cast<int64_t>(world.size() + bytes.size())) / 20001);
+  EXPECT_EQ(printed, "level: objects " + std::to_string(loaded + 1) + " to 200 are left empty, past the vertex budget\n");
+}
+
+// A PNG of `side` x `side` black pixels.
+std::string black_png(int32_t side) {
+  const std::vector<uint8_t> pixels(static_cast<size_t>(side) * side * 4, 0);
+  save_png_file("black.png", pixels.data(), side, side);
+  std::string bytes = TempFolderTest::read("black.png");
+  std::filesystem::remove("black.png");
+  return bytes;
+}
+
+// Each picture file is decoded once, however often and however it is
+// listed: a damaged one says so once.
+TEST_F(WorldFile, EachPictureIsDecodedOnce) {
+  const std::string whole = black_png(4);
+  write("cut.png", whole.substr(0, whole.size() - 20));  // its header holds, its pixels do not
+  write("level", ";DDW\n[textures]\ncount=4\n1=cut.png\n2=./cut.png\n3=CUT.PNG\n4=cut.png\n");
+  std::string printed;
+  load("level", nullptr, &printed);
+  EXPECT_EQ(slot.textures.count, 4);
+  testing::internal::CaptureStdout();
+  RgbaBuffer alone;
+  alone.load_png("cut.png", KEY);
+  EXPECT_EQ(printed, testing::internal::GetCapturedStdout());
+  EXPECT_NE(printed, "");
+}
+
+// What a picture's decode would hold counts against the world's budget,
+// read from its header before it is decoded: a picture past what remains
+// is left out with one line, and the objects keep what is left.
+TEST_F(WorldFile, PicturesPastTheBudgetAreNotDecoded) {
+  write("small.bmp", picture());
+  write("large.png", black_png(2048));
+  write("cube.ddd", model(3));
+  write("level", ";DDW\n[textures]\ncount=3\n1=small.bmp\n2=large.png\n3=SMALL.BMP\n[objects]\ncount=1\n1=cube.ddd\n");
+  std::string printed;
+  load("level", nullptr, &printed);
+  EXPECT_EQ(printed, "level: texture 2 is not decoded, past the budget\n");
+  EXPECT_EQ(slot.textures.count, 3);
+  ASSERT_EQ(slot.objects.count, 1);
+  EXPECT_EQ(id_of(slot.objects.data[0]), 3);
+}
+
+// Many names that open nothing: the folder is read once for all of them,
+// ten say so one by one and one line counts the rest.
+TEST_F(WorldFile, ManyMissingNamesReadTheFolderOnce) {
+  for (int k = 0; k < 300; ++k) write("present" + std::to_string(k), "");
+  std::string world = ";DDW\n[textures]\ncount=5\n[objects]\ncount=3000\n";
+  for (int k = 1; k <= 3000; ++k) world += std::to_string(k) + "=m" + std::to_string(k) + ".ddd\n";
+  write("level", world);
+  static int folder_reads;
+  folder_reads = 0;
+  DIR* (*const plain_open)(const char*) = open_folder;
+  open_folder = [](const char* path) {
+    ++folder_reads;
+    return opendir(path);
+  };
+  std::string printed;
+  load("level", nullptr, &printed);
+  open_folder = plain_open;
+  EXPECT_EQ(folder_reads, 1);
+  std::string expected = "can't load \"NO_DATA\": no such file\n";
+  for (int k = 1; k <= 9; ++k) expected += "can't load \"m" + std::to_string(k) + ".ddd\": no such file\n";
+  expected += "level: 2991 more names open nothing\n";
+  EXPECT_EQ(printed, expected);
+}
+
+// A folder named as a picture and as a model says once that it is not a file.
+TEST_F(WorldFile, AFolderNamedInAWorldSaysSoOnce) {
+  std::filesystem::create_directories("things");
+  write("level", ";DDW\n[textures]\ncount=1\n1=things\n[objects]\ncount=1\n1=things\n");
+  std::string printed;
+  load("level", nullptr, &printed);
+  EXPECT_EQ(printed, "request: \"things\" is not a regular file\nrequest: \"things\" is not a regular file\n");
+  ASSERT_EQ(slot.objects.count, 1);
+  EXPECT_EQ(slot.objects.data[0].frames.count, 0);
+}
+
+}  // namespace
