@@ -97,6 +97,124 @@ bool finish_vertex(MeshVertex& vertex, uint32_t normal_index, uint32_t material_
   return true;
 }
 
+// How reading a binary model's body ended.
+enum class Outcome { ok, wrong_version, read_error, no_storage, over_budget };
+
+// How one frame's vertex records read: a version 2 record is 14 bytes of
+// float position, normal and material; an older one is 5 bytes, a position
+// quantised by its frame's offset and scale.
+struct FrameForm {
+  bool quantised = false;
+  float offset[3] = {};
+  float scale[3] = {};
+};
+
+// n records at p into vertices; false for a material index the list does
+// not hold.
+bool decode_records(const uint8_t* p, int32_t n, const FrameForm& form, const MaterialList& materials,
+                    const GrowableArray<uint8_t>& uv_pairs, MeshVertex* vertices) {
+  const int32_t record_size = form.quantised ? OLD_RECORD_SIZE : RECORD_SIZE;
+  for (int32_t k = 0; k < n; ++k, p += record_size) {
+    MeshVertex& vertex = vertices[k];
+    vertex = MeshVertex{};
+    bool known;
+    if (form.quantised) {
+      vertex.x = (static_cast<float>(p[0]) - form.offset[0]) * form.scale[0];
+      vertex.y = (static_cast<float>(p[1]) - form.offset[1]) * form.scale[1];
+      vertex.z = (static_cast<float>(p[2]) - form.offset[2]) * form.scale[2];
+      for (int axis = 0; axis < 3; ++axis) vertex.u_direction[axis] = vertex.v_direction[axis] = NORMAL_TABLE[0][axis];
+      known = finish_vertex(vertex, p[3], p[4], materials, uv_pairs, k, -1.0f);
+    } else {
+      vertex.x = float_at(p);
+      vertex.y = float_at(p + 4);
+      vertex.z = float_at(p + 8);
+      known = finish_vertex(vertex, p[12], p[13], materials, uv_pairs, k, 1.0f);
+    }
+    if (!known) return false;
+  }
+  return true;
+}
+
+// A frame's head: its record count (the previous frame's when it cannot be
+// read) and, in the older form, its offset and scale; never more records
+// than the data still holds.
+bool read_frame_head(FileStream& stream, FrameForm& form, int32_t& n, GrowableArray<uint8_t>& block) {
+  if (!form.quantised) {
+    n = read_count(stream, n, RECORD_SIZE);
+    return true;
+  }
+  n = read_count(stream, n, 1);
+  if (!read_block(stream, block, OLD_FRAME_HEADER_SIZE)) return false;
+  for (int axis = 0; axis < 3; ++axis) {
+    form.offset[axis] = float_at(block.data + 4 * axis);
+    form.scale[axis] = float_at(block.data + 12 + 4 * axis);
+  }
+  n = std::min(n, bytes_left(stream) / OLD_RECORD_SIZE);
+  return true;
+}
+
+// The body after the magic: version, counts, materials, uv pairs, frames.
+Outcome read_binary_body(FileStream& stream, MeshObject& mesh) {
+  uint8_t bytes[8];
+  double version = std::numeric_limits<double>::quiet_NaN();
+  if (ddd_read_bytes(&stream, bytes, 8)) {
+    const uint64_t bits = uint64_t{read_le32(bytes)} | uint64_t{read_le32(bytes + 4)} << 32;
+    std::memcpy(&version, &bits, sizeof version);
+  }
+  int32_t raw_counts[3] = {0, 0, 0};  // frames, materials, uv pairs
+  for (int32_t& count : raw_counts) {
+    if (ddd_read_bytes(&stream, bytes, 4)) count = static_cast<int32_t>(read_le32(bytes));
+    if (count < 0) count = 0;
+  }
+  if (!(version >= OLDEST_VERSION && version <= VERSION)) return Outcome::wrong_version;  // NaN too
+
+  GrowableArray<uint8_t> block;
+  MaterialList& materials = mesh.materials;
+  const int32_t material_count = std::min(raw_counts[1], bytes_left(stream) / 4);
+  materials.step = 1;
+  materials.minimum = 1;
+  if (!materials.try_reserve(material_count < 2 ? 1 : material_count + 1) ||
+      !read_block(stream, block, material_count * 4)) {
+    return Outcome::no_storage;
+  }
+  for (int32_t m = 0; m < material_count; ++m) materials.data[m] = read_le32(block.data + 4 * m);
+  materials.count = material_count;
+
+  // The uv pairs stay as the file's bytes.
+  GrowableArray<uint8_t> uv_pairs;
+  const int32_t uv_count = std::min(raw_counts[2], bytes_left(stream) / 8);
+  if (!read_block(stream, uv_pairs, uv_count * 8)) return Outcome::no_storage;
+
+  // The frames grow as they are read, so the budget acts before their
+  // storage does: a file cannot ask for frames it does not hold.
+  GrowableArray<MeshFrame>& frames = mesh.frames;
+  const int32_t frame_count = std::min(raw_counts[0], bytes_left(stream) / 4);
+  FrameForm form;
+  form.quantised = version < VERSION;
+  if (form.quantised) {
+    frames.step = 1;
+    frames.minimum = 1;
+  }
+  const int64_t budget = model_unit_budget(stream.size);
+  int64_t units = 0;
+  int32_t n = 0;
+  for (int32_t f = 0; f < frame_count; ++f) {
+    if (!read_frame_head(stream, form, n, block)) return Outcome::no_storage;
+    units += 1 + int64_t{n};
+    if (units > budget) return Outcome::over_budget;
+    // Every frame still to come costs a unit: no more can fit the budget.
+    const int64_t most = std::min<int64_t>(frame_count, f + 1 + (budget - units));
+    if (!reserve_growing(frames, f + 1, static_cast<int32_t>(most))) return Outcome::no_storage;
+    GrowableArray<MeshVertex>& vertices = frames.data[f].stream;
+    const int32_t record_size = form.quantised ? OLD_RECORD_SIZE : RECORD_SIZE;
+    if (!reserve_exactly(vertices, n) || !read_block(stream, block, n * record_size)) return Outcome::no_storage;
+    vertices.count = n;
+    frames.count = f + 1;
+    if (!decode_records(block.data, n, form, materials, uv_pairs, vertices.data)) return Outcome::read_error;
+  }
+  return Outcome::ok;
+}
+
 }  // namespace
 
 int32_t ddd_read_bytes(FileStream* stream, void* destination, int32_t n) {
@@ -202,114 +320,34 @@ int32_t MeshObject::load_ddd(const char* path) {
   clear(1);
   FileStream stream;
   if (!stream_open(stream, path)) return 0;
-
-  uint8_t header[HEADER_SIZE - 4];
-  if (!ddd_read_bytes(&stream, header, 4) || read_le32(header) != DDD_MAGIC) {
+  uint8_t magic[4];
+  if (!ddd_read_bytes(&stream, magic, 4) || read_le32(magic) != DDD_MAGIC) {
     const int32_t size = stream.size;
     stream_close(stream);
     return load_ddda(path, size);
   }
-  double version = std::numeric_limits<double>::quiet_NaN();
-  if (ddd_read_bytes(&stream, header, 8)) {
-    const uint64_t bits = uint64_t{read_le32(header)} | uint64_t{read_le32(header + 4)} << 32;
-    std::memcpy(&version, &bits, sizeof version);
-  }
-  int32_t raw_counts[3] = {0, 0, 0};
-  for (int32_t& count : raw_counts) {
-    if (ddd_read_bytes(&stream, header, 4)) count = static_cast<int32_t>(read_le32(header));
-    if (count < 0) count = 0;
-  }
-  // Every way out below closes the source; a failure also empties the mesh.
-  const auto refuse = [&] {
-    stream_close(stream);
-    clear(1);
-    return 0;
-  };
-  const auto fail = [&](const char* what) {
-    print_failure(what, path);
-    return refuse();
-  };
-  if (!(version >= OLDEST_VERSION && version <= VERSION)) {  // NaN fails too
-    std::puts("Wrong .ddd version.");
-    return fail("# read error");
-  }
-
-  GrowableArray<uint8_t> block;
-  const int32_t material_count = std::min(raw_counts[1], bytes_left(stream) / 4);
-  materials.step = 1;
-  materials.minimum = 1;
-  if (!materials.try_reserve(material_count < 2 ? 1 : material_count + 1) ||
-      !read_block(stream, block, material_count * 4)) {
-    return fail("# malloc error");
-  }
-  for (int32_t m = 0; m < material_count; ++m) materials.data[m] = read_le32(block.data + 4 * m);
-  materials.count = material_count;
-
-  // The uv pairs stay as the file's bytes.
-  GrowableArray<uint8_t> uv_pairs;
-  const int32_t uv_count = std::min(raw_counts[2], bytes_left(stream) / 8);
-  if (!read_block(stream, uv_pairs, uv_count * 8)) return fail("# malloc error");
-
-  // The frames grow as they are read, so the budget acts before their
-  // storage does: a file cannot ask for frames it does not hold.
-  const int32_t frame_count = std::min(raw_counts[0], bytes_left(stream) / 4);
-  const bool quantised = version < VERSION;
-  if (quantised) {
-    frames.step = 1;
-    frames.minimum = 1;
-  }
-  const int64_t budget = model_unit_budget(stream.size);
-  int64_t units = 0;
-  int32_t n = 0;
-  for (int32_t f = 0; f < frame_count; ++f) {
-    float offset[3] = {}, scale[3] = {};
-    if (quantised) {
-      n = read_count(stream, n, 1);
-      if (!read_block(stream, block, OLD_FRAME_HEADER_SIZE)) return fail("# malloc error");
-      for (int axis = 0; axis < 3; ++axis) {
-        offset[axis] = float_at(block.data + 4 * axis);
-        scale[axis] = float_at(block.data + 12 + 4 * axis);
-      }
-      n = std::min(n, bytes_left(stream) / OLD_RECORD_SIZE);
-    } else {
-      n = read_count(stream, n, RECORD_SIZE);
-    }
-    units += 1 + int64_t{n};
-    if (units > budget) {
-      print_over_budget(path);
-      return refuse();
-    }
-    // Every frame still to come costs a unit: no more can fit the budget.
-    const int64_t most = std::min<int64_t>(frame_count, f + 1 + (budget - units));
-    if (!reserve_growing(frames, f + 1, static_cast<int32_t>(most))) return fail("# malloc error");
-    const int32_t record_size = quantised ? OLD_RECORD_SIZE : RECORD_SIZE;
-    GrowableArray<MeshVertex>& vertices = frames.data[f].stream;
-    if (!reserve_exactly(vertices, n) || !read_block(stream, block, n * record_size)) return fail("# malloc error");
-    vertices.count = n;
-    frames.count = f + 1;
-    const uint8_t* p = block.data;
-    for (int32_t k = 0; k < n; ++k, p += record_size) {
-      MeshVertex& vertex = vertices.data[k];
-      vertex = MeshVertex{};
-      bool known;
-      if (quantised) {
-        vertex.x = (static_cast<float>(p[0]) - offset[0]) * scale[0];
-        vertex.y = (static_cast<float>(p[1]) - offset[1]) * scale[1];
-        vertex.z = (static_cast<float>(p[2]) - offset[2]) * scale[2];
-        for (int axis = 0; axis < 3; ++axis) vertex.u_direction[axis] = vertex.v_direction[axis] = NORMAL_TABLE[0][axis];
-        known = finish_vertex(vertex, p[3], p[4], materials, uv_pairs, k, -1.0f);
-      } else {
-        vertex.x = float_at(p);
-        vertex.y = float_at(p + 4);
-        vertex.z = float_at(p + 8);
-        known = finish_vertex(vertex, p[12], p[13], materials, uv_pairs, k, 1.0f);
-      }
-      if (!known) return fail("# read error");
-    }
-  }
+  const Outcome outcome = read_binary_body(stream, *this);
   stream_close(stream);
-  normals_done = 1;
-  return 1;
+  switch (outcome) {
+    case Outcome::ok:
+      normals_done = 1;
+      return 1;
+    case Outcome::wrong_version:
+      std::puts("Wrong .ddd version.");
+      print_failure("# read error", path);
+      break;
+    case Outcome::read_error:
+      print_failure("# read error", path);
+      break;
+    case Outcome::no_storage:
+      print_failure("# malloc error", path);
+      break;
+    case Outcome::over_budget:
+      print_over_budget(path);
+      break;
+  }
+  clear(1);
+  return 0;
 }
 
 int32_t MeshObject::load_ddda(const char* path, int32_t size) {

@@ -1,5 +1,8 @@
-// The binary model reader on untrusted bytes, read from a memory block, and
-// the compile of what it read; memory in proportion to the bytes.
+// A model reader on untrusted bytes, read from a memory block, and the
+// compile of what it read; memory in proportion to the bytes. The loader
+// tells the binary form from the text form by the bytes themselves, so one
+// target serves both: fuzz_ddd_reader starts from binary seeds and
+// fuzz_ddda_reader from text ones.
 #include <cstdint>
 #include <memory>
 
