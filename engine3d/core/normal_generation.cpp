@@ -103,14 +103,105 @@ void copy3(float* to, const float* from) {
   for (int axis = 0; axis < 3; ++axis) to[axis] = from[axis];
 }
 
+// The last three corners of a run: positions, accumulator slots and uvs.
+struct CornerWindow {
+  float position[3][3] = {};
+  int32_t slot[3] = {};
+  float uv[3][2] = {};
+
+  void set(int32_t c, const MeshVertex& vertex, int32_t accumulator) {
+    position[c][0] = vertex.x;
+    position[c][1] = vertex.y;
+    position[c][2] = vertex.z;
+    uv[c][0] = vertex.u;
+    uv[c][1] = vertex.v;
+    slot[c] = accumulator;
+  }
+
+  // The two newest corners become the first two of the next triangle.
+  void shift() {
+    for (int c = 0; c < 2; ++c) {
+      copy3(position[c], position[c + 1]);
+      slot[c] = slot[c + 1];
+      uv[c][0] = uv[c + 1][0];
+      uv[c][1] = uv[c + 1][1];
+    }
+  }
+};
+
+// The face normal b x a (a = P1 - P0, b = P2 - P1), turned round when
+// `flip`, added to each corner's accumulator.
+void add_face_normal(AccumulatorTable& table, const CornerWindow& w, bool flip) {
+  const float (*p)[3] = w.position;
+  const float a[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+  const float b[3] = {p[2][0] - p[1][0], p[2][1] - p[1][1], p[2][2] - p[1][2]};
+  float n[3] = {a[2] * b[1] - a[1] * b[2], a[0] * b[2] - a[2] * b[0], a[1] * b[0] - a[0] * b[1]};
+  if (flip) {
+    for (float& component : n) component = -component;
+  }
+  for (int c = 2; c >= 0; --c) add(table[w.slot[c]].normal, n);
+}
+
+// The directions in which u and v grow across the triangle, added to each
+// corner's accumulators. A triangle whose uvs give no direction (their
+// determinant near 0) adds the last directions found again.
+void add_uv_directions(AccumulatorTable& table, const CornerWindow& w, float* u_direction, float* v_direction) {
+  float e1[3], e2[3];
+  for (int axis = 0; axis < 3; ++axis) {
+    e1[axis] = w.position[1][axis] - w.position[0][axis];
+    e2[axis] = w.position[2][axis] - w.position[0][axis];
+  }
+  const float du1 = w.uv[1][0] - w.uv[0][0], dv1 = w.uv[1][1] - w.uv[0][1];
+  const float du2 = w.uv[2][0] - w.uv[0][0], dv2 = w.uv[2][1] - w.uv[0][1];
+  const float det = du1 * dv2 - dv1 * du2;
+  if (std::fabs(det) > 1e-5f) {
+    for (int axis = 0; axis < 3; ++axis) {
+      u_direction[axis] = (dv2 * e1[axis] - dv1 * e2[axis]) / det;
+      v_direction[axis] = (du1 * e2[axis] - du2 * e1[axis]) / det;
+    }
+  }
+  for (int c = 2; c >= 0; --c) {
+    add(table[w.slot[c]].v_direction, v_direction);
+    add(table[w.slot[c]].u_direction, u_direction);
+  }
+}
+
+// Normalises each vertex's sums in place and writes them to the vertex; a
+// vertex without an accumulator gets zeros.
+void write_back(GrowableArray<MeshVertex>& stream, const std::vector<int32_t>& vertex_slot, AccumulatorTable& table,
+                bool normals, bool uv_vectors) {
+  for (int32_t k = 0; k < stream.count; ++k) {
+    MeshVertex& vertex = stream.data[k];
+    const int32_t slot = vertex_slot[static_cast<size_t>(k)];
+    if (slot < 0) {
+      if (normals) vertex.nx = vertex.ny = vertex.nz = 0.0f;
+      if (uv_vectors) {
+        for (int axis = 0; axis < 3; ++axis) vertex.u_direction[axis] = vertex.v_direction[axis] = 0.0f;
+      }
+      continue;
+    }
+    Accumulator& sum = table[slot];
+    if (normals) {
+      normalise(sum.normal);
+      vertex.nx = sum.normal[0];
+      vertex.ny = sum.normal[1];
+      vertex.nz = sum.normal[2];
+    }
+    if (uv_vectors) {
+      normalise(sum.v_direction);
+      normalise(sum.u_direction);
+      copy3(vertex.u_direction, sum.u_direction);
+      copy3(vertex.v_direction, sum.v_direction);
+    }
+  }
+}
+
 // The passes over every frame (see the top of this file). The work tables
 // live only here, so they are gone before the compile step takes its blocks.
 void accumulate(MeshObject& mesh, bool normals, bool merge_by_position, bool uv_vectors) {
   AccumulatorTable table(mesh.frames.data[0].stream.count + 1);
   std::vector<int32_t> vertex_slot;
-  float corner[3][3] = {};
-  int32_t corner_slot[3] = {};
-  float corner_uv[3][2] = {};
+  CornerWindow window;
   float u_direction[3] = {}, v_direction[3] = {};
   uint32_t run = RUN_TRIANGLES;
 
@@ -127,16 +218,12 @@ void accumulate(MeshObject& mesh, bool normals, bool merge_by_position, bool uv_
         run = vertex.material;
         continue;
       }
-      corner[corners][0] = vertex.x;
-      corner[corners][1] = vertex.y;
-      corner[corners][2] = vertex.z;
-      corner_uv[corners][0] = vertex.u;
-      corner_uv[corners][1] = vertex.v;
       const uint32_t key = merge_by_position ? position_key(vertex) : static_cast<uint32_t>(k);
-      corner_slot[corners] = vertex_slot[static_cast<size_t>(k)] = table.find_or_add(key);
+      vertex_slot[static_cast<size_t>(k)] = table.find_or_add(key);
+      window.set(corners, vertex, vertex_slot[static_cast<size_t>(k)]);
       if (++corners < 3) continue;
 
-      int32_t flip = 0;
+      bool flip = false;
       if (run == RUN_TRIANGLES) {
         corners = 0;
         parity = 0;
@@ -145,69 +232,11 @@ void accumulate(MeshObject& mesh, bool normals, bool merge_by_position, bool uv_
         flip = run == RUN_STRIP && parity == 1;
         parity ^= 1;
       }
-      if (normals) {
-        const float a[3] = {corner[1][0] - corner[0][0], corner[1][1] - corner[0][1], corner[1][2] - corner[0][2]};
-        const float b[3] = {corner[2][0] - corner[1][0], corner[2][1] - corner[1][1], corner[2][2] - corner[1][2]};
-        float n[3] = {a[2] * b[1] - a[1] * b[2], a[0] * b[2] - a[2] * b[0], a[1] * b[0] - a[0] * b[1]};
-        if (flip) {
-          for (float& component : n) component = -component;
-        }
-        for (int c = 2; c >= 0; --c) add(table[corner_slot[c]].normal, n);
-      }
-      if (uv_vectors) {
-        float e1[3], e2[3];
-        for (int axis = 0; axis < 3; ++axis) {
-          e1[axis] = corner[1][axis] - corner[0][axis];
-          e2[axis] = corner[2][axis] - corner[0][axis];
-        }
-        const float du1 = corner_uv[1][0] - corner_uv[0][0], dv1 = corner_uv[1][1] - corner_uv[0][1];
-        const float du2 = corner_uv[2][0] - corner_uv[0][0], dv2 = corner_uv[2][1] - corner_uv[0][1];
-        const float det = du1 * dv2 - dv1 * du2;
-        if (std::fabs(det) > 1e-5f) {
-          for (int axis = 0; axis < 3; ++axis) {
-            u_direction[axis] = (dv2 * e1[axis] - dv1 * e2[axis]) / det;
-            v_direction[axis] = (du1 * e2[axis] - du2 * e1[axis]) / det;
-          }
-        }
-        for (int c = 2; c >= 0; --c) {
-          add(table[corner_slot[c]].v_direction, v_direction);
-          add(table[corner_slot[c]].u_direction, u_direction);
-        }
-        for (int c = 0; c < 2; ++c) {
-          corner_uv[c][0] = corner_uv[c + 1][0];
-          corner_uv[c][1] = corner_uv[c + 1][1];
-        }
-      }
-      for (int c = 0; c < 2; ++c) {
-        copy3(corner[c], corner[c + 1]);
-        corner_slot[c] = corner_slot[c + 1];
-      }
+      if (normals) add_face_normal(table, window, flip);
+      if (uv_vectors) add_uv_directions(table, window, u_direction, v_direction);
+      window.shift();
     }
-
-    for (int32_t k = 0; k < stream.count; ++k) {
-      MeshVertex& vertex = stream.data[k];
-      const int32_t slot = vertex_slot[static_cast<size_t>(k)];
-      if (slot < 0) {
-        if (normals) vertex.nx = vertex.ny = vertex.nz = 0.0f;
-        if (uv_vectors) {
-          for (int axis = 0; axis < 3; ++axis) vertex.u_direction[axis] = vertex.v_direction[axis] = 0.0f;
-        }
-        continue;
-      }
-      Accumulator& sum = table[slot];
-      if (normals) {
-        normalise(sum.normal);
-        vertex.nx = sum.normal[0];
-        vertex.ny = sum.normal[1];
-        vertex.nz = sum.normal[2];
-      }
-      if (uv_vectors) {
-        normalise(sum.v_direction);
-        normalise(sum.u_direction);
-        copy3(vertex.u_direction, sum.u_direction);
-        copy3(vertex.v_direction, sum.v_direction);
-      }
-    }
+    write_back(stream, vertex_slot, table, normals, uv_vectors);
     if (uv_vectors) mesh.uv_vectors_done = 1;
   }
 }
