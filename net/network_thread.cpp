@@ -101,6 +101,10 @@ class NetworkThread final : public NetOutbox {
   void player_left(uint16_t id) override { held_leaves_.push_back({id, own_queued_}); }
 
  private:
+  // The session mutex: taken around each look at the session's fields and
+  // lists and each dispatcher call (the `_locked` functions), and never held
+  // across a send, a receive or a sleep, so no command waits on a peer
+  // through it.
   void lock() { lock_mutex(&s_->mutex); }
   void unlock() { unlock_mutex(&s_->mutex); }
 
@@ -122,7 +126,8 @@ class NetworkThread final : public NetOutbox {
   Connection* peer_by_slot(int32_t slot);
   const Connection* peer_by_slot(int32_t slot) const;
 
-  NetSession* s_;
+  NetSession* s_;  // its fields and lists only under lock()
+  // Everything below belongs to this thread alone and takes no lock.
   NetDispatcher dispatcher_;
   Connection host_;
   Connection peers_[PEER_TABLE_SIZE];
