@@ -56,6 +56,17 @@ int32_t open_for_appending(int32_t channel, const char* name) {
   return 1;
 }
 
+// Opens a name that a program asks about (is it there, how large): a
+// question, not a load, so a name that is not there answers false silently.
+bool open_to_ask(FileStream& stream, const char* name) {
+  char match[kPathSize];
+  if (!is_memory_name(name)) {
+    if (!find_file_case_insensitive(name, match)) return false;
+    name = match;
+  }
+  return stream_open(stream, name) != 0;
+}
+
 // True when both names lead to the same file on disk.
 bool same_file(const FileStream& source, const char* destination) {
   char match[kPathSize];
@@ -94,12 +105,12 @@ void file_close_all_at_exit() {
 
 int32_t file_size(const String& name) {
   FileStream stream;
-  return stream_open(stream, name.data) ? stream.size : 0;
+  return open_to_ask(stream, name.data) ? stream.size : 0;
 }
 
 float file_exists(const String& name) {
   FileStream stream;
-  return stream_open(stream, name.data) ? 1.0f : 0.0f;
+  return open_to_ask(stream, name.data) ? 1.0f : 0.0f;
 }
 
 int32_t file_is_at_end(int32_t channel) {

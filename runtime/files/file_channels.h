@@ -26,6 +26,7 @@ int32_t file_open(int32_t channel, const String& name, int32_t mode);
 void file_close(int32_t channel);
 void file_close_all();          // 0 to 7, by the runtime's shutdown
 void file_close_all_at_exit();  // 7 down to 0, when the process exits
+// Questions, not loads: a name that is not there answers 0 without a line.
 int32_t file_size(const String& name);
 float file_exists(const String& name);
 int32_t file_is_at_end(int32_t channel);

@@ -281,8 +281,11 @@ TEST_F(Channels, ArchiveMembersReadLikeFilesAndStayWithTheirChannel) {
 TEST_F(Channels, SizeExistsAndCopy) {
   write("src.bin", "copy me");
   EXPECT_EQ(file_size(String("SRC.BIN")), 7);
-  EXPECT_EQ(file_exists(String("src.bin")), 1.0f);
+  EXPECT_EQ(file_exists(String("SRC.BIN")), 1.0f);
+  testing::internal::CaptureStdout();
   EXPECT_EQ(file_exists(String("nothing")), 0.0f);
+  EXPECT_EQ(file_size(String("nothing")), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // questions, not failed loads
   file_copy(String("src.bin"), String("dst.bin"));
   EXPECT_EQ(read("dst.bin"), "copy me");
   file_copy(String("src.bin"), String("SRC.bin"));  // onto itself through a case variant
