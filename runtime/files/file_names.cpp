@@ -4,14 +4,14 @@
 #include <cstring>
 #include <strings.h>
 
-namespace {
-
 bool opens_for_reading(const char* path) {
   FILE* probe = std::fopen(path, "rb");
   if (!probe) return false;
   std::fclose(probe);
   return true;
 }
+
+namespace {
 
 // Finds the entry of path's folder whose name equals its last component
 // without regard to case, and joins the two into out (kPathSize bytes).

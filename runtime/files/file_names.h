@@ -21,6 +21,9 @@ inline DIR* (*open_folder)(const char* path) = [](const char* path) { return ope
 // to hold.
 const char* split_last_component(const char* path, char* folder);
 
+// Whether `path` opens for reading as written; prints nothing.
+bool opens_for_reading(const char* path);
+
 // Opens `path` with a stdio mode, exactly or through its case-insensitive
 // match; without a match, modes holding 'w' or 'a' create `path` itself.
 // Prints one "request:" line when nothing opens; when the file is there but

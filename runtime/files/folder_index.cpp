@@ -16,13 +16,6 @@ std::string folded(const char* name) {
   return out;
 }
 
-bool opens_for_reading(const char* path) {
-  FILE* probe = std::fopen(path, "rb");
-  if (!probe) return false;
-  std::fclose(probe);
-  return true;
-}
-
 }  // namespace
 
 const FolderIndex::Folder& FolderIndex::folder(const std::string& name) {
