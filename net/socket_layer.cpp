@@ -253,12 +253,38 @@ int32_t connect_tcp(const IpEndpoint& endpoint) {
   address.sin_family = AF_INET;
   address.sin_port = endpoint.port;
   address.sin_addr.s_addr = endpoint.address;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    copy_errno();
+  // Connect without blocking and wait for the answer within the bound.
+  make_non_blocking(fd);
+  bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  copy_errno();
+  if (!connected && (errno == EINPROGRESS || errno == EINTR)) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(socket_limits.connect_wait_ms);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        last_error.store(ETIMEDOUT, std::memory_order_relaxed);
+        break;
+      }
+      pollfd wait{fd, POLLOUT, 0};
+      const int ready = poll(&wait, 1, static_cast<int>(std::min<int64_t>(left, 1000)));
+      if (ready < 0 && errno != EINTR) {
+        copy_errno();
+        break;
+      }
+      if (ready <= 0) continue;
+      int error = 0;
+      socklen_t size = sizeof error;
+      getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+      last_error.store(error, std::memory_order_relaxed);
+      connected = error == 0;
+      break;
+    }
+  }
+  if (!connected) {
     close(fd);
     return -1;
   }
-  make_non_blocking(fd);
   return claim_slot(fd, address, false);
 }
 

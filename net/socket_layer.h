@@ -58,15 +58,18 @@ struct PerSocket {
   T entries[SOCKET_SLOT_COUNT] = {};
 };
 
-// How long a send may wait for its peer. A peer that takes no byte for
-// send_wait_ms is given up; every byte it takes starts that wait again, so an
-// honest slow reader is waited for, but the whole send of n bytes gives up
-// after send_wait_ms plus n / send_min_rate seconds, so a peer that takes a
-// byte now and then cannot hold the sender for ever. Tests change them only
-// while no send runs.
+// How long a call may wait for its peer; tests change them only while no call
+// runs. A connect gives up when the peer has not answered within
+// connect_wait_ms (a listener whose accept queue is full never answers). A
+// send gives up on a peer that takes no byte for send_wait_ms; every byte it
+// takes starts that wait again, so an honest slow reader is waited for, but
+// the whole send of n bytes gives up after send_wait_ms plus n /
+// send_min_rate seconds, so a peer that takes a byte now and then cannot hold
+// the sender for ever.
 struct SocketLimits {
   int32_t send_wait_ms = 2000;
   int32_t send_min_rate = 8192;  // bytes per second
+  int32_t connect_wait_ms = 10000;
 };
 extern SocketLimits socket_limits;
 
@@ -106,6 +109,7 @@ int32_t find_free_socket_slot();
 
 int32_t listen_tcp(uint16_t port);
 int32_t accept_tcp(int32_t listener, IpEndpoint* peer);
+// Gives up after connect_wait_ms with last error 110 (ETIMEDOUT).
 int32_t connect_tcp(const IpEndpoint& endpoint);
 int32_t open_udp(uint16_t port);
 // 0, or -1 for a handle that names no open socket or a failed close.

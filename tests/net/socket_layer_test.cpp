@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "net/socket_commands.h"
 #include "raw_peer.h"
 
 namespace {
@@ -327,6 +328,47 @@ TEST(SocketLayer, ABlockingReceiveEndsAtItsTimeOutAndSlotsKnowTheirOwnEnd) {
   EXPECT_EQ(own.port, remote.sin_port);
   EXPECT_EQ(socket_local_endpoint(-1, &own), 0);
   EXPECT_EQ(own.address | own.port, 0u);
+  shutdown_sockets();
+}
+
+// A listener whose accept queue is full drops new connections unanswered: a
+// connect to it, through the layer or the command, gives up at its bound.
+TEST(SocketLayer, AConnectToAFullAcceptQueueGivesUpAtItsBound) {
+  struct Way {
+    const char* what;
+    std::function<int32_t(uint16_t)> connect;
+  };
+  const Way ways[] = {
+      {"layer", [](uint16_t port) { return connect_tcp(loopback(port)); }},
+      {"command", [](uint16_t port) { return sock_connect(String("127.0.0.1"), port); }},
+  };
+  init_sockets();
+  const SocketLimits defaults = socket_limits;
+  socket_limits.connect_wait_ms = 200;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 0), 0);  // never accepted from: full after one or two
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const int32_t free_before = find_free_socket_slot();
+    int32_t answer = 0;
+    std::vector<int32_t> queued;
+    for (int i = 0; i < 16 && answer >= 0; ++i) {
+      answer = way.connect(ntohs(address.sin_port));
+      if (answer >= 0) queued.push_back(answer);
+    }
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(socket_last_error(), ETIMEDOUT);
+    for (int32_t handle : queued) close_socket(handle);
+    EXPECT_EQ(find_free_socket_slot(), free_before);  // the failed connect holds no slot
+    close(listener);
+  }
+  socket_limits = defaults;
   shutdown_sockets();
 }
 
