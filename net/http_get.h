@@ -7,8 +7,7 @@
 //
 // The request is "GET <path> HTTP/1.0", "Host:<host>", "Accept: */*" and
 // "User-Agent: Pelvane", each line ended by CR LF, then an empty line; one that
-// would not fit 1024 bytes is refused. A port whose low 16 bits are 0 is port
-// 80.
+// would not fit 1024 bytes is refused. A port whose low 16 bits are 0 is 80.
 //
 // No server can hold the program (HttpLimits): a request gives up when the
 // server sends nothing for `silence_ms`, and in any case `request_ms` after

@@ -4,10 +4,10 @@
 // Handles are the layer's (socket_layer.h): below 2^24, so a float holds them
 // exactly, and -1 for failure. A handle names one socket for its whole life:
 // once closed it is refused, also after its slot went to a new socket, as is
-// any number the layer never gave. An IPv4 address crosses these
-// commands as one 32-bit integer with the first octet in the most significant
-// byte. Receive answers follow the layer: bytes received, 0 when the
-// connection is gone, -2 when nothing is waiting, -1 on an error.
+// any number the layer never gave. An IPv4 address crosses these commands as
+// one 32-bit integer with the first octet in the most significant byte.
+// Receive answers follow the layer: bytes received, 0 when the connection is
+// gone, -2 when nothing is waiting, -1 on an error.
 #pragma once
 
 #include <cstdint>
