@@ -202,6 +202,42 @@ TEST_F(GameFilesTest, SavesIntoAMissingFolderAreSkippedAndTheGameGoesOn) {
   EXPECT_EQ(game.key_delay, 30);
 }
 
+// A save that does not hold, whatever the way it fails, answers false,
+// leaves the old file as it was and runs no "sync"; the runtime's line names
+// the file.
+TEST_F(GameFilesTest, SavesThatFailAnswerFalseAndKeepTheOldFile) {
+  struct Save {
+    const char* what;
+    const char* file;
+    std::function<bool()> save;
+  };
+  const Save saves[] = {
+      {"puzzle", "media/data/7.dat", [] { return save_puzzle(); }},
+      {"profile", "media/data/profile.cfg", [] { return save_profile(); }},
+      {"cleared records", "media/data/profile.cfg", [] { return clear_records(); }},
+  };
+  set_board(sample);
+  game.puzzle_number = 7;
+  for (const Save& s : saves) {
+    for (const SaveFailureCase& c : every_save_failure) {
+      SCOPED_TRACE(std::string(s.what) + ", " + c.what);
+      write(s.file, "old contents");
+      platform_clear_requests();
+      testing::internal::CaptureStdout();
+      const int answer = save_under(c.failure, s.file, [&] { return s.save() ? 1 : 0; });
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(answer, 0);
+      EXPECT_NE(out.find(std::string("can't write to file: ") + s.file + "\n"), std::string::npos) << out;
+      if (c.old_file_stays) {
+        EXPECT_EQ(read(s.file), "old contents");
+      }
+      EXPECT_EQ(sync_count(), 0);
+    }
+    std::filesystem::remove(s.file);
+    EXPECT_TRUE(s.save()) << s.what;  // the same save in a folder that takes it
+  }
+}
+
 TEST_F(GameFilesTest, PuzzleRoundTripKeepsEveryByte) {
   set_board(sample);
   at(game.board, 5, 7) = 200;  // bytes 10..255 are kept as they are
