@@ -40,10 +40,9 @@ inline constexpr SaveFailureCase every_save_failure[] = {
     {SaveFailure::path_under_a_file, "path under a file", true},
 };
 
-namespace save_failures_detail {
-
-// A file-size limit of `bytes` while it lives; the signal the limit raises is
-// ignored, so the write fails with an error instead.
+// A file-size limit of `bytes` while it lives: the system refuses the writes
+// past it, as a full disk does; the signal the limit raises is ignored, so
+// the write fails with an error instead.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
@@ -65,6 +64,8 @@ class FileSizeLimit {
   rlimit old_;
   void (*old_handler_)(int);
 };
+
+namespace save_failures_detail {
 
 // Runs `save` as a user whom folder permissions stop: in this process when
 // that is already so, else in a child process under the user nobody. Lines
