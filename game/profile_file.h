@@ -9,8 +9,8 @@
 // bytes out of their range are brought back into it.
 #pragma once
 
-// The records the profile keeps: those of puzzles 0 .. 99. A puzzle with a
-// higher number keeps no record.
+// The records the profile keeps, records[0 .. 99]: those of puzzles 1 .. 99.
+// A puzzle with a higher number keeps no record.
 inline constexpr float profile_record_count = 100;
 
 // Writes the records 0..99 and the options, then "sync"; true when the
