@@ -240,7 +240,10 @@ int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_
   ResolvedFile unused;
   // With a folder index the caller resolves many names and says itself
   // which open nothing.
-  return answer(resolve(context, name, out_path, keep_in_memory, found ? *found : unused, folders), name, !folders);
+  ResolvedFile& file = found ? *found : unused;
+  const Resolved resolved = resolve(context, name, out_path, keep_in_memory, file, folders);
+  file.there = resolved != Resolved::missing;
+  return answer(resolved, name, !folders);
 }
 
 int32_t look_up_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory) {

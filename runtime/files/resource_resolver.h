@@ -69,6 +69,7 @@ struct FileIdentity {
 struct ResolvedFile {
   FileIdentity identity;
   int64_t size = 0;  // the bytes a reader finds: a regular file's or a block's; 0 for anything else
+  bool there = false;  // something of that name is there (found, or there but not to be read)
 };
 
 // Writes the name to open into out_path[1024] and answers 1, or answers 0.
