@@ -253,7 +253,7 @@ const char* whole_text(FileStream& stream, std::unique_ptr<char[]>& owned, const
 bool read_document(IniDocument& document, const char* resolved, const char* name, const char*& why) {
   FileStream stream;
   if (!stream_open(stream, resolved)) {
-    why = "it could not be opened";
+    why = nullptr;  // the open said why
     return false;
   }
   std::unique_ptr<char[]> owned;
@@ -346,12 +346,12 @@ bool ini_load(IniDocument& document, const String& name) {
     if (!found.there) assign_bytes(document.path, name.data, name.data + name.length);
     return false;
   }
-  const char* why = nullptr;
+  const char* why = "not enough memory";
   if (!read_document(document, resolved, name.data, why) ||
       !assign_bytes(document.path, name.data, name.data + name.length)) {
     document.sections.release();
     document.byte_order_mark = 0;
-    report_load_failure(name.data, why ? why : "not enough memory");
+    if (why) report_load_failure(name.data, why);
     return false;
   }
   return true;

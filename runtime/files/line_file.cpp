@@ -23,7 +23,7 @@ struct FlushAtExit {
 void write_back(const LineFile& file) {
   if (file.path[0] == '\0' || !file.changed || is_memory_name(file.path)) return;
   if (file.partial) {
-    std::printf("can't write to file: %s: it holds more than the line file keeps\n", file.path);
+    std::printf("can't write to file: %s: it was not read whole\n", file.path);
     return;
   }
   FileStream out;

@@ -73,12 +73,16 @@ struct ResolvedFile {
 };
 
 // Writes the name to open into out_path[1024] and answers 1, or answers 0.
+// A file on disk is answered by the spelling found there (the name itself,
+// or its match in letter case), which opens as written. Only a regular file
+// is found on disk: anything else there is refused before it is opened.
 // keep_in_memory 1 hands archive members out as memory-file names, 0 as
 // extracted files. A null context only looks on disk. `found`, when given,
 // receives what the name resolved to. A load that finds nothing says so
 // once: can't load "<name>": no such file (nothing for an empty name); a
-// damaged archive member, a file that is there but does not open and a
-// member that cannot be written out say why. With `folders`, names are
+// damaged archive member, what is there but is not a regular file or does
+// not open, and a member that cannot be written out say why, in one line
+// naming the name asked for. With `folders`, names are
 // looked up on disk in the folders that index has read (each folder once
 // for all the names a caller resolves through it), and a name found nowhere
 // prints nothing: a caller that resolves many names says itself which open

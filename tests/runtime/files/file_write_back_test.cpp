@@ -140,7 +140,7 @@ TEST_F(WriteBack, LineFileKeepsEveryLineOrLeavesTheFileAlone) {
     const std::string printed = testing::internal::GetCapturedStdout();
     if (!c.held_whole) {
       EXPECT_EQ(read("case.txt"), c.text) << c.what;
-      EXPECT_EQ(printed, "can't write to file: case.txt: it holds more than the line file keeps\n") << c.what;
+      EXPECT_EQ(printed, "can't write to file: case.txt: it was not read whole\n") << c.what;
       continue;
     }
     std::vector<std::string> expected = lines_of(c.text);
