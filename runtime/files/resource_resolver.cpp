@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <sys/stat.h>
 
 #include "runtime/files/appended_archive.h"
@@ -94,6 +95,28 @@ ResolvedFile memory_block(const uint8_t* block, int32_t size) {
 // there but not to be read (`why` says why).
 enum class Resolved { found, missing, damaged, failed };
 
+Resolved no_memory(const char*& why) {
+  why = "not enough memory";
+  return Resolved::failed;
+}
+
+// The context's index of its archive's directory, read the first time a
+// name is not found on disk and kept until the archive path is set again.
+ArchiveLookup read_archive_index(ResourceResolver& context) {
+  if (context.archive_index) return ArchiveLookup::found;
+  FileStream archive;
+  if (!stream_open(archive, context.archive_path)) return ArchiveLookup::no_archive;
+  auto* index = new (std::nothrow) ArchiveIndex;
+  if (!index) return ArchiveLookup::no_memory;
+  const ArchiveLookup read = index->read(archive);
+  if (read == ArchiveLookup::found) {
+    context.archive_index = index;
+  } else {
+    delete index;
+  }
+  return read;
+}
+
 // Looks for the name on disk, through the folder index when there is one,
 // else as the file-name policy finds it, and answers the spelling found: a
 // loader opens that spelling as written, without reading the folder again.
@@ -121,6 +144,8 @@ Resolved find_on_disk(const char* name, FolderIndex* folders, char* spelling, Re
 void ResourceResolver::reset() {
   enabled = 1;
   release(*this);
+  delete archive_index;
+  archive_index = nullptr;
   archive_path[0] = '\0';
 }
 
@@ -180,22 +205,21 @@ Resolved resolve(ResourceResolver* context, const char* name, char* out_path, in
   const Resolved on_disk = find_on_disk(name, folders, spelling, file, why);
   if (on_disk == Resolved::found) copy_path(out_path, spelling);
   if (on_disk != Resolved::missing) return on_disk;
-  const Resolved not_there = Resolved::missing;
-  if (!context || !context->enabled) return not_there;
+  if (!context || !context->enabled) return Resolved::missing;
   if (context->archive_path[0] == '\0') {
     context->enabled = 0;
-    return not_there;
+    return Resolved::missing;
   }
-  FileStream archive;
-  if (!stream_open(archive, context->archive_path)) {
-    context->enabled = 0;
-    return not_there;
-  }
+  const ArchiveLookup indexed = read_archive_index(*context);
+  if (indexed == ArchiveLookup::no_archive) context->enabled = 0;
+  if (indexed != ArchiveLookup::found) return indexed == ArchiveLookup::no_memory ? no_memory(why) : Resolved::missing;
   ArchiveMember member;
-  const ArchiveLookup lookup = find_archive_member(archive, last_component(name), member);
-  if (lookup == ArchiveLookup::no_archive) context->enabled = 0;
+  const ArchiveLookup lookup = context->archive_index->find(last_component(name), member);
   out_path[0] = '\0';
-  if (lookup != ArchiveLookup::found) return not_there;
+  if (lookup == ArchiveLookup::no_memory) return no_memory(why);
+  if (lookup != ArchiveLookup::found) return Resolved::missing;
+  FileStream archive;
+  if (!stream_open(archive, context->archive_path)) return Resolved::damaged;
   int32_t length = 0;
   uint8_t* bytes = unpack_archive_member(archive, member, length);
   stream_close(archive);

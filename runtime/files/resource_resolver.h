@@ -20,6 +20,7 @@
 
 #include "runtime/core/string_type.h"
 
+class ArchiveIndex;
 class FolderIndex;
 
 struct ResourceResolver {
@@ -27,14 +28,15 @@ struct ResourceResolver {
   char archive_path[1024] = "";        // the program file, or a memory-file name
   char last_extracted_path[1024] = "";
   uint8_t* kept_buffer = nullptr;      // malloc'ed, registered as a memory block
+  ArchiveIndex* archive_index = nullptr;  // the archive's directory, read at the first miss on disk
 
   ResourceResolver() = default;
   ResourceResolver(const ResourceResolver&) = delete;
   ResourceResolver& operator=(const ResourceResolver&) = delete;
   ~ResourceResolver() { reset(); }
 
-  // Releases the kept block or deletes the extracted file; enabled again,
-  // both paths empty.
+  // Releases the kept block or deletes the extracted file and forgets the
+  // archive's directory; enabled again, both paths empty.
   void reset();
 };
 

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive_fixture.h"
+#include "runtime/files/appended_archive.h"
 #include "runtime/files/extraction_folder.h"
 #include "runtime/files/file_names.h"
 #include "runtime/files/file_stream.h"
@@ -32,8 +34,10 @@ class Resolver : public TempFolderTest {
     remove_extraction_folder();
     TempFolderTest::TearDown();
   }
+  // A new program file: the context reads its archive anew.
   void use_program(const std::string& bytes) {
     write("prog", bytes);
+    context->reset();
     std::strcpy(context->archive_path, "prog");
   }
   int32_t resolve(const char* name, int32_t keep) { return resolve_resource(context.get(), name, out, keep); }
@@ -229,11 +233,40 @@ TEST_F(Resolver, FailureLinesNameTheMemberAsAsked) {
   }
 }
 
+int directory_reads = 0;
+
+// The archive's directory is read once for all the names a context looks
+// up, found or missing, until its archive path is set again.
+TEST_F(Resolver, ArchiveDirectoryIsReadOnce) {
+  void (*plain)() = on_archive_directory_read;
+  on_archive_directory_read = [] { ++directory_reads; };
+  std::vector<FixtureMember> members;
+  for (int k = 0; k < 200; ++k) members.push_back({"m" + std::to_string(k), pack_member("member " + std::to_string(k))});
+  const std::string program = build_archive("PROGRAM", members, true);
+  write("prog", program);
+  std::vector<uint8_t> block(program.begin(), program.end());
+  MemoryFile in_memory(block.data(), static_cast<int32_t>(block.size()));
+  for (const char* archive : {"prog", in_memory.name()}) {
+    std::strcpy(context->archive_path, archive);
+    directory_reads = 0;
+    for (int k = 0; k < 1000; ++k) {
+      const std::string missing = "dir/missing" + std::to_string(k);
+      EXPECT_EQ(look_up_resource(context.get(), missing.c_str(), out, 1), 0);
+      const std::string member = "DIR/M" + std::to_string(k % 200);
+      ASSERT_EQ(resolve(member.c_str(), k % 2), 1) << member;
+      EXPECT_EQ(contents(out), "member " + std::to_string(k % 200)) << archive;
+    }
+    EXPECT_EQ(directory_reads, 1) << archive;
+    context->reset();
+  }
+  on_archive_directory_read = plain;
+}
+
 TEST_F(Resolver, ProgramWithoutTagDisablesTheContextForGood) {
   use_program("just a program");
   EXPECT_EQ(resolve("hello.txt", 1), 0);
   EXPECT_EQ(context->enabled, 0);
-  use_program(hello_program);  // not looked at again
+  write("prog", hello_program);  // not looked at again
   EXPECT_EQ(resolve("hello.txt", 1), 0);
   String path("prog");
   asset_resolver = context.get();
