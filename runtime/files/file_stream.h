@@ -4,7 +4,8 @@
 // A stream reads either an open disk file or a registered memory block (see
 // memory_files.h); at most one of `file` and `memory` is set, and a closed
 // stream has every field 0. `size` is measured at the open and does not follow
-// later changes of the file. Positions are byte offsets from the start.
+// later changes of the file. Positions are byte offsets from the start. The
+// bytes every read delivers fund the current load budget (load_budget.h).
 //
 // Lines end at a line feed; a carriage return right before it is dropped. A
 // line never fills the caller's whole buffer: with `max` bytes offered, at most
