@@ -96,7 +96,7 @@ ResolvedFile memory_block(const uint8_t* block, int32_t size) {
 enum class Resolved { found, missing, damaged, failed };
 
 Resolved no_memory(const char*& why) {
-  why = "not enough memory";
+  why = "out of memory";
   return Resolved::failed;
 }
 

@@ -156,6 +156,38 @@ std::string sections_of_one_key(int n) {
   return text;
 }
 
+// Every shape of text loads within the reader's stated rule: what the load
+// holds never passes INI_LOAD_RULE's bytes per byte read (and its constant).
+TEST_F(Ini, EveryShapeLoadsWithinItsRule) {
+  const struct {
+    const char* what;
+    std::string text;
+  } shapes[] = {
+      {"one-key sections", sections_of_one_key(10000)},
+      {"unnamed one-key sections", [] {
+         std::string text;
+         for (int k = 0; k < 20000; ++k) text += "[]\rk=v\r";
+         return text;
+       }()},
+      {"many keys", keys_in_one_section(20000)},
+      {"long keys", "[s]\n" + std::string(200000, 'k') + "=v\n"},
+      {"entries before any section", [] {
+         std::string text;
+         for (int k = 0; k < 20000; ++k) text += "k=v\r";
+         return text;
+       }()},
+      {"sections without entries", std::string(50000, '[')},
+  };
+  for (const auto& shape : shapes) {
+    write("shape.ini", shape.text);
+    IniDocument document;
+    LoadScope scope(INI_LOAD_RULE);
+    EXPECT_TRUE(ini_load(document, String("shape.ini"))) << shape.what;
+    EXPECT_GT(document.sections.count + static_cast<int32_t>(shape.text[0] == '['), 0) << shape.what;
+    EXPECT_LE(scope.budget().peak(), scope.budget().allowance()) << shape.what;
+  }
+}
+
 // Reading takes storage in proportion to the text: no list moves all it
 // holds at every fixed step.
 TEST_F(Ini, ReadingTakesStorageInProportionToTheText) {
@@ -192,20 +224,22 @@ TEST_F(Ini, LoadedListsAreSizedFromTheirCounts) {
 TEST_F(Ini, LoadSaysOneLine) {
   struct Case {
     const char* what;
-    const char* text;  // null: no such file
+    std::string text;  // "": no such file
     const char* printed;
   };
   const Case cases[] = {
-      {"missing", nullptr, "can't load \"said.ini\": no such file\n"},
+      {"missing", "", "can't load \"said.ini\": no such file\n"},
       {"well formed", "; c\n\n[ Main ]\nk = v\nkey=\n[a=b]\nw=1\n", ""},
       {"section without its bracket", "[screen\nwidth=320\n", "said.ini: line 1 is not a section, a key or a comment\n"},
       {"key without a value", "[s]\nwidth=320\nheight 240\n", "said.ini: line 3 is not a section, a key or a comment\n"},
       {"binary", "[s]\r\n\x01\x02\xff\r\nk=v\r\n", "said.ini: line 2 is not a section, a key or a comment\n"},
       {"only the first of many", "a\nb\nc\n", "said.ini: line 1 is not a section, a key or a comment\n"},
+      {"CR LF across two pieces read", "[s]\nk=" + std::string(4089, 'v') + "\r\nheight 240\n",
+       "said.ini: line 3 is not a section, a key or a comment\n"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove("said.ini");
-    if (c.text) write("said.ini", c.text);
+    if (!c.text.empty()) write("said.ini", c.text);
     testing::internal::CaptureStdout();
     ini_open(String("said.ini"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.what;
@@ -229,7 +263,7 @@ TEST_F(Ini, RefusedMemoryLeavesAnEmptyDocumentThatIsNeverSaved) {
     allocation_log.fail_next = false;
     const std::string printed = testing::internal::GetCapturedStdout();
     if (loaded) break;
-    EXPECT_EQ(printed, "can't load \"full.ini\": not enough memory\n") << k;
+    EXPECT_EQ(printed, "can't load \"full.ini\": out of memory\n") << k;
     EXPECT_EQ(document.sections.count, 0) << k;
     EXPECT_EQ(document.sections.data, nullptr) << k;
     EXPECT_EQ(document.path.length, 0u) << k;
