@@ -34,10 +34,11 @@
 // What a load may hold (load_budget.h): 16 bytes for each byte read. The
 // shortest text that holds an entry in a section of its own, "[]" CR "k=v"
 // CR (7 bytes), holds some 76 bytes (on a 64-bit machine, a section of 40, an
-// entry of 32, 2 each for its key and value): 11 per byte; while it reads,
-// the loader also holds the text (a quarter more, as its block grows) and a
-// count per section. The constant is the first block of the text and of
-// the counts.
+// entry of 32, 2 each for its key and value): 11 per byte of text, and a
+// count per section while it loads. Every byte is read twice (once to
+// count), which the budget funds too; the fuzz target holds the reader to
+// 16 per byte of text. The constant is the first blocks of the counts and
+// of a long line.
 constexpr LoadRule INI_LOAD_RULE{16, 64 << 10};
 
 struct IniEntry {
