@@ -112,11 +112,18 @@ TEST_F(Ini, MissingFileIsCreatedUnderItsOwnName) {
   EXPECT_FALSE(std::filesystem::exists("other.ini"));
 }
 
-TEST_F(Ini, ArchiveDocumentIsNeverWrittenBack) {
+// A document from the program's archive is saved under the name it was
+// opened by (file_write_back_test), or says why it cannot be.
+TEST_F(Ini, ArchiveDocumentThatCannotBeSavedSaysSo) {
   ini_open(String("media/packed.ini"));
   EXPECT_EQ(get("p", "K"), "v");
   ini_put_or_delete(String("P"), String("k"), String("changed"));
+  testing::internal::CaptureStdout();
   ini_open(String("other.ini"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "wrt-request: fopen(\"media/packed.ini\", \"wb\") failed\n\n"
+            "can't write to file: media/packed.ini\n"
+            "can't load \"other.ini\": no such file\n");
   EXPECT_EQ(listing(), "prog ");
 }
 
