@@ -253,33 +253,48 @@ TEST_F(Ini, LoadSaysOneLine) {
   }
 }
 
-// A load whose memory is refused, at any of its allocations, answers false,
-// says so in one line and holds nothing: a later change is never written
-// over the file it could not read.
+// A load whose memory is refused, at any of its allocations, by the system
+// or by the load's budget, answers false, says so in one line and holds
+// nothing: a later change is never written over the file it could not read.
 TEST_F(Ini, RefusedMemoryLeavesAnEmptyDocumentThatIsNeverSaved) {
-  const std::string text = "[a]\nk=v\nl=w\n[b]\nm=x\n";
+  const std::string text = "[a]\nk=v\nl=w\n[b]\nm=x\n" + std::string(5000, ';') + "\nlong=" +
+                           std::string(5000, 'v') + "\n";
   write("full.ini", text);
-  IniDocument document;
+  const struct {
+    const char* what;
+    void (*refuse)(int64_t k);  // refuses the k-th from now; 0 refuses none
+  } refusers[] = {
+      {"system", [](int64_t k) {
+         allocation_log.fail_in = k;
+         allocation_log.fail_next = false;
+       }},
+      {"budget", [](int64_t k) {
+         load_faults.charges = 0;
+         load_faults.refuse = k;
+       }},
+  };
   const String name("full.ini");
-  bool loaded = false;
-  for (int64_t k = 1; !loaded && k < 1000; ++k) {
-    testing::internal::CaptureStdout();
-    allocation_log.fail_in = k;
-    loaded = ini_load(document, name);
-    allocation_log.fail_in = 0;
-    allocation_log.fail_next = false;
-    const std::string printed = testing::internal::GetCapturedStdout();
-    if (loaded) break;
-    EXPECT_EQ(printed, "can't load \"full.ini\": out of memory\n") << k;
-    EXPECT_EQ(document.sections.count, 0) << k;
-    EXPECT_EQ(document.sections.data, nullptr) << k;
-    EXPECT_EQ(document.path.length, 0u) << k;
-    ini_put(document, String("a"), String("k"), String("changed"));
-    EXPECT_TRUE(ini_save(document));
-    EXPECT_EQ(read("full.ini"), text) << k;
+  for (const auto& refuser : refusers) {
+    IniDocument document;
+    bool loaded = false;
+    for (int64_t k = 1; !loaded && k < 1000; ++k) {
+      testing::internal::CaptureStdout();
+      refuser.refuse(k);
+      loaded = ini_load(document, name);
+      refuser.refuse(0);
+      const std::string printed = testing::internal::GetCapturedStdout();
+      if (loaded) break;
+      EXPECT_EQ(printed, "can't load \"full.ini\": out of memory\n") << refuser.what << k;
+      EXPECT_EQ(document.sections.count, 0) << refuser.what << k;
+      EXPECT_EQ(document.sections.data, nullptr) << refuser.what << k;
+      EXPECT_EQ(document.path.length, 0u) << refuser.what << k;
+      ini_put(document, String("a"), String("k"), String("changed"));
+      EXPECT_TRUE(ini_save(document));
+      EXPECT_EQ(read("full.ini"), text) << refuser.what << k;
+    }
+    EXPECT_TRUE(loaded) << refuser.what;
+    EXPECT_EQ(document.sections.count, 2) << refuser.what;
   }
-  EXPECT_TRUE(loaded);
-  EXPECT_EQ(document.sections.count, 2);
 }
 
 }  // namespace
