@@ -45,6 +45,15 @@ void remove_at(GrowableArray<T>& list, int32_t i) {
   --list.count;
 }
 
+// Room for n elements in a list whose length the text decides: its block
+// at least doubles when it must grow, so the blocks it took add up to less
+// than twice the last.
+template <class T>
+bool reserve_doubling(GrowableArray<T>& list, int32_t n) {
+  return n < list.capacity ||
+         list.try_reserve(std::max(2 * list.capacity, n), Growth::by_rule, NewElements::written);
+}
+
 // Room for exactly n elements, as the text counted them; the list keeps its
 // own growth rule for what is added later.
 template <class T>
@@ -160,13 +169,11 @@ class StreamLines {
     return true;
   }
 
-  // The block of a line longer than what is left of its piece doubles as
-  // it grows.
+  // A line longer than what is left of its piece is gathered in a block
+  // of its own.
   bool gather(const char* begin, const char* end) {
     const int32_t n = static_cast<int32_t>(end - begin);
-    if (gathered_.count + n > gathered_.capacity &&
-        !gathered_.try_reserve(std::max(2 * gathered_.capacity, gathered_.count + n), Growth::by_rule,
-                               NewElements::written)) {
+    if (!reserve_doubling(gathered_, gathered_.count + n)) {
       failed_ = "out of memory";
       return false;
     }
@@ -261,6 +268,12 @@ struct TextCounts {
   int32_t first_unknown_line = 0;
 };
 
+bool append_count(GrowableArray<int32_t>& counts, int32_t count) {
+  if (!reserve_doubling(counts, counts.count + 1)) return false;
+  counts.data[counts.count++] = count;
+  return true;
+}
+
 bool count_text(FileStream& stream, TextCounts& counts, const char*& why) {
   StreamLines lines(stream);
   Line line;
@@ -272,12 +285,12 @@ bool count_text(FileStream& stream, TextCounts& counts, const char*& why) {
     if (parsed.kind == LineKind::entry) {
       ++pending;
     } else if (parsed.kind == LineKind::section && pending > 0) {
-      if (!counts.entries.try_append(pending, Growth::lengthening)) return false;
+      if (!append_count(counts.entries, pending)) return false;
       pending = 0;
     }
   }
   why = lines.failed();
-  return !why && (pending == 0 || counts.entries.try_append(pending, Growth::lengthening));
+  return !why && (pending == 0 || append_count(counts.entries, pending));
 }
 
 // Builds the document's sections from the text, every list sized from its
