@@ -29,6 +29,10 @@
 // size); reserve and append end the program with error 7 instead. A list is
 // moved (its block changes hands) but never copied implicitly: `copy_from`
 // copies.
+//
+// Every block is charged to the current load budget when it is taken and
+// given back when it is freed (load_budget.h), so a list a load fills keeps
+// within the load's budget: past it, the block cannot be had.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +44,7 @@
 #include <utility>
 
 #include "runtime/core/error_record.h"
+#include "runtime/core/load_budget.h"
 
 // Resizes the blocks of trivially copyable elements; std::free releases
 // them. A test may put a counting or refusing realloc here.
@@ -96,22 +101,25 @@ class GrowableArray {
     const int64_t wanted = growable_capacity(n, capacity, step, minimum, growth);
     if (wanted > INT32_MAX) return false;
     const int32_t room = wanted > 0 ? static_cast<int32_t>(wanted) : 0;
+    if (static_cast<size_t>(room) > SIZE_MAX / sizeof(T)) return false;
     if constexpr (moves_with_block()) {
-      if (static_cast<size_t>(room) > SIZE_MAX / sizeof(T)) return false;
-      const size_t bytes = static_cast<size_t>(room) * sizeof(T);
+      const int64_t more = block_bytes(room) - (data ? block_bytes(capacity) : 0);
+      if (!load_charge(more)) return false;
       // realloc may answer null for 0 bytes: an empty block is still a block.
-      void* block = growable_realloc(data, bytes > 0 ? bytes : 1);
-      if (block == nullptr) return false;
+      void* block = growable_realloc(data, static_cast<size_t>(block_bytes(room)));
+      if (block == nullptr) return refused(more);
       data = static_cast<T*>(block);
       if (room > capacity) {
         if (fresh == NewElements::cleared) std::uninitialized_value_construct(data + capacity, data + room);
         else std::uninitialized_default_construct(data + capacity, data + room);
       }
     } else {
+      if (!load_charge(block_bytes(room))) return false;
       T* block = fresh == NewElements::cleared ? new (std::nothrow) T[static_cast<size_t>(room)]()
                                                : new (std::nothrow) T[static_cast<size_t>(room)];
-      if (block == nullptr) return false;
+      if (block == nullptr) return refused(block_bytes(room));
       for (int32_t e = 0; e < count; ++e) block[e] = std::move(data[e]);
+      if (data) load_refund(block_bytes(capacity));
       delete[] data;
       data = block;
     }
@@ -126,6 +134,7 @@ class GrowableArray {
 
   // Frees the block; step and minimum stay.
   void release() {
+    if (data) load_refund(block_bytes(capacity));
     if constexpr (moves_with_block()) std::free(data);
     else delete[] data;
     data = nullptr;
@@ -164,6 +173,18 @@ class GrowableArray {
   // Bytes are the whole element, and malloc's alignment serves it.
   static constexpr bool moves_with_block() {
     return std::is_trivially_copyable_v<T> && alignof(T) <= alignof(std::max_align_t);
+  }
+
+  // The bytes a block of n elements takes (an empty one still takes one).
+  static constexpr int64_t block_bytes(int32_t n) {
+    return n > 0 ? static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(T)) : 1;
+  }
+
+  // A block the system refused after its charge: the charge goes back.
+  static bool refused(int64_t charged) {
+    load_refund(charged);
+    load_out_of_memory();
+    return false;
   }
 
   void take(GrowableArray& source) noexcept {

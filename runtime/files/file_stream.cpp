@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "runtime/core/load_budget.h"
 #include "runtime/files/file_names.h"
 #include "runtime/files/memory_files.h"
 #include "runtime/files/write_file.h"
@@ -65,7 +66,9 @@ int32_t stream_read(FileStream& stream, void* destination, int32_t n) {
   if (n < 0) return 0;
   if (stream.file) {
     stream.position = static_cast<int32_t>(std::min<int64_t>(int64_t{stream.position} + n, INT32_MAX));
-    return read_file(stream.file, destination, n);
+    const int32_t whole = read_file(stream.file, destination, n);
+    if (whole) load_fund(n);
+    return whole;
   }
   if (!stream.memory) return 0;
   int64_t left = int64_t{stream.size} - stream.position;
@@ -73,6 +76,7 @@ int32_t stream_read(FileStream& stream, void* destination, int32_t n) {
   int32_t take = static_cast<int32_t>(std::min<int64_t>(n, left));
   if (take > 0) std::memcpy(destination, stream.memory + stream.position, static_cast<size_t>(take));
   stream.position += take;
+  load_fund(take);
   return 1;
 }
 
@@ -83,7 +87,7 @@ int32_t stream_seek(FileStream& stream, int64_t position) {
   return 1;
 }
 
-int32_t stream_read_line(FileStream& stream, char* buffer, int32_t max) {
+int32_t stream_read_line(FileStream& stream, char* buffer, int32_t max, LineRead* read) {
   if (!stream.is_open() || stream.pending || max < 2) return 0;
   // The window: up to `room` characters in the buffer, then two bytes more,
   // enough to see the line feed (or CR LF) that ends a line of exactly `room`.
@@ -124,6 +128,8 @@ int32_t stream_read_line(FileStream& stream, char* buffer, int32_t max) {
     consumed = got + 1;
   }
   buffer[length] = '\0';
+  if (read) *read = {length, consumed > length};
+  load_fund(std::min(consumed, got));
   stream.position = static_cast<int32_t>(std::min<int64_t>(int64_t{start} + consumed, INT32_MAX));
   if (stream.file) std::fseek(stream.file, stream.position, SEEK_SET);
   return 1;

@@ -1,0 +1,146 @@
+// The load budget: charges against bytes read, loads inside loads, the
+// growable lists' and the raw blocks' charges, and the failure seam.
+#include "runtime/core/load_budget.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <vector>
+
+#include "runtime/core/growable_array.h"
+
+namespace {
+
+constexpr LoadRule kTen{10, 100};
+constexpr LoadRule kTwo{2, 1000};
+
+TEST(LoadBudget, ChargesKeepWithinTheBytesReadAtTheRulesRate) {
+  struct Case {
+    int64_t read;
+    int64_t charge;
+    bool taken;
+  };
+  // Allowance = 10 x read + 100.
+  const Case cases[] = {
+      {0, 100, true}, {0, 101, false}, {5, 150, true}, {5, 151, false}, {0, 0, true}, {0, -50, true},
+  };
+  for (const Case& c : cases) {
+    LoadScope scope(kTen);
+    load_fund(c.read);
+    EXPECT_EQ(load_charge(c.charge), c.taken) << c.read << " read, " << c.charge << " charged";
+    EXPECT_EQ(scope.refused(), !c.taken);
+    EXPECT_EQ(scope.budget().held(), c.taken ? c.charge : 0);
+  }
+}
+
+TEST(LoadBudget, RefundsGiveRoomAgainAndNothingIsCountedOutsideALoad) {
+  EXPECT_EQ(current_load_budget(), nullptr);
+  EXPECT_TRUE(load_charge(int64_t{1} << 40));
+  {
+    LoadScope scope(kTen);
+    EXPECT_TRUE(load_charge(100));
+    EXPECT_FALSE(load_charge(1));
+    load_refund(60);
+    EXPECT_TRUE(load_charge(60));
+    EXPECT_EQ(scope.budget().held(), 100);
+    EXPECT_EQ(scope.budget().peak(), 100);
+    EXPECT_STREQ(scope.refusal_reason(), "it needs more memory than its size allows");
+  }
+  EXPECT_EQ(current_load_budget(), nullptr);
+}
+
+// A load inside a load charges the outer budget; bytes read fund it at the
+// inner reader's rate while the inner load lasts; the constant is the
+// largest that joined; the outer rate comes back when the inner load ends.
+TEST(LoadBudget, ALoadInsideALoadChargesTheOuterBudget) {
+  LoadScope outer(kTen);
+  load_fund(1);  // 10
+  {
+    LoadScope inner(kTwo);
+    EXPECT_EQ(&inner.budget(), &outer.budget());
+    EXPECT_EQ(current_load_budget(), &outer.budget());
+    load_fund(5);  // 10
+    EXPECT_EQ(outer.budget().allowance(), 10 + 10 + 1000);
+    EXPECT_TRUE(load_charge(1020));
+    EXPECT_FALSE(load_charge(1));
+    EXPECT_TRUE(inner.refused());
+  }
+  load_fund(1);  // 10 more, at the outer rate again
+  EXPECT_EQ(outer.budget().allowance(), 1030);
+  EXPECT_EQ(outer.budget().bytes_read(), 7);
+  EXPECT_TRUE(load_charge(10));
+}
+
+// A refusal belongs to the scope in whose time it came: the outer load sees
+// its inner load's refusal, a later inner load does not.
+TEST(LoadBudget, EachScopeSeesTheRefusalsOfItsOwnTime) {
+  LoadScope outer(kTen);
+  {
+    LoadScope first(kTen);
+    EXPECT_FALSE(load_charge(1000));
+    EXPECT_TRUE(first.refused());
+  }
+  LoadScope second(kTen);
+  EXPECT_FALSE(second.refused());
+  EXPECT_EQ(second.refusal_reason(), nullptr);
+  EXPECT_TRUE(outer.refused());
+}
+
+// The seam refuses the k-th charge alone, as memory that ran out.
+TEST(LoadBudget, TheSeamRefusesTheKthChargeAlone) {
+  for (int64_t k = 1; k <= 4; ++k) {
+    LoadScope scope(kTen);
+    load_faults = {0, k};
+    std::vector<bool> taken;
+    for (int i = 0; i < 4; ++i) taken.push_back(load_charge(1));
+    load_faults = {};
+    for (int64_t i = 1; i <= 4; ++i) EXPECT_EQ(taken[static_cast<size_t>(i - 1)], i != k) << "k = " << k;
+    EXPECT_STREQ(scope.refusal_reason(), "out of memory");
+    EXPECT_EQ(scope.budget().held(), 3);
+  }
+}
+
+// What each kind of block charges while it is held, and that freeing it
+// gives every byte back.
+TEST(LoadBudget, BlocksAreChargedWhileHeldAndGivenBackWhenFreed) {
+  LoadScope scope(LoadRule{0, int64_t{1} << 20});
+  const LoadBudget& budget = scope.budget();
+  {
+    GrowableArray<int32_t> plain(4, 8);
+    ASSERT_TRUE(plain.try_reserve(3));
+    EXPECT_EQ(budget.held(), 8 * 4);
+    ASSERT_TRUE(plain.try_reserve(20));
+    EXPECT_EQ(budget.held(), 24 * 4);
+    GrowableArray<std::vector<int>> objects(1, 2);
+    ASSERT_TRUE(objects.try_reserve(1));
+    EXPECT_EQ(budget.held(), 24 * 4 + 2 * static_cast<int64_t>(sizeof(std::vector<int>)));
+    GrowableArray<int32_t> moved(std::move(plain));
+    EXPECT_EQ(budget.held(), 24 * 4 + 2 * static_cast<int64_t>(sizeof(std::vector<int>)));
+  }
+  EXPECT_EQ(budget.held(), 0);
+  void* raw = load_allocate(1000);
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(budget.held(), 1000);
+  load_release(raw);
+  {
+    std::vector<int, LoadAllocator<int>> listed(100);
+    EXPECT_EQ(budget.held(), 400);
+  }
+  EXPECT_EQ(budget.held(), 0);
+}
+
+// Past the budget a list stays as it was, a raw block is null and a
+// container throws std::bad_alloc.
+TEST(LoadBudget, BlocksPastTheBudgetAreNotTaken) {
+  LoadScope scope(LoadRule{0, 64});
+  GrowableArray<int32_t> list(4, 8);
+  ASSERT_TRUE(list.try_append(7));
+  EXPECT_FALSE(list.try_reserve(64));
+  EXPECT_EQ(list.capacity, 8);
+  EXPECT_EQ(list.data[0], 7);
+  EXPECT_EQ(load_allocate(64), nullptr);
+  EXPECT_THROW((std::vector<int, LoadAllocator<int>>(64)), std::bad_alloc);
+  EXPECT_EQ(scope.budget().held(), 32);
+}
+
+}  // namespace
