@@ -207,13 +207,19 @@ void Planner::open_renew(Node* node) {
 }
 
 void Planner::close(Node* node) {
-  entry_of(node).slot = in_closed_set;
+  Node** const head = &closed_set.buckets[closed_set.bucket_of(node->x, node->y)];
+  if (*head != nullptr) entry_of(*head).link = &node->next_in_bucket;
+  CellEntry& entry = entry_of(node);
+  entry.slot = in_closed_set;
+  entry.link = head;
   closed_nodes += closed_set.insert_new(node);
 }
 
 void Planner::reopen(Node* node) {
-  NodeHashIterator it(&closed_set);
-  if (it.find(node->x, node->y) == node && it.erase() != nullptr) --closed_nodes;
+  Node** const link = entry_of(node).link;
+  *link = node->next_in_bucket;
+  if (*link != nullptr) entry_of(*link).link = link;
+  --closed_nodes;
 }
 
 void AStarPlanner::begin() {

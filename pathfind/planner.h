@@ -12,14 +12,15 @@
 // is a cheapest one.
 //
 // Beside the open list and the closed set the planner keeps an index with one
-// entry per cell: the cell's node and where it is (a slot of the open list or
-// the closed set), stamped with the search it belongs to so that a reset need
-// not visit it; it starts as zeroed pages, written only where a search goes.
-// It lets a search find a cell's node without looking through either
-// container, and keeps the open list as a binary heap ordered by (f, entry
-// order), each position's entry order kept beside it, which expands nodes in
-// exactly the order of a list sorted by f in which a node goes in front of
-// every node of equal f.
+// entry per cell: the cell's node and where it is (a slot of the open list, or
+// in the closed set the pointer that points at it in its bucket's chain),
+// stamped with the search it belongs to so that a reset need not visit it; it
+// starts as zeroed pages, written only where a search goes. It lets a search
+// find a cell's node, and take a closed node out of its chain, without
+// looking through either container, and keeps the open list as a binary heap
+// ordered by (f, entry order), each position's entry order kept beside it,
+// which expands nodes in exactly the order of a list sorted by f in which a
+// node goes in front of every node of equal f.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +84,7 @@ class Planner {
  protected:
   struct CellEntry {
     Node* node;       // the cell's node in the open list or the closed set, or null
+    Node** link;      // in the closed set: the bucket head or next_in_bucket that points at it
     uint32_t slot;    // its open-list position, or in_closed_set
     uint32_t search;  // the entry holds for this search only
   };
@@ -102,8 +104,9 @@ class Planner {
   Node* open_pop();
   // The node got a new f and enters the list anew: it moves to its place.
   void open_renew(Node* node);
+  // Chains the node into the closed set, newest first, noting the links.
   void close(Node* node);
-  // Takes a closed node out of the closed set.
+  // Takes a closed node out of its chain through its link.
   void reopen(Node* node);
 
   // The result's chain length, 0 when it does not end within the grid's cells.
