@@ -2,20 +2,25 @@
 // 0.5 (the order of plain A*) and the whole find_path command (copy of the
 // grid, set-up, search and the path written out), and, when Boost Graph is
 // there, its astar_search in the same run on the same 1024 x 1024 grids, cost
-// model and heuristic.
+// model and heuristic; then the search at weights 0.75 and 1.0 against 0.5.
 //
 // Grids of 64, 256 and 1024 cells a side of each family of pathfind_grids.h:
-// random blocks, a maze, and an open field cut by a long wall. Each step enters a cell and costs 1 + cost / largest cost; the estimate is
-// the Manhattan distance. Counters: expansions per second and the path's
-// cost. Boost's whole call is compared with our search alone and with our
-// whole find_path command, each when the path it found costs what Boost's
-// does. Boost's timed call includes its own initialisation of the vertex
-// maps; their memory is had once outside it.
+// random blocks, a maze, and an open field cut by a long wall. Each step
+// enters a cell and costs 1 + cost / largest cost; the estimate is the
+// Manhattan distance. Counters: expansions per second (at 0.5 no cell is
+// expanded twice) and the path's cost. Boost's whole call is compared with our
+// search alone and with our whole find_path command, each when the path it
+// found costs what Boost's does. Boost's timed call includes its own
+// initialisation of the vertex maps; their memory is had once outside it.
+// Above 0.5 a run prints the growth of a search's CPU time, of the cells it
+// closed and of the path's cost over weight 0.5 on the same grid.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 #include <utility>
@@ -43,8 +48,14 @@ const GridField& field(int kind, int32_t side) {
   return it->second;
 }
 
-PlannerParams params_for(const GridField& f) {
-  return PlannerParams{f.sx, f.sy, f.gx, f.gy, 1, 0, 0, 0, 8, 0.5f, f.side, f.side, f.costs.data()};
+PlannerParams params_for(const GridField& f, float weight = 0.5f) {
+  return PlannerParams{f.sx, f.sy, f.gx, f.gy, 1, 0, 0, 0, 8, weight, f.side, f.side, f.costs.data()};
+}
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Our runs by grid, for Boost's: the path each found.
@@ -64,6 +75,21 @@ void planner_setup(benchmark::State& state, int kind) {
   state.counters["cells"] = static_cast<double>(f.costs.size());
 }
 
+// What one search found: the cells it closed and the path's cost.
+struct SearchResult {
+  int32_t closed;
+  float path_cost;
+};
+
+SearchResult search_once(AStarPlanner& planner) {
+  planner.begin();
+  planner.search();
+  const SearchResult found{planner.closed_count(), planner.path_cost()};
+  planner.reset();
+  return found;
+}
+
+// A search at weight 0.5, the order of plain A*.
 void planner_search(benchmark::State& state, int kind) {
   const int32_t side = static_cast<int32_t>(state.range(0));
   const GridField& f = field(kind, side);
@@ -73,17 +99,52 @@ void planner_search(benchmark::State& state, int kind) {
     return;
   }
   int64_t expanded = 0;
-  float cost = -1;
+  SearchResult found{};
   for (auto _ : state) {
-    planner.begin();
-    planner.search();
-    expanded += planner.closed_count();
-    cost = planner.path_cost();
-    planner.reset();
+    found = search_once(planner);
+    expanded += found.closed;
   }
-  our_runs[{kind, side}].search_cost = cost;
+  our_runs[{kind, side}].search_cost = found.path_cost;
   state.counters["expansions"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
-  state.counters["path_cost"] = cost;
+  state.counters["path_cost"] = found.path_cost;
+}
+
+// The same search at each weight of state.range(1) (in hundredths), once
+// for as many searches as a fifth of a second holds, and its growth over
+// weight 0.5 on the same grid, each value at the weight over that at 0.5:
+//   weight_growth pathfind_<grid>_<side> <weight> time T closed_cells C path_cost P
+void weighted_search(benchmark::State& state, int kind) {
+  const int32_t side = static_cast<int32_t>(state.range(0));
+  const GridField& f = field(kind, side);
+  struct Cost {
+    double seconds;  // CPU time a search
+    SearchResult found;
+  };
+  std::vector<Cost> costs;
+  for (const int64_t weight : {int64_t{50}, state.range(1)}) {
+    AStarPlanner planner;
+    if (planner.setup(params_for(f, static_cast<float>(weight) / 100)) == 0) {
+      state.SkipWithError("set-up refused");
+      return;
+    }
+    int64_t searches = 0;
+    SearchResult found{};
+    const double start = thread_cpu_seconds();
+    do {
+      found = search_once(planner);
+      ++searches;
+    } while (thread_cpu_seconds() - start < 0.2);
+    costs.push_back({(thread_cpu_seconds() - start) / static_cast<double>(searches), found});
+  }
+  const Cost &half = costs[0], &weighted = costs[1];
+  for (auto _ : state) state.SetIterationTime(weighted.seconds);
+  state.counters["closed_cells"] = weighted.found.closed;
+  state.counters["path_cost"] = weighted.found.path_cost;
+  std::printf("weight_growth pathfind_%s_%d %.2f time %.2f closed_cells %.2f path_cost %.3f\n", grid_families[kind].name,
+              side, static_cast<double>(state.range(1)) / 100, weighted.seconds / half.seconds,
+              static_cast<double>(weighted.found.closed) / half.found.closed,
+              static_cast<double>(weighted.found.path_cost / half.found.path_cost));
+  std::fflush(stdout);
 }
 
 // The command as a program calls it, on the grid as a [side][side] array
@@ -231,6 +292,16 @@ int register_all() {
 #else
     for (const Registration& registration : group) registration();
 #endif
+    // The search above weight 0.5, each run measuring 0.5 on its grid too.
+    for (const int64_t side : {256, 1024}) {
+      for (const int64_t weight : {75, 100}) {
+        RegisterBenchmark(("weighted_search/" + grid).c_str(), weighted_search, kind)
+            ->Args({side, weight})
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+      }
+    }
   }
   return 0;
 }

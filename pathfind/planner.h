@@ -9,7 +9,8 @@
 // goal, and among equal scores in the order they entered it. With weight 0
 // the search orders by path cost alone, with 0.5 as plain A*, with 1 by the
 // distance estimate alone; up to 0.5 and without diagonal moves the path found
-// is a cheapest one.
+// is a cheapest one. Above 0.5 a closed cell may be reached again more
+// cheaply: it is reopened and expanded again, as often as that happens.
 //
 // Beside the open list and the closed set the planner keeps an index with one
 // entry per cell: the cell's node and where it is (a slot of the open list, or

@@ -301,7 +301,7 @@ TEST(FindPathDifferential, RandomGrids) {
 
 // Above weight 0.5 the search reaches closed cells again more cheaply and
 // reopens them, on the wall many times over; each reopening must leave the
-// closed set as the literal search leaves it.
+// closed set as the literal search leaves it. At 0.5 none is reopened.
 TEST(FindPathDifferential, GridFamiliesAtTheBenchmarksWeights) {
   int64_t reopened_on_the_wall = 0;
   for (const GridFamily& family : grid_families) {
@@ -313,6 +313,10 @@ TEST(FindPathDifferential, GridFamiliesAtTheBenchmarksWeights) {
         SCOPED_TRACE(testing::Message() << family.name << " " << side << " at weight " << weight);
         const PlannerParams p = {grid.sx, grid.sy, grid.gx, grid.gy, 1, 0, 0, 0, 8, weight, side, side, nullptr};
         const int64_t reopened = expect_same_search(grid, p, "find_path's parameters");
+        // At 0.5 the estimate never overtakes a cost: each cell is expanded once.
+        if (weight == 0.5f) {
+          EXPECT_EQ(reopened, 0);
+        }
         if (std::string(family.name) == "wall" && weight > 0.5f) reopened_on_the_wall += reopened;
       }
     }
