@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "ratio_lines.h"
 
@@ -104,5 +105,18 @@ PictureVerdict judge_pictures(const std::string& name, const Picture& ours, cons
                   verdict.brightness, tolerance.brightness);
   }
   outputs_agree(name, verdict.agree, reason);
+
+  // The farthest over the comparison's rounds, share and brightness each.
+  static std::map<std::string, PictureVerdict> farthest;
+  const auto [it, first] = farthest.emplace(name, verdict);
+  PictureVerdict& far = it->second;
+  if (!first) {
+    far.share = std::max(far.share, verdict.share);
+    if (std::abs(std::log(verdict.brightness)) > std::abs(std::log(far.brightness))) far.brightness = verdict.brightness;
+  }
+  char line[200];
+  std::snprintf(line, sizeof line, "picture %s differ %.2f %% brightness %.2f", name.c_str(), far.share * 100,
+                far.brightness);
+  note_outputs(name, line);
   return verdict;
 }

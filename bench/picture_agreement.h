@@ -23,7 +23,13 @@
 // within a step of it at most pixels.
 //
 // The verdict: the share of the pixels either side drew that do not agree is
-// at most `share`, and the brightnesses lie within the factor.
+// at most `share`, and the brightnesses lie within the factor. After the ratio
+// lines a comparison judged this way prints the largest share and the
+// brightness farthest from ours over its rounds:
+//
+//   picture NAME differ SHARE % brightness RATIO
+//
+// RATIO the peer's brightness over ours.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +54,7 @@ struct PictureVerdict {
 };
 
 // Tells the ratio lines whether comparison NAME's pictures (`width` pixels a
-// row) agree, and when not, why; answers the verdict.
+// row) agree, and when not, why, and how close they came; answers the
+// verdict.
 PictureVerdict judge_pictures(const std::string& name, const Picture& ours, const Picture& peer, int width,
                               const PictureTolerance& tolerance);

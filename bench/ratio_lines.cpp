@@ -10,7 +10,7 @@ namespace {
 struct Comparison {
   std::string name, ours, peer;
   bool judged = false, agree = true;
-  std::string reason;
+  std::string reason, note;
 };
 
 std::vector<Comparison>& comparisons() {
@@ -70,10 +70,14 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   }
 };
 
+bool ran(const Comparison& c, const std::map<std::string, Measured>& measured) {
+  return measured.count(c.ours) != 0 && measured.count(c.peer) != 0;
+}
+
 void print_lines(const std::map<std::string, Measured>& measured) {
   for (const Comparison& c : comparisons()) {
+    if (!ran(c, measured)) continue;
     const auto ours = measured.find(c.ours), peer = measured.find(c.peer);
-    if (ours == measured.end() || peer == measured.end()) continue;
     std::string why;
     if (!ours->second.error.empty()) {
       why = "ours failed: " + ours->second.error;
@@ -91,6 +95,9 @@ void print_lines(const std::map<std::string, Measured>& measured) {
     } else {
       std::printf("ratio %s none: %s\n", c.name.c_str(), paired.reason.c_str());
     }
+  }
+  for (const Comparison& c : comparisons()) {
+    if (ran(c, measured) && !c.note.empty()) std::printf("%s\n", c.note.c_str());
   }
   std::fflush(stdout);
 }
@@ -112,7 +119,7 @@ PairedOrReason paired_ratio(const std::vector<double>& ours, const std::vector<d
 }
 
 void compare_with_peer(const std::string& name, const std::string& ours, const std::string& peer) {
-  if (find(name) == nullptr) comparisons().push_back(Comparison{name, ours, peer, false, true, ""});
+  if (find(name) == nullptr) comparisons().push_back(Comparison{.name = name, .ours = ours, .peer = peer});
 }
 
 void outputs_agree(const std::string& name, bool agree, const std::string& reason) {
@@ -122,6 +129,10 @@ void outputs_agree(const std::string& name, bool agree, const std::string& reaso
   if (agree || !c->agree) return;
   c->agree = false;
   c->reason = reason;
+}
+
+void note_outputs(const std::string& name, const std::string& line) {
+  if (Comparison* c = find(name)) c->note = line;
 }
 
 void register_in_rounds(const std::vector<Registration>& group, int rounds) {

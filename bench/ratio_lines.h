@@ -39,6 +39,10 @@ void compare_with_peer(const std::string& name, const std::string& ours, const s
 // against any later agreement, and its reason is the one its line gives.
 void outputs_agree(const std::string& name, bool agree, const std::string& reason);
 
+// A line saying how close comparison NAME's outputs came; after the ratio
+// lines, the comparisons that ran print their last note, in their order.
+void note_outputs(const std::string& name, const std::string& line);
+
 // Registers one group of benchmarks (ours and the peers compared with it;
 // each function registers one) `rounds` times over, in rounds of one run of
 // each, in order: a change in the machine's load during the run falls on
