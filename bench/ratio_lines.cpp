@@ -119,7 +119,12 @@ PairedOrReason paired_ratio(const std::vector<double>& ours, const std::vector<d
 }
 
 void compare_with_peer(const std::string& name, const std::string& ours, const std::string& peer) {
-  if (find(name) == nullptr) comparisons().push_back(Comparison{.name = name, .ours = ours, .peer = peer});
+  if (find(name) != nullptr) return;
+  Comparison c;
+  c.name = name;
+  c.ours = ours;
+  c.peer = peer;
+  comparisons().push_back(c);
 }
 
 void outputs_agree(const std::string& name, bool agree, const std::string& reason) {
