@@ -2,7 +2,8 @@
 // 0.5 (the order of plain A*) and the whole find_path command (copy of the
 // grid, set-up, search and the path written out), and, when Boost Graph is
 // there, its astar_search in the same run on the same 1024 x 1024 grids, cost
-// model and heuristic; then the search at weights 0.75 and 1.0 against 0.5.
+// model and heuristic; then the search at weights 0.75 and 1.0 against 0.5
+// on grids of 256 and 512 cells a side.
 //
 // Grids of 64, 256 and 1024 cells a side of each family of pathfind_grids.h:
 // random blocks, a maze, and an open field cut by a long wall. Each step
@@ -12,8 +13,9 @@
 // search alone and with our whole find_path command, each when the path it
 // found costs what Boost's does. Boost's timed call includes its own
 // initialisation of the vertex maps; their memory is had once outside it.
-// Above 0.5 a run prints the growth of a search's CPU time, of the cells it
-// closed and of the path's cost over weight 0.5 on the same grid.
+// Our searches are timed after a first search has touched the planner's
+// pages. Above 0.5 a run prints the growth of a search's CPU time, of the
+// cells it closed and of the path's cost over weight 0.5 on the same grid.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -98,8 +100,10 @@ void planner_search(benchmark::State& state, int kind) {
     state.SkipWithError("set-up refused");
     return;
   }
+  // Like Boost's maps, the planner's memory is had once outside the timing:
+  // a first search touches its pages.
+  SearchResult found = search_once(planner);
   int64_t expanded = 0;
-  SearchResult found{};
   for (auto _ : state) {
     found = search_once(planner);
     expanded += found.closed;
@@ -127,8 +131,8 @@ void weighted_search(benchmark::State& state, int kind) {
       state.SkipWithError("set-up refused");
       return;
     }
+    SearchResult found = search_once(planner);  // touches the planner's pages
     int64_t searches = 0;
-    SearchResult found{};
     const double start = thread_cpu_seconds();
     do {
       found = search_once(planner);
@@ -293,7 +297,7 @@ int register_all() {
     for (const Registration& registration : group) registration();
 #endif
     // The search above weight 0.5, each run measuring 0.5 on its grid too.
-    for (const int64_t side : {256, 1024}) {
+    for (const int64_t side : {256, 512}) {
       for (const int64_t weight : {75, 100}) {
         RegisterBenchmark(("weighted_search/" + grid).c_str(), weighted_search, kind)
             ->Args({side, weight})
