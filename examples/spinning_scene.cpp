@@ -1,7 +1,6 @@
 #include "examples/spinning_scene.h"
 
 #include "engine3d/media/cmd3d_commands.h"
-#include "engine3d/core/rainbows3d.h"
 #include "app/frame_step.h"
 #include "app/runtime_startup.h"
 #include "runtime/core/end_program.h"

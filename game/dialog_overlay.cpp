@@ -7,6 +7,7 @@
 #include "game/slide_rules.h"
 #include "game/text_routines.h"
 #include "runtime/core/string_concat.h"
+#include "runtime/files/file_channels.h"
 #include "runtime/media/draw_commands.h"
 #include "runtime/media/input_commands.h"
 
@@ -34,19 +35,28 @@ String own_first_line(float code) {
   return String();
 }
 
+// The save dialog's second line: what the save would replace, or that it
+// failed.
+String save_second_line() {
+  if (dialog.save_failed == 1) return in_language("Could not save the file!", "Speichern fehlgeschlagen!");
+  if (dialog.save_replaces == 2) return in_language("Replace shipped puzzle?", "Originalpuzzle ersetzen?");
+  if (dialog.save_replaces == 1) return in_language("Overwrite existing file?", "Datei %berschreiben?");
+  return String();
+}
+
+// What saving puzzle_number would replace, asked once as the save dialog
+// opens.
+float what_save_replaces() {
+  set_puzzle_file_name(game.puzzle_number);
+  if (file_exists(game.file_name) == 0) return 0;
+  return game.puzzle_number <= shipped_puzzle_count ? 2 : 1;
+}
+
 void draw_second_line(float x, float y, float text_code) {
-  const float tx = x + 44, ty = y + 64;
-  if (text_code < 8 || text_code == 61) {
-    draw_text(tx, ty, language_text(game.dialog_texts, 27, 30), 0);
-  } else if (text_code == 8) {
-    draw_text(tx, ty, language_text(game.dialog_texts, 11, 30), 0);
-  } else if (text_code == 16) {
-    draw_text(tx, ty, in_language("Overwrite existing file?", "Datei %berschreiben?"), 0);
-  } else if (text_code == 17 || text_code == 18 || text_code == 22) {
-    draw_text(tx, ty, in_language("Any work will be lost!", "Ausgef%hrte Z%ge verfallen"), 0);
-  } else if (text_code == 19 || text_code == 20) {
-    // The editor sets warning_colour from its pad and slider counts.
-    draw_text(tx, ty, in_language("  pads and    sliders.", "und    Schieber kontrollieren."), 0);
+  draw_text(x + 44, y + 64, dialog_second_line(text_code), 0);
+  if (text_code == 19 || text_code == 20) {
+    // The pad and slider of the colour the editor warns about stand in the
+    // gaps of the text.
     const int32_t pad = whole(115 + dialog.warning_colour), slider = whole(119 + dialog.warning_colour);
     if (german()) {
       draw_sprite(pad, 187, 96);
@@ -55,8 +65,6 @@ void draw_second_line(float x, float y, float text_code) {
       draw_sprite(pad, whole(x + 40), whole(y + 62));
       draw_sprite(slider, 157, 116);
     }
-  } else if (text_code == 30) {
-    draw_text(tx, ty, in_language("All records will be lost!", "Alle Daten werden gel$scht!"), 0);
   }
 }
 
@@ -96,6 +104,7 @@ void draw_cancel(float x, float y, float bw, float bh, float font) {
 void close_dialog() {
   game.dialog_code = 0;
   dialog.dialog_hover = dialog.dialog_pressed = dialog.dialog_chosen = 0;
+  dialog.save_failed = 0;
 }
 
 void cancel() {
@@ -108,8 +117,8 @@ void cancel() {
   close_dialog();
 }
 
-// The confirmed action of the open dialog; false when it opened the load/save
-// menu instead of closing.
+// The confirmed action of the open dialog; false when the dialog stays open:
+// the warning opened the load/save menu, or a save did not hold.
 bool perform_action() {
   const float code = game.dialog_code;
   if (code == dialog_previous) {
@@ -132,7 +141,14 @@ bool perform_action() {
     game.leave_screen = 1;
     game.pending_menu_choice = 1;
   } else if (code == dialog_save) {
-    save_puzzle();
+    // A save that did not hold leaves the puzzle unsaved: the dialog stays
+    // open and says so, and OK tries again.
+    if (!save_puzzle()) {
+      dialog.save_failed = 1;
+      dialog.dialog_pressed = dialog.dialog_chosen = 0;
+      game.key_delay = 20;
+      return false;
+    }
   } else if (code == dialog_clear) {
     reset_puzzle_state();
   } else if (code == dialog_warning) {
@@ -143,7 +159,7 @@ bool perform_action() {
   } else if (code == dialog_test_warning) {
     run_test_play();
   } else if (code == dialog_clear_records) {
-    clear_records();
+    if (!clear_records()) report_unsaved_profile();
   }
   return true;
 }
@@ -155,6 +171,18 @@ String dialog_first_line(float text_code) {
     return language_text(game.dialog_texts, text_code + 9, 30);
   }
   return own_first_line(game.dialog_code);
+}
+
+String dialog_second_line(float text_code) {
+  if (text_code < 8 || text_code == 61) return language_text(game.dialog_texts, 27, 30);
+  if (text_code == 8) return language_text(game.dialog_texts, 11, 30);
+  if (text_code == 16) return save_second_line();
+  if (text_code == 17 || text_code == 18 || text_code == 22) {
+    return in_language("Any work will be lost!", "Ausgef%hrte Z%ge verfallen");
+  }
+  if (text_code == 19 || text_code == 20) return in_language("  pads and    sliders.", "und    Schieber kontrollieren.");
+  if (text_code == 30) return in_language("All records will be lost!", "Alle Daten werden gel$scht!");
+  return String();
 }
 
 float update_dialog(float x, float y, float w, float h, const String& title, float text_code) {
@@ -224,6 +252,7 @@ float update_dialog(float x, float y, float w, float h, const String& title, flo
     const float chosen = dialog.dialog_chosen;
     if (chosen == choice_load || chosen == choice_save) {
       game.dialog_code = chosen == choice_load ? dialog_load : dialog_save;
+      if (chosen == choice_save) dialog.save_replaces = what_save_replaces();
       game.key_delay = 30;
       dialog.dialog_chosen = dialog.dialog_choice = dialog.dialog_pressed = dialog.dialog_hover = 0;
     }

@@ -19,12 +19,19 @@ struct DialogFields {
   float dialog_pressed = 0;  // 1 while a touch is held in the dialog
   float dialog_confirm = 0;  // 1 in a frame in which an action key counts
   float warning_colour = 0;  // 0..3: the colour shown by the editor's pad/slider warning
+  float save_replaces = 0;   // what the editor's save would replace: 0 no file, 1 a file, 2 a shipped puzzle's file
+  float save_failed = 0;     // 1 while the save dialog stays open after a save that did not hold
 };
 extern DialogFields dialog;
 
 // The first line of the open dialog: for the play screen's dialogs
 // dialog_texts[text_code + 9] of the language, for the others their own.
 String dialog_first_line(float text_code);
+
+// Its second line for the same text_code: for the editor's save dialog what
+// the save would replace (nothing, a file, a shipped puzzle), or that the
+// save failed.
+String dialog_second_line(float text_code);
 
 // One step of the open dialog. The box is drawn at (x, y), w x h units of 22
 // pixels; text_code picks the lines (the play screen passes dialog_code, the

@@ -76,5 +76,5 @@ void run_language_select() {
 
   while (game.leave_screen == 0) run_language_frame();
 
-  save_profile();
+  if (!save_profile()) report_unsaved_profile();
 }

@@ -153,6 +153,6 @@ void run_options_menu() {
 
   while (game.leave_screen == 0) run_options_frame();
 
-  save_profile();
+  if (!save_profile()) report_unsaved_profile();
   game_output.title_logo();
 }

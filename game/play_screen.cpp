@@ -214,11 +214,14 @@ void release_selection() {
   if (play.slide.slider_selected == 0 && play.slide.accepted_dir > 0) play.slide.slide_start = 1;
 }
 
+// A puzzle whose record the profile keeps gets a new record; one past the
+// profile's records gets none, so that none is shown that the next start
+// would lose.
 void celebrate() {
   float& record = at(game.records, game.puzzle_number);
-  if (record == 0 || record > game.move_count) {
+  if (game.puzzle_number < profile_record_count && (record == 0 || record > game.move_count)) {
     record = game.move_count;
-    save_profile();
+    if (!save_profile()) report_unsaved_profile();
   }
   for (int n = 0; n < 21; ++n) spawn_star();
   game.key_delay = 20;

@@ -1,5 +1,7 @@
 #include "game/profile_file.h"
 
+#include <cstdio>
+
 #include "game/game_state.h"
 #include "game/short_file.h"
 #include "app/shell_command.h"
@@ -8,7 +10,7 @@
 namespace {
 
 constexpr int32_t profile_channel = 2;
-constexpr int32_t record_count = 100;
+constexpr int32_t record_count = static_cast<int32_t>(profile_record_count);
 constexpr int32_t profile_size = 2 * record_count + 4;
 constexpr int32_t config_size = 3;
 
@@ -28,15 +30,14 @@ void check_options() {
   if (game.cursor_speed > 10) game.cursor_speed = 10;
 }
 
-// Writes the profile with the records as they stand; false when the file
-// could not be created.
+// Writes the profile with the records as they stand; false when the card
+// does not hold it.
 bool write_profile() {
   set_profile_name();
   if (file_open(profile_channel, game.file_name, 0) == 0) return false;
   for (float i = 0; i < record_count; ++i) file_write_word(profile_channel, whole(at(game.records, i)));
   for (float* option : option_fields) file_write_byte(profile_channel, whole(*option));
-  file_close(profile_channel);
-  return true;
+  return file_close(profile_channel) == 1;
 }
 
 // Reads `count` option bytes from the channel's position on, as far as the
@@ -51,11 +52,14 @@ void read_options(int32_t count, int32_t offset, int32_t size) {
 
 }  // namespace
 
-void save_profile() {
-  if (!write_profile()) return;
+bool save_profile() {
+  if (!write_profile()) return false;
   String command("sync");
   run_shell_command(command, 1, 0, &game.shell_status);
+  return true;
 }
+
+void report_unsaved_profile() { std::printf("records and options not saved\n"); }
 
 void load_profile() {
   set_profile_name();
@@ -72,16 +76,16 @@ void load_profile() {
       read_options(4, 2 * record_count, size);
       file_close(profile_channel);
     }
-  } else {
-    save_profile();
+  } else if (!save_profile()) {
+    report_unsaved_profile();
   }
   game.file_found = 0;
 }
 
-void clear_records() {
+bool clear_records() {
   for (float i = 0; i < record_count; ++i) at(game.records, i) = 0;
-  write_profile();
   game.key_delay = 30;
+  return write_profile();
 }
 
 void load_config() {
@@ -95,8 +99,8 @@ void load_config() {
       read_options(config_size, 0, size);
       file_close(profile_channel);
     }
-  } else {
-    save_profile();
+  } else if (!save_profile()) {
+    report_unsaved_profile();
   }
   game.file_found = 0;
 }

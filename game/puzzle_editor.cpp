@@ -183,7 +183,9 @@ void editor_frame() {
   draw_bar_and_background();
 
   read_mouse(game.pointer_x, game.pointer_y, game.pointer_button1, game.pointer_button2);
-  if (game.pointer_button1 == 1) {
+  // The cursor follows a touch only while no dialog is open: the touch that
+  // answers a dialog leaves it where it was, not on the board under the box.
+  if (game.pointer_button1 == 1 && no_dialog()) {
     game.pos_x = static_cast<float>(whole(game.pointer_x / 20) * 20);
     game.pos_y = static_cast<float>(whole(game.pointer_y / 20) * 20);
   }

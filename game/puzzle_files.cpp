@@ -23,14 +23,15 @@ void sync_card() {
 
 void set_puzzle_file_name(float number) { game.file_name = String("media/data/") + number + ".dat"; }
 
-void save_puzzle() {
+bool save_puzzle() {
   set_puzzle_file_name(game.puzzle_number);
-  if (file_open(puzzle_channel, game.file_name, 0) == 0) return;
+  if (file_open(puzzle_channel, game.file_name, 0) == 0) return false;
   for (float row = 0; row <= 11; ++row) {
     for (float col = 0; col <= 15; ++col) file_write_byte(puzzle_channel, whole(at(game.board, col, row)));
   }
-  file_close(puzzle_channel);
+  if (file_close(puzzle_channel) == 0) return false;
   sync_card();
+  return true;
 }
 
 void load_puzzle() {

@@ -1,11 +1,12 @@
-// The one message for a game file shorter than its format.
+// The one message for a game file shorter than its format, once per file in
+// a session: the puzzle select reads a page's files again at every visit,
+// and a short one says so the first time only.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "runtime/core/string_type.h"
 
-inline void report_short_file(const String& name, int32_t size, int32_t expected) {
-  std::printf("short file: %s (%d of %d bytes)\n", name.data, size, expected);
-}
+void report_short_file(const String& name, int32_t size, int32_t expected);
+// Forgets the files reported so far, as at the start of a session.
+void forget_reported_short_files();

@@ -1,13 +1,20 @@
 // HTTP/1.0 GET: one request to a server, the answer read until the server
 // closes the connection, the header skipped by the newline rule below and
 // what follows kept, in a file or in a string. No status check, no redirect,
-// no chunked decoding: whatever follows the header is the result.
+// no chunked decoding: whatever follows the header is the result. But a body
+// shorter than the header's Content-Length states is a connection cut short,
+// and so a failure.
 //
 // The request is "GET <path> HTTP/1.0", "Host:<host>", "Accept: */*" and
 // "User-Agent: Pelvane", each line ended by CR LF, then an empty line; one that
-// would not fit 1024 bytes is refused. Every receive waits at most
-// `http_receive_timeout_ms`, so a silent server cannot hold the program.
-// A port whose low 16 bits are 0 is port 80.
+// would not fit 1024 bytes is refused. A port whose low 16 bits are 0 is 80.
+//
+// No server can hold the program (HttpLimits): a request gives up when the
+// server sends nothing for `silence_ms`, and in any case `request_ms` after
+// it began, its connect included (which gives up on its own bound,
+// SocketLimits); a file target also gives up once the body passes
+// `file_bytes`. Giving up is a failure like any other: the old file stays, and
+// no temporary file is left behind.
 #pragma once
 
 #include <cstdint>
@@ -18,19 +25,38 @@
 constexpr int32_t HTTP_REQUEST_SIZE = 1024;
 constexpr int32_t HTTP_BLOCK_SIZE = 1023;
 
-// The receive time-out; tests shorten it.
-extern int32_t http_receive_timeout_ms;
+// The bounds of one request, each above 0; tests make them small.
+struct HttpLimits {
+  int32_t silence_ms = 30000;
+  int32_t request_ms = 120000;
+  int64_t file_bytes = int64_t{64} << 20;
+};
+extern HttpLimits http_limits;
 
 // The answer's body begins after the first two line ends with nothing but
 // CR between them ("\r\n\r\n" or "\n\n"), which may be split between blocks.
+// On its way it reads the header's stated body length: a whole line that is
+// "Content-Length:" in any letter case, blanks, at most 18 digits and blanks
+// (CR counts as a blank). Any other form states nothing; of several such
+// lines the last counts.
 class HttpBodySplitter {
  public:
   // Where the body begins in this block: `size` when none of it is body.
   int32_t body_start(const uint8_t* block, int32_t size);
   bool in_body() const { return newlines_ >= 2; }
+  // The stated length, -1 while none is.
+  int64_t content_length() const { return content_length_; }
 
  private:
+  void take_header_byte(uint8_t byte);
+
   int32_t newlines_ = 0;
+  // The header line so far, as long as it may still state the length.
+  int32_t matched_ = 0;  // characters of the name matched; -1: some other line
+  int32_t digits_ = 0;
+  bool value_ended_ = false;
+  int64_t value_ = 0;
+  int64_t content_length_ = -1;
 };
 
 // The body kept as text for `http_get_to_string`: a piece is appended only
@@ -53,7 +79,8 @@ bool http_build_request(char (&out)[HTTP_REQUEST_SIZE], const char* host, const 
 
 // 1 when the whole answer came and the file now holds its body. The body is
 // written to a new file that replaces the old one only then: a failed fetch
-// leaves the old file, or none. "mem://" names are refused.
+// (one cut short or given up included) leaves the old file, or none.
+// "mem://" names are refused.
 int32_t http_get_to_file(const String& host, const String& path, int32_t port, const String& file);
 // Fills `out` with the body as text, "" when the fetch failed (like the file
 // form), and answers it. `out` is written only at the end, so it may be one of

@@ -134,7 +134,7 @@ class NetworkThread final : public NetOutbox {
   int32_t peer_count_ = 0;
   int32_t listen_slot_ = -1;
   IpEndpoint own_end_{0, 0};  // the local end of the own connection, as a peer sees it
-  int16_t peer_index_[SOCKET_SLOT_COUNT];  // peer table index of a slot, -1 for none
+  PerSocket<int16_t> peer_index_;  // peer table index of a connection, -1 for none
   // Bytes queued to the own connection and read back from the host end of
   // it; a leave waits until what was queued before it has been read back.
   uint64_t own_queued_ = 0;
@@ -318,8 +318,9 @@ void NetworkThread::drop_peer(int32_t index) {
 }
 
 Connection* NetworkThread::peer_by_slot(int32_t slot) {
-  if (slot < 0 || slot >= SOCKET_SLOT_COUNT || peer_index_[slot] < 0) return nullptr;
-  return &peers_[peer_index_[slot]];
+  if (slot < 0 || peer_index_[slot] < 0) return nullptr;
+  Connection* peer = &peers_[peer_index_[slot]];
+  return peer->slot == slot ? peer : nullptr;
 }
 
 const Connection* NetworkThread::peer_by_slot(int32_t slot) const {

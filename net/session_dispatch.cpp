@@ -105,7 +105,7 @@ void NetDispatcher::remove_players_locked(int32_t slot, bool by_id, uint16_t id,
     if (by_id ? player->id == id : player->slot == slot) {
       if (s_.is_host) outbox.player_left(player->id);
       const int32_t at = player->slot;
-      if (at >= 0 && at < SOCKET_SLOT_COUNT) {
+      if (at >= 0) {
         if (players_[at] > 0) --players_[at];
         auto use = own_[at] ? addresses_.end() : addresses_.find(address_[at]);
         if (use != addresses_.end() && use->second.ids > 0) --use->second.ids;

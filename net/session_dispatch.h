@@ -97,10 +97,10 @@ class NetDispatcher {
   };
 
   NetSession& s_;
-  uint16_t players_[SOCKET_SLOT_COUNT] = {};    // registry records per connection
-  uint8_t registered_[SOCKET_SLOT_COUNT] = {};  // 1: a player was registered over it
-  uint8_t own_[SOCKET_SLOT_COUNT] = {};         // 1: the host's own connection
-  uint32_t address_[SOCKET_SLOT_COUNT] = {};    // remote address of each connection
+  PerSocket<uint16_t> players_;    // registry records per connection
+  PerSocket<uint8_t> registered_;  // 1: a player was registered over it
+  PerSocket<uint8_t> own_;         // 1: the host's own connection
+  PerSocket<uint32_t> address_;    // remote address of each connection
   std::unordered_map<uint32_t, AddressUse> addresses_;
   std::unordered_map<uint16_t, NetPlayer*> by_id_;  // the registry by id
   std::deque<uint16_t> freed_ids_;                  // ids of players who left, oldest first

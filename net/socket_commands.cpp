@@ -36,30 +36,30 @@ int32_t sock_connect(const String& host, int32_t port) {
   return connect_tcp(endpoint);
 }
 
-int32_t sock_accept(int32_t slot, int32_t* address) {
+int32_t sock_accept(int32_t listener, int32_t* address) {
   IpEndpoint peer{0, 0};
-  const int32_t accepted = accept_tcp(slot, &peer);
+  const int32_t accepted = accept_tcp(listener, &peer);
   if (accepted >= 0 && address) *address = static_cast<int32_t>(ip_endpoint_address(peer));
   return accepted;
 }
 
-int32_t sock_close(int32_t slot) { return close_socket(slot) == 0 ? 1 : 0; }
+int32_t sock_close(int32_t handle) { return close_socket(handle) == 0 ? 1 : 0; }
 
-int32_t sock_send(int32_t slot, const String& data) {
-  return send_socket(slot, data.c_str(), static_cast<int32_t>(data.length), nullptr);
+int32_t sock_send(int32_t handle, const String& data) {
+  return send_socket(handle, data.c_str(), static_cast<int32_t>(data.length), nullptr);
 }
 
-int32_t sock_send_to(int32_t slot, const String& data, int32_t address, int32_t port) {
+int32_t sock_send_to(int32_t handle, const String& data, int32_t address, int32_t port) {
   const IpEndpoint destination = endpoint_of(address, port);
-  return send_socket(slot, data.c_str(), static_cast<int32_t>(data.length), &destination);
+  return send_socket(handle, data.c_str(), static_cast<int32_t>(data.length), &destination);
 }
 
-int32_t sock_recv_string(int32_t slot, String& out, int32_t maximum) {
+int32_t sock_recv_string(int32_t handle, String& out, int32_t maximum) {
   out.clear();
   if (maximum < 1) return -1;
   if (maximum > SOCK_RECV_LIMIT) maximum = SOCK_RECV_LIMIT;
   char* buffer = out.get_buffer(maximum + 1);
-  const int32_t received = recv_socket(slot, buffer, maximum);
+  const int32_t received = recv_socket(handle, buffer, maximum);
   buffer[received < 0 ? 0 : received] = '\0';
   out.recompute_length();
   return received;

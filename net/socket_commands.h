@@ -1,11 +1,13 @@
 // The `sock_` commands: a program's direct TCP and UDP sockets, thin wrappers
 // over the socket layer (socket_layer.h).
 //
-// Handles are the layer's slot numbers (0..1023, -1 for failure); any other
-// number is refused by the layer, never used. An IPv4 address crosses these
-// commands as one 32-bit integer with the first octet in the most significant
-// byte. Receive answers follow the layer: bytes received, 0 when the
-// connection is gone, -2 when nothing is waiting, -1 on an error.
+// Handles are the layer's (socket_layer.h): below 2^24, so a float holds them
+// exactly, and -1 for failure. A handle names one socket for its whole life:
+// once closed it is refused, also after its slot went to a new socket, as is
+// any number the layer never gave. An IPv4 address crosses these commands as
+// one 32-bit integer with the first octet in the most significant byte.
+// Receive answers follow the layer: bytes received, 0 when the connection is
+// gone, -2 when nothing is waiting, -1 on an error.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +23,13 @@ int32_t sock_listen(int32_t port);
 int32_t sock_open_udp(int32_t port);
 int32_t sock_connect(const String& host, int32_t port);
 // On success *address receives the peer's address; on failure it is left alone.
-int32_t sock_accept(int32_t slot, int32_t* address);
-int32_t sock_close(int32_t slot);
-int32_t sock_send(int32_t slot, const String& data);
-int32_t sock_send_to(int32_t slot, const String& data, int32_t address, int32_t port);
+int32_t sock_accept(int32_t listener, int32_t* address);
+int32_t sock_close(int32_t handle);
+int32_t sock_send(int32_t handle, const String& data);
+int32_t sock_send_to(int32_t handle, const String& data, int32_t address, int32_t port);
 // Receives at most `maximum` bytes into `out`, which then holds the text up to
 // the first NUL; a maximum below 1 answers -1 and receives nothing.
-int32_t sock_recv_string(int32_t slot, String& out, int32_t maximum);
+int32_t sock_recv_string(int32_t handle, String& out, int32_t maximum);
 // -1 when the name does not resolve (and for 255.255.255.255).
 int32_t sock_resolve_ip(const String& host);
 String sock_ip_to_text(int32_t address);

@@ -19,6 +19,7 @@
 #include <thread>
 
 SocketLimits socket_limits;
+void (*socket_wait_hook)(int32_t handle) = nullptr;
 
 SendDeadline::SendDeadline(int64_t length) {
   const Clock::time_point now = Clock::now();
@@ -45,17 +46,13 @@ char error_text[512];
 
 void copy_errno() { last_error.store(errno, std::memory_order_relaxed); }
 
-// Caller holds layer_lock.
-bool slot_open_locked(int32_t slot) {
-  return slot >= 0 && slot < SOCKET_SLOT_COUNT && table_set_up && table[slot].fd != -1;
-}
-
-// A copy of an open slot, or false for a slot outside the table or free.
-bool read_slot(int32_t slot, SocketSlot& out) {
-  std::lock_guard<std::mutex> hold(layer_lock);
-  if (!slot_open_locked(slot)) return false;
-  out = table[slot];
-  return true;
+// Caller holds layer_lock. The slot of a handle whose socket is open, or -1.
+int32_t open_slot_locked(int32_t handle) {
+  if (handle < 0 || !table_set_up) return -1;
+  const int32_t slot = socket_slot_index(handle);
+  const SocketSlot& entry = table[slot];
+  const bool names_it = entry.fd != -1 && !entry.closing && entry.generation == handle / SOCKET_SLOT_COUNT;
+  return names_it ? slot : -1;
 }
 
 int32_t find_free_locked() {
@@ -75,8 +72,68 @@ int close_descriptor(int fd, bool is_udp) {
   return answer;
 }
 
-// Puts a usable socket into the lowest free slot. When the table is full the
-// descriptor is closed and the answer is -1 with last error 12.
+// Caller holds layer_lock. Ends the socket of an open slot: its handle names
+// nothing from now on. With no call running the descriptor is closed now;
+// otherwise it is shut down, which wakes the calls, and closed as the last of
+// them returns (SocketUse).
+int end_socket_locked(SocketSlot& entry) {
+  entry.generation = static_cast<uint16_t>((entry.generation + 1) % SOCKET_GENERATIONS);
+  if (entry.calls > 0) {
+    entry.closing = 1;
+    shutdown(entry.fd, SHUT_RDWR);
+    return 0;
+  }
+  const int fd = entry.fd;
+  entry.fd = -1;
+  return close_descriptor(fd, entry.is_udp);
+}
+
+// One call on a handle: while it lives, the socket the handle names stays
+// open and its descriptor stays its own.
+class SocketUse {
+ public:
+  explicit SocketUse(int32_t handle) {
+    std::lock_guard<std::mutex> hold(layer_lock);
+    slot_ = open_slot_locked(handle);
+    if (slot_ < 0) return;
+    ++table[slot_].calls;
+    socket_ = table[slot_];
+  }
+  ~SocketUse() {
+    if (slot_ < 0) return;
+    std::lock_guard<std::mutex> hold(layer_lock);
+    SocketSlot& entry = table[slot_];
+    if (--entry.calls == 0 && entry.closing) {
+      // Shut down already; the last error stays the call's own.
+      close(entry.fd);
+      entry.fd = -1;
+      entry.closing = 0;
+    }
+  }
+  SocketUse(const SocketUse&) = delete;
+  SocketUse& operator=(const SocketUse&) = delete;
+
+  // False for a handle that names no open socket: nothing else may be used.
+  bool named() const { return slot_ >= 0; }
+  int fd() const { return socket_.fd; }
+  bool is_udp() const { return socket_.is_udp != 0; }
+  const sockaddr_in& address() const { return socket_.address; }
+  // Whether the handle was closed since the call began; sets the last error.
+  bool closed() const {
+    std::lock_guard<std::mutex> hold(layer_lock);
+    if (!table[slot_].closing) return false;
+    last_error.store(EBADF, std::memory_order_relaxed);
+    return true;
+  }
+
+ private:
+  int32_t slot_ = -1;
+  SocketSlot socket_{};
+};
+
+// Puts a usable socket into the lowest free slot and answers its handle. When
+// the table is full the descriptor is closed and the answer is -1 with last
+// error 12.
 int32_t claim_slot(int fd, const sockaddr_in& address, bool is_udp) {
   std::lock_guard<std::mutex> hold(layer_lock);
   int32_t slot = find_free_locked();
@@ -85,10 +142,11 @@ int32_t claim_slot(int fd, const sockaddr_in& address, bool is_udp) {
     last_error.store(ENOMEM, std::memory_order_relaxed);
     return -1;
   }
-  table[slot].fd = fd;
-  table[slot].address = address;
-  table[slot].is_udp = is_udp ? 1 : 0;
-  return slot;
+  SocketSlot& entry = table[slot];
+  entry.fd = fd;
+  entry.address = address;
+  entry.is_udp = is_udp ? 1 : 0;
+  return entry.generation * SOCKET_SLOT_COUNT + slot;
 }
 
 void make_non_blocking(int fd) {
@@ -109,10 +167,12 @@ sockaddr_in any_address(uint16_t port) {
 
 int32_t init_sockets() {
   std::lock_guard<std::mutex> hold(layer_lock);
-  if (start_count == 0) {
-    for (SocketSlot& slot : table) {
-      std::memset(&slot, 0, sizeof slot);
-      slot.fd = -1;
+  // Set up once: the generations, and the closes that wait for a call to
+  // return, outlive every stop.
+  if (!table_set_up) {
+    for (SocketSlot& entry : table) {
+      std::memset(&entry, 0, sizeof entry);
+      entry.fd = -1;
     }
     table_set_up = true;
   }
@@ -126,11 +186,8 @@ void shutdown_sockets() {
   --start_count;
   if (start_count > 0) return;
   if (table_set_up) {
-    for (SocketSlot& slot : table) {
-      if (slot.fd == -1) continue;
-      int fd = slot.fd;
-      slot.fd = -1;
-      close_descriptor(fd, slot.is_udp);
+    for (SocketSlot& entry : table) {
+      if (entry.fd != -1 && !entry.closing) end_socket_locked(entry);
     }
   }
   start_count = 0;
@@ -162,25 +219,28 @@ int32_t listen_tcp(uint16_t port) {
   return claim_slot(fd, address, false);
 }
 
-int32_t accept_tcp(int32_t listening_slot, IpEndpoint* peer) {
-  SocketSlot listener;
-  if (!read_slot(listening_slot, listener)) return -1;
-  if (listener.is_udp) {
-    last_error.store(0, std::memory_order_relaxed);
-    return -1;
-  }
+int32_t accept_tcp(int32_t listener, IpEndpoint* peer) {
+  int fd = -1;
   sockaddr_in from{};
-  socklen_t from_length = sizeof from;
-  int fd = accept(listener.fd, reinterpret_cast<sockaddr*>(&from), &from_length);
-  copy_errno();
-  if (fd < 0) return -1;
+  {
+    SocketUse use(listener);
+    if (!use.named()) return -1;
+    if (use.is_udp()) {
+      last_error.store(0, std::memory_order_relaxed);
+      return -1;
+    }
+    socklen_t from_length = sizeof from;
+    fd = accept(use.fd(), reinterpret_cast<sockaddr*>(&from), &from_length);
+    copy_errno();
+    if (fd < 0) return -1;
+  }
   make_non_blocking(fd);
-  int32_t slot = claim_slot(fd, from, false);
-  if (slot >= 0 && peer) {
+  int32_t handle = claim_slot(fd, from, false);
+  if (handle >= 0 && peer) {
     peer->address = from.sin_addr.s_addr;
     peer->port = from.sin_port;
   }
-  return slot;
+  return handle;
 }
 
 int32_t connect_tcp(const IpEndpoint& endpoint) {
@@ -193,12 +253,38 @@ int32_t connect_tcp(const IpEndpoint& endpoint) {
   address.sin_family = AF_INET;
   address.sin_port = endpoint.port;
   address.sin_addr.s_addr = endpoint.address;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    copy_errno();
+  // Connect without blocking and wait for the answer within the bound.
+  make_non_blocking(fd);
+  bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  copy_errno();
+  if (!connected && (errno == EINPROGRESS || errno == EINTR)) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(socket_limits.connect_wait_ms);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        last_error.store(ETIMEDOUT, std::memory_order_relaxed);
+        break;
+      }
+      pollfd wait{fd, POLLOUT, 0};
+      const int ready = poll(&wait, 1, static_cast<int>(std::min<int64_t>(left, 1000)));
+      if (ready < 0 && errno != EINTR) {
+        copy_errno();
+        break;
+      }
+      if (ready <= 0) continue;
+      int error = 0;
+      socklen_t size = sizeof error;
+      getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+      last_error.store(error, std::memory_order_relaxed);
+      connected = error == 0;
+      break;
+    }
+  }
+  if (!connected) {
     close(fd);
     return -1;
   }
-  make_non_blocking(fd);
   return claim_slot(fd, address, false);
 }
 
@@ -223,19 +309,18 @@ int32_t open_udp(uint16_t port) {
   return claim_slot(fd, address, true);
 }
 
-int32_t close_socket(int32_t slot) {
+int32_t close_socket(int32_t handle) {
   std::lock_guard<std::mutex> hold(layer_lock);
-  if (!slot_open_locked(slot)) return -1;
-  int fd = table[slot].fd;
-  table[slot].fd = -1;
-  return close_descriptor(fd, table[slot].is_udp);
+  const int32_t slot = open_slot_locked(handle);
+  if (slot < 0) return -1;
+  return end_socket_locked(table[slot]);
 }
 
-int32_t send_socket(int32_t slot, const void* data, int32_t length, const IpEndpoint* destination) {
-  SocketSlot target;
-  if (!read_slot(slot, target)) return -1;
-  sockaddr_in to = target.address;
-  if (target.is_udp) {
+int32_t send_socket(int32_t handle, const void* data, int32_t length, const IpEndpoint* destination) {
+  SocketUse use(handle);
+  if (!use.named()) return -1;
+  sockaddr_in to = use.address();
+  if (use.is_udp()) {
     if (!destination || (destination->address == 0 && destination->port == 0)) return -1;
     to.sin_addr.s_addr = destination->address;
     to.sin_port = destination->port;
@@ -250,9 +335,9 @@ int32_t send_socket(int32_t slot, const void* data, int32_t length, const IpEndp
   int32_t sent = 0;
   while (sent < length) {
     const int flags = MSG_NOSIGNAL | MSG_DONTWAIT;
-    ssize_t n = target.is_udp ? sendto(target.fd, bytes + sent, length - sent, flags,
-                                       reinterpret_cast<sockaddr*>(&to), sizeof to)
-                              : send(target.fd, bytes + sent, length - sent, flags);
+    ssize_t n = use.is_udp() ? sendto(use.fd(), bytes + sent, length - sent, flags,
+                                      reinterpret_cast<sockaddr*>(&to), sizeof to)
+                             : send(use.fd(), bytes + sent, length - sent, flags);
     copy_errno();
     if (n >= 0) {
       sent += static_cast<int32_t>(n);
@@ -266,92 +351,100 @@ int32_t send_socket(int32_t slot, const void* data, int32_t length, const IpEndp
       last_error.store(ETIMEDOUT, std::memory_order_relaxed);
       return -1;
     }
-    pollfd wait{target.fd, POLLOUT, 0};
+    if (socket_wait_hook) socket_wait_hook(handle);
+    pollfd wait{use.fd(), POLLOUT, 0};
     poll(&wait, 1, static_cast<int>(std::min<int64_t>(left, 1000)));
   }
-  return length;
+  return use.closed() ? -1 : length;
 }
 
-int32_t wait_socket_sent(int32_t slot) {
-  SocketSlot target;
-  if (!read_slot(slot, target) || target.is_udp) return 0;
+int32_t wait_socket_sent(int32_t handle) {
+  SocketUse use(handle);
+  if (!use.named() || use.is_udp()) return 0;
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(socket_limits.send_wait_ms);
   for (;;) {
     // A reset or closed connection takes nothing more, whatever it still counts.
-    pollfd state{target.fd, 0, 0};
+    pollfd state{use.fd(), 0, 0};
     if (poll(&state, 1, 0) != 0) return 0;
     int waiting = 0;
-    if (ioctl(target.fd, SIOCOUTQ, &waiting) != 0) return 0;
-    if (waiting <= 0) return 1;
+    if (ioctl(use.fd(), SIOCOUTQ, &waiting) != 0) return 0;
+    if (waiting <= 0) return use.closed() ? 0 : 1;
     if (Clock::now() >= deadline) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
-int32_t send_socket_now(int32_t slot, const void* data, int32_t length) {
-  SocketSlot target;
-  if (!read_slot(slot, target) || target.is_udp) return -1;
+int32_t send_socket_now(int32_t handle, const void* data, int32_t length) {
+  SocketUse use(handle);
+  if (!use.named() || use.is_udp()) return -1;
   if (length <= 0) return 0;
   ssize_t n;
   do {
-    n = send(target.fd, data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+    n = send(use.fd(), data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
     copy_errno();
   } while (n < 0 && errno == EINTR);
   if (n >= 0) return static_cast<int32_t>(n);
   return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
 }
 
-int32_t recv_socket(int32_t slot, void* buffer, int32_t size, bool* reset) {
+int32_t recv_socket(int32_t handle, void* buffer, int32_t size, bool* reset) {
   if (reset) *reset = false;
-  SocketSlot source;
-  if (!read_slot(slot, source)) return -1;
+  SocketUse use(handle);
+  if (!use.named()) return -1;
   if (size <= 0) {
     last_error.store(EINVAL, std::memory_order_relaxed);
     return -1;
   }
   ssize_t n;
   do {
-    n = recv(source.fd, buffer, static_cast<size_t>(size), 0);
+    n = recv(use.fd(), buffer, static_cast<size_t>(size), 0);
     copy_errno();
   } while (n < 0 && errno == EINTR);
-  if (n >= 0) return static_cast<int32_t>(n);
-  if (errno == ECONNRESET) {
+  if (n > 0) return static_cast<int32_t>(n);
+  // A socket shut down by a close of its handle reads as closed: that is no
+  // news from the peer.
+  const int error = errno;
+  if (use.closed()) return -1;
+  if (n == 0) return 0;
+  if (error == ECONNRESET) {
     if (reset) *reset = true;
     return 0;
   }
-  if (errno == EAGAIN || errno == EWOULDBLOCK) return -2;
+  if (error == EAGAIN || error == EWOULDBLOCK) return -2;
   return -1;
 }
 
-void set_socket_blocking(int32_t slot, uint8_t blocking) {
-  SocketSlot target;
-  if (!read_slot(slot, target)) return;
+int32_t set_socket_blocking(int32_t handle, uint8_t blocking) {
+  SocketUse use(handle);
+  if (!use.named()) return 0;
   int value = (blocking & 0xFF) ^ 1;
-  ioctl(target.fd, FIONBIO, &value);
+  ioctl(use.fd(), FIONBIO, &value);
   copy_errno();
+  return 1;
 }
 
-void set_socket_receive_timeout(int32_t slot, int32_t ms) {
-  SocketSlot target;
-  if (!read_slot(slot, target)) return;
+int32_t set_socket_receive_timeout(int32_t handle, int32_t ms) {
+  SocketUse use(handle);
+  if (!use.named()) return 0;
   timeval wait{};
   if (ms > 0) {
     wait.tv_sec = static_cast<time_t>(ms / 1000);
     wait.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
   }
-  setsockopt(target.fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  setsockopt(use.fd(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   copy_errno();
+  return 1;
 }
 
-int32_t socket_local_endpoint(int32_t slot, IpEndpoint* endpoint) {
+int32_t socket_local_endpoint(int32_t handle, IpEndpoint* endpoint) {
   endpoint->address = 0;
   endpoint->port = 0;
-  SocketSlot target;
-  if (!read_slot(slot, target)) return 0;
+  SocketUse use(handle);
+  if (!use.named()) return 0;
   sockaddr_in own{};
   socklen_t size = sizeof own;
-  const int answer = getsockname(target.fd, reinterpret_cast<sockaddr*>(&own), &size);
+  const int answer = getsockname(use.fd(), reinterpret_cast<sockaddr*>(&own), &size);
   copy_errno();
   if (answer != 0 || own.sin_family != AF_INET) return 0;
   endpoint->address = own.sin_addr.s_addr;

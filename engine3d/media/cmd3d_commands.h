@@ -1,7 +1,8 @@
 // The 3D commands of the game language: thin entries that turn a program's
 // numbers into what the scene object (scene_3d) and the graphics back-end
-// (graphics_backend) take, and hand back their answers. The transform and
-// texture-mode commands are declared with the scene object (rainbows3d.h).
+// (graphics_backend) take, and hand back their answers. This header gives a
+// program every cmd3d_ command: the transform and texture-mode commands,
+// which the scene object's library holds, come with it (rainbows3d.h).
 //
 // Numbers arrive as floats. Where a slot, frame, index, count or mode is
 // meant, the float is truncated toward zero to int32 (saturating; NaN gives
@@ -20,6 +21,7 @@
 
 #include <cstdint>
 
+#include "engine3d/core/rainbows3d.h"
 #include "runtime/core/number_array.h"
 #include "runtime/core/record_array.h"
 #include "runtime/core/string_type.h"

@@ -23,13 +23,24 @@ struct CloseChannelsAtExit {
   ~CloseChannelsAtExit() { file_close_all_at_exit(); }
 } close_channels_at_exit;
 
-void close_channel(int32_t channel) {
-  stream_close(file_channels[channel]);
+// 0 when what the channel wrote is not on the disk: a new file that did not
+// take the old one's place, or appended bytes that did not leave stdio's
+// buffer.
+int32_t close_channel(int32_t channel) {
+  FileStream& stream = file_channels[channel];
+  int32_t held = 1;
+  if (stream.pending) {
+    held = close_write_file(stream);
+  } else {
+    if (stream.file && (std::fflush(stream.file) != 0 || std::ferror(stream.file))) held = 0;
+    stream_close(stream);
+  }
   if (owned_blocks[channel]) {
     unregister_memory_block(owned_blocks[channel]);
     std::free(owned_blocks[channel]);
     owned_blocks[channel] = nullptr;
   }
+  return held;
 }
 
 int32_t open_for_reading(int32_t channel, const char* name) {
@@ -90,9 +101,9 @@ int32_t file_open(int32_t channel, const String& name, int32_t mode) {
   return open_for_appending(channel, name.data);
 }
 
-void file_close(int32_t channel) {
+int32_t file_close(int32_t channel) {
   checked_channel(channel);
-  close_channel(channel);
+  return close_channel(channel);
 }
 
 void file_close_all() {

@@ -9,7 +9,7 @@
 // Values are little-endian: byte 1, word and short 2, long and float 4,
 // double 8 bytes (written from a float widened to double); text lines end in
 // CR LF. A channel outside 0..7 ends the program with error 7, a failed read
-// or write with error 3; only opening answers failure as a value.
+// or write with error 3; only opening and closing answer failure as a value.
 //
 // Main thread only.
 #pragma once
@@ -23,7 +23,9 @@ extern FileStream file_channels[8];
 
 // mode >= 1 reads (through the resource resolver), 0 writes, < 0 appends.
 int32_t file_open(int32_t channel, const String& name, int32_t mode);
-void file_close(int32_t channel);
+// 1, or 0 when what the channel wrote could not be put in place (the old file
+// stays as it was, and the writer's line says so): a save that did not hold.
+int32_t file_close(int32_t channel);
 void file_close_all();          // 0 to 7, by the runtime's shutdown
 void file_close_all_at_exit();  // 7 down to 0, when the process exits
 // Questions, not loads: a name that is not there answers 0 without a line.

@@ -1,7 +1,7 @@
 // Fuzzes the HTTP header and body splitter: however an answer is cut into
-// blocks, the body found is the same, and it is what follows the first two
-// line ends with only CR between them. The text form keeps at most its
-// maximum and never a NUL.
+// blocks, the body found and the length the header states are the same, and
+// the body is what follows the first two line ends with only CR between them.
+// The text form keeps at most its maximum and never a NUL.
 //
 // Input: one byte of block size, two bytes of maximum (little-endian), then
 // the answer.
@@ -18,9 +18,10 @@ void check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-// The body when the answer comes in blocks of at most `block` bytes, and the
-// text form's result with this maximum.
-std::string split(const uint8_t* answer, size_t size, size_t block, int32_t maximum, std::string* text) {
+// The body when the answer comes in blocks of at most `block` bytes, the
+// stated length, and the text form's result with this maximum.
+std::string split(const uint8_t* answer, size_t size, size_t block, int32_t maximum, int64_t* length,
+                  std::string* text) {
   HttpBodySplitter splitter;
   HttpTextBody kept(maximum);
   std::string body;
@@ -32,6 +33,8 @@ std::string split(const uint8_t* answer, size_t size, size_t block, int32_t maxi
     body.append(reinterpret_cast<const char*>(answer + at + start), static_cast<size_t>(n - start));
     kept.add(answer + at + start, n - start);
   }
+  *length = splitter.content_length();
+  check(*length >= -1);
   if (text) *text = kept.text();
   return body;
 }
@@ -46,9 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t length = size - 3;
 
   std::string text;
-  const std::string whole = split(answer, length, length ? length : 1, maximum, nullptr);
-  check(split(answer, length, block, maximum, &text) == whole);
-  check(split(answer, length, 1, maximum, nullptr) == whole);
+  int64_t stated = 0, stated_in_blocks = 0, stated_bytewise = 0;
+  const std::string whole = split(answer, length, length ? length : 1, maximum, &stated, nullptr);
+  check(split(answer, length, block, maximum, &stated_in_blocks, &text) == whole);
+  check(split(answer, length, 1, maximum, &stated_bytewise, nullptr) == whole);
+  check(stated_in_blocks == stated && stated_bytewise == stated);
   check(static_cast<int64_t>(text.size()) <= (maximum > 0 ? maximum : 0));
   check(std::memchr(text.data(), 0, text.size()) == nullptr);
 

@@ -4,15 +4,18 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "game/game_state.h"
 #include "game/profile_file.h"
 #include "game/puzzle_files.h"
+#include "game/short_file.h"
 #include "game/slide_rules.h"
 #include "runtime/core/string_compare.h"
 #include "runtime/platform/platform_process.h"
 #include "tests/game/game_fixture.h"
+#include "tests/runtime/files/save_failures.h"
 #include "tests/runtime/files/temp_folder.h"
 
 namespace {
@@ -26,6 +29,7 @@ class GameFilesTest : public TempFolderTest {
     game.editor_mode = 1;  // keeps load_puzzle from starting music
     platform_set_dry_run(true);
     platform_clear_requests();
+    forget_reported_short_files();
   }
 
   static std::string profile_bytes(const std::string& records, int language, int control, int scroll, int speed) {
@@ -105,6 +109,7 @@ TEST_F(GameFilesTest, ShortProfileReadsTheWholeFieldsItHolds) {
   for (const Case c : {Case{151, 7, 0, 0}, Case{201, 7, 7, 1}, Case{0, 0, 0, 0}}) {
     SCOPED_TRACE(c.size);
     fresh_game_state();
+    forget_reported_short_files();
     std::string bytes;
     for (int i = 0; i < 100; ++i) bytes += std::string("\x07\x00", 2);
     bytes += std::string("\x01\x01\x01\x05", 4);
@@ -120,6 +125,34 @@ TEST_F(GameFilesTest, ShortProfileReadsTheWholeFieldsItHolds) {
     EXPECT_EQ(game.control_type, 0);
     EXPECT_EQ(game.cursor_speed, 3);
   }
+}
+
+// A short file says so once in a session, however often it is read: each
+// short puzzle file and the short profile once, a whole file never.
+TEST_F(GameFilesTest, ShortFilesSayItOncePerSession) {
+  write("media/data/4.dat", std::string(40, '\0'));
+  write("media/data/5.dat", std::string(100, '\0'));
+  write("media/data/6.dat", std::string(192, '\0'));
+  write("media/data/profile.cfg", std::string(150, '\0'));
+  const auto read_all = [] {
+    for (float number : {4, 5, 6, 4, 5}) {
+      game.puzzle_number = number;
+      load_puzzle();
+    }
+    load_profile();
+    load_profile();
+  };
+  testing::internal::CaptureStdout();
+  for (int round = 0; round < 3; ++round) read_all();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "short file: media/data/4.dat (40 of 192 bytes)\n"
+            "short file: media/data/5.dat (100 of 192 bytes)\n"
+            "short file: media/data/profile.cfg (150 of 204 bytes)\n");
+  forget_reported_short_files();  // the next session says it again
+  testing::internal::CaptureStdout();
+  game.puzzle_number = 5;
+  load_puzzle();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "short file: media/data/5.dat (100 of 192 bytes)\n");
 }
 
 TEST_F(GameFilesTest, ShortConfigReadsWhatItHolds) {
@@ -167,6 +200,42 @@ TEST_F(GameFilesTest, SavesIntoAMissingFolderAreSkippedAndTheGameGoesOn) {
   EXPECT_EQ(sync_count(), 0);
   EXPECT_FALSE(std::filesystem::exists("media"));
   EXPECT_EQ(game.key_delay, 30);
+}
+
+// A save that does not hold, whatever the way it fails, answers false,
+// leaves the old file as it was and runs no "sync"; the runtime's line names
+// the file.
+TEST_F(GameFilesTest, SavesThatFailAnswerFalseAndKeepTheOldFile) {
+  struct Save {
+    const char* what;
+    const char* file;
+    std::function<bool()> save;
+  };
+  const Save saves[] = {
+      {"puzzle", "media/data/7.dat", [] { return save_puzzle(); }},
+      {"profile", "media/data/profile.cfg", [] { return save_profile(); }},
+      {"cleared records", "media/data/profile.cfg", [] { return clear_records(); }},
+  };
+  set_board(sample);
+  game.puzzle_number = 7;
+  for (const Save& s : saves) {
+    for (const SaveFailureCase& c : every_save_failure) {
+      SCOPED_TRACE(std::string(s.what) + ", " + c.what);
+      write(s.file, "old contents");
+      platform_clear_requests();
+      testing::internal::CaptureStdout();
+      const int answer = save_under(c.failure, s.file, [&] { return s.save() ? 1 : 0; });
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(answer, 0);
+      EXPECT_NE(out.find(std::string("can't write to file: ") + s.file + "\n"), std::string::npos) << out;
+      if (c.old_file_stays) {
+        EXPECT_EQ(read(s.file), "old contents");
+      }
+      EXPECT_EQ(sync_count(), 0);
+    }
+    std::filesystem::remove(s.file);
+    EXPECT_TRUE(s.save()) << s.what;  // the same save in a folder that takes it
+  }
 }
 
 TEST_F(GameFilesTest, PuzzleRoundTripKeepsEveryByte) {

@@ -1,5 +1,7 @@
 // The play screen's input, driven frame by frame through the handheld's
 // buttons and touch screen.
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tests/game/play_screen_fixture.h"
@@ -171,20 +173,32 @@ TEST_F(PlayScreenTest, TopBarWrapsAndATapOpensItsButtonsDialog) {
   EXPECT_EQ(buttons, (std::vector<float>{5, 1, 5}));
 }
 
-// Solving puzzle 50 in one move against records of 0, 5 and 1.
+// Solving a puzzle in one move against its record: a better record is kept
+// and the profile written. A puzzle past the profile's 100 records keeps
+// none, so none is shown that the next start would lose; a profile that
+// cannot be written says so in one line of the game's.
 TEST_F(PlayScreenTest, ASolvedPuzzleKeepsTheBetterRecordAndCelebrates) {
   struct Case {
-    float record_before, record_after;
+    float number, record_before, record_after;
     bool written;
+    bool folder_in_the_way;  // a folder named as the profile
   };
-  for (const Case c : {Case{0, 1, true}, Case{5, 1, true}, Case{1, 1, false}}) {
-    SCOPED_TRACE(c.record_before);
+  const Case cases[] = {
+      {50, 0, 1, true, false},  {50, 5, 1, true, false},   {50, 1, 1, false, false}, {99, 0, 1, true, false},
+      {100, 0, 0, false, false}, {996, 0, 0, false, false}, {50, 0, 1, false, true},
+  };
+  const std::string unsaved = "records and options not saved\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "puzzle " << c.number << ", record " << c.record_before
+                                    << (c.folder_in_the_way ? ", profile not writable" : ""));
     SetUp();
-    write_puzzle(50, one_slider);
-    at(game.records, 50) = c.record_before;
+    write_puzzle(c.number, one_slider);
+    if (c.folder_in_the_way) std::filesystem::create_directory("media/data/profile.cfg");
+    at(game.records, c.number) = c.record_before;
     game.control_type = control_direct;
     int solved_at = -1;
-    play_puzzle(50, [&](int f) {
+    testing::internal::CaptureStdout();
+    play_puzzle(c.number, [&](int f) {
       push_right_directly(f);
       if (f == 32) hold_buttons(0);
       // The win test ends the frame: the dialog shows in the next one, after
@@ -200,14 +214,24 @@ TEST_F(PlayScreenTest, ASolvedPuzzleKeepsTheBetterRecordAndCelebrates) {
       }
       if (f == 80) throw LeaveScreens{};
     });
+    const std::string out = testing::internal::GetCapturedStdout();
     // Steps to column 11 in frames 32..39, rests in 40, counts in 41.
     EXPECT_EQ(solved_at, 42);
-    EXPECT_EQ(at(game.records, 50), c.record_after);
+    EXPECT_EQ(at(game.records, c.number), c.record_after);
+    if (c.folder_in_the_way) {
+      EXPECT_NE(out.find("can't write to file: media/data/profile.cfg\n"), std::string::npos) << out;
+      ASSERT_GE(out.size(), unsaved.size());
+      EXPECT_EQ(out.find(unsaved), out.size() - unsaved.size()) << "once, and last: " << out;
+      std::filesystem::remove("media/data/profile.cfg");
+      continue;
+    }
+    EXPECT_EQ(out, "");
     const std::vector<uint8_t> profile = read_play_file("media/data/profile.cfg");
     EXPECT_EQ(!profile.empty(), c.written);
     if (c.written) {
-      EXPECT_EQ(profile[100], 1);
+      EXPECT_EQ(profile[2 * whole(c.number)], 1);
     }
+    std::filesystem::remove("media/data/profile.cfg");
   }
 }
 

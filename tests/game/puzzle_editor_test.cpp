@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "game/main_menu.h"
 #include "game/options_menu.h"
 #include "game/play_screen.h"
+#include "game/puzzle_files.h"
 #include "tests/game/editor_plan.h"
 #include "tests/game/play_screen_fixture.h"
 
@@ -264,6 +267,141 @@ TEST_F(PuzzleEditorTest, SaveWritesThePuzzleFileAndLoadReadsItBack) {
   EXPECT_EQ(after_clear[5], "................");
   EXPECT_EQ(board_picture(), one_slide);
   EXPECT_EQ(game.puzzle_number, 7);
+}
+
+// Every dialog of the editor answered with the mouse does what the answer
+// says and nothing else: the board holds the answer's result only, and the
+// cursor stays on the command slot that opened the dialog, so no tool stands
+// on the board under the box where the answer was tapped.
+TEST_F(PuzzleEditorTest, AClickThatAnswersADialogDoesNothingElse) {
+  struct Tap {
+    int32_t x, y;
+  };
+  struct Case {
+    const char* what;
+    BoardPicture board;
+    int32_t slot;            // the command slot tapped
+    std::vector<Tap> taps;   // in the dialogs it opens, each once the dialog is ready
+    BoardPicture after;
+    bool saves;  // puzzle 500's file holds the board afterwards
+  };
+  const Tap ok = {ok_x, ok_y}, cancel = {cancel_x, cancel_y};
+  const Tap menu_load = {menu_x, menu_load_y}, menu_save = {menu_x, menu_save_y}, menu_cancel = {menu_x, 155};
+  const BoardPicture unequal = picture_with({{5, "..Y...y#........"}, {8, ".......y........"}});
+  const Case cases[] = {
+      {"save, OK", one_slide, 10, {menu_save, ok}, one_slide, true},
+      {"save, Cancel", one_slide, 10, {menu_save, cancel}, one_slide, false},
+      {"load, OK", one_slide, 10, {menu_load, ok}, two_colours, false},
+      {"load, Cancel", one_slide, 10, {menu_load, cancel}, one_slide, false},
+      {"menu, Cancel", one_slide, 10, {menu_cancel}, one_slide, false},
+      {"warning, OK, then the menu's Cancel", unequal, 10, {ok, menu_cancel}, unequal, false},
+      {"clear, OK", one_slide, 11, {ok}, picture_with({}), false},
+      {"clear, Cancel", one_slide, 11, {cancel}, one_slide, false},
+      {"exit, Cancel", one_slide, 15, {cancel}, one_slide, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    game.puzzle_number = 500;
+    write_puzzle(500, two_colours);
+    float cursor_x = -1, cursor_y = -1;
+    Plan plan;
+    plan.act([&] { paint_board(c.board); })
+        .tap(slot_x(5), 10)  // the yellow slider, the tool a stray touch would paint
+        .tap(slot_x(c.slot), 10);
+    for (const Tap& t : c.taps) plan.wait_until([] { return game.dialog_code > 0; }).tap(t.x, t.y);
+    plan.wait_until([] { return game.dialog_code == 0; })
+        .wait_frames(25)  // past the painting's wait after a dialog
+        .act([&] {
+          cursor_x = game.pos_x;
+          cursor_y = game.pos_y;
+        })
+        .leave();
+    run_plan(game_output.editor, plan);
+    EXPECT_EQ(board_picture(), c.after);
+    EXPECT_EQ(cursor_x, 20 * c.slot);
+    EXPECT_EQ(cursor_y, 0);
+    EXPECT_EQ(editor.current_tool, cell_yellow_slider);
+    EXPECT_EQ(game.puzzle_number, 500);
+    EXPECT_EQ(file_bytes("media/data/500.dat"), puzzle_bytes(c.saves ? c.board : two_colours));
+  }
+}
+
+// The save dialog says what the save would replace: nothing when the number
+// has no file, a shipped puzzle for numbers 1..96 with their file, else the
+// existing file.
+TEST_F(PuzzleEditorTest, TheSaveDialogSaysWhatTheSaveReplaces) {
+  struct Case {
+    float number;
+    bool file;
+    float language;
+    const char* second_line;
+  };
+  const Case cases[] = {
+      {500, false, 0, ""},
+      {500, true, 0, "Overwrite existing file?"},
+      {97, true, 0, "Overwrite existing file?"},
+      {96, true, 0, "Replace shipped puzzle?"},
+      {1, true, 0, "Replace shipped puzzle?"},
+      {3, true, 1, "Originalpuzzle ersetzen?"},
+      {500, true, 1, "Datei %berschreiben?"},
+      {3, false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.number << (c.file ? " with" : " without") << " its file");
+    const std::string file = "media/data/" + std::to_string(whole(c.number)) + ".dat";
+    if (c.file) {
+      if (c.number > shipped_puzzle_count) write_puzzle(c.number, one_slide);
+    } else {
+      std::remove(file.c_str());
+    }
+    ASSERT_EQ(!read_play_file(file).empty(), c.file);
+    game.puzzle_number = c.number;
+    game.language = c.language;
+    std::string line = "not shown";
+    Plan plan;
+    plan.tap(slot_x(10), 10)
+        .tap(menu_x, menu_save_y)
+        .when([] { return game.dialog_code == dialog_save; },
+              [&] { line = dialog_second_line(game.dialog_code - 6).c_str(); })
+        .tap(cancel_x, cancel_y)
+        .leave();
+    run_plan(game_output.editor, plan);
+    EXPECT_EQ(line, c.second_line);
+  }
+}
+
+// A save that does not hold keeps the save dialog open, saying so, with the
+// board as it was; OK tries again, and once the folder takes the file the
+// save goes through and the dialog closes.
+TEST_F(PuzzleEditorTest, AFailedSaveKeepsTheDialogOpenAndSaysSo) {
+  game.puzzle_number = 500;
+  std::filesystem::create_directory("media/data/500.dat");  // a folder in the way
+  std::string line_after_ok;
+  float dialog_after_ok = 0;
+  testing::internal::CaptureStdout();
+  Plan plan;
+  plan.act([] { paint_board(one_slide); })
+      .tap(slot_x(10), 10)
+      .tap(menu_x, menu_save_y)
+      .wait_until([] { return game.dialog_code == dialog_save; })
+      .tap(ok_x, ok_y)
+      .wait_until([] { return game.dialog_code == 0 || dialog.save_failed == 1; })
+      .act([&] {
+        dialog_after_ok = game.dialog_code;
+        line_after_ok = dialog_second_line(game.dialog_code - 6).c_str();
+        std::filesystem::remove("media/data/500.dat");
+      })
+      .tap(ok_x, ok_y)
+      .wait_until([] { return game.dialog_code == 0; })
+      .leave();
+  run_plan(game_output.editor, plan);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(dialog_after_ok, dialog_save);
+  EXPECT_EQ(line_after_ok, "Could not save the file!");
+  EXPECT_NE(out.find("can't write to file: media/data/500.dat\n"), std::string::npos) << out;
+  EXPECT_EQ(board_picture(), one_slide);
+  EXPECT_EQ(file_bytes("media/data/500.dat"), puzzle_bytes(one_slide));
+  EXPECT_EQ(dialog.save_failed, 0);
 }
 
 // Tapping the board, the tools or the number buttons while a dialog is open

@@ -178,6 +178,8 @@ TEST_F(PuzzleSelectTest, TapLiftedOnAThumbnailPlaysIt) {
 
 // A page with a short puzzle file and missing ones renders and can be
 // played: the short file loads what it holds, the missing ones are empty.
+// The short file says so once, though the page is rendered twice (turned
+// away and back) and the puzzle played.
 TEST_F(PuzzleSelectTest, ShortAndMissingPuzzleFilesRender) {
   {
     std::ofstream short_file("media/data/13.dat", std::ios::binary | std::ios::trunc);
@@ -185,10 +187,16 @@ TEST_F(PuzzleSelectTest, ShortAndMissingPuzzleFilesRender) {
   }
   std::remove("media/data/24.dat");
   select_fields.select_page = 1;
-  hold_buttons(pad::action);
+  testing::internal::CaptureStdout();
   Plan plan;
-  plan.wait_until([] { return false; });
-  EXPECT_NE(run_plan(game_output.puzzle_select, plan, 100), -1);
+  plan.press(pad::right_shift)
+      .wait_until([] { return select_fields.select_page == 2; })
+      .press(pad::left_shift)
+      .wait_until([] { return select_fields.select_page == 1 && select_fields.page_rendered == 1; })
+      .act([] { hold_buttons(pad::action); })
+      .wait_until([] { return false; });
+  EXPECT_NE(run_plan(game_output.puzzle_select, plan, 200), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "short file: media/data/13.dat (22 of 192 bytes)\n");
   EXPECT_EQ(game.puzzle_number, 13);
 }
 

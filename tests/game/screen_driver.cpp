@@ -12,6 +12,7 @@
 
 #include "game/game_output.h"
 #include "game/program_entry.h"
+#include "game/short_file.h"
 #include "app/frame_step.h"
 #include "app/runtime_startup.h"
 #include "runtime/core/project_settings.h"
@@ -143,6 +144,7 @@ void start_game_runtime() {
   }
   folder = make_play_folder();
   link_built_media(folder);
+  forget_reported_short_files();  // a new session in a new folder
   if (chdir(folder.c_str()) != 0) std::abort();
 }
 

@@ -37,7 +37,8 @@ void stub_screens(std::vector<std::string> names);
 // Starts the runtime (once per process), then makes the test program's play
 // folder (emptied first) the current directory: links to the built pictures
 // and sounds, and a media/data/ folder of its own holding copies
-// of the shipped puzzles and no profile.
+// of the shipped puzzles and no profile. The game's session starts anew: no
+// short file has been reported.
 void start_game_runtime();
 const std::string& play_folder();
 // Starts the runtime when needed and runs the game's own set-up without its

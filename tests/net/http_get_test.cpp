@@ -56,6 +56,38 @@ TEST(HttpBodySplitter, TheBodyBeginsAfterTwoLineEndsWithOnlyCarriageReturnsBetwe
   }
 }
 
+TEST(HttpBodySplitter, TheHeaderStatesTheBodysLengthOrNone) {
+  struct Case {
+    std::vector<std::string> blocks;
+    int64_t length;  // -1: none stated
+  };
+  const Case cases[] = {
+      {{"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\nx"}, 1000},
+      {{"HTTP/1.0 200 OK\ncontent-length:7\n\n"}, 7},
+      {{"HTTP/1.0 200 OK\r\nCONTENT-Len", "gth: \t4", "2 \r\n\r\n"}, 42},
+      {{"HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n"}, 0},
+      {{"A\r\nContent-Length: 5\r\nContent-Length: 8\r\n\r\n"}, 8},
+      {{"A\r\nContent-Length: 5\r\n"}, 5},                      // the header was cut after it
+      {{"A\r\nContent-Length: 5"}, -1},                           // cut inside its line
+      {{"A\r\nX: y\r\n\r\nContent-Length: 5\r\n"}, -1},      // in the body
+      {{"A\r\nContent-Length: \r\n\r\n"}, -1},
+      {{"A\r\nContent-Length: 5 5\r\n\r\n"}, -1},
+      {{"A\r\nContent-Length: -5\r\n\r\n"}, -1},
+      {{"A\r\nContent-Length: 99999999999999999999999\r\n\r\n"}, -1},
+      {{"A\r\nX-Content-Length: 5\r\n\r\n"}, -1},
+      {{"A\r\nContent-Lengths: 5\r\n\r\n"}, -1},
+      {{"A\r\n Content-Length: 5\r\n\r\n"}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocks[0]);
+    HttpBodySplitter splitter;
+    for (const std::string& block : c.blocks) {
+      splitter.body_start(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int32_t>(block.size()));
+    }
+    EXPECT_EQ(splitter.content_length(), c.length);
+  }
+}
+
 TEST(HttpTextBody, PiecesFitTheRoomLeftOrAreSkippedWhole) {
   const std::string a(90, 'a'), b(1023, 'b'), c(5, 'c');
   HttpTextBody body(100);
@@ -88,12 +120,14 @@ TEST(HttpRequest, IsByteExactAndRefusedPastItsBuffer) {
 
 // One connection's worth of a server on 127.0.0.1: it reads the request up to
 // its empty line, writes the answer in the given pieces and then closes,
-// resets or stays silent until the client goes.
+// resets, stays silent until the client goes, or sends its last piece again
+// and again, `pause_ms` apart, until the client goes.
 class LoopbackServer {
  public:
-  enum class End { close, reset, silent };
+  enum class End { close, reset, silent, repeat };
 
-  LoopbackServer(std::vector<std::string> pieces, End end) : pieces_(std::move(pieces)), end_(end) {
+  LoopbackServer(std::vector<std::string> pieces, End end, int pause_ms = 0)
+      : pieces_(std::move(pieces)), end_(end), pause_ms_(pause_ms) {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -157,12 +191,17 @@ class LoopbackServer {
     } else if (end_ == End::silent) {
       while (recv(fd, chunk, sizeof chunk, 0) > 0) {
       }
+    } else if (end_ == End::repeat) {
+      while (send(fd, pieces_.back().data(), pieces_.back().size(), MSG_NOSIGNAL) > 0) {
+        if (pause_ms_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms_));
+      }
     }
     close(fd);
   }
 
   std::vector<std::string> pieces_;
   End end_;
+  int pause_ms_;
   int listener_ = -1;
   uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
@@ -180,7 +219,7 @@ class HttpGet : public ::testing::Test {
   }
   void TearDown() override {
     fs::remove_all(folder_);
-    http_receive_timeout_ms = 30000;
+    http_limits = HttpLimits{};
   }
 
   std::string path(const char* name) const { return (folder_ / name).string(); }
@@ -215,6 +254,14 @@ TEST_F(HttpGet, AnswersAreSplitAndKeptInAFileAndAString) {
       {"no blank line", {"HTTP/1.0 200 OK\r\nX: y\r\n"}, End::close, 1, "", ""},
       {"nul in body", {std::string("HTTP/1.0 200 OK\r\n\r\nab\0cd", 24)}, End::close, 1, std::string("ab\0cd", 5), "ab"},
       {"reset mid-body", {"HTTP/1.0 200 OK\r\n\r\nhel"}, End::reset, 0, "old", ""},
+      // However the answer ends, a body shorter than its stated length is a failure.
+      {"shorter than stated", {"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789"}, End::close, 0, "old", ""},
+      {"shorter, in pieces", {"HTTP/1.0 200 OK\r\ncontent-LENGTH:6\r\n\r\nhel", "lo"}, End::close, 0, "old", ""},
+      {"as long as stated", {"HTTP/1.0 200 OK\r\nContent-Length: 5 \r\n\r\nhello"}, End::close, 1, "hello", "hello"},
+      {"longer than stated", {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nhello"}, End::close, 1, "hello", "hello"},
+      {"stated length unreadable", {"HTTP/1.0 200 OK\r\nContent-Length: 9x\r\n\r\nhello"}, End::close, 1, "hello", "hello"},
+      {"cut in the header after its length", {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n"}, End::close, 0, "old", ""},
+      {"reset after the stated length", {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nhel"}, End::reset, 0, "old", ""},
       {"silent", {"HTTP/1.0 200 OK\r\n\r\nhel"}, End::silent, 0, "old", ""},
   };
   for (const Case& c : cases) {
@@ -222,7 +269,7 @@ TEST_F(HttpGet, AnswersAreSplitAndKeptInAFileAndAString) {
     // Only the silent server needs the time-out to end the fetch, and its
     // verdict is the same whenever the time-out comes; the others must never
     // meet it, however late their server's thread runs.
-    http_receive_timeout_ms = c.end == End::silent ? 100 : 30000;
+    http_limits.silence_ms = c.end == End::silent ? 100 : 30000;
     const std::string target = path("page.txt");
     write_file(target, "old");
     {
@@ -236,6 +283,50 @@ TEST_F(HttpGet, AnswersAreSplitAndKeptInAFileAndAString) {
     EXPECT_EQ(&http_get_to_string(out, String("127.0.0.1"), String("/page"), server.port(), 100), &out);
     EXPECT_STREQ(out.c_str(), c.string.c_str());
     EXPECT_EQ(out.length, c.string.size());
+  }
+  EXPECT_EQ(socket_start_count(), 0);
+}
+
+// Servers that never finish: a request ends at its overall bound, a file
+// target also at its size bound, answering failure with the old file kept and
+// no temporary file left. None of these servers ever finishes, so the verdict
+// is the same whenever the bound comes.
+TEST_F(HttpGet, AServerThatNeverFinishesIsGivenUpAtTheBounds) {
+  using End = LoopbackServer::End;
+  const std::string kilobyte(1024, 'b');
+  struct Case {
+    const char* what;
+    std::vector<std::string> pieces;
+    int pause_ms;
+    int32_t request_ms;
+    int64_t file_bytes;
+    bool file;
+  };
+  const int32_t forever = INT32_MAX;
+  const Case cases[] = {
+      {"a body byte now and then", {"HTTP/1.0 200 OK\r\n\r\n", "x"}, 20, 300, HttpLimits{}.file_bytes, true},
+      {"a body byte now and then", {"HTTP/1.0 200 OK\r\n\r\n", "x"}, 20, 300, HttpLimits{}.file_bytes, false},
+      {"a body without end", {"HTTP/1.0 200 OK\r\n\r\n", kilobyte}, 0, 300, HttpLimits{}.file_bytes, true},
+      {"a body without end", {"HTTP/1.0 200 OK\r\n\r\n", kilobyte}, 0, 300, HttpLimits{}.file_bytes, false},
+      {"a header without end", {"HTTP/1.0 200 OK\r\n", "X-More: yes\r\n"}, 1, 300, HttpLimits{}.file_bytes, true},
+      {"a header without end", {"HTTP/1.0 200 OK\r\n", "X-More: yes\r\n"}, 1, 300, HttpLimits{}.file_bytes, false},
+      {"a body past the file's size", {"HTTP/1.0 200 OK\r\n\r\n", kilobyte}, 0, forever, 64 << 10, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.file ? " to a file" : " to a string"));
+    http_limits.request_ms = c.request_ms;
+    http_limits.file_bytes = c.file_bytes;
+    LoopbackServer server(c.pieces, End::repeat, c.pause_ms);
+    const std::string target = path("page.txt");
+    write_file(target, "old");
+    if (c.file) {
+      EXPECT_EQ(http_get_to_file(String("127.0.0.1"), String("/page"), server.port(), String(target.c_str())), 0);
+    } else {
+      String out("old");
+      EXPECT_STREQ(http_get_to_string(out, String("127.0.0.1"), String("/page"), server.port(), 100).c_str(), "");
+    }
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(files_in_folder(), 1u);
   }
   EXPECT_EQ(socket_start_count(), 0);
 }

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -70,17 +72,17 @@ TEST_F(SocketCommands, ReceiveTakesAtMostItsMaximumAndKeepsTheRest) {
   ASSERT_TRUE(wait_until([&] { return sock_recv_string(slot, out, 4) == 0; }));
 }
 
-TEST_F(SocketCommands, SlotsOutsideTheTableOrClosedAreRefused) {
+TEST_F(SocketCommands, HandlesNeverGivenOrClosedAreRefused) {
   String out;
-  for (int32_t slot : {-1, 1024, 5000, INT_MAX, INT_MIN}) {
-    SCOPED_TRACE(slot);
+  for (int32_t handle : {-1, 1 << 24, INT_MAX, INT_MIN}) {
+    SCOPED_TRACE(handle);
     int32_t address = 77;
-    EXPECT_EQ(sock_recv_string(slot, out, 10), -1);
-    EXPECT_EQ(sock_send(slot, String("x")), -1);
-    EXPECT_EQ(sock_send_to(slot, String("x"), 0x7F000001, 9), -1);
-    EXPECT_EQ(sock_accept(slot, &address), -1);
+    EXPECT_EQ(sock_recv_string(handle, out, 10), -1);
+    EXPECT_EQ(sock_send(handle, String("x")), -1);
+    EXPECT_EQ(sock_send_to(handle, String("x"), 0x7F000001, 9), -1);
+    EXPECT_EQ(sock_accept(handle, &address), -1);
     EXPECT_EQ(address, 77);
-    EXPECT_EQ(sock_close(slot), 0);
+    EXPECT_EQ(sock_close(handle), 0);
   }
   const int32_t udp = sock_open_udp(0);
   ASSERT_GE(udp, 0);
@@ -180,6 +182,86 @@ TEST_F(SocketCommands, ALongSendReachesASlowReaderWholeAndAPeerThatNeverReadsIsG
   EXPECT_EQ(sock_send(deaf_slot, data), -1);
   EXPECT_EQ(socket_last_error(), ETIMEDOUT);
   socket_limits = defaults;
+}
+
+// A plain listening socket on a loopback port of its own, whose connections
+// take at most `receive_buffer` bytes until they are read (0: the default).
+struct PlainListener {
+  explicit PlainListener(int receive_buffer = 0) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (receive_buffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 4) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+      port = ntohs(address.sin_port);
+    }
+  }
+  ~PlainListener() { close(fd); }
+  RawPeer accept_one() const { return RawPeer(accept(fd, nullptr, nullptr)); }
+
+  int fd = -1;
+  uint16_t port = 0;
+};
+
+// Holds the first send that has to wait for room until the test lets it go.
+struct HeldSend {
+  static void hold(int32_t) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (released) return;
+    waiting = true;
+    changed.notify_all();
+    changed.wait(lock, [] { return released; });
+  }
+  static void wait_until_held() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [] { return waiting; });
+  }
+  static void release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  static inline std::mutex mutex;
+  static inline std::condition_variable changed;
+  static inline bool waiting = false, released = false;
+};
+
+// One thread sends to a peer that never reads; while the send waits for room,
+// another thread closes the handle and connects elsewhere, and only then the
+// send goes on: it answers failure, and the new peer gets the new socket's
+// bytes and nothing of the old send.
+TEST_F(SocketCommands, ACloseEndsASendInProgressAndNoneOfItsBytesReachTheNextSocket) {
+  const PlainListener deaf_server(4096), next_server;
+  ASSERT_NE(deaf_server.port, 0);
+  ASSERT_NE(next_server.port, 0);
+  const int32_t old_handle = sock_connect(String("127.0.0.1"), deaf_server.port);
+  ASSERT_GE(old_handle, 0);
+  RawPeer deaf = deaf_server.accept_one();
+
+  const String data(std::string(16 << 20, 'o').c_str());  // more than any socket buffers
+  std::atomic<int32_t> answer{0};
+  socket_wait_hook = HeldSend::hold;
+  std::thread sender([&] { answer = sock_send(old_handle, data); });
+  HeldSend::wait_until_held();
+  EXPECT_EQ(sock_close(old_handle), 1);
+  const int32_t new_handle = sock_connect(String("127.0.0.1"), next_server.port);
+  ASSERT_GE(new_handle, 0);
+  RawPeer next = next_server.accept_one();
+  EXPECT_EQ(sock_send(new_handle, String("hello from h2|")), 14);
+  HeldSend::release();
+  sender.join();
+  socket_wait_hook = nullptr;
+  EXPECT_EQ(answer, -1);
+  EXPECT_EQ(sock_close(new_handle), 1);
+
+  std::string got;
+  char chunk[65536];
+  for (ssize_t n; (n = recv(next.fd(), chunk, sizeof chunk, 0)) > 0;) got.append(chunk, static_cast<size_t>(n));
+  EXPECT_EQ(got.size(), 14u);
+  EXPECT_EQ(got.substr(0, 14), "hello from h2|");
 }
 
 TEST_F(SocketCommands, ErrorTextAndLocalAddresses) {

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include "net/socket_commands.h"
 #include "raw_peer.h"
 
 namespace {
@@ -79,32 +82,113 @@ TEST(SocketLayer, FullTableRefusesThenHandsOutTheLowestFreedSlot) {
   ASSERT_GE(limit.rlim_cur, 1100u) << "the descriptor limit cannot be raised";
 
   init_sockets();
-  for (int32_t i = 0; i < SOCKET_SLOT_COUNT; ++i) ASSERT_EQ(open_udp(0), i);
+  std::vector<int32_t> handles;
+  for (int32_t i = 0; i < SOCKET_SLOT_COUNT; ++i) {
+    handles.push_back(open_udp(0));
+    ASSERT_EQ(socket_slot_index(handles.back()), i);
+  }
   EXPECT_EQ(open_udp(0), -1);
   EXPECT_EQ(socket_last_error(), ENOMEM);
   EXPECT_EQ(find_free_socket_slot(), -1);
-  EXPECT_EQ(close_socket(5), 0);
-  EXPECT_EQ(open_udp(0), 5);
+  EXPECT_EQ(close_socket(handles[5]), 0);
+  const int32_t again = open_udp(0);
+  EXPECT_EQ(socket_slot_index(again), 5);
   shutdown_sockets();
-  EXPECT_EQ(close_socket(5), -1);  // the stop closed them all
+  EXPECT_EQ(close_socket(again), -1);  // the stop closed them all
+  EXPECT_EQ(close_socket(handles[6]), -1);
   EXPECT_EQ(find_free_socket_slot(), 0);
 }
 
-TEST(SocketLayer, SlotsOutsideTheTableOrFreeAnswerMinusOne) {
+TEST(SocketLayer, HandlesNeverGivenOrClosedAnswerMinusOne) {
   init_sockets();
-  const int32_t slot = open_udp(0);
-  ASSERT_GE(slot, 0);
-  ASSERT_EQ(close_socket(slot), 0);
+  const int32_t open = open_udp(0);
+  const int32_t closed = open_udp(0);
+  ASSERT_GE(open, 0);
+  ASSERT_GE(closed, 0);
+  ASSERT_EQ(close_socket(closed), 0);
   char buffer[8];
   IpEndpoint to = loopback(9);
-  for (int32_t bad : {-1, SOCKET_SLOT_COUNT, 70000, slot}) {
+  for (int32_t bad : {-1, INT32_MIN, open + SOCKET_SLOT_COUNT, SOCKET_SLOT_COUNT * SOCKET_GENERATIONS, INT32_MAX, closed}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(close_socket(bad), -1);
     EXPECT_EQ(send_socket(bad, "x", 1, &to), -1);
     EXPECT_EQ(recv_socket(bad, buffer, sizeof buffer), -1);
     EXPECT_EQ(accept_tcp(bad, nullptr), -1);
-    set_socket_blocking(bad, 1);
+    EXPECT_EQ(set_socket_blocking(bad, 1), 0);
   }
+  shutdown_sockets();
+}
+
+// A handle names one socket for its whole life: once closed, every call on it
+// fails, also after its slot went to a new socket, and the new socket sees
+// nothing of those calls.
+TEST(SocketLayer, AClosedHandleFailsEveryCallAfterItsSlotIsTakenAgain) {
+  struct Call {
+    const char* what;
+    std::function<int32_t(int32_t)> call;
+    int32_t failure;
+  };
+  char buffer[16];
+  const Call calls[] = {
+      {"send", [](int32_t h) { return send_socket(h, "stale", 5, nullptr); }, -1},
+      {"send now", [](int32_t h) { return send_socket_now(h, "stale", 5); }, -1},
+      {"wait sent", [](int32_t h) { return wait_socket_sent(h); }, 0},
+      {"receive", [&](int32_t h) { return recv_socket(h, buffer, sizeof buffer); }, -1},
+      {"accept", [](int32_t h) { return accept_tcp(h, nullptr); }, -1},
+      {"local end", [](int32_t h) { IpEndpoint own{}; return socket_local_endpoint(h, &own); }, 0},
+      {"blocking", [](int32_t h) { return set_socket_blocking(h, 1); }, 0},
+      {"receive time-out", [](int32_t h) { return set_socket_receive_timeout(h, 1); }, 0},
+      {"close", [](int32_t h) { return close_socket(h); }, -1},
+  };
+  init_sockets();
+  const int32_t listener = listen_tcp(0);
+  ASSERT_GE(listener, 0);
+  for (const Call& c : calls) {
+    SCOPED_TRACE(c.what);
+    const int32_t stale = open_udp(0);
+    ASSERT_GE(stale, 0);
+    ASSERT_EQ(close_socket(stale), 0);
+    RawPeer raw;
+    ASSERT_TRUE(raw.connect_to(slot_port(listener)));
+    int32_t now = -1;
+    ASSERT_TRUE(wait_until([&] { return (now = accept_tcp(listener, nullptr)) >= 0; }));
+    ASSERT_EQ(socket_slot_index(now), socket_slot_index(stale));
+    ASSERT_TRUE(raw.send_bytes("keep", 4));
+
+    EXPECT_EQ(c.call(stale), c.failure);
+
+    // The socket in the slot is open, kept its bytes and sent none of the call's.
+    ASSERT_EQ(send_socket(now, "|end", 4, nullptr), 4);
+    std::string got;
+    while (got.size() < 4) {
+      char chunk[64];
+      const ssize_t n = recv(raw.fd(), chunk, sizeof chunk, 0);
+      ASSERT_GT(n, 0);
+      got.append(chunk, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got, "|end");
+    int32_t n = -2;
+    ASSERT_TRUE(wait_until([&] { return (n = recv_socket(now, buffer, sizeof buffer)) != -2; }));
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max(n, 0))), "keep");
+    EXPECT_EQ(close_socket(now), 0);
+  }
+  shutdown_sockets();
+}
+
+// Handles cross the command interface as floats: every handle a slot gets over
+// a whole cycle of its generations is exact in a float and none repeats.
+TEST(SocketLayer, HandlesStayExactInAFloatAndApartOverTheirCycle) {
+  init_sockets();
+  std::vector<int32_t> seen;
+  for (int32_t i = 0; i < SOCKET_GENERATIONS; ++i) {
+    const int32_t handle = open_udp(0);
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(close_socket(handle), 0);
+    ASSERT_EQ(static_cast<int32_t>(static_cast<float>(handle)), handle);
+    seen.push_back(handle);
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
   shutdown_sockets();
 }
 
@@ -242,8 +326,49 @@ TEST(SocketLayer, ABlockingReceiveEndsAtItsTimeOutAndSlotsKnowTheirOwnEnd) {
   ASSERT_EQ(getpeername(pair.raw.fd(), reinterpret_cast<sockaddr*>(&remote), &size), 0);
   EXPECT_EQ(own.address, remote.sin_addr.s_addr);
   EXPECT_EQ(own.port, remote.sin_port);
-  EXPECT_EQ(socket_local_endpoint(SOCKET_SLOT_COUNT, &own), 0);
+  EXPECT_EQ(socket_local_endpoint(-1, &own), 0);
   EXPECT_EQ(own.address | own.port, 0u);
+  shutdown_sockets();
+}
+
+// A listener whose accept queue is full drops new connections unanswered: a
+// connect to it, through the layer or the command, gives up at its bound.
+TEST(SocketLayer, AConnectToAFullAcceptQueueGivesUpAtItsBound) {
+  struct Way {
+    const char* what;
+    std::function<int32_t(uint16_t)> connect;
+  };
+  const Way ways[] = {
+      {"layer", [](uint16_t port) { return connect_tcp(loopback(port)); }},
+      {"command", [](uint16_t port) { return sock_connect(String("127.0.0.1"), port); }},
+  };
+  init_sockets();
+  const SocketLimits defaults = socket_limits;
+  socket_limits.connect_wait_ms = 200;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 0), 0);  // never accepted from: full after one or two
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const int32_t free_before = find_free_socket_slot();
+    int32_t answer = 0;
+    std::vector<int32_t> queued;
+    for (int i = 0; i < 16 && answer >= 0; ++i) {
+      answer = way.connect(ntohs(address.sin_port));
+      if (answer >= 0) queued.push_back(answer);
+    }
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(socket_last_error(), ETIMEDOUT);
+    for (int32_t handle : queued) close_socket(handle);
+    EXPECT_EQ(find_free_socket_slot(), free_before);  // the failed connect holds no slot
+    close(listener);
+  }
+  socket_limits = defaults;
   shutdown_sockets();
 }
 

@@ -13,6 +13,7 @@
 #include "resolver_fixture.h"
 #include "runtime/core/end_program.h"
 #include "runtime/files/memory_files.h"
+#include "save_failures.h"
 #include "tests/runtime/core/fatal_error_expect.h"
 
 namespace {
@@ -261,6 +262,70 @@ TEST_F(Channels, AppendKeepsWhatIsThere) {
   file_write_line(6, String("two"));
   file_close(6);
   EXPECT_EQ(read("log.txt"), "one\r\ntwo\r\n");
+}
+
+// Closing answers whether what the channel wrote is on the disk: a file
+// written or appended on a full disk answers 0 (a new file leaves the old one
+// as it was); a write that held, a reading channel and a closed one answer 1.
+TEST_F(Channels, CloseAnswersWhetherTheWritesHeld) {
+  struct Case {
+    const char* what;
+    int32_t mode;  // file_open's: 0 write, -1 append, 1 read, 2 leave closed
+    bool full_disk;
+    int32_t answer;
+    const char* after;  // the file's contents afterwards; nullptr: not checked
+  };
+  const Case cases[] = {
+      {"write", 0, false, 1, "new contents"},
+      {"write on a full disk", 0, true, 0, "old contents"},
+      {"append", -1, false, 1, "old contentsnew contents"},
+      {"append on a full disk", -1, true, 0, nullptr},
+      {"read", 1, false, 1, "old contents"},
+      {"closed", 2, false, 1, "old contents"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("keep.bin", "old contents");
+    if (c.mode <= 1) {
+      ASSERT_EQ(file_open(3, String("keep.bin"), c.mode), 1);
+    }
+    const auto close = [&] {
+      if (c.mode <= 0) file_write_bytes(3, String("new contents"));
+      return file_close(3);
+    };
+    testing::internal::CaptureStdout();
+    const int32_t answer = c.full_disk ? save_under(SaveFailure::full_disk, "keep.bin", close) : close();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(answer, c.answer);
+    if (c.after) {
+      EXPECT_EQ(read("keep.bin"), c.after);
+    }
+    EXPECT_EQ(listing(), "keep.bin ");  // no temporary file left
+  }
+}
+
+// A save through a channel (open, write, close) that fails in any way answers
+// 0 at the open or at the close, says which file, and leaves an old file as
+// it was.
+TEST_F(Channels, EveryWayASaveFailsIsAnswered) {
+  std::filesystem::create_directories("data");
+  for (const SaveFailureCase& c : every_save_failure) {
+    SCOPED_TRACE(c.what);
+    write("data/keep.bin", "old contents");
+    testing::internal::CaptureStdout();
+    const int answer = save_under(c.failure, "data/keep.bin", [] {
+      if (file_open(3, String("data/keep.bin"), 0) == 0) return 0;
+      file_write_bytes(3, String("new contents"));
+      return static_cast<int>(file_close(3));
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(answer, 0);
+    EXPECT_NE(out.find("can't write to file: data/keep.bin\n"), std::string::npos) << out;
+    if (c.old_file_stays) {
+      EXPECT_EQ(read("data/keep.bin"), "old contents");
+    }
+    EXPECT_EQ(listing("data"), c.old_file_stays ? "keep.bin " : "");
+  }
 }
 
 TEST_F(Channels, ArchiveMembersReadLikeFilesAndStayWithTheirChannel) {

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 #include "runtime/media/bmp_writer.h"
 #include "runtime/media/png_writer.h"
 #include "runtime/media/rgba_buffer.h"
+#include "tests/runtime/files/save_failures.h"
 #include "tests/runtime/files/temp_folder.h"
 
 namespace {
@@ -76,26 +75,6 @@ TEST_F(PictureWriters, RefuseMemoryNamesAndMissingFolders) {
   EXPECT_EQ(save_png_file("zero.png", pixels.data(), 0, 2), 0);
   EXPECT_EQ(read("zero.png"), "");
 }
-
-// A file-size limit makes the system refuse the writes half-way.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_;
-  void (*old_handler_)(int);
-};
 
 TEST_F(PictureWriters, AFailedWriteKeepsTheOldFile) {
   write("keep.png", "old png");

@@ -1,0 +1,93 @@
+// Every profile save of the game that does not hold says so in one line of
+// the game's: the first start, the language choice, leaving the options,
+// clearing the records (a new record is the play screen's test). The card
+// takes no profile here: a folder has its name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "game/dialog_overlay.h"
+#include "game/game_output.h"
+#include "game/game_state.h"
+#include "game/main_menu.h"
+#include "game/profile_file.h"
+#include "tests/game/screen_plan.h"
+
+namespace {
+
+const std::string unsaved = "records and options not saved\n";
+
+int count_of(const std::string& text, const std::string& line) {
+  int n = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+  return n;
+}
+
+class ProfileSavesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_up_game_media();
+    stub_screens({"title_logo", "how_to_play", "editor"});
+    game.language = game.background_scroll = game.control_type = game.dialog_code = 0;
+    game.cursor_speed = 3;
+    game.leave_screen = 0;
+    menu = MenuFields{};
+    dialog = DialogFields{};
+    hold_buttons(0);
+    lift_touch();
+    std::filesystem::remove_all("media/data/profile.cfg");
+  }
+  void TearDown() override {
+    stub_screens({});
+    hold_buttons(0);
+    std::filesystem::remove_all("media/data/profile.cfg");
+  }
+};
+
+TEST_F(ProfileSavesTest, ASaveThatDoesNotHoldSaysSoOnce) {
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+  };
+  const auto options_exit = [] {
+    Plan plan;
+    plan.act([] { touch_at(10, 60 + 22 * 7); }).act([] { lift_touch(); }).wait_frames(1);
+    run_plan(game_output.options_menu, plan);
+  };
+  const auto clear_records = [] {
+    Plan plan;
+    plan.act([] { hold_buttons(pad::down); })
+        .when([] { return menu.menu_row == 4; }, [] { hold_buttons(0); })
+        .press(pad::action)
+        .wait_until([] { return game.dialog_code == dialog_clear_records; })
+        .press(pad::left)  // "OK"
+        .press_until(pad::action, [] { return game.dialog_code == 0; }, [] {})
+        .leave();  // before the options are left, which saves again
+    run_plan(game_output.options_menu, plan);
+  };
+  const auto choose_language = [] {
+    Plan plan;
+    plan.press(pad::action);
+    run_plan(game_output.language_select, plan, 200);
+  };
+  const Case cases[] = {
+      {"first start", [] { load_profile(); }},
+      {"language chosen", choose_language},
+      {"options left", options_exit},
+      {"records cleared", clear_records},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directory("media/data/profile.cfg");
+    testing::internal::CaptureStdout();
+    c.run();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count_of(out, unsaved), 1) << out;
+    EXPECT_EQ(count_of(out, "can't write to file: media/data/profile.cfg\n"), 1) << out;
+    std::filesystem::remove_all("media/data/profile.cfg");
+  }
+}
+
+}  // namespace
