@@ -2,30 +2,35 @@
 // 0.5 (the order of plain A*) and the whole find_path command (copy of the
 // grid, set-up, search and the path written out), and, when Boost Graph is
 // there, its astar_search in the same run on the same 1024 x 1024 grids, cost
-// model and heuristic.
+// model and heuristic; then the search at weights 0.75 and 1.0 against 0.5
+// on grids of 256 and 512 cells a side.
 //
-// Grids of 64, 256 and 1024 cells a side: random blocks (a quarter of the
-// cells, costs 1..100), a maze of one-cell corridors (costs 1..100), and an
-// open field of costs 1..100 cut by a long wall with one gap at its far end.
-// Each step enters a cell and costs 1 + cost / largest cost; the estimate is
-// the Manhattan distance. Counters: expansions per second and the path's
-// cost. Boost's whole call is compared with our search alone and with our
-// whole find_path command, each when the path it found costs what Boost's
-// does. Boost's timed call includes its own initialisation of the vertex
-// maps; their memory is had once outside it.
+// Grids of 64, 256 and 1024 cells a side of each family of pathfind_grids.h:
+// random blocks, a maze, and an open field cut by a long wall. Each step
+// enters a cell and costs 1 + cost / largest cost; the estimate is the
+// Manhattan distance. Counters: expansions per second (at 0.5 no cell is
+// expanded twice) and the path's cost. Boost's whole call is compared with our
+// search alone and with our whole find_path command, each when the path it
+// found costs what Boost's does. Boost's timed call includes its own
+// initialisation of the vertex maps; their memory is had once outside it.
+// Our searches are timed after a first search has touched the planner's
+// pages. Above 0.5 a run prints the growth of a search's CPU time, of the
+// cells it closed and of the path's cost over weight 0.5 on the same grid.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "pathfind/find_path.h"
 #include "pathfind/planner.h"
+#include "pathfind_grids.h"
 #include "ratio_lines.h"
 
 #ifdef VESK_HAVE_BOOST_GRAPH
@@ -38,94 +43,21 @@
 
 namespace {
 
-struct Field {
-  int32_t side;
-  std::vector<double> costs;  // index y * side + x
-  int32_t sx, sy, gx, gy;
-};
-
-double random_cost(std::mt19937& random) { return static_cast<double>(1 + random() % 100); }
-
-// Whether the goal can be reached from the start.
-bool connected(const Field& f) {
-  std::vector<char> seen(f.costs.size());
-  std::vector<int32_t> todo = {f.sy * f.side + f.sx};
-  seen[static_cast<size_t>(todo[0])] = 1;
-  while (!todo.empty()) {
-    const int32_t cell = todo.back();
-    todo.pop_back();
-    if (cell == f.gy * f.side + f.gx) return true;
-    const int32_t x = cell % f.side, y = cell / f.side;
-    for (const auto& [nx, ny] : {std::pair{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}}) {
-      const size_t next = static_cast<size_t>(ny * f.side + nx);
-      if (nx < 0 || nx >= f.side || ny < 0 || ny >= f.side || seen[next] || f.costs[next] <= 0) continue;
-      seen[next] = 1;
-      todo.push_back(static_cast<int32_t>(next));
-    }
-  }
-  return false;
-}
-
-Field random_blocks(int32_t side) {
-  for (uint32_t seed = static_cast<uint32_t>(side);; ++seed) {
-    std::mt19937 random(seed);
-    Field f{side, std::vector<double>(static_cast<size_t>(side) * side), 0, 0, side - 1, side - 1};
-    for (double& c : f.costs) c = random() % 4 == 0 ? 0.0 : random_cost(random);
-    f.costs.front() = f.costs.back() = 1;
-    if (connected(f)) return f;
-  }
-}
-
-// Corridors on the odd rows and columns, cut by a depth-first walk.
-Field maze(int32_t side) {
-  std::mt19937 random(static_cast<uint32_t>(side) + 1);
-  Field f{side, std::vector<double>(static_cast<size_t>(side) * side, 0.0), 1, 1, side - 1, side - 1};
-  const auto at = [&](int32_t x, int32_t y) -> double& { return f.costs[static_cast<size_t>(y * side + x)]; };
-  std::vector<std::pair<int32_t, int32_t>> stack = {{1, 1}};
-  at(1, 1) = random_cost(random);
-  while (!stack.empty()) {
-    const auto [x, y] = stack.back();
-    std::pair<int32_t, int32_t> open[4];
-    int n = 0;
-    for (const auto& [dx, dy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}}) {
-      const int32_t nx = x + dx, ny = y + dy;
-      if (nx > 0 && nx < side && ny > 0 && ny < side && at(nx, ny) == 0) open[n++] = {nx, ny};
-    }
-    if (n == 0) {
-      stack.pop_back();
-      continue;
-    }
-    const auto [nx, ny] = open[random() % static_cast<uint32_t>(n)];
-    at((x + nx) / 2, (y + ny) / 2) = random_cost(random);
-    at(nx, ny) = random_cost(random);
-    stack.emplace_back(nx, ny);
-  }
-  return f;
-}
-
-Field long_wall(int32_t side) {
-  std::mt19937 random(static_cast<uint32_t>(side) + 2);
-  Field f{side, std::vector<double>(static_cast<size_t>(side) * side), 0, 0, side - 1, 0};
-  for (double& c : f.costs) c = random_cost(random);
-  for (int32_t y = 0; y < side - 1; ++y) f.costs[static_cast<size_t>(y * side + side / 2)] = 0;
-  return f;
-}
-
-struct Kind {
-  const char* name;
-  Field (*make)(int32_t);
-};
-constexpr Kind kinds[] = {{"random", random_blocks}, {"maze", maze}, {"wall", long_wall}};
-
-const Field& field(int kind, int32_t side) {
-  static std::map<std::pair<int, int32_t>, Field> made;
+const GridField& field(int kind, int32_t side) {
+  static std::map<std::pair<int, int32_t>, GridField> made;
   auto it = made.find({kind, side});
-  if (it == made.end()) it = made.emplace(std::pair{kind, side}, kinds[kind].make(side)).first;
+  if (it == made.end()) it = made.emplace(std::pair{kind, side}, grid_families[kind].make(side)).first;
   return it->second;
 }
 
-PlannerParams params_for(const Field& f) {
-  return PlannerParams{f.sx, f.sy, f.gx, f.gy, 1, 0, 0, 0, 8, 0.5f, f.side, f.side, f.costs.data()};
+PlannerParams params_for(const GridField& f, float weight = 0.5f) {
+  return PlannerParams{f.sx, f.sy, f.gx, f.gy, 1, 0, 0, 0, 8, weight, f.side, f.side, f.costs.data()};
+}
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Our runs by grid, for Boost's: the path each found.
@@ -136,7 +68,7 @@ struct OurRun {
 std::map<std::pair<int, int32_t>, OurRun> our_runs;
 
 void planner_setup(benchmark::State& state, int kind) {
-  const Field& f = field(kind, static_cast<int32_t>(state.range(0)));
+  const GridField& f = field(kind, static_cast<int32_t>(state.range(0)));
   const PlannerParams params = params_for(f);
   AStarPlanner planner;
   for (auto _ : state) {
@@ -145,33 +77,85 @@ void planner_setup(benchmark::State& state, int kind) {
   state.counters["cells"] = static_cast<double>(f.costs.size());
 }
 
+// What one search found: the cells it closed and the path's cost.
+struct SearchResult {
+  int32_t closed;
+  float path_cost;
+};
+
+SearchResult search_once(AStarPlanner& planner) {
+  planner.begin();
+  planner.search();
+  const SearchResult found{planner.closed_count(), planner.path_cost()};
+  planner.reset();
+  return found;
+}
+
+// A search at weight 0.5, the order of plain A*.
 void planner_search(benchmark::State& state, int kind) {
   const int32_t side = static_cast<int32_t>(state.range(0));
-  const Field& f = field(kind, side);
+  const GridField& f = field(kind, side);
   AStarPlanner planner;
   if (planner.setup(params_for(f)) == 0) {
     state.SkipWithError("set-up refused");
     return;
   }
+  // Like Boost's maps, the planner's memory is had once outside the timing:
+  // a first search touches its pages.
+  SearchResult found = search_once(planner);
   int64_t expanded = 0;
-  float cost = -1;
   for (auto _ : state) {
-    planner.begin();
-    planner.search();
-    expanded += planner.closed_count();
-    cost = planner.path_cost();
-    planner.reset();
+    found = search_once(planner);
+    expanded += found.closed;
   }
-  our_runs[{kind, side}].search_cost = cost;
+  our_runs[{kind, side}].search_cost = found.path_cost;
   state.counters["expansions"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
-  state.counters["path_cost"] = cost;
+  state.counters["path_cost"] = found.path_cost;
+}
+
+// The same search at each weight of state.range(1) (in hundredths), once
+// for as many searches as a fifth of a second holds, and its growth over
+// weight 0.5 on the same grid, each value at the weight over that at 0.5:
+//   weight_growth pathfind_<grid>_<side> <weight> time T closed_cells C path_cost P
+void weighted_search(benchmark::State& state, int kind) {
+  const int32_t side = static_cast<int32_t>(state.range(0));
+  const GridField& f = field(kind, side);
+  struct Cost {
+    double seconds;  // CPU time a search
+    SearchResult found;
+  };
+  std::vector<Cost> costs;
+  for (const int64_t weight : {int64_t{50}, state.range(1)}) {
+    AStarPlanner planner;
+    if (planner.setup(params_for(f, static_cast<float>(weight) / 100)) == 0) {
+      state.SkipWithError("set-up refused");
+      return;
+    }
+    SearchResult found = search_once(planner);  // touches the planner's pages
+    int64_t searches = 0;
+    const double start = thread_cpu_seconds();
+    do {
+      found = search_once(planner);
+      ++searches;
+    } while (thread_cpu_seconds() - start < 0.2);
+    costs.push_back({(thread_cpu_seconds() - start) / static_cast<double>(searches), found});
+  }
+  const Cost &half = costs[0], &weighted = costs[1];
+  for (auto _ : state) state.SetIterationTime(weighted.seconds);
+  state.counters["closed_cells"] = weighted.found.closed;
+  state.counters["path_cost"] = weighted.found.path_cost;
+  std::printf("weight_growth pathfind_%s_%d %.2f time %.2f closed_cells %.2f path_cost %.3f\n", grid_families[kind].name,
+              side, static_cast<double>(state.range(1)) / 100, weighted.seconds / half.seconds,
+              static_cast<double>(weighted.found.closed) / half.found.closed,
+              static_cast<double>(weighted.found.path_cost / half.found.path_cost));
+  std::fflush(stdout);
 }
 
 // The command as a program calls it, on the grid as a [side][side] array
 // made once outside the timing.
 void find_path_command(benchmark::State& state, int kind) {
   const int32_t side = static_cast<int32_t>(state.range(0));
-  const Field& f = field(kind, side);
+  const GridField& f = field(kind, side);
   NumberArray<float> costs, path;
   costs.dimension(side, side);
   for (int32_t y = 0; y < side; ++y) {
@@ -219,7 +203,7 @@ struct StopAtGoal : boost::default_astar_visitor {
 
 void boost_search(benchmark::State& state, int kind) {
   const int32_t side = static_cast<int32_t>(state.range(0));
-  const Field& f = field(kind, side);
+  const GridField& f = field(kind, side);
   // The planner's own normalised grid, so both sides step on the same costs.
   AStarPlanner planner;
   planner.setup(params_for(f));
@@ -272,7 +256,7 @@ void boost_search(benchmark::State& state, int kind) {
   for (size_t i = 1; i < length; ++i) {
     find_path_cost += cost[static_cast<size_t>(cells[length + i]) * n + static_cast<size_t>(cells[i])];
   }
-  const std::string grid_name = kinds[kind].name;
+  const std::string grid_name = grid_families[kind].name;
   for (const auto& [what, our_cost] : {std::pair{"search", ours.search_cost}, {"find_path", find_path_cost}}) {
     const bool same = std::abs(our_cost - path_cost) <= 1e-4f * path_cost;
     outputs_agree(std::string("pathfind_") + what + "_" + grid_name, same,
@@ -284,7 +268,7 @@ void boost_search(benchmark::State& state, int kind) {
 int register_all() {
   using benchmark::RegisterBenchmark;
   for (int kind = 0; kind < 3; ++kind) {
-    const std::string grid = kinds[kind].name;
+    const std::string grid = grid_families[kind].name;
     for (const int64_t side : {64, 256, 1024}) {
       RegisterBenchmark(("planner_setup/" + grid).c_str(), planner_setup, kind)->Arg(side)->Unit(benchmark::kMillisecond);
     }
@@ -312,6 +296,16 @@ int register_all() {
 #else
     for (const Registration& registration : group) registration();
 #endif
+    // The search above weight 0.5, each run measuring 0.5 on its grid too.
+    for (const int64_t side : {256, 512}) {
+      for (const int64_t weight : {75, 100}) {
+        RegisterBenchmark(("weighted_search/" + grid).c_str(), weighted_search, kind)
+            ->Args({side, weight})
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+      }
+    }
   }
   return 0;
 }

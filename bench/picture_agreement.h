@@ -1,14 +1,35 @@
 // Whether a peer drew what ours drew: two RGB565 pictures of the same size
-// compared pixel by pixel, colour as well as coverage.
+// compared pixel by pixel, colour as well as coverage, and as a whole by their
+// brightness, each measured against the pictures' own range.
+//
+// A channel's tolerance is `steps` of its full scale (red and blue have 32
+// steps, green 64), scaled to the brightest value that channel takes in
+// either picture and rounded, but never below one step, the pictures'
+// quantisation: a dim picture, whose red reaches 3 of 31, is held to a step,
+// where a picture of the full range may lie 4 steps apart. A `steps` of 0
+// asks for equal values.
 //
 // Two pixel values match when both are the empty colour (what the picture
 // was cleared to: nothing drawn there), or neither is and each channel lies
-// at most `steps` of its own steps apart (red and blue have 32, green 64).
-// A pixel agrees when each side's value there matches the other side's at
-// that pixel or at one within `reach` pixels across and down: with a reach of
-// 1, an edge or a texel boundary may fall one pixel apart. Pictures that
-// cover the whole screen have no empty colour. The verdict is on the share of
-// the pixels either side drew that do not agree.
+// within its tolerance. A pixel agrees when each side's value there matches
+// the other side's at that pixel or at one within `reach` pixels across and
+// down: with a reach of 1, an edge or a texel boundary may fall one pixel
+// apart. Pictures that cover the whole screen have no empty colour.
+//
+// A picture's brightness is the mean, over the pixels it drew, of its three
+// channels each as a share of full scale. A picture darker or brighter than
+// the other by a factor of `brightness` or more is another picture however
+// near its pixels lie: a black or a half-bright copy of a dim picture stays
+// within a step of it at most pixels.
+//
+// The verdict: the share of the pixels either side drew that do not agree is
+// at most `share`, and the brightnesses lie within the factor. After the ratio
+// lines a comparison judged this way prints the largest share and the
+// brightness farthest from ours over its rounds:
+//
+//   picture NAME differ SHARE % brightness RATIO
+//
+// RATIO the peer's brightness over ours.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +41,20 @@ using Picture = std::vector<uint16_t>;
 
 struct PictureTolerance {
   std::optional<uint16_t> empty;  // the colour of a pixel nobody drew, if any
-  int steps;                      // how far a channel may lie apart
+  int steps;                      // how far a channel may lie apart, at full scale
   int reach;                      // how far apart matching pixels may lie
   double share;                   // of the pixels either side drew, how many may disagree
+  double brightness = 2;          // the factor the brightnesses must stay within
+};
+
+struct PictureVerdict {
+  bool agree;
+  double share;       // of the pixels either side drew, the share that disagrees
+  double brightness;  // the peer's brightness over ours (1 when neither drew any light)
 };
 
 // Tells the ratio lines whether comparison NAME's pictures (`width` pixels a
-// row) agree, and when not, by how much; answers the share that disagrees.
-double judge_pictures(const std::string& name, const Picture& ours, const Picture& peer, int width,
-                      const PictureTolerance& tolerance);
+// row) agree, and when not, why, and how close they came; answers the
+// verdict.
+PictureVerdict judge_pictures(const std::string& name, const Picture& ours, const Picture& peer, int width,
+                              const PictureTolerance& tolerance);

@@ -10,7 +10,7 @@ namespace {
 struct Comparison {
   std::string name, ours, peer;
   bool judged = false, agree = true;
-  std::string reason;
+  std::string reason, note;
 };
 
 std::vector<Comparison>& comparisons() {
@@ -25,19 +25,22 @@ Comparison* find(const std::string& name) {
   return nullptr;
 }
 
-// What the runs of one benchmark measured: seconds per iteration, or the
-// error that stopped one.
+// What the runs of one benchmark measured, in the order they ran: seconds
+// per iteration, or the error that stopped one.
 struct Measured {
   std::vector<double> seconds;
   std::string error;
-
-  double median() const {
-    std::vector<double> sorted = seconds;
-    std::sort(sorted.begin(), sorted.end());
-    const size_t n = sorted.size();
-    return n == 0 ? -1 : n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-  }
 };
+
+// The value a share q of the way through `sorted` (0 the first, 1 the last),
+// between two neighbours in proportion.
+double quantile(const std::vector<double>& sorted, double q) {
+  const double at = q * static_cast<double>(sorted.size() - 1);
+  const size_t below = static_cast<size_t>(at);
+  if (below + 1 >= sorted.size()) return sorted.back();
+  const double part = at - static_cast<double>(below);
+  return sorted[below] + part * (sorted[below + 1] - sorted[below]);
+}
 
 // The console display, taking note of every benchmark's time as it goes.
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -67,10 +70,14 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   }
 };
 
+bool ran(const Comparison& c, const std::map<std::string, Measured>& measured) {
+  return measured.count(c.ours) != 0 && measured.count(c.peer) != 0;
+}
+
 void print_lines(const std::map<std::string, Measured>& measured) {
   for (const Comparison& c : comparisons()) {
+    if (!ran(c, measured)) continue;
     const auto ours = measured.find(c.ours), peer = measured.find(c.peer);
-    if (ours == measured.end() || peer == measured.end()) continue;
     std::string why;
     if (!ours->second.error.empty()) {
       why = "ours failed: " + ours->second.error;
@@ -80,22 +87,44 @@ void print_lines(const std::map<std::string, Measured>& measured) {
       why = "the outputs were not compared";
     } else if (!c.agree) {
       why = c.reason;
-    } else if (ours->second.median() <= 0 || peer->second.median() <= 0) {
-      why = "no time was measured";
     }
-    if (why.empty()) {
-      std::printf("ratio %s %.2f\n", c.name.c_str(), peer->second.median() / ours->second.median());
+    const PairedOrReason paired = why.empty() ? paired_ratio(ours->second.seconds, peer->second.seconds)
+                                              : PairedOrReason{{}, why};
+    if (paired.reason.empty()) {
+      std::printf("ratio %s %.2f %.2f %.2f\n", c.name.c_str(), paired.ratio.value, paired.ratio.low, paired.ratio.high);
     } else {
-      std::printf("ratio %s none: %s\n", c.name.c_str(), why.c_str());
+      std::printf("ratio %s none: %s\n", c.name.c_str(), paired.reason.c_str());
     }
+  }
+  for (const Comparison& c : comparisons()) {
+    if (ran(c, measured) && !c.note.empty()) std::printf("%s\n", c.note.c_str());
   }
   std::fflush(stdout);
 }
 
 }  // namespace
 
+PairedOrReason paired_ratio(const std::vector<double>& ours, const std::vector<double>& peer) {
+  if (ours.empty() || peer.empty()) return {{}, "no round ran"};
+  if (ours.size() != peer.size()) {
+    return {{}, "ours ran " + std::to_string(ours.size()) + " rounds and the peer " + std::to_string(peer.size())};
+  }
+  std::vector<double> ratios;
+  for (size_t round = 0; round < ours.size(); ++round) {
+    if (!(ours[round] > 0 && peer[round] > 0)) return {{}, "no time was measured"};
+    ratios.push_back(peer[round] / ours[round]);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  return {{quantile(ratios, 0.5), quantile(ratios, 0.25), quantile(ratios, 0.75)}, ""};
+}
+
 void compare_with_peer(const std::string& name, const std::string& ours, const std::string& peer) {
-  if (find(name) == nullptr) comparisons().push_back(Comparison{name, ours, peer, false, true, ""});
+  if (find(name) != nullptr) return;
+  Comparison c;
+  c.name = name;
+  c.ours = ours;
+  c.peer = peer;
+  comparisons().push_back(c);
 }
 
 void outputs_agree(const std::string& name, bool agree, const std::string& reason) {
@@ -105,6 +134,10 @@ void outputs_agree(const std::string& name, bool agree, const std::string& reaso
   if (agree || !c->agree) return;
   c->agree = false;
   c->reason = reason;
+}
+
+void note_outputs(const std::string& name, const std::string& line) {
+  if (Comparison* c = find(name)) c->note = line;
 }
 
 void register_in_rounds(const std::vector<Registration>& group, int rounds) {

@@ -1,13 +1,17 @@
 // The lines a benchmark against a peer ends its run with, one per comparison:
 //
-//   ratio NAME VALUE
+//   ratio NAME VALUE LOW HIGH
 //
-// NAME is one word; VALUE is the peer's time over ours (above 1, ours is
-// faster), each side's time being the median, over its runs in this program
-// (see register_in_rounds), of its CPU time per iteration. A benchmark whose work runs in another
-// process reports that process's CPU time as its manual time, and that is
-// its time here. A line gives a value only when the program found that both
-// sides produced the same output; otherwise it says why not:
+// NAME is one word. Ours and the peer run in rounds (see register_in_rounds),
+// each round one run of ours and then one of the peer, and each run gives its
+// CPU time per iteration; a round's ratio is the peer's time over ours (above
+// 1, ours is faster). VALUE is the median of the rounds' ratios, LOW and HIGH
+// their lower and upper quartiles: a change in the machine's load between
+// rounds falls on both times of a round and cancels, and LOW .. HIGH shows how
+// much the rounds still differ. A benchmark whose work runs in another process
+// reports that process's CPU time as its manual time, and that is its time
+// here. A line gives values only when the program found that both sides
+// produced the same output; otherwise it says why not:
 //
 //   ratio NAME none: REASON
 //
@@ -18,9 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <string>
-
 #include <functional>
+#include <string>
 #include <vector>
 
 // Each side of a comparison runs this many times, unless its group asks
@@ -36,6 +39,10 @@ void compare_with_peer(const std::string& name, const std::string& ours, const s
 // against any later agreement, and its reason is the one its line gives.
 void outputs_agree(const std::string& name, bool agree, const std::string& reason);
 
+// A line saying how close comparison NAME's outputs came; after the ratio
+// lines, the comparisons that ran print their last note, in their order.
+void note_outputs(const std::string& name, const std::string& line);
+
 // Registers one group of benchmarks (ours and the peers compared with it;
 // each function registers one) `rounds` times over, in rounds of one run of
 // each, in order: a change in the machine's load during the run falls on
@@ -43,6 +50,20 @@ void outputs_agree(const std::string& name, bool agree, const std::string& reaso
 // compares with its own.
 using Registration = std::function<benchmark::internal::Benchmark*()>;
 void register_in_rounds(const std::vector<Registration>& group, int rounds = kRepetitions);
+
+// The rounds' ratios of one comparison: median and quartiles.
+struct PairedRatio {
+  double value, low, high;
+};
+// Pairs the i-th time of the peer with the i-th of ours, each pair a round:
+// the median and quartiles (interpolated between neighbours in sorted order)
+// of peer / ours. An empty answer carries the reason: no rounds, sides that
+// ran a different number of rounds, or a time that is not above 0.
+struct PairedOrReason {
+  PairedRatio ratio;
+  std::string reason;  // empty when `ratio` holds
+};
+PairedOrReason paired_ratio(const std::vector<double>& ours, const std::vector<double>& peer);
 
 // Runs the benchmarks the command line selects, showing them on the console,
 // then prints the ratio lines; the answer is main's.

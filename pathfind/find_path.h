@@ -6,8 +6,11 @@
 // [n][2] rows (x, y), start first and goal last, and n is the answer. Entering
 // a cell costs 1 + cost / largest cost; the start cell is never charged, so a
 // blocked start still has paths. The weight is clamped to 0 .. 1 (not a number
-// gives 1): up to 0.5 the path is a cheapest one, above it the search
-// expands fewer cells and may return a dearer path.
+// gives 1): up to 0.5 the path is a cheapest one. Above 0.5 the path may be
+// dearer, and the search is not always quicker: it heads for the goal first
+// and may then reach cells it has closed again more cheaply, each time
+// expanding them again. On open ground it closes far fewer cells; where a wall
+// stands between start and goal it can take many times as long as at 0.5.
 //
 // Refused input (start or goal outside the grid, start equal to goal, no
 // passable cell, a grid too large to hold) answers 0 and leaves `result` as it

@@ -207,13 +207,19 @@ void Planner::open_renew(Node* node) {
 }
 
 void Planner::close(Node* node) {
-  entry_of(node).slot = in_closed_set;
+  Node* const head = closed_set.buckets[closed_set.bucket_of(node->x, node->y)];
+  if (head != nullptr) entry_of(head).slot = closed_mark | cell_of(node->x, node->y);
+  entry_of(node).slot = closed_mark | chain_head;
   closed_nodes += closed_set.insert_new(node);
 }
 
 void Planner::reopen(Node* node) {
-  NodeHashIterator it(&closed_set);
-  if (it.find(node->x, node->y) == node && it.erase() != nullptr) --closed_nodes;
+  const uint32_t before = entry_of(node).slot & ~closed_mark;
+  Node** const link = before == chain_head ? &closed_set.buckets[closed_set.bucket_of(node->x, node->y)]
+                                           : &cells[before].node->next_in_bucket;
+  *link = node->next_in_bucket;
+  if (*link != nullptr) entry_of(*link).slot = closed_mark | before;
+  --closed_nodes;
 }
 
 void AStarPlanner::begin() {
@@ -260,7 +266,7 @@ int32_t AStarPlanner::search() {
         node->parent = current;
         node->g = g;
         node->f = f;
-        if (cells[cell].slot == in_closed_set) {
+        if (is_closed(cells[cell].slot)) {
           reopen(node);
           open_push(node);
         } else {

@@ -9,17 +9,19 @@
 // goal, and among equal scores in the order they entered it. With weight 0
 // the search orders by path cost alone, with 0.5 as plain A*, with 1 by the
 // distance estimate alone; up to 0.5 and without diagonal moves the path found
-// is a cheapest one.
+// is a cheapest one. Above 0.5 a closed cell may be reached again more
+// cheaply: it is reopened and expanded again, as often as that happens.
 //
 // Beside the open list and the closed set the planner keeps an index with one
-// entry per cell: the cell's node and where it is (a slot of the open list or
-// the closed set), stamped with the search it belongs to so that a reset need
-// not visit it; it starts as zeroed pages, written only where a search goes.
-// It lets a search find a cell's node without looking through either
-// container, and keeps the open list as a binary heap ordered by (f, entry
-// order), each position's entry order kept beside it, which expands nodes in
-// exactly the order of a list sorted by f in which a node goes in front of
-// every node of equal f.
+// entry per cell: the cell's node and where it is (a slot of the open list, or
+// in the closed set the cell of the node before it in its bucket's chain),
+// stamped with the search it belongs to so that a reset need not visit it; it
+// starts as zeroed pages, written only where a search goes. It lets a search
+// find a cell's node, and take a closed node out of its chain, without
+// looking through either container, and keeps the open list as a binary heap
+// ordered by (f, entry order), each position's entry order kept beside it,
+// which expands nodes in exactly the order of a list sorted by f in which a
+// node goes in front of every node of equal f.
 #pragma once
 
 #include <cstdint>
@@ -83,10 +85,15 @@ class Planner {
  protected:
   struct CellEntry {
     Node* node;       // the cell's node in the open list or the closed set, or null
-    uint32_t slot;    // its open-list position, or in_closed_set
+    uint32_t slot;    // its open-list position, or closed_mark | what points at it in its chain
     uint32_t search;  // the entry holds for this search only
   };
-  static constexpr uint32_t in_closed_set = UINT32_MAX;
+  // A closed node's slot: the mark and the cell of the node chained before it
+  // (newer), whose next_in_bucket points at it, or chain_head when its
+  // bucket's head does. Open-list positions and cells lie below 2^31 - 1.
+  static constexpr uint32_t closed_mark = uint32_t{1} << 31;
+  static constexpr uint32_t chain_head = closed_mark - 1;
+  static bool is_closed(uint32_t slot) { return slot >= closed_mark; }
 
   bool ready() const { return cells != nullptr; }
   CellEntry& entry_of(const Node* node) { return cells[cell_of(node->x, node->y)]; }
@@ -102,8 +109,10 @@ class Planner {
   Node* open_pop();
   // The node got a new f and enters the list anew: it moves to its place.
   void open_renew(Node* node);
+  // Chains the node into the closed set, newest first; the entries of it and
+  // of the node after it note what points at each.
   void close(Node* node);
-  // Takes a closed node out of the closed set.
+  // Takes a closed node out of its chain through what its entry notes.
   void reopen(Node* node);
 
   // The result's chain length, 0 when it does not end within the grid's cells.

@@ -1,45 +1,84 @@
 #!/bin/sh
 # Starts a program built on the runtime in a real X11 window on a virtual X
-# server, presses a real Escape key and checks that the program ends with
-# status 0 after start-up finished and after its end sequence ("sync", then
-# the four menu-program attempts). Exit 77 (a skipped test) when xvfb-run or
-# xdotool is missing. When XVFB_ACTIONS holds shell commands, they run first,
-# once the window is open, with the window's id as $1 (to click into it, or
-# to take pictures of it).
+# server of its own, presses a real Escape key and checks that the program
+# ends with status 0 after start-up finished and after its end sequence
+# ("sync", then the four menu-program attempts). Exit 77 (a skipped test) when
+# Xvfb or xdotool is missing. When XVFB_ACTIONS holds shell commands, they run
+# first, once the window is open, with the window's id as $1 (to click into
+# it, or to take pictures of it).
+#
+# The server chooses its display itself (-displayfd): it takes the first
+# number whose sockets it can bind, which only one server can, and tells the
+# number once it accepts connections; so tests started at once, and other X
+# servers on the machine, never share a display. It keeps running when its
+# last client leaves (-noreset): a server that resets then refuses
+# connections for a moment, and the program, which opens the display twice
+# while xdotool comes and goes, would find it closed. A program that ends
+# before its window opens (one that cannot open its display, say) ends the
+# test at once.
 # Usage: xvfb_session.sh <program>
 program=$1
-for tool in xvfb-run xdotool; do
+for tool in Xvfb xdotool; do
   command -v $tool >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit 77; }
 done
 
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+work=$(mktemp -d)
+server=""
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
+
+log=$work/requests
+: >"$log"
 export VESK_PLATFORM_LOG="$log"
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 # The X libraries keep caches until exit; leaks are checked by the other tests.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-xvfb-run -a -s "-screen 0 640x480x16" sh -c '
-  "$1" &
-  pid=$!
-  # The window gets its name once start-up has opened the video mode.
-  window=$(xdotool search --sync --name "^vesk$" | head -n 1)
-  [ -n "$XVFB_ACTIONS" ] && sh -c "$XVFB_ACTIONS" actions "$window"
-  # A key that comes while start-up still runs may be taken by its first
-  # frame, which does not look at quit requests: press again until the
-  # program ends.
-  # The program does not grab the keyboard on a PC: give the window the
-  # focus, as a click into it would. A busy machine may take its time.
-  tries=0
-  while kill -0 $pid 2>/dev/null && [ $tries -lt 30 ]; do
-    xdotool windowfocus "$window" 2>/dev/null
-    xdotool key Escape
-    sleep 1
-    tries=$((tries + 1))
-  done
-  wait $pid
-' sh "$program"
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp -noreset 3>"$work/display" 2>"$work/server.log" &
+server=$!
+# The number, or nothing when the server ended without one.
+read -r display <"$work/display"
+[ -n "$display" ] || { echo "the X server did not start:"; cat "$work/server.log"; exit 1; }
+export DISPLAY=":$display"
+
+"$program" &
+pid=$!
+# The window gets its name once start-up has opened the video mode.
+window=""
+while [ -z "$window" ]; do
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"
+    status=$?
+    pid=""
+    echo "the program ended before its window opened (status $status)"
+    exit 1
+  fi
+  window=$(xdotool search --name "^vesk$" 2>/dev/null | head -n 1)
+  [ -n "$window" ] || sleep 0.1
+done
+[ -n "$XVFB_ACTIONS" ] && sh -c "$XVFB_ACTIONS" actions "$window"
+# A key that comes while start-up still runs may be taken by its first
+# frame, which does not look at quit requests: press again until the
+# program ends.
+# The program does not grab the keyboard on a PC: give the window the
+# focus, as a click into it would. A busy machine may take its time.
+tries=0
+while kill -0 "$pid" 2>/dev/null && [ $tries -lt 30 ]; do
+  xdotool windowfocus "$window" 2>/dev/null
+  xdotool key Escape
+  sleep 1
+  tries=$((tries + 1))
+done
+wait "$pid"
 status=$?
+pid=""
 echo "program status: $status"
 echo "requests:"
 cat "$log"

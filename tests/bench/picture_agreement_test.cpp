@@ -51,17 +51,77 @@ TEST(PictureAgreement, SharesOfPixelsThatFindNoMatchNearby) {
       {"noise", noise, near, 1.0},
   };
   for (const Case& c : cases) {
-    EXPECT_NEAR(judge_pictures("test", ours, c.peer, W, c.tolerance), c.share, 0.02) << c.what;
+    EXPECT_NEAR(judge_pictures("test", ours, c.peer, W, c.tolerance).share, c.share, 0.02) << c.what;
   }
 }
 
-// Green counts 64 steps, red and blue 32: a step is a step in each.
-TEST(PictureAgreement, ChannelsCountTheirOwnSteps) {
-  const Picture ours(W * H, rgb(10, 20, 10));
-  const PictureTolerance two{std::nullopt, 2, 0, 0.0};
-  EXPECT_EQ(judge_pictures("test", ours, Picture(W * H, rgb(12, 22, 8)), W, two), 0.0);
-  EXPECT_EQ(judge_pictures("test", ours, Picture(W * H, rgb(10, 23, 10)), W, two), 1.0);
-  EXPECT_EQ(judge_pictures("test", ours, Picture(W * H - 1), W, two), 1.0);  // not of one size
+// Each channel may lie `steps` of its full scale apart (4 of red's 32 steps,
+// 4 of green's 64), scaled to its brightest value in either picture, and at
+// least a step; 0 steps ask for equal values. The pictures: `base` everywhere
+// but one pixel of the brightest colour, the peer's base moved by `delta`.
+TEST(PictureAgreement, ChannelTolerancesFollowTheBrightestValue) {
+  struct Case {
+    const char* what;
+    int brightest[3], base[3], delta[3];
+    int steps;
+    bool agree;
+  };
+  const Case cases[] = {
+      {"full range, red 4 apart", {31, 63, 31}, {10, 20, 10}, {4, 0, 0}, 4, true},
+      {"full range, red 5 apart", {31, 63, 31}, {10, 20, 10}, {5, 0, 0}, 4, false},
+      {"full range, green 4 of its 64 apart", {31, 63, 31}, {10, 20, 10}, {0, 4, 0}, 4, true},
+      {"full range, green 5 of its 64 apart", {31, 63, 31}, {10, 20, 10}, {0, -5, 0}, 4, false},
+      {"red up to 15 of 31, red 2 apart", {15, 63, 31}, {10, 20, 10}, {-2, 0, 0}, 4, true},
+      {"red up to 15 of 31, red 3 apart", {15, 63, 31}, {10, 20, 10}, {-3, 0, 0}, 4, false},
+      {"dim, every channel a step apart", {3, 6, 3}, {2, 4, 2}, {1, 1, -1}, 4, true},
+      {"dim, red 2 apart", {3, 6, 3}, {2, 4, 2}, {-2, 0, 0}, 4, false},
+      {"dim, green 2 apart", {3, 6, 3}, {2, 4, 2}, {0, 2, 0}, 4, false},
+      {"0 steps, equal", {31, 63, 31}, {10, 20, 10}, {0, 0, 0}, 0, true},
+      {"0 steps, blue a step apart", {31, 63, 31}, {10, 20, 10}, {0, 0, 1}, 0, false},
+  };
+  for (const Case& c : cases) {
+    Picture ours(W * H, rgb(c.base[0], c.base[1], c.base[2]));
+    Picture peer(W * H, rgb(c.base[0] + c.delta[0], c.base[1] + c.delta[1], c.base[2] + c.delta[2]));
+    ours[0] = peer[0] = rgb(c.brightest[0], c.brightest[1], c.brightest[2]);
+    EXPECT_EQ(judge_pictures("test", ours, peer, W, PictureTolerance{std::nullopt, c.steps, 0, 0.0}).agree, c.agree)
+        << c.what;
+  }
+}
+
+// A dim picture (1 step in each channel, a few pixels at 3, 6 and 3) is
+// within a step of a black or half-bright copy at most of its pixels: only
+// its light tells them apart. A peer up to twice as bright may agree.
+TEST(PictureAgreement, BrightnessHoldsADimPictureToItsOwnLight) {
+  const auto dim = [](uint16_t most, uint16_t few) {
+    Picture p(W * H, most);
+    for (int i = 0; i < W * H; i += 20) p[i] = few;  // 5 %
+    return p;
+  };
+  const Picture ours = dim(rgb(1, 1, 1), rgb(3, 6, 3));
+  struct Case {
+    const char* what;
+    Picture ours, peer;
+    bool agree;
+  };
+  const Case cases[] = {
+      {"black", ours, dim(rgb(0, 0, 0), rgb(0, 0, 0)), false},
+      {"half-bright", ours, dim(rgb(0, 0, 0), rgb(1, 3, 1)), false},
+      {"1.84 times as bright", ours, dim(rgb(2, 2, 2), rgb(3, 6, 3)), true},
+      {"the same", ours, ours, true},
+      {"both black", Picture(W * H, rgb(0, 0, 0)), Picture(W * H, rgb(0, 0, 0)), true},
+  };
+  for (const Case& c : cases) {
+    const PictureVerdict verdict = judge_pictures("test", c.ours, c.peer, W, PictureTolerance{EMPTY, 4, 1, 0.10});
+    EXPECT_LE(verdict.share, 0.10) << c.what;
+    EXPECT_EQ(verdict.agree, c.agree) << c.what << ": brightness " << verdict.brightness;
+  }
+}
+
+TEST(PictureAgreement, PicturesOfTwoSizesDisagree) {
+  const PictureVerdict verdict =
+      judge_pictures("test", Picture(W * H), Picture(W * H - 1), W, PictureTolerance{std::nullopt, 2, 0, 0.0});
+  EXPECT_FALSE(verdict.agree);
+  EXPECT_EQ(verdict.share, 1.0);
 }
 
 }  // namespace

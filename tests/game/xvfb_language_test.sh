@@ -4,7 +4,7 @@
 # positions, on the German flag of the language screen: the mouse stands in
 # for the touch screen, so the language under the pointer is chosen and the
 # profile says German. Then Escape ends the program (tests/xvfb_session.sh).
-# Exit 77 (a skipped test) when xvfb-run or xdotool is missing.
+# Exit 77 (a skipped test) when Xvfb or xdotool is missing.
 # Usage: xvfb_language_test.sh <vesk> <build folder with media/>
 program=$1
 run_dir=$(cd "$2" && pwd)

@@ -5,7 +5,7 @@
 # (tests/xvfb_session.sh). The program runs from a folder of its own (the
 # built media and puzzles, and a profile so that the title comes first, in
 # English); the menu rows of the picture must match the headless golden frame
-# of the English menu. Exit 77 (a skipped test) when xvfb-run, xdotool or
+# of the English menu. Exit 77 (a skipped test) when Xvfb, xdotool or
 # ImageMagick is missing.
 # Usage: xvfb_title_test.sh <vesk> <build folder with media/> <golden main_menu_en.png>
 program=$1

@@ -1,6 +1,7 @@
 // Random grids: find_path against a plain double-precision Dijkstra, and the
 // planner against the search run literally over its sorted list and hashed
-// closed set, which must expand the same nodes and give the same path.
+// closed set, which must expand the same nodes and give the same path; the
+// same on the benchmark's grid families at the weights it runs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,11 +9,13 @@
 #include <functional>
 #include <queue>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "pathfind/find_path.h"
 #include "pathfind/planner.h"
+#include "pathfind_grids.h"
 
 namespace {
 
@@ -123,6 +126,7 @@ struct ListSearch {
   FixedDeque<Node*> open;
   NodeHashTable closed;
   Node* result = nullptr;
+  int64_t reopened = 0;  // closed nodes reached again more cheaply
 
   void insert_sorted(Node* node) {
     uint32_t lo = 0, hi = open.count();
@@ -170,6 +174,7 @@ struct ListSearch {
         if (node != nullptr) {
           if (g < node->g) {
             it.erase();
+            ++reopened;
             *node = Node{current, nx, ny, f, g, nullptr};
             insert_sorted(node);
           }
@@ -202,24 +207,43 @@ std::vector<Node> chain(const Node* n) {
   return out;
 }
 
-// Same path, same costs along it, same nodes expanded and left open.
-void expect_same_search(const RandomGrid& grid, PlannerParams params, const char* what) {
+// Same path, same costs along it, same nodes expanded and left open; answers
+// how often the literal search reopened a closed node.
+int64_t expect_same_search(const RandomGrid& grid, PlannerParams params, const char* what) {
   const std::vector<double> costs(grid.costs.begin(), grid.costs.end());
   params.grid = costs.data();
   AStarPlanner planner;
-  if (planner.setup(params) == 0) return;  // no passable cell
+  if (planner.setup(params) == 0) return 0;  // no passable cell
   planner.begin();
   planner.search();
   ListSearch list;
   list.run(planner.params, planner.cost_grid);
 
   const std::vector<Node> a = chain(planner.result), b = chain(list.result);
-  ASSERT_EQ(a.size(), b.size()) << what;
-  for (size_t i = 0; i < a.size(); ++i) {
-    ASSERT_TRUE(a[i].x == b[i].x && a[i].y == b[i].y && a[i].g == b[i].g) << what << ": node " << i;
+  EXPECT_EQ(a.size(), b.size()) << what;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (!(a[i].x == b[i].x && a[i].y == b[i].y && a[i].g == b[i].g)) {
+      ADD_FAILURE() << what << ": node " << i;
+      break;
+    }
   }
-  ASSERT_EQ(planner.closed_count(), list.closed.count()) << what;
-  ASSERT_EQ(planner.open_count(), static_cast<int32_t>(list.open.count())) << what;
+  EXPECT_EQ(planner.closed_count(), list.closed.count()) << what;
+  EXPECT_EQ(planner.open_count(), static_cast<int32_t>(list.open.count())) << what;
+  // The closed set's chains, cell for cell in chain order; a walk that goes
+  // on past every closed node has met a loop.
+  for (uint32_t b = 0; b < list.closed.bucket_count(); ++b) {
+    const Node *mine = planner.closed_set.buckets[b], *literal = list.closed.buckets[b];
+    for (int32_t steps = 0; mine != nullptr || literal != nullptr; ++steps) {
+      if (mine == nullptr || literal == nullptr || mine->x != literal->x || mine->y != literal->y ||
+          steps > planner.closed_count()) {
+        ADD_FAILURE() << what << ": closed-set bucket " << b << " differs at its node " << steps;
+        return list.reopened;
+      }
+      mine = mine->next_in_bucket;
+      literal = literal->next_in_bucket;
+    }
+  }
+  return list.reopened;
 }
 
 TEST(FindPathDifferential, RandomGrids) {
@@ -273,6 +297,31 @@ TEST(FindPathDifferential, RandomGrids) {
     }
   }
   EXPECT_GT(reached, 1000);
+}
+
+// Above weight 0.5 the search reaches closed cells again more cheaply and
+// reopens them, on the wall many times over; each reopening must leave the
+// closed set as the literal search leaves it. At 0.5 none is reopened.
+TEST(FindPathDifferential, GridFamiliesAtTheBenchmarksWeights) {
+  int64_t reopened_on_the_wall = 0;
+  for (const GridFamily& family : grid_families) {
+    for (const int32_t side : {32, 128}) {
+      const GridField field = family.make(side);
+      const RandomGrid grid{side, side, std::vector<float>(field.costs.begin(), field.costs.end()),
+                            field.sx, field.sy, field.gx, field.gy};
+      for (const float weight : {0.5f, 0.75f, 1.0f}) {
+        SCOPED_TRACE(testing::Message() << family.name << " " << side << " at weight " << weight);
+        const PlannerParams p = {grid.sx, grid.sy, grid.gx, grid.gy, 1, 0, 0, 0, 8, weight, side, side, nullptr};
+        const int64_t reopened = expect_same_search(grid, p, "find_path's parameters");
+        // At 0.5 the estimate never overtakes a cost: each cell is expanded once.
+        if (weight == 0.5f) {
+          EXPECT_EQ(reopened, 0);
+        }
+        if (std::string(family.name) == "wall" && weight > 0.5f) reopened_on_the_wall += reopened;
+      }
+    }
+  }
+  EXPECT_GT(reopened_on_the_wall, 1000);
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+// The scenes bench_raster draws, by ours and by the peers, and the rule by
+// which a peer's picture counts as ours: what the benchmark times, and what
+// the test of that rule draws once to judge.
+//
+// Every scene is drawn into a 320 x 240 RGB565 picture (row 0 on top) cleared
+// to kSceneEmpty, a colour none of them draws, so a pixel of another colour is
+// covered. Scenes per shader configuration: fill (two triangles over the
+// screen, ten times over) and small triangles (10000 of 2 to 16 pixels, about
+// a texel a pixel); and 200 turned and zoomed 32 x 32 keyed sprite frames
+// through the 2D commands.
+//
+// Ours draws through draw_vertex_array and the 2D commands. OSMesa (llvmpipe
+// single-threaded, LP_NUM_THREADS=0, and softpipe) draws the same scenes, each
+// run a child process of its own on the parent's cores, since a process keeps
+// the first driver it loads: same vertices, viewport, projection and sample
+// points, flat or smooth colour, the texels ours samples, nearest texels, our
+// light scale, depth test, no blending but where a key-coloured texel must
+// keep its depth. SDL_gfx draws the sprite frames with rotozoomSurface and a
+// keyed blit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "picture_agreement.h"
+#include "render/pipeline/shader_config.h"
+
+struct SDL_Surface;
+
+constexpr int kSceneWidth = 320;
+constexpr int kSceneHeight = 240;
+constexpr uint16_t kSceneKey = 0xF810;    // the texels and sprite pixels that are not drawn
+constexpr uint16_t kSceneEmpty = 0xF81F;  // what every scene clears to
+
+extern const char* const kConfigNames[ShaderConfig::COUNT];
+
+enum Scene { FILL, SMALL };
+int32_t scene_triangles(Scene scene);
+constexpr int kSpriteFrames = 200;
+
+// A peer drew our picture when it agrees with ours by this rule
+// (picture_agreement.h): at most 10 % of the pixels either side drew differ,
+// each channel within 4 of its 32 steps (or of green's 64) scaled to the
+// brightest value of that channel in either picture, and at least a step,
+// within a pixel; and neither picture is twice as bright as the other.
+//
+// Edges, texel boundaries and depths round a little differently (among small
+// overlapping triangles an edge pixel then shows another triangle), and so do
+// the colour and light products. A lit picture is dim (our light gives at
+// most 31/255 of a colour: 0 to 4 steps of red and blue, 0 to 8 of green), so
+// its tolerance is a step, and a peer that rounds where ours truncates is
+// brighter by up to half a step on average, up to 1.9 times as bright as
+// ours in the dimmest configuration; a black or a half-bright picture is
+// darker than ours by half or more. A scene drawn in another configuration
+// (without its depth test, without its texture's tint, with another light
+// scale) differs in most of the picture.
+extern const PictureTolerance kSamePicture;
+
+// Scene `scene` in configuration `key` through our pipeline into a canvas of
+// its own, bound from construction to destruction.
+class OurScene {
+ public:
+  OurScene(Scene scene, unsigned key, uint8_t subdivide);
+  ~OurScene();
+  OurScene(const OurScene&) = delete;
+  OurScene& operator=(const OurScene&) = delete;
+
+  void draw();  // clears the canvas and draws the scene once
+  Picture picture() const { return color; }
+  uint32_t crc() const;  // of the colour and depth buffers
+
+ private:
+  std::vector<uint16_t> color = std::vector<uint16_t>(kSceneWidth * kSceneHeight);
+  std::vector<int16_t> depth = std::vector<int16_t>(kSceneWidth * kSceneHeight);
+  std::vector<uint16_t> texels;
+  std::vector<float> data;
+  int32_t count = 0;
+  int32_t has_normal = 0, has_uv = 0, has_color = 0;
+};
+
+// Our sprite frames through draw_anim_frame_rotozoom into the video back-end's
+// canvas, which the first `open` starts (SDL's video must be there: the
+// dummy driver will do).
+class OurSprites {
+ public:
+  bool open();  // false without video
+  void draw();  // clears the canvas and draws every frame
+  Picture picture() const;
+  uint32_t crc() const;  // of the colour buffer
+};
+
+// What a peer measured in its steady state, per frame: wall and process CPU
+// seconds and minor page faults; and its last picture. seconds < 0: the peer
+// did not run.
+struct PeerRun {
+  double seconds = -1, cpu_seconds = 0, faults = 0;
+  Picture picture = Picture(kSceneWidth * kSceneHeight);
+};
+
+// How a peer's frames are run: given the frame (one drawing, finished) and the
+// picture it draws into, answers the run. The benchmark times frames; a test
+// draws one.
+using FrameLoop = std::function<PeerRun(const std::function<void()>& frame, const Picture& picture)>;
+PeerRun one_frame(const std::function<void()>& frame, const Picture& picture);
+
+// Whether the peers were there when this was built.
+bool have_mesa();
+bool have_sdl_gfx();
+
+// OSMesa with `driver` ("llvmpipe" or "softpipe"), in a child process whose
+// allocator keeps its memory, as a long-running program's does (a fresh
+// process hands each frame's memory back and takes it again: hundreds of page
+// faults a frame). Without OSMesa the run did not happen.
+PeerRun mesa_scene(const char* driver, Scene scene, unsigned key, const FrameLoop& loop);
+PeerRun mesa_sprites(const char* driver, const FrameLoop& loop);
+// Every scene drawn once in one child process: the fill and the small
+// triangles of each configuration in key order, then the sprite frames; none
+// when the peer did not run.
+std::vector<Picture> mesa_pictures(const char* driver);
+
+// SDL_gfx's frames on a 16-bit surface of its own. SDL_gfx turns 32-bit
+// surfaces only (any other it converts on every call), and its result carries
+// no colour key. So the sprite is converted once, at construction, and every
+// turned frame gets the key back and goes through a keyed blit: the same
+// picture as ours. Without SDL_gfx, `draw` draws nothing.
+class SdlGfxSprites {
+ public:
+  SdlGfxSprites();
+  ~SdlGfxSprites();
+  SdlGfxSprites(const SdlGfxSprites&) = delete;
+  SdlGfxSprites& operator=(const SdlGfxSprites&) = delete;
+
+  void draw();  // clears the surface and draws every frame
+  Picture picture() const;
+
+ private:
+  SDL_Surface* screen = nullptr;
+  SDL_Surface* sprite = nullptr;
+};
