@@ -2,6 +2,7 @@
 // end at shutdown (see net_session.h).
 #include "net/net_session.h"
 
+#include <chrono>
 #include <vector>
 
 #include "net/network_thread.h"
@@ -11,6 +12,11 @@ NetSession* net_session = nullptr;
 NetLimits net_limits;
 
 namespace {
+
+int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // Asks a running thread to stop, waits until it says it has, and joins it (also
 // one that ended by itself), so nothing of it outlives the session's mutex.
@@ -32,6 +38,8 @@ void stop_network_thread(NetSession* session) {
 }
 
 }  // namespace
+
+int64_t (*net_clock_ms)() = steady_ms;
 
 void create_net_session() {
   auto* session = new NetSession;

@@ -76,6 +76,11 @@ struct NetLimits {
 };
 extern NetLimits net_limits;
 
+// The clock of the network thread's time limits, in milliseconds: steady
+// time unless a test sets a clock of its own (only while no thread runs). The
+// thread reads it once a pass.
+extern int64_t (*net_clock_ms)();
+
 struct NetSession {
   uint16_t next_player_id = 101;
   uint16_t own_player_id = 0;
@@ -109,6 +114,8 @@ struct NetSession {
   // the n-th answer of a kind answers the n-th request of that kind.
   uint32_t requests_sent[NET_ANSWERED_KINDS] = {};
   uint32_t answers_received[NET_ANSWERED_KINDS] = {};
+  // Commands that stopped waiting for the host's answer without one.
+  uint32_t waits_given_up = 0;
 
   ThreadHandle thread = -1;        // the running or finished network thread, until joined
   uint8_t holds_socket_start = 0;  // 1 while the session owns one start of the socket layer

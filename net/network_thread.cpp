@@ -40,7 +40,6 @@
 #include "net/network_thread.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -52,7 +51,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Times are net_clock_ms() milliseconds, read once a pass.
+using Time = int64_t;
 
 constexpr int32_t PEER_TABLE_SIZE = 128;
 constexpr int32_t PEER_FRAMES_PER_PASS = 64;
@@ -64,9 +64,9 @@ struct Connection {
   NetFrameReader reader;
   std::vector<uint8_t> out;  // waiting bytes are out[sent..]
   size_t sent = 0;
-  Clock::time_point opened;
-  Clock::time_point heard;  // accepted, or its last whole frame read
-  Clock::time_point stalled_since;
+  Time opened = 0;
+  Time heard = 0;  // accepted, or its last whole frame read
+  Time stalled_since = 0;
   bool stalled = false;  // bytes wait and the socket took none since stalled_since
   bool own = false;      // the host's own connection to itself
   bool held = false;     // reader.frame() is whole and waits for room; nothing more is read
@@ -109,16 +109,16 @@ class NetworkThread final : public NetOutbox {
   void unlock() { unlock_mutex(&s_->mutex); }
 
   void queue_for_host();
-  bool flush_host(Clock::time_point now);
+  bool flush_host(Time now);
   bool read_host();
-  bool read_frame(Connection& peer, Clock::time_point now);
-  bool deliver(Connection& peer, Clock::time_point now);
-  void read_peer(Connection& peer, Clock::time_point now);
-  void accept_peer(Clock::time_point now);
+  bool read_frame(Connection& peer, Time now);
+  bool deliver(Connection& peer, Time now);
+  void read_peer(Connection& peer, Time now);
+  void accept_peer(Time now);
   int32_t replaced_by(uint32_t address) const;
-  void flush(Connection& connection, Clock::time_point now);
-  void flush_peers(Clock::time_point now);
-  void check_peers(Clock::time_point now);
+  void flush(Connection& connection, Time now);
+  void flush_peers(Time now);
+  void check_peers(Time now);
   void drop_peer(int32_t index);
   void report_leaves_locked(bool all);
   void finish(bool host_gone);
@@ -169,14 +169,13 @@ void NetworkThread::queue_for_host() {
 // False when the connection to the host failed, or a joined process's host
 // has taken nothing for the deaf-peer time (the host's own connection is read
 // by this thread and never is).
-bool NetworkThread::flush_host(Clock::time_point now) {
+bool NetworkThread::flush_host(Time now) {
   if (host_.waiting() == 0) return true;
   flush(host_, now);
   lock();
   s_->to_host_unsent = static_cast<int32_t>(host_.waiting());
   unlock();
-  const bool deaf = listen_slot_ == -1 && host_.stalled &&
-                    now - host_.stalled_since >= std::chrono::milliseconds(net_limits.send_stall_ms);
+  const bool deaf = listen_slot_ == -1 && host_.stalled && now - host_.stalled_since >= net_limits.send_stall_ms;
   return !host_.broken && !deaf;
 }
 
@@ -201,7 +200,7 @@ bool NetworkThread::read_host() {
 
 // Reads until the peer's next frame is whole (it is then held); false when
 // none is whole yet or the peer has ended.
-bool NetworkThread::read_frame(Connection& peer, Clock::time_point now) {
+bool NetworkThread::read_frame(Connection& peer, Time now) {
   for (;;) {
     const int32_t n = recv_socket(peer.slot, peer.reader.space(), peer.reader.wanted());
     if (n == -2) return false;
@@ -224,7 +223,7 @@ bool NetworkThread::read_frame(Connection& peer, Clock::time_point now) {
 
 // Handles the peer's held frame when all it sends has room, after sending
 // what the sockets take when it first has not; false while it waits.
-bool NetworkThread::deliver(Connection& peer, Clock::time_point now) {
+bool NetworkThread::deliver(Connection& peer, Time now) {
   for (int32_t attempt = 0; attempt < 2; ++attempt) {
     if (attempt == 1) flush_peers(now);
     lock();
@@ -239,7 +238,7 @@ bool NetworkThread::deliver(Connection& peer, Clock::time_point now) {
   return false;
 }
 
-void NetworkThread::read_peer(Connection& peer, Clock::time_point now) {
+void NetworkThread::read_peer(Connection& peer, Time now) {
   for (int32_t frames = 0; frames < PEER_FRAMES_PER_PASS; ++frames) {
     if (!peer.held && (peer.ended || !read_frame(peer, now))) return;
     if (!deliver(peer, now)) return;
@@ -266,7 +265,7 @@ int32_t NetworkThread::replaced_by(uint32_t address) const {
   return chosen;
 }
 
-void NetworkThread::accept_peer(Clock::time_point now) {
+void NetworkThread::accept_peer(Time now) {
   lock();
   const bool accepting = s_->accepting_players;
   unlock();
@@ -360,7 +359,7 @@ void NetworkThread::report_leaves_locked(bool all) {
 }
 
 // Sends as much as the socket takes now.
-void NetworkThread::flush(Connection& c, Clock::time_point now) {
+void NetworkThread::flush(Connection& c, Time now) {
   if (c.broken || c.waiting() == 0) return;
   const int32_t n = send_socket_now(c.slot, c.out.data() + c.sent, static_cast<int32_t>(c.waiting()));
   if (n < 0) {
@@ -379,13 +378,13 @@ void NetworkThread::flush(Connection& c, Clock::time_point now) {
   }
 }
 
-void NetworkThread::flush_peers(Clock::time_point now) {
+void NetworkThread::flush_peers(Time now) {
   for (int32_t i = 0; i < peer_count_; ++i) flush(peers_[i], now);
 }
 
-void NetworkThread::check_peers(Clock::time_point now) {
-  const auto stall_limit = std::chrono::milliseconds(net_limits.send_stall_ms);
-  const auto register_limit = std::chrono::milliseconds(net_limits.register_within_ms);
+void NetworkThread::check_peers(Time now) {
+  const Time stall_limit = net_limits.send_stall_ms;
+  const Time register_limit = net_limits.register_within_ms;
   for (int32_t i = 0; i < peer_count_;) {
     const Connection& peer = peers_[i];
     const bool drop = ((peer.broken || peer.ended) && !peer.held) ||
@@ -434,7 +433,7 @@ void NetworkThread::run() {
     unlock();
     if (stop) break;
     queue_for_host();
-    Clock::time_point now = Clock::now();
+    const Time now = net_clock_ms();
     if (!flush_host(now) || !read_host()) {
       host_gone = true;
       break;
@@ -446,7 +445,6 @@ void NetworkThread::run() {
     lock();
     report_leaves_locked(false);
     unlock();
-    now = Clock::now();
     flush_peers(now);
     if (!flush_host(now)) {
       host_gone = true;

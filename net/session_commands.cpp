@@ -43,6 +43,11 @@ class AnswerWait {
   int32_t polls_ = 0;
 };
 
+// A wait for the host's answer ran out.
+void gave_up(NetSession* s) {
+  locked(s, [](NetSession& session) { return ++session.waits_given_up; });
+}
+
 // What hosting and joining begin with: the old session stopped and emptied,
 // the socket layer started.
 void begin_session(NetSession* s) {
@@ -105,7 +110,10 @@ bool ask_host(NetSession* s, uint8_t type, uint16_t own, int32_t value, NetMessa
     });
     if (found != 0) return found > 0;
     wait.sleep();
-    if (!wait.more()) return false;
+    if (!wait.more()) {
+      gave_up(s);
+      return false;
+    }
   }
 }
 
@@ -181,7 +189,11 @@ uint16_t net_request_id(NetSession* s, const char* name) {
     if (net_id_assigned(id)) return id;
     if (id == 0) break;  // refused by the host
     wait.sleep();
-    if (!running || !wait.more()) break;
+    if (!running) break;
+    if (!wait.more()) {
+      gave_up(s);
+      break;
+    }
   }
   locked(s, [record](NetSession& session) {
     net_abandon_registration(&session, record);
