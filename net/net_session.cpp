@@ -2,6 +2,7 @@
 // end at shutdown (see net_session.h).
 #include "net/net_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -78,6 +79,7 @@ int32_t net_start_thread(NetSession* session) {
   for (int32_t kind = 0; kind < NET_ANSWERED_KINDS; ++kind) {
     session->requests_sent[kind] = 0;
     session->answers_received[kind] = 0;
+    session->awaited[kind].clear();
   }
   session->replies.clear();
   unlock_mutex(&session->mutex);
@@ -126,7 +128,12 @@ void net_stop_session(NetSession* session) {
   unlock_mutex(&session->mutex);
 }
 
-int32_t net_send_to_host(NetSession* session, const NetMessage& message, uint32_t* ticket) {
+namespace {
+
+// What is done under the mutex in the same step as a frame is queued for the host.
+using QueuedStep = void (*)(NetSession&, const NetMessage&, void*);
+
+int32_t send_to_host(NetSession* session, const NetMessage& message, QueuedStep step, void* context) {
   const int32_t size = message.frame_size();
   SendDeadline deadline(size);
   int64_t before = -1;
@@ -137,10 +144,7 @@ int32_t net_send_to_host(NetSession* session, const NetMessage& message, uint32_
     const bool room = waiting == 0 || waiting + size <= net_limits.outgoing_bytes;
     if (connected && room) {
       session->to_host.insert(session->to_host.end(), message.bytes, message.bytes + size);
-      if (ticket) {
-        session->replies.clear();
-        *ticket = session->requests_sent[message.type() - NET_COUNT_QUERY]++;
-      }
+      if (step) step(*session, message, context);
     }
     const bool running = session->thread_running != 0;
     unlock_mutex(&session->mutex);
@@ -155,11 +159,48 @@ int32_t net_send_to_host(NetSession* session, const NetMessage& message, uint32_
   }
 }
 
+}  // namespace
+
+int32_t net_send_to_host(NetSession* session, const NetMessage& message, uint32_t* ticket) {
+  if (!ticket) return send_to_host(session, message, nullptr, nullptr);
+  return send_to_host(session, message, [](NetSession& s, const NetMessage& request, void* out) {
+    const int32_t kind = request.type() - NET_COUNT_QUERY;
+    *static_cast<uint32_t*>(out) = s.requests_sent[kind]++;
+    s.awaited[kind].push_back(*static_cast<uint32_t*>(out));
+  }, ticket);
+}
+
+NetPlayer* net_queue_registration(NetSession* session, const char* name) {
+  auto* record = new NetPlayer;
+  record->anonymous = name ? 0 : 1;
+  copy_name(record->name, name ? name : "query");
+  NetMessage frame;
+  build_registration(frame, record->slot, record->id, record->anonymous, record->reserved, record->name);
+  const int32_t queued = send_to_host(session, frame, [](NetSession& s, const NetMessage&, void* player) {
+    static_cast<NetPlayer*>(player)->id = NET_ID_SENT;
+    s.local_players.append(static_cast<NetPlayer*>(player));
+  }, record);
+  if (queued > 0) return record;
+  delete record;
+  return nullptr;
+}
+
+void net_stop_awaiting_locked(NetSession* session, uint8_t type, uint32_t ticket) {
+  std::vector<uint32_t>& awaited = session->awaited[type - NET_COUNT_QUERY];
+  awaited.erase(std::remove(awaited.begin(), awaited.end(), ticket), awaited.end());
+  for (NetMessageNode* node = session->replies.head; node; node = node->next) {
+    if (node->message.type() == type && node->number == ticket) {
+      session->replies.remove(node);
+      return;
+    }
+  }
+}
+
 void net_abandon_registration(NetSession* session, NetPlayer* player) {
   if (player->id == NET_ID_SENT) {
     player->id = NET_ID_ABANDONED;
   } else if (player->id != NET_ID_ABANDONED) {
-    session->local_players.remove(player);  // still queued, or refused by the host
+    session->local_players.remove(player);  // refused by the host
   }
 }
 

@@ -45,11 +45,10 @@ struct NetPlayer {
 };
 
 // Bounds that keep a flood from growing memory: each player's inbox keeps its
-// newest 1024 texts, the replies list the newest 64 answers and the leave
-// events the newest 1024 departures; the oldest goes first, and is counted
-// (NetSession::dropped_texts, dropped_replies, dropped_leaves).
+// newest 1024 texts and the leave events the newest 1024 departures; the
+// oldest goes first, and is counted (NetSession::dropped_texts,
+// dropped_leaves). The replies list holds only answers a command waits for.
 constexpr int32_t NET_INBOX_LIMIT = 1024;
-constexpr int32_t NET_REPLIES_LIMIT = 64;
 constexpr int32_t NET_LEAVES_LIMIT = 1024;
 // The kinds of request the host answers: count, id, name and join check.
 constexpr int32_t NET_ANSWERED_KINDS = NET_JOIN_CHECK - NET_COUNT_QUERY + 1;
@@ -96,10 +95,10 @@ struct NetSession {
   NetList<NetMessageNode> received;
   NetList<NetMessageNode> replies;
   NetList<NetLeaveEvent> leave_events;
-  // What was dropped: texts pushed out of a full inbox, answers pushed out of
-  // the replies list, departures pushed out of the leave events, and frames
-  // that a host refused because the player named as sender was not
-  // registered over the connection they came by.
+  // What was dropped: texts pushed out of a full inbox, answers no command
+  // waits for, departures pushed out of the leave events, and frames that a
+  // host refused because the player named as sender was not registered over
+  // the connection they came by.
   uint32_t dropped_texts = 0;
   uint32_t dropped_replies = 0;
   uint32_t dropped_leaves = 0;
@@ -109,11 +108,14 @@ struct NetSession {
   // within net_limits.outgoing_bytes.
   std::vector<uint8_t> to_host;
   int32_t to_host_unsent = 0;
-  // Per kind of request the host answers (101 to 104): requests sent and
-  // answers come back. The host answers a connection's requests in order, so
-  // the n-th answer of a kind answers the n-th request of that kind.
+  // Per kind of request the host answers (101 to 104): requests sent,
+  // answers come back, and the numbers of the requests that commands still
+  // wait for. The host answers every request of a connection once and in
+  // order, so the n-th answer of a kind answers the n-th request of that
+  // kind; an answer whose command no longer waits is dropped on arrival.
   uint32_t requests_sent[NET_ANSWERED_KINDS] = {};
   uint32_t answers_received[NET_ANSWERED_KINDS] = {};
+  std::vector<uint32_t> awaited[NET_ANSWERED_KINDS];
   // Commands that stopped waiting for the host's answer without one.
   uint32_t waits_given_up = 0;
 
@@ -150,15 +152,25 @@ void reset_net_session_locked(NetSession* session);
 // (SendDeadline), without holding the mutex; -1 when there is no connection,
 // no thread to send it, or no room in time. With a ticket, the message is a
 // request the host answers (types 101 to 104): it gets its number among the
-// requests of its kind in *ticket, and the replies list is emptied first.
+// requests of its kind in *ticket, which stays awaited until the caller
+// takes its answer or gives up (net_stop_awaiting_locked).
 int32_t net_send_to_host(NetSession* session, const NetMessage& message, uint32_t* ticket = nullptr);
+// Queues the registration of a new local record for the host, in order with
+// the commands' frames (as net_send_to_host): from then on the record is in
+// local_players, marked sent, until the host's answer gives it its id. A null
+// name registers anonymously ("query"). Answers the record, or null (and no
+// record) when nothing could be queued.
+NetPlayer* net_queue_registration(NetSession* session, const char* name);
 // Closes the listening and connection slots and sets them to -1. With
 // deliver, what is still queued for the host is sent first and given a
 // bounded time to arrive (send_socket, wait_socket_sent); without, it goes.
 void close_session_sockets(NetSession* session, bool deliver = true);
 
-// A registration whose asker gives up: one already sent is kept as abandoned
-// until its answer comes, so that the answer cannot reach a later
-// registration; one still queued, or refused (id 0), is dropped. Caller holds
-// the mutex.
+// The command that asked request `ticket` of this type waits no more: its
+// answer, come or still to come, is dropped. Caller holds the mutex.
+void net_stop_awaiting_locked(NetSession* session, uint8_t type, uint32_t ticket);
+
+// A registration whose asker gives up: one sent and unanswered is kept as
+// abandoned until its answer comes, so that the answer cannot reach a later
+// registration; one refused (id 0) is dropped. Caller holds the mutex.
 void net_abandon_registration(NetSession* session, NetPlayer* player);

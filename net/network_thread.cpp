@@ -134,6 +134,7 @@ class NetworkThread final : public NetOutbox {
   int32_t peer_count_ = 0;
   int32_t listen_slot_ = -1;
   IpEndpoint own_end_{0, 0};  // the local end of the own connection, as a peer sees it
+  bool own_accepted_ = false;
   int16_t peer_index_[SOCKET_SLOT_COUNT];  // peer table index of a slot, -1 for none
   // Bytes queued to the own connection and read back from the host end of
   // it; a leave waits until what was queued before it has been read back.
@@ -146,18 +147,10 @@ class NetworkThread final : public NetOutbox {
   std::vector<HeldLeave> held_leaves_;
 };
 
-// Registrations queued by the commands go out in list order, then the frames
-// the commands queued. A record is marked sent before the mutex is released,
-// so a command that gives up in the meantime sees that an answer is on its way.
+// Takes what the commands queued for the host, registrations among it, in
+// the order they queued it.
 void NetworkThread::queue_for_host() {
   lock();
-  for (NetPlayer* player = s_->local_players.head; player; player = player->next) {
-    if (player->id != NET_ID_QUEUED) continue;
-    NetMessage frame;
-    build_registration(frame, player->slot, player->id, player->anonymous, player->reserved, player->name);
-    player->id = NET_ID_SENT;
-    to_host(frame);
-  }
   if (!s_->to_host.empty()) {
     host_.queue(s_->to_host.data(), s_->to_host.size());
     s_->to_host.clear();
@@ -265,17 +258,21 @@ int32_t NetworkThread::replaced_by(uint32_t address) const {
   return chosen;
 }
 
+// While the lobby is closed, only the host's own connection is taken, if it
+// is not in yet (a closed lobby must not shut the host's own commands out):
+// what comes before it is closed, what comes after it waits.
 void NetworkThread::accept_peer(Time now) {
   lock();
   const bool accepting = s_->accepting_players;
   unlock();
-  if (!accepting) return;
+  if (!accepting && own_accepted_) return;
   IpEndpoint from{0, 0};
   const int32_t slot = accept_tcp(listen_slot_, &from);
   if (slot < 0) return;
-  // An address that holds its share of the table: the peer learns at once, by the close.
   const bool own = same_endpoint(from, own_end_);
-  if (!dispatcher_.peer_added(slot, from.address, own)) {
+  own_accepted_ = own_accepted_ || own;
+  // An address that holds its share of the table: the peer learns at once, by the close.
+  if ((!accepting && !own) || !dispatcher_.peer_added(slot, from.address, own)) {
     close_socket(slot);
     return;
   }

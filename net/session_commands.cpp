@@ -71,21 +71,44 @@ int32_t start_failed(NetSession* s) {
   return 0;
 }
 
+// Forgets one of this process's ids: its local record goes, and with
+// tell_host the host is told to drop the player as well.
+void forget_id(NetSession* s, uint16_t id, bool tell_host) {
+  locked(s, [id](NetSession& session) {
+    NetPlayer* player = session.local_players.head;
+    while (player && player->id != id) player = player->next;
+    if (player) session.local_players.remove(player);
+    if (session.own_player_id == id) session.own_player_id = 0;
+    return 0;
+  });
+  if (!tell_host) return;
+  NetMessage notice;
+  build_message(notice, NET_REMOVE_PLAYER, NET_ID_HOST, id, nullptr, 0);
+  net_send_to_host(s, notice);
+}
+
 // This process's own id, the sender of its requests; registered anonymously
-// ("query") the first time it is needed.
+// ("query") the first time it is needed. Of two threads that register one at
+// once, the first keeps its id and the other gives its own back.
 uint16_t ensure_own_id(NetSession* s) {
   uint16_t own = locked(s, [](NetSession& session) { return session.own_player_id; });
   if (own != 0) return own;
   own = net_request_id(s, nullptr);
-  locked(s, [own](NetSession& session) { return session.own_player_id = own; });
-  return own;
+  if (own == 0) return 0;
+  const uint16_t kept = locked(s, [own](NetSession& session) {
+    if (session.own_player_id == 0) session.own_player_id = own;
+    return session.own_player_id;
+  });
+  if (kept != own) forget_id(s, own, true);
+  return kept;
 }
 
 // Sends a request of this type from `own` (with a uint16 value when value is
-// not negative) and waits for its own answer: the host answers requests in
-// the order they came, so the answer numbered as the request was among those
-// of its kind is its answer. A late answer to an earlier request that was
-// given up, or an answer of another kind, is never taken for it.
+// not negative) and waits for its own answer: the host answers every request
+// once and in the order they came, so the answer numbered as the request was
+// among those of its kind is its answer, whichever thread asked. An answer
+// given up on is dropped when it comes, and an answer of another kind is
+// never taken for it.
 bool ask_host(NetSession* s, uint8_t type, uint16_t own, int32_t value, NetMessage& answer) {
   NetMessage request;
   if (value < 0) {
@@ -96,25 +119,42 @@ bool ask_host(NetSession* s, uint8_t type, uint16_t own, int32_t value, NetMessa
   uint32_t ticket = 0;
   if (net_send_to_host(s, request, &ticket) <= 0) return false;
   AnswerWait wait;
-  for (;;) {
-    const int32_t found = locked(s, [&](NetSession& session) {
+  int32_t found = 0;
+  while (found == 0) {
+    found = locked(s, [&](NetSession& session) {
       for (NetMessageNode* node = session.replies.head; node; node = node->next) {
         const NetMessage& reply = node->message;
         if (reply.type() != type || node->number != ticket) continue;
         const bool fits = reply.to() == own;
         if (fits) std::memcpy(answer.bytes, reply.bytes, static_cast<size_t>(reply.frame_size()));
-        session.replies.remove(node);
         return fits ? 1 : -1;
       }
       return session.thread_running ? 0 : -1;
     });
-    if (found != 0) return found > 0;
+    if (found != 0) break;
     wait.sleep();
     if (!wait.more()) {
       gave_up(s);
-      return false;
+      found = -1;
     }
   }
+  locked(s, [&](NetSession& session) {
+    net_stop_awaiting_locked(&session, type, ticket);
+    return 0;
+  });
+  return found > 0;
+}
+
+// Asks the host in this process's own name; false without an answer or on a
+// refusal (an answer that carries nothing). A refusal forgets the own id,
+// which the host may no longer know, so that the next request registers
+// afresh.
+bool ask(NetSession* s, uint8_t type, int32_t value, NetMessage& answer) {
+  const uint16_t own = ensure_own_id(s);
+  if (own == 0 || !ask_host(s, type, own, value, answer)) return false;
+  if (answer.length() > 0) return true;
+  forget_id(s, own, false);
+  return false;
 }
 
 // The uint16 an answer carries, 0 when it carries none.
@@ -158,10 +198,8 @@ int32_t net_join(const String& host, int32_t port) {
     return 0;
   });
   if (!net_start_thread(s)) return start_failed(s);
-  const uint16_t own = ensure_own_id(s);
   NetMessage answer;
-  if (own == 0 || !ask_host(s, NET_JOIN_CHECK, own, -1, answer)) return start_failed(s);
-  return 1;
+  return ask(s, NET_JOIN_CHECK, -1, answer) ? 1 : start_failed(s);
 }
 
 void net_end_session() {
@@ -169,16 +207,8 @@ void net_end_session() {
 }
 
 uint16_t net_request_id(NetSession* s, const char* name) {
-  if (!s) return 0;
-  auto* record = new NetPlayer;
-  record->slot = -1;
-  record->id = NET_ID_QUEUED;
-  record->anonymous = name ? 0 : 1;
-  copy_name(record->name, name ? name : "query");
-  locked(s, [record](NetSession& session) {
-    session.local_players.append(record);
-    return 0;
-  });
+  NetPlayer* record = s ? net_queue_registration(s, name) : nullptr;
+  if (!record) return 0;
   AnswerWait wait;
   for (;;) {
     bool running = false;
@@ -233,25 +263,22 @@ int32_t net_get_last_sender() { return last_sender; }
 int32_t net_player_count() {
   NetSession* s = net_session;
   if (!s || !locked(s, [](NetSession& session) { return session.thread_running != 0; })) return 0;
-  const uint16_t own = ensure_own_id(s);
   NetMessage answer;
-  return own != 0 && ask_host(s, NET_COUNT_QUERY, own, -1, answer) ? value_of(answer) : 0;
+  return ask(s, NET_COUNT_QUERY, -1, answer) ? value_of(answer) : 0;
 }
 
 int32_t net_player_id_at(uint16_t index) {
   NetSession* s = net_session;
   if (!s) return 0;
-  const uint16_t own = ensure_own_id(s);
   NetMessage answer;
-  return own != 0 && ask_host(s, NET_ID_QUERY, own, index, answer) ? value_of(answer) : 0;
+  return ask(s, NET_ID_QUERY, index, answer) ? value_of(answer) : 0;
 }
 
 String net_player_name(uint16_t id) {
   NetSession* s = net_session;
   if (!s) return String("NO_DATA");
-  const uint16_t own = ensure_own_id(s);
   NetMessage answer;
-  if (own == 0 || !ask_host(s, NET_NAME_QUERY, own, id, answer)) return String("NO_DATA");
+  if (!ask(s, NET_NAME_QUERY, id, answer)) return String("NO_DATA");
   char name[256];  // at most 255 characters, whatever the host sent
   std::snprintf(name, sizeof name, "%.255s", answer.text());
   return String(name);

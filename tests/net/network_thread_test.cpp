@@ -99,12 +99,77 @@ TEST_F(HostSession, QueriesAreAnsweredToTheirAsker) {
       EXPECT_EQ(answer.value(), c.answer_value);
     }
   }
+}
 
-  // Too short for its type, or from nobody registered: no answer. The join
-  // check after them is the next frame.
-  ASSERT_TRUE(q.send_frame(NET_ID_QUERY, NET_ID_HOST, asker));
-  ASSERT_TRUE(q.send_frame(NET_COUNT_QUERY, NET_ID_HOST, 777));
-  EXPECT_EQ(ask(q, NET_JOIN_CHECK, asker).type(), NET_JOIN_CHECK);
+// Every request the host reads is answered once, a refusal too: an answer of
+// the request's kind that carries nothing (a registration's: id 0), sent back
+// over the connection it came by. So the request after it, of the same kind
+// and over the same connection, gets its own answer next.
+TEST_F(HostSession, EveryRefusedRequestIsAnsweredAndTheNextGetsItsOwnAnswer) {
+  RawPeer q = connect_peer();
+  const uint16_t asker = register_over(q, "asker");
+  ASSERT_NE(asker, 0);
+  uint8_t too_short[NET_REGISTRATION_SIZE - 1] = {};
+  struct Case {
+    const char* reason;
+    uint8_t type;
+    uint16_t to, from;
+    const void* payload;
+    int32_t length;
+    bool closed;  // the lobby is closed for the refused request
+  };
+  const uint8_t index[2] = {0, 0};
+  const Case cases[] = {
+      {"a registration while the lobby is closed", NET_REGISTER, NET_ID_HOST, 0, nullptr, -1, true},
+      {"a registration too short for its record", NET_REGISTER, NET_ID_HOST, 0, too_short, sizeof too_short, false},
+      {"a registration not to the host", NET_REGISTER, 7, 0, nullptr, -1, false},
+      {"a count from a sender not registered here", NET_COUNT_QUERY, NET_ID_HOST, 777, nullptr, 0, false},
+      {"a count not to the host", NET_COUNT_QUERY, 7, asker, nullptr, 0, false},
+      {"an id query without its index", NET_ID_QUERY, NET_ID_HOST, asker, nullptr, 0, false},
+      {"an id query from a sender not registered here", NET_ID_QUERY, NET_ID_HOST, 777, index, 2, false},
+      {"a name query with half its id", NET_NAME_QUERY, NET_ID_HOST, asker, index, 1, false},
+      {"a join check from a sender not registered here", NET_JOIN_CHECK, NET_ID_HOST, 0, nullptr, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    locked([&](NetSession& s) { return s.accepting_players = c.closed ? 0 : 1; });
+    NetMessage refused;
+    if (c.length < 0) {
+      build_registration(refused, -1, NET_ID_QUEUED, 0, 0, "refused");
+      refused.set_to(c.to);
+    } else {
+      build_message(refused, c.type, c.to, c.from, c.payload, c.length);
+    }
+    ASSERT_TRUE(q.send_frame(refused));
+    NetMessage refusal, answer;
+    ASSERT_TRUE(q.read_frame(refusal));
+    locked([](NetSession& s) { return s.accepting_players = 1; });
+    NetMessage good;
+    if (c.type == NET_REGISTER) {
+      build_registration(good, -1, NET_ID_QUEUED, 0, 0, "good");
+    } else if (c.type == NET_COUNT_QUERY || c.type == NET_JOIN_CHECK) {
+      build_message(good, c.type, NET_ID_HOST, asker, nullptr, 0);
+    } else {
+      build_value_message(good, c.type, NET_ID_HOST, asker, c.type == NET_ID_QUERY ? 0 : asker);
+    }
+    ASSERT_TRUE(q.send_frame(good));
+    ASSERT_TRUE(q.read_frame(answer));
+    const uint8_t answer_type = c.type == NET_REGISTER ? uint8_t{NET_REGISTER_ANSWER} : c.type;
+    EXPECT_EQ(refusal.type(), answer_type);
+    EXPECT_EQ(refusal.length(), 0);
+    EXPECT_EQ(refusal.to(), c.type == NET_REGISTER ? 0 : c.from);
+    EXPECT_EQ(answer.type(), answer_type);
+    if (c.type == NET_REGISTER) {
+      EXPECT_TRUE(net_id_assigned(answer.to()));
+    } else if (c.type == NET_NAME_QUERY) {
+      EXPECT_EQ(text_of(answer), "asker");
+    } else {
+      EXPECT_EQ(answer.to(), asker);
+      EXPECT_EQ(answer.length(), 2);
+      const uint16_t named = locked([](NetSession& s) { return s.remote_players.count; });  // none anonymous
+      EXPECT_EQ(answer.value(), c.type == NET_ID_QUERY ? asker : c.type == NET_COUNT_QUERY ? named : 1);
+    }
+  }
 }
 
 TEST_F(HostSession, APeerThatClosesTakesAllItsPlayersWithIt) {
@@ -252,6 +317,10 @@ TEST_F(HostSession, PeersCannotForgeAnswers) {
   NetMessage forged;
   build_value_message(forged, NET_COUNT_QUERY, 5, NET_ID_HOST, 9);
   ASSERT_TRUE(peer.send_frame(forged));
+  NetMessage refusal;  // from a peer, a count answer is a count query, and not its own
+  ASSERT_TRUE(peer.read_frame(refusal));
+  EXPECT_EQ(refusal.type(), NET_COUNT_QUERY);
+  EXPECT_EQ(refusal.length(), 0);
   EXPECT_NE(register_over(peer, "late"), 0);
   ASSERT_TRUE(wait_until([] { return net_id_assigned(locked([](NetSession& s) { return s.local_players.head->id; })); }));
   EXPECT_NE(locked([](NetSession& s) { return s.local_players.head->id; }), 300);
@@ -276,6 +345,7 @@ TEST_F(HostSession, LocalPlayersRegisterAndTheirInboxesKeepTheNewest1024) {
   locked([&](NetSession& s) {
     const auto& inbox = s.local_players.head->inbox;
     EXPECT_EQ(inbox.count, NET_INBOX_LIMIT);
+    EXPECT_EQ(s.dropped_texts, 6u);
     EXPECT_STREQ(inbox.head->message.text(), "6");
     EXPECT_EQ(inbox.head->message.from(), sender);
     return 0;
@@ -284,19 +354,20 @@ TEST_F(HostSession, LocalPlayersRegisterAndTheirInboxesKeepTheNewest1024) {
   // The host's own queries come back through the replies list.
   NetMessage query;
   build_message(query, NET_COUNT_QUERY, NET_ID_HOST, 101, nullptr, 0);
-  ASSERT_GT(net_send_to_host(net_session, query), 0);
+  uint32_t ticket = 0;
+  ASSERT_GT(net_send_to_host(net_session, query, &ticket), 0);
   ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.replies.count; }) == 1; }));
   EXPECT_EQ(locked([](NetSession& s) { return s.replies.head->message.value(); }), 2);
 }
 
-TEST_F(HostSession, WhileNotAcceptingNewPeersWaitAndRegistrationsGoUnanswered) {
+TEST_F(HostSession, WhileNotAcceptingNewPeersWaitAndRegistrationsAreRefused) {
   RawPeer known = connect_peer();
   const uint16_t kid = register_over(known, "known");
   locked([](NetSession& s) { return s.accepting_players = 0; });
   RawPeer waiting = connect_peer();
   ASSERT_TRUE(waiting.register_player("waiting"));
-  ASSERT_TRUE(known.register_player("second"));
-  EXPECT_EQ(ask(known, NET_JOIN_CHECK, kid).type(), NET_JOIN_CHECK);  // the registration got no answer
+  EXPECT_EQ(register_over(known, "second"), 0);
+  EXPECT_EQ(ask(known, NET_JOIN_CHECK, kid).value(), 1);
   NetMessage none;
   EXPECT_FALSE(waiting.read_frame(none, 100));
   locked([](NetSession& s) { return s.accepting_players = 1; });
@@ -666,14 +737,21 @@ TEST_F(JoinedSession, AnAbandonedRegistrationIsHandedBackWhenItsAnswerComes) {
   EXPECT_EQ(locked([](NetSession& s) { return s.local_players.count; }), 1);
 }
 
+// Answers go to the replies list only while a command waits for them (here
+// the 3rd and 5th count answers); the others are dropped and counted.
+// Texts go to their player's inbox, oldest first.
 TEST_F(JoinedSession, RepliesAndInboxesFillFromTheHost) {
   ASSERT_EQ(net_start_thread(net_session), 1);
+  locked([](NetSession& s) {
+    s.awaited[0] = {3, 5};
+    return 0;
+  });
   queue_local_player("me");
   NetMessage frame;
   ASSERT_TRUE(host_.read_frame(frame));
   ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 0xFFFE, NET_ID_HOST));  // no id: ignored
   ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 120, NET_ID_HOST));
-  for (int i = 0; i < 70; ++i) {
+  for (int i = 0; i < 8; ++i) {
     NetMessage answer;
     build_value_message(answer, NET_COUNT_QUERY, 120, NET_ID_HOST, static_cast<uint16_t>(i));
     ASSERT_TRUE(host_.send_frame(answer));
@@ -685,35 +763,12 @@ TEST_F(JoinedSession, RepliesAndInboxesFillFromTheHost) {
   }));
   locked([](NetSession& s) {
     EXPECT_EQ(s.local_players.head->id, 120);
-    EXPECT_EQ(s.replies.count, NET_REPLIES_LIMIT);
-    EXPECT_EQ(s.replies.head->message.value(), 70 - NET_REPLIES_LIMIT);
+    EXPECT_EQ(s.replies.count, 2);
+    EXPECT_EQ(s.replies.head->message.value(), 3);
+    EXPECT_EQ(s.replies.tail->message.value(), 5);
+    EXPECT_EQ(s.dropped_replies, 6u);
     EXPECT_STREQ(s.local_players.head->inbox.head->message.text(), "one");
     EXPECT_STREQ(s.local_players.head->inbox.tail->message.text(), "two");
-    return 0;
-  });
-}
-
-TEST_F(JoinedSession, WhatTheBoundsPushOutIsCounted) {
-  ASSERT_EQ(net_start_thread(net_session), 1);
-  queue_local_player("me");
-  NetMessage frame;
-  ASSERT_TRUE(host_.read_frame(frame));
-  ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 120, NET_ID_HOST));
-  for (int i = 0; i < NET_REPLIES_LIMIT + 5; ++i) {
-    NetMessage answer;
-    build_value_message(answer, NET_COUNT_QUERY, 120, NET_ID_HOST, static_cast<uint16_t>(i));
-    ASSERT_TRUE(host_.send_frame(answer));
-  }
-  for (int i = 0; i < NET_INBOX_LIMIT + 7; ++i) {
-    const std::string text = std::to_string(i);
-    ASSERT_TRUE(host_.send_frame(NET_TEXT, 120, 7, text.data(), static_cast<int32_t>(text.size())));
-  }
-  ASSERT_TRUE(wait_until([] {
-    return locked([](NetSession& s) { return s.dropped_texts == 7 && s.dropped_replies == 5; });
-  }));
-  locked([](NetSession& s) {
-    EXPECT_EQ(s.local_players.head->inbox.count, NET_INBOX_LIMIT);
-    EXPECT_EQ(s.replies.count, NET_REPLIES_LIMIT);
     return 0;
   });
 }

@@ -27,16 +27,8 @@ inline IpEndpoint loopback_endpoint(uint16_t port) {
   return *ip_endpoint_set(&endpoint, 127, 0, 0, 1, port);
 }
 
-// A local player record queued for registration, as the commands add them.
-inline void queue_local_player(const char* name, uint8_t anonymous = 0) {
-  locked([&](NetSession& s) {
-    auto* player = new NetPlayer;
-    player->anonymous = anonymous;
-    copy_name(player->name, name);
-    s.local_players.append(player);
-    return 0;
-  });
-}
+// A local player's registration queued for the host, as the commands queue it.
+inline void queue_local_player(const char* name) { ASSERT_NE(net_queue_registration(net_session, name), nullptr); }
 
 inline std::vector<uint16_t> leave_ids() {
   return locked([](NetSession& s) {
