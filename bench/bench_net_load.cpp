@@ -229,7 +229,7 @@ class Readers {
     const auto until = Clock::now() + std::chrono::seconds(20);
     for (int64_t seen = -1; seen != texts_ && Clock::now() < until;) {
       seen = texts_;
-      std::this_thread::sleep_for(std::chrono::milliseconds(net_limits.send_stall_ms + 500));
+      std::this_thread::sleep_for(std::chrono::milliseconds(net_limits.reader_wait_ms + 500));
     }
   }
 

@@ -56,15 +56,24 @@ constexpr int32_t NET_ANSWERED_KINDS = NET_JOIN_CHECK - NET_COUNT_QUERY + 1;
 // Limits that keep one slow or hostile machine from hurting the others. Tests
 // shorten the times; change them only while no session runs.
 struct NetLimits {
-  int32_t answer_wait_ms = 2500;       // least time a command waits for the host's answer
+  int32_t answer_wait_ms = 5000;       // least time a command waits for the host's answer
   int32_t register_within_ms = 10000;  // a peer that has registered no player by then is closed
-  // A connection that takes no byte of what waits for it this long is deaf:
-  // a host drops such a peer, a joined process ends its session.
-  int32_t send_stall_ms = 2000;
-  // Bytes that may wait for one connection. A frame that would pass it
-  // waits, and nothing more is read from its sender meanwhile, so a fast
-  // sender is slowed to its slowest addressee instead of a reader being
-  // dropped; a command's frame for the host waits for room the same way.
+  // T: no frame waits longer than this for one reader. Each connection has a
+  // wait account that grows while frames wait for it (for room in its
+  // buffer, or in its buffer for a socket that takes none of them) and
+  // shrinks as fast while none do; a connection whose account reaches T is
+  // dropped as on a disconnect (its own session ends). So no sender, the
+  // host's own commands included, is held longer than T by one reader, and
+  // a reader that keeps up is never dropped.
+  int32_t reader_wait_ms = 2000;
+  // A joined process ends its session when its host has taken no byte of
+  // what waits for it this long; well above T, which a host may hold it for.
+  int32_t host_stall_ms = 5000;
+  // Bytes that may wait for one connection, every copy counted (a connection
+  // carrying k players takes k copies of a broadcast; an empty one takes one
+  // frame's copies whatever their size). A frame that would pass it waits,
+  // and nothing more is read from its sender meanwhile; a command's frame for
+  // the host waits for room the same way.
   int32_t outgoing_bytes = 65536;
   int32_t players_per_connection = 256;  // registrations over one connection past this are refused
   // One remote address (one machine) may hold this many connections at once,

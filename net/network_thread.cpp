@@ -10,23 +10,28 @@
 // Locks: the session mutex guards every session field and list, the queue of
 // bytes for the host (`to_host`) included; this thread takes it around each
 // dispatcher call and each look at the session, and never holds it while it
-// sends, receives or sleeps. The thread never waits on a peer either, so it
-// holds nothing any command could wait for. The peer table, the outgoing
-// buffers, the dispatcher's own tables, the held leaves and the byte counts
-// belong to this thread alone and take no lock.
+// sends, receives or sleeps. Every send and receive of the passes is
+// non-blocking; only the end of the thread (`finish`) sends what waits for
+// the host with a blocking send, within a send's bounds, and no command
+// waits for that. The peer table, the outgoing buffers, the dispatcher's own
+// tables, the held leaves and the byte counts belong to this thread alone
+// and take no lock.
 //
 // Flow: every connection has an outgoing buffer of at most
-// `net_limits.outgoing_bytes`, sent as far as its socket takes it, without
-// waiting. A frame whose addressees' buffers have no room for it is held, and
-// nothing more is read from its sender until they have: a fast sender is
-// slowed to its readers' pace, and a reader that keeps reading never loses a
-// text. A peer is dropped, as on a disconnect, when it has taken no byte of
-// its waiting frames for `send_stall_ms` (a joined process ends its session
-// when its host does that), when it has registered no player within
-// `register_within_ms` of being accepted, when it sends a length above 1024
-// or when a read or send on it fails; the host's own connection is never
-// dropped. A peer that closes is dropped only once what it sent before has
-// been handled: a goodbye still goes.
+// `net_limits.outgoing_bytes`, every copy it carries counted, sent as far as
+// its socket takes it, without waiting. A frame whose addressees' buffers
+// have no room for it is held, and nothing more is read from its sender
+// until they have: a fast sender is slowed to its readers' pace, and a reader
+// that keeps up never loses a text. No reader holds a frame longer than
+// `reader_wait_ms` (T): each connection's wait account grows while frames
+// wait for it and shrinks as fast while none do, and one whose account
+// reaches T is dropped as on a disconnect. A peer is dropped so, too, when it
+// has registered no player within `register_within_ms` of being accepted,
+// when it sends a length above 1024 or when a read or send on it fails; the
+// host's own connection is never dropped. A joined process ends its session
+// when its host has taken nothing for `host_stall_ms`. A peer that closes is
+// dropped only once what it sent before has been handled: a goodbye still
+// goes.
 //
 // A full peer table: a new connection replaces the connection that has sent
 // nothing for longest among those of the most crowded remote address (of its
@@ -68,6 +73,9 @@ struct Connection {
   Time heard = 0;  // accepted, or its last whole frame read
   Time stalled_since = 0;
   bool stalled = false;  // bytes wait and the socket took none since stalled_since
+  Time wait_account = 0;     // see NetLimits::reader_wait_ms
+  bool waited_for = false;   // a held frame lacks room here, as seen in this pass
+  bool was_waited_for = false;  // that, or stalled, as seen at the last settling
   bool own = false;      // the host's own connection to itself
   bool held = false;     // reader.frame() is whole and waits for room; nothing more is read
   bool ended = false;    // closed, or sent what no frame can be: nothing more to read
@@ -135,6 +143,8 @@ class NetworkThread final : public NetOutbox {
   int32_t listen_slot_ = -1;
   IpEndpoint own_end_{0, 0};  // the local end of the own connection, as a peer sees it
   bool own_accepted_ = false;
+  Time checked_ = 0;               // when the wait accounts were last settled
+  std::vector<int32_t> lacking_;  // the slots a held frame lacks room at
   int16_t peer_index_[SOCKET_SLOT_COUNT];  // peer table index of a slot, -1 for none
   // Bytes queued to the own connection and read back from the host end of
   // it; a leave waits until what was queued before it has been read back.
@@ -168,7 +178,7 @@ bool NetworkThread::flush_host(Time now) {
   lock();
   s_->to_host_unsent = static_cast<int32_t>(host_.waiting());
   unlock();
-  const bool deaf = listen_slot_ == -1 && host_.stalled && now - host_.stalled_since >= net_limits.send_stall_ms;
+  const bool deaf = listen_slot_ == -1 && host_.stalled && now - host_.stalled_since >= net_limits.host_stall_ms;
   return !host_.broken && !deaf;
 }
 
@@ -216,17 +226,22 @@ bool NetworkThread::read_frame(Connection& peer, Time now) {
 
 // Handles the peer's held frame when all it sends has room, after sending
 // what the sockets take when it first has not; false while it waits.
+// The connections that still lack room then are marked as waited for.
 bool NetworkThread::deliver(Connection& peer, Time now) {
   for (int32_t attempt = 0; attempt < 2; ++attempt) {
     if (attempt == 1) flush_peers(now);
+    lacking_.clear();
     lock();
-    const bool fits = dispatcher_.fits_locked(peer.slot, true, peer.reader.frame(), *this);
+    const bool fits = dispatcher_.fits_locked(peer.slot, true, peer.reader.frame(), *this, &lacking_);
     if (fits) dispatcher_.handle_locked(peer.slot, true, peer.reader.frame(), *this);
     unlock();
     if (fits) {
       peer.held = false;
       return true;
     }
+  }
+  for (int32_t slot : lacking_) {
+    if (Connection* reader = peer_by_slot(slot)) reader->waited_for = true;
   }
   return false;
 }
@@ -379,14 +394,22 @@ void NetworkThread::flush_peers(Time now) {
   for (int32_t i = 0; i < peer_count_; ++i) flush(peers_[i], now);
 }
 
+// Settles the wait accounts for the time since the last settling, by what
+// was seen then (a frame waiting for a connection waits until a pass sees it
+// go), and drops the peers that are gone, that kept frames waiting for T, or
+// that registered nobody in time.
 void NetworkThread::check_peers(Time now) {
-  const Time stall_limit = net_limits.send_stall_ms;
-  const Time register_limit = net_limits.register_within_ms;
+  const Time passed = now - checked_;
+  checked_ = now;
   for (int32_t i = 0; i < peer_count_;) {
-    const Connection& peer = peers_[i];
+    Connection& peer = peers_[i];
+    peer.wait_account = peer.was_waited_for ? peer.wait_account + passed : std::max<Time>(peer.wait_account - passed, 0);
+    peer.was_waited_for = peer.waited_for || peer.stalled;
+    peer.waited_for = false;
     const bool drop = ((peer.broken || peer.ended) && !peer.held) ||
-                      (!peer.own && peer.stalled && now - peer.stalled_since >= stall_limit) ||
-                      (!peer.own && !dispatcher_.has_registered(peer.slot) && now - peer.opened >= register_limit);
+                      (!peer.own && peer.wait_account >= net_limits.reader_wait_ms) ||
+                      (!peer.own && !dispatcher_.has_registered(peer.slot) &&
+                       now - peer.opened >= net_limits.register_within_ms);
     if (drop) {
       drop_peer(i);
     } else {
@@ -423,6 +446,7 @@ void NetworkThread::run() {
   listen_slot_ = s_->listen_slot;
   unlock();
   if (listen_slot_ != -1) socket_local_endpoint(host_.slot, &own_end_);
+  checked_ = net_clock_ms();
   bool host_gone = false;
   for (;;) {
     lock();

@@ -68,14 +68,28 @@ void NetDispatcher::for_each_addressee_locked(const NetMessage& text, F each) co
   }
 }
 
-bool NetDispatcher::fits_locked(int32_t slot, bool from_peer, const NetMessage& frame, const NetOutbox& outbox) const {
+bool NetDispatcher::fits_locked(int32_t slot, bool from_peer, const NetMessage& frame, const NetOutbox& outbox,
+                                std::vector<int32_t>* lacking) const {
   if (!from_peer) return true;
-  if (answered(frame.type())) return outbox.has_room(slot, NET_MESSAGE_SIZE);
+  if (answered(frame.type())) {
+    const bool fits = outbox.has_room(slot, NET_MESSAGE_SIZE);
+    if (!fits && lacking) lacking->push_back(slot);
+    return fits;
+  }
   if (frame.type() != NET_TEXT || !speaks_for_locked(slot, frame.from())) return true;  // sends nothing
-  bool fits = true;
   for_each_addressee_locked(frame, [&](int32_t to_slot, uint16_t) {
-    fits = fits && outbox.has_room(to_slot, frame.frame_size());
+    if (need_[to_slot] == 0) needing_.push_back(to_slot);
+    need_[to_slot] += frame.frame_size();
   });
+  bool fits = true;
+  for (int32_t to_slot : needing_) {
+    if (!outbox.has_room(to_slot, need_[to_slot])) {
+      fits = false;
+      if (lacking) lacking->push_back(to_slot);
+    }
+    need_[to_slot] = 0;
+  }
+  needing_.clear();
   return fits;
 }
 

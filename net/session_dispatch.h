@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <deque>
 #include <unordered_map>
+#include <vector>
 
 #include "net/net_session.h"
 #include "net/socket_layer.h"
@@ -59,9 +60,12 @@ class NetDispatcher {
   explicit NetDispatcher(NetSession& session);
 
   // Whether everything that handling the frame would send to peers has room
-  // in the outbox now. from_peer: read by a host from one of its peers, else
-  // from the own connection to the host (whose frames always fit).
-  bool fits_locked(int32_t slot, bool from_peer, const NetMessage& frame, const NetOutbox& outbox) const;
+  // in the outbox now, every copy a connection would take counted together;
+  // the slots that lack room are added to *lacking. from_peer: read by a host
+  // from one of its peers, else from the own connection to the host (whose
+  // frames always fit).
+  bool fits_locked(int32_t slot, bool from_peer, const NetMessage& frame, const NetOutbox& outbox,
+                   std::vector<int32_t>* lacking = nullptr) const;
   // Handles one whole frame read from `slot` (see the top).
   void handle_locked(int32_t slot, bool from_peer, const NetMessage& frame, NetOutbox& outbox);
 
@@ -109,4 +113,7 @@ class NetDispatcher {
   std::unordered_map<uint32_t, AddressUse> addresses_;
   std::unordered_map<uint16_t, NetPlayer*> by_id_;  // the registry by id
   std::deque<uint16_t> freed_ids_;                  // ids of players who left, oldest first
+  // fits_locked's tally: the bytes a frame would send each connection.
+  mutable int32_t need_[SOCKET_SLOT_COUNT] = {};
+  mutable std::vector<int32_t> needing_;
 };

@@ -41,7 +41,7 @@ class CheckingOutbox final : public NetOutbox {
     check_frame(frame);
   }
   bool has_room(int32_t slot, int32_t bytes) const override {
-    check(bytes > 0 && bytes <= NET_MESSAGE_SIZE);
+    check(bytes > 0 && bytes <= net_limits.players_per_connection * NET_MESSAGE_SIZE);  // every copy, together
     return slot < FIRST_PEER_SLOT || slot >= FIRST_PEER_SLOT + PEERS || !full[slot - FIRST_PEER_SLOT];
   }
   void to_host(const NetMessage& frame) override {

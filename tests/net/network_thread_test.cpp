@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -572,7 +574,7 @@ TEST_F(HostSession, ARegistrationFloodThatComesBackCannotUseUpTheIds) {
 class HostWithShortLimits : public HostSession {
  protected:
   void SetUp() override {
-    net_limits.send_stall_ms = 300;
+    net_limits.reader_wait_ms = 300;
     net_limits.outgoing_bytes = 16384;
     net_limits.players_per_connection = 4;
     HostSession::SetUp();
@@ -701,6 +703,116 @@ TEST_F(HostWithShortLimits, OneMachineHoldsAtMostItsShareOfIdsAtOnce) {
   EXPECT_NE(register_over(other, "other"), 0);
 }
 
+// A host whose clock the test moves: between ticks the thread's time stands
+// still, so how fast a reader reads is counted in ticks, whatever the
+// machine's speed. The thread reads the clock once a pass, which tells the
+// test when it has made a whole pass.
+class PacedHost : public HostSession {
+ protected:
+  static constexpr int32_t T = 40;  // ticks a frame may wait for one reader
+  void SetUp() override {
+    saved_clock_ = net_clock_ms;
+    net_clock_ms = [] {
+      ++clock_reads_;
+      return ticks_.load();
+    };
+    net_limits.reader_wait_ms = T;
+    net_limits.outgoing_bytes = 16384;
+    HostSession::SetUp();
+  }
+  void TearDown() override {
+    HostSession::TearDown();
+    net_clock_ms = saved_clock_;
+  }
+
+  // The next tick, once the thread has made a whole pass over what came before it.
+  static void tick() {
+    const int64_t reads = clock_reads_;
+    while (clock_reads_ < reads + 2) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    ++ticks_;
+  }
+  void host_again() {
+    net_end_session();
+    port_ = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
+    ASSERT_NE(port_, 0);
+  }
+
+  static inline std::atomic<int64_t> ticks_{0};
+  static inline std::atomic<int64_t> clock_reads_{0};
+  int64_t (*saved_clock_)() = nullptr;
+};
+
+// A sender broadcasts 64 frames of 1 KB a tick to a reader that takes all it
+// gets and to one that takes a share of it a tick (a slow reader holds the
+// sender only once the kernel's buffers on its way, some MB, are full).
+// Whatever the share, no frame waits longer than T for the slow reader: the
+// reader that takes all never goes longer than T without a frame (the slow
+// one holds the sender at most that long, and is then dropped as on a
+// disconnect); one that keeps up is never dropped. The reader that takes all
+// gets every frame, in order, and is never dropped.
+TEST_F(PacedHost, NoFrameWaitsLongerThanTForOneReaderAtAnyReadingRate) {
+  constexpr int TICKS = 700, PER_TICK = 64, SIZE = 1000;
+  constexpr int FRAME = SIZE + NET_HEADER_SIZE + 1;
+  struct Case {
+    const char* share;
+    int numerator, denominator;
+    bool keeps_up;
+  };
+  const Case cases[] = {
+      {"none", 0, 1, false}, {"1/8", 1, 8, false}, {"3/4", 3, 4, false},
+      {"7/8", 7, 8, false},  {"all", 1, 1, true},  {"9/8", 9, 8, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.share);
+    host_again();
+    RawPeer sender = connect_peer(), fast = connect_peer(), slow;
+    ASSERT_TRUE(slow.connect_to(port_, 2 * PER_TICK * FRAME));  // room for what it takes a tick
+    const uint16_t sender_id = register_over(sender, "sender", 1);
+    ASSERT_NE(register_over(fast, "fast"), 0);
+    const uint16_t slow_id = register_over(slow, "slow");
+    ASSERT_NE(slow_id, 0);
+    std::vector<uint8_t> unsent;
+    int received = 0, out_of_order = 0, last = 0, starved = 0, longest_starved = 0;
+    for (int now = 0; now < TICKS; ++now) {
+      for (int i = 0; i < PER_TICK; ++i) {
+        std::string text = std::to_string(now);
+        text.resize(SIZE, ' ');
+        NetMessage frame;
+        build_message(frame, NET_TEXT, NET_ID_EVERYBODY, sender_id, text.data(), SIZE);
+        unsent.insert(unsent.end(), frame.bytes, frame.bytes + frame.frame_size());
+      }
+      size_t sent = 0;
+      for (ssize_t n = 1; n > 0 && sent < unsent.size(); sent += n > 0 ? static_cast<size_t>(n) : 0) {
+        n = send(sender.fd(), unsent.data() + sent, unsent.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+      }
+      unsent.erase(unsent.begin(), unsent.begin() + static_cast<std::ptrdiff_t>(sent));
+      char sink[65536];
+      for (int64_t quota = int64_t{PER_TICK} * FRAME * c.numerator / c.denominator; quota > 0;) {
+        const ssize_t n = recv(slow.fd(), sink, static_cast<size_t>(std::min<int64_t>(quota, sizeof sink)), MSG_DONTWAIT);
+        if (n <= 0) break;
+        quota -= n;
+      }
+      ASSERT_TRUE(fast.drain());
+      NetMessage got;
+      const int before = received;
+      while (fast.read_frame(got, 0)) {
+        const int at = std::atoi(got.text());
+        out_of_order += at < last;
+        last = at;
+        ++received;
+      }
+      starved = now > 0 && received == before ? starved + 1 : 0;
+      longest_starved = std::max(longest_starved, starved);
+      tick();
+    }
+    EXPECT_EQ(has_left(slow_id), !c.keeps_up);
+    EXPECT_LE(longest_starved, T + 2);
+    EXPECT_EQ(out_of_order, 0);
+    EXPECT_GE(received, (TICKS - 2) * PER_TICK);
+    EXPECT_EQ(leave_ids().size(), c.keeps_up ? 0u : 1u);  // never the reader that takes all
+  }
+}
+
 TEST_F(JoinedSession, AnAbandonedRegistrationIsHandedBackWhenItsAnswerComes) {
   ASSERT_EQ(net_start_thread(net_session), 1);
   queue_local_player("late");
@@ -777,7 +889,7 @@ TEST_F(JoinedSession, RepliesAndInboxesFillFromTheHost) {
 // the thread has for it waits, the commands' frames wait for room within a
 // send's bounds, and texts from the host still arrive meanwhile.
 TEST_F(JoinedSession, AHostThatTakesNothingHoldsNeitherTheThreadNorTheCommands) {
-  net_limits.send_stall_ms = 600000;  // deaf for the whole test, yet not given up
+  net_limits.host_stall_ms = 600000;  // deaf for the whole test, yet not given up
   socket_limits.send_wait_ms = 200;   // how long a command waits for room
   ASSERT_EQ(net_start_thread(net_session), 1);
   queue_local_player("me");
