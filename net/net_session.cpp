@@ -236,7 +236,6 @@ void destroy_net_session() {
 
   session->leave_events.clear();
   session->replies.clear();
-  session->received.clear();
   session->remote_players.clear();
   session->local_players.clear();
   delete session;

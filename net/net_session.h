@@ -2,13 +2,13 @@
 // ended by the shutdown.
 //
 // Locking: `mutex` (the one error-checking session mutex) guards every field
-// and list below it in the record. It is never held while a socket is sent
-// to or read, or while a thread sleeps or waits on a peer. Every byte for the
-// host goes through `to_host`, a bounded queue that the network thread alone
-// sends from without ever waiting; commands add whole frames to it under the
-// mutex, so frames never interleave and no command holds a lock while the
-// host is slow. `thread` and `holds_socket_start` belong to the main thread
-// alone.
+// and list of the record, those before it and those after it, but `thread`
+// and `holds_socket_start`, which belong to the main thread alone. It is
+// never held while a socket is sent to or read, or while a thread sleeps or
+// waits on a peer. Every byte for the host goes through `to_host`, a bounded
+// queue that the network thread alone sends from without ever waiting;
+// commands add whole frames to it under the mutex, so frames never
+// interleave and no command holds a lock while the host is slow.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +21,7 @@
 struct NetMessageNode {
   NetMessageNode* prev = nullptr;
   NetMessageNode* next = nullptr;
-  int32_t source_slot = -1;  // socket slot the frame was read from
-  uint8_t from_peer = 0;     // 1: read from a peer of this host; 0: from the own connection
-  uint32_t number = 0;       // replies: which answer of its kind this is, counting from 0
+  uint32_t number = 0;  // replies: which answer of its kind this is, counting from 0
   NetMessage message;
 };
 
@@ -100,8 +98,9 @@ struct NetSession {
   uint8_t stop_request = 1;
   uint8_t thread_running = 0;
   uint8_t accepting_players = 1;
-  MutexHandle mutex = nullptr;
-  NetList<NetMessageNode> received;
+  MutexHandle mutex = nullptr;  // guards all of the record but `thread` and `holds_socket_start`
+  // Frames are handled as they are read (a frame that waits for room stays
+  // with the connection it came by), so no list of a pass's frames is kept.
   NetList<NetMessageNode> replies;
   NetList<NetLeaveEvent> leave_events;
   // What was dropped: texts pushed out of a full inbox, answers no command
@@ -128,6 +127,7 @@ struct NetSession {
   // Commands that stopped waiting for the host's answer without one.
   uint32_t waits_given_up = 0;
 
+  // The main thread's own, taken without the mutex.
   ThreadHandle thread = -1;        // the running or finished network thread, until joined
   uint8_t holds_socket_start = 0;  // 1 while the session owns one start of the socket layer
 };

@@ -435,7 +435,6 @@ void NetworkThread::finish(bool host_gone) {
   close_session_sockets(s_, reachable);
   lock();
   report_leaves_locked(true);
-  s_->received.clear();
   reset_net_session_locked(s_);
   unlock();
 }

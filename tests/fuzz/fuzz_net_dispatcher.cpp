@@ -111,7 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       }
     }
-    check(session.received.count == 0);
     check(session.replies.count == 0);  // no command waits here
     int32_t per_peer[PEERS] = {};
     for (NetPlayer* p = session.remote_players.head; p; p = p->next) {

@@ -1,10 +1,13 @@
 #include "net/network_thread.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -272,21 +275,28 @@ TEST_F(HostSession, RegisteringAndClosingAtOnceLeavesNothingBehind) {
 
 // A full table: a newcomer replaces the connection silent longest of the
 // most crowded machine, so a crowd of registered, silent connections from
-// eight machines (some stopped half-way through a frame) keeps nobody out,
-// and a pair from a machine of its own is never the one replaced.
+// eight machines (some stopped half-way through a frame) keeps nobody out.
+// Not replaced: a pair from a machine of its own, a player that listens in
+// silence from a machine of its own (silent longest of all, but its machine
+// is not crowded), and a player of a crowded machine that talks (the first
+// of the crowd to connect).
 TEST_F(HostSession, ACrowdFromEightMachinesKeepsNobodyOutAndEvictsNoPairThatTalks) {
-  RawPeer a = connect_peer_from(20), b = connect_peer_from(20);
+  RawPeer a = connect_peer_from(20), b = connect_peer_from(20), idle = connect_peer_from(19);
   const uint16_t aid = register_over(a, "a");
   const uint16_t bid = register_over(b, "b");
-  ASSERT_NE(aid, 0);
-  ASSERT_NE(bid, 0);
+  const uint16_t idle_id = register_over(idle, "idle");
+  RawPeer talker = connect_peer_from(1), partner = connect_peer_from(21);
+  const uint16_t tid = register_over(talker, "talker");
+  const uint16_t pid = register_over(partner, "partner");
+  for (uint16_t id : {aid, bid, idle_id, tid, pid}) ASSERT_NE(id, 0);
   std::vector<RawPeer> crowd;
   for (int machine = 1; machine <= 8; ++machine) {
-    for (int i = 0; i < net_limits.connections_per_address; ++i) {
+    for (int i = machine == 1 ? 1 : 0; i < net_limits.connections_per_address; ++i) {
       crowd.push_back(connect_peer_from(machine));
       ASSERT_NE(register_over(crowd.back(), "c", 1), 0) << machine << " " << i;
       if (i % 2) crowd.back().send_bytes("\x03\x10\x00", 3);  // half a header, then silence
     }
+    exchange_texts(talker, tid, partner, pid);
   }
   exchange_texts(a, aid, b, bid);
   // The crowd comes back as fast as it is closed; newcomers get in all the same.
@@ -303,10 +313,14 @@ TEST_F(HostSession, ACrowdFromEightMachinesKeepsNobodyOutAndEvictsNoPairThatTalk
     ASSERT_NE(did, 0);
     exchange_texts(c, cid, d, did);
     exchange_texts(a, aid, b, bid);
+    exchange_texts(talker, tid, partner, pid);
   }
+  ASSERT_TRUE(a.send_frame(NET_TEXT, idle_id, aid, "still here", 10));
+  NetMessage got;
+  ASSERT_TRUE(idle.read_frame(got));
+  EXPECT_EQ(text_of(got), "still here");
   for (uint16_t left : leave_ids()) {
-    EXPECT_NE(left, aid);
-    EXPECT_NE(left, bid);
+    for (uint16_t kept : {aid, bid, idle_id, tid, pid}) EXPECT_NE(left, kept);
   }
 }
 
@@ -885,10 +899,22 @@ TEST_F(JoinedSession, RepliesAndInboxesFillFromTheHost) {
   });
 }
 
+// Whether a thread of this process sleeps now (in a sleep, a wait for a lock
+// or for a socket).
+bool asleep(pid_t thread) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t end = line.rfind(')');
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+
 // A host that takes nothing holds neither the thread nor the commands: what
-// the thread has for it waits, the commands' frames wait for room within a
-// send's bounds, and texts from the host still arrive meanwhile.
-TEST_F(JoinedSession, AHostThatTakesNothingHoldsNeitherTheThreadNorTheCommands) {
+// the thread has for it waits, and a command that waits for room in the
+// queue to the host holds no lock meanwhile, so while it waits the thread
+// still brings texts from the host and other commands answer. Once the host
+// reads again, the waiting text goes.
+TEST_F(JoinedSession, ACommandWaitingForRoomHoldsNeitherTheThreadNorOtherCommands) {
   net_limits.host_stall_ms = 600000;  // deaf for the whole test, yet not given up
   socket_limits.send_wait_ms = 200;   // how long a command waits for room
   ASSERT_EQ(net_start_thread(net_session), 1);
@@ -898,19 +924,32 @@ TEST_F(JoinedSession, AHostThatTakesNothingHoldsNeitherTheThreadNorTheCommands) 
   ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 120, NET_ID_HOST));
   ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 120; }));
 
-  // The host reads no more: texts go until its buffers are full and a
-  // command's wait for room gives up.
+  // The host reads no more: texts go until every buffer on the way is full
+  // and a command's wait for room gives up.
   const std::string text(1000, 't');
   int sent = 0;
   while (net_send_text(120, 7, String(text.c_str())) == 1) ++sent;
-  EXPECT_GT(sent, 0);
-  // The thread has a registration to send as well, and goes on all the same.
-  queue_local_player("second");
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.tail->id; }) == NET_ID_SENT; }));
-  ASSERT_TRUE(host_.send_frame(NET_TEXT, 120, 7, "still here", 10));
-  EXPECT_TRUE(wait_until([] {
-    return locked([](NetSession& s) { return s.local_players.head->inbox.count == 1; });
-  }));
+  ASSERT_GT(sent, 0);
+  socket_limits.send_wait_ms = PATIENCE_MS;
+  const std::string last(1000, 'l');  // as long as the others: it has to wait
+  std::atomic<pid_t> waiter{0};
+  std::atomic<bool> returned{false};
+  int32_t result = 0;
+  std::thread waiting([&] {
+    waiter = static_cast<pid_t>(syscall(SYS_gettid));
+    result = net_send_text(120, 7, String(last.c_str()));
+    returned = true;
+  });
+  EXPECT_TRUE(wait_until([&] { return waiter != 0 && asleep(waiter); }));
+  EXPECT_TRUE(host_.send_frame(NET_TEXT, 120, 7, "still here", 10));
+  EXPECT_TRUE(wait_until([&] { return std::string(net_get_message(120).c_str()) == "still here"; }));
+  EXPECT_FALSE(returned);  // all that while the command waited
+
+  for (int i = 0; i <= sent && host_.read_frame(frame) && frame.text()[0] != 'l'; ++i) {
+  }
+  waiting.join();
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(std::string(frame.text(), frame.length()), last);
   EXPECT_TRUE(thread_running());
 }
 

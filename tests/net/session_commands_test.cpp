@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -195,10 +196,13 @@ TEST_F(Session, EveryRefusalIsAnsweredAndTheNextRequestOfItsKindGetsItsOwnAnswer
   }
 }
 
-// A hundred of the longest texts to everybody, from the commands at once:
-// a reader that keeps reading gets every one and keeps its session.
-TEST_F(Session, AHundredLongTextsToEverybodyAllReachAReaderThatKeepsReading) {
-  constexpr int TEXTS = 100;
+// The host's own player sends more of the longest texts to everybody than
+// every buffer on the way to a reader can hold, while that reader reads
+// nothing; then it reads. It gets every text, in order, and keeps its
+// session: a text that finds no room waits, it is never dropped.
+TEST_F(Session, MoreLongTextsThanTheBuffersHoldAllReachAReaderThatCatchesUp) {
+  constexpr int TEXTS = 8000;  // 8 MB; the kernel's buffers on the way to a reader hold some 3 to 4
+  net_limits.reader_wait_ms = PATIENCE_MS;  // the reader pauses: how long it may is not what is tested
   const uint16_t port = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
   ASSERT_NE(port, 0);
   const auto ann = static_cast<uint16_t>(net_register_name(String("Ann")));
@@ -210,18 +214,28 @@ TEST_F(Session, AHundredLongTextsToEverybodyAllReachAReaderThatKeepsReading) {
   ASSERT_TRUE(bob.read_frame(frame));
   ASSERT_EQ(frame.type(), NET_REGISTER_ANSWER);
   const uint16_t bob_id = frame.to();
+  std::atomic<bool> all_sent{false};
   int got = 0;
   std::thread reader([&] {
+    // Until the texts fill the queue to the host, or all went.
+    wait_until([&] {
+      return all_sent || locked([](NetSession& s) {
+               return s.to_host.size() + s.to_host_unsent + NET_MESSAGE_SIZE > static_cast<size_t>(net_limits.outgoing_bytes);
+             });
+    });
     while (got < TEXTS && bob.read_frame(frame)) {
       if (frame.type() == NET_TEXT && frame.to() == bob_id && std::atoi(frame.text()) == got) ++got;
     }
   });
+  int sent = 0;
   for (int i = 0; i < TEXTS; ++i) {
     std::string text = std::to_string(i);
     text.resize(NET_MAX_PAYLOAD, '.');
-    EXPECT_EQ(net_send_text(ann, 0, String(text.c_str())), 1) << i;
+    sent += net_send_text(ann, 0, String(text.c_str()));
   }
+  all_sent = true;
   reader.join();
+  EXPECT_EQ(sent, TEXTS);
   EXPECT_EQ(got, TEXTS);
   EXPECT_EQ(net_pop_left_player(), 0);
 }
