@@ -1,9 +1,11 @@
 // The session commands (see session_commands.h).
 #include "net/session_commands.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "net/socket_layer.h"
 
@@ -65,8 +67,16 @@ void begin_session(NetSession* s) {
   net_start_sockets(s);
 }
 
-// A start that failed leaves nothing open.
-int32_t start_failed(NetSession* s) {
+// The system's words for the last socket failure: "connection refused".
+std::string socket_failure() {
+  std::string why = std::strerror(socket_last_error());
+  if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+  return why;
+}
+
+// A start that failed says what and why in one line, and leaves nothing open.
+int32_t start_failed(NetSession* s, const std::string& what, const std::string& why) {
+  std::printf("%s: %s\n", what.c_str(), why.c_str());
   net_stop_session(s);
   return 0;
 }
@@ -166,40 +176,42 @@ int32_t net_host(int32_t port) {
   NetSession* s = net_session;
   if (!s) return 0;
   const uint16_t p = session_port(port);
+  const std::string what = "can't host a session on port " + std::to_string(p);
   begin_session(s);
   const int32_t listener = listen_tcp(p);
-  if (listener < 0) return start_failed(s);
+  if (listener < 0) return start_failed(s, what, socket_failure());
   locked(s, [listener](NetSession& session) { return session.listen_slot = listener; });
   IpEndpoint self;
   resolve_host(&self, "", p);
   const int32_t connection = connect_tcp(self);
-  if (connection < 0) return start_failed(s);
+  if (connection < 0) return start_failed(s, what, socket_failure());
   locked(s, [connection](NetSession& session) {
     session.connection_slot = connection;
     session.is_host = 1;
     return 0;
   });
-  return net_start_thread(s) ? 1 : start_failed(s);
+  return net_start_thread(s) ? 1 : start_failed(s, what, "no thread could be started");
 }
 
 int32_t net_join(const String& host, int32_t port) {
   NetSession* s = net_session;
   if (!s) return 0;
   const uint16_t p = session_port(port);
+  const std::string what = "can't join \"" + std::string(host.c_str()) + "\" on port " + std::to_string(p);
   begin_session(s);
   IpEndpoint endpoint;
   resolve_host(&endpoint, host.c_str(), p);
-  if (endpoint.address == 0 && endpoint.port == 0) return start_failed(s);
+  if (endpoint.address == 0 && endpoint.port == 0) return start_failed(s, what, "no such host");
   const int32_t connection = connect_tcp(endpoint);
-  if (connection < 0) return start_failed(s);
+  if (connection < 0) return start_failed(s, what, socket_failure());
   locked(s, [connection](NetSession& session) {
     session.connection_slot = connection;
     session.is_host = 0;
     return 0;
   });
-  if (!net_start_thread(s)) return start_failed(s);
+  if (!net_start_thread(s)) return start_failed(s, what, "no thread could be started");
   NetMessage answer;
-  return ask(s, NET_JOIN_CHECK, -1, answer) ? 1 : start_failed(s);
+  return ask(s, NET_JOIN_CHECK, -1, answer) ? 1 : start_failed(s, what, "the host did not answer");
 }
 
 void net_end_session() {

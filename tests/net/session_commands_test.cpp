@@ -59,6 +59,52 @@ TEST_F(Session, WithoutASessionCommandsFailAtOnceAndLeaveNothing) {
   EXPECT_EQ(live_thread_count(), threads);
 }
 
+// A plain listening socket on 127.0.0.1:port that never accepts; -1 when the
+// port is taken.
+int listen_on(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 4) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
+// A host or a join that fails says so, once, in one line with the reason.
+TEST_F(Session, AFailedHostOrJoinSaysWhyInOneLine) {
+  int busy = -1, silent = -1;  // a port somebody else listens on; a host that never answers
+  const uint16_t busy_port = open_on_free_port([&](uint16_t p) { return (busy = listen_on(p)) >= 0; });
+  const uint16_t quiet = open_on_free_port([&](uint16_t p) { return (silent = listen_on(p)) >= 0; });
+  ASSERT_NE(busy_port, 0);
+  ASSERT_NE(quiet, 0);
+  RefusingPort refusing;
+  net_limits.answer_wait_ms = 50;  // no answer ever comes
+  const std::string p = std::to_string(refusing.port()), q = std::to_string(quiet);
+  struct Case {
+    std::function<int32_t()> start;
+    std::string line;
+  };
+  const Case cases[] = {
+      {[&] { return net_host(busy_port); },
+       "can't host a session on port " + std::to_string(busy_port) + ": address already in use\n"},
+      {[&] { return net_join(String("127.0.0.1"), refusing.port()); },
+       "can't join \"127.0.0.1\" on port " + p + ": connection refused\n"},
+      {[] { return net_join(String(UNRESOLVABLE), 0); }, "can't join \"" + std::string(UNRESOLVABLE) + "\" on port 27910: no such host\n"},
+      {[&] { return net_join(String("127.0.0.1"), quiet); }, "can't join \"127.0.0.1\" on port " + q + ": the host did not answer\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(c.start(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+    EXPECT_EQ(net_is_running(), 0);
+  }
+  close(busy);
+  close(silent);
+}
+
 TEST_F(Session, HostingAgainOnThePortStartsIdsAt101) {
   const uint16_t port = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
   ASSERT_NE(port, 0);
