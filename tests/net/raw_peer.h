@@ -121,8 +121,9 @@ class RawPeer {
 
   // Connects to 127.0.0.1:port from the loopback address `source` (such as
   // "127.0.0.2"), which the other side sees as another machine.
-  bool connect_from(const char* source, uint16_t port) {
+  bool connect_from(const char* source, uint16_t port, int receive_buffer = 0) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (receive_buffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in own{};
     own.sin_family = AF_INET;
     if (inet_pton(AF_INET, source, &own.sin_addr) != 1 ||
