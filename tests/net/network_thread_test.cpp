@@ -819,10 +819,16 @@ TEST_F(PacedHost, NoFrameWaitsLongerThanTForOneReaderAtAnyReadingRate) {
       longest_starved = std::max(longest_starved, starved);
       tick();
     }
+    // The last frames, on their way through the kernel, while the host's clock stands still.
+    wait_until([&] {
+      NetMessage got;
+      for (fast.drain(); fast.read_frame(got, 0);) ++received;
+      return received >= TICKS * PER_TICK;
+    });
     EXPECT_EQ(has_left(slow_id), !c.keeps_up);
     EXPECT_LE(longest_starved, T + 2);
     EXPECT_EQ(out_of_order, 0);
-    EXPECT_GE(received, (TICKS - 2) * PER_TICK);
+    EXPECT_EQ(received, TICKS * PER_TICK);
     EXPECT_EQ(leave_ids().size(), c.keeps_up ? 0u : 1u);  // never the reader that takes all
   }
 }
