@@ -920,7 +920,17 @@ bool asleep(pid_t thread) {
 // queue to the host holds no lock meanwhile, so while it waits the thread
 // still brings texts from the host and other commands answer. Once the host
 // reads again, the waiting text goes.
-TEST_F(JoinedSession, ACommandWaitingForRoomHoldsNeitherTheThreadNorOtherCommands) {
+// A host with a small receive buffer from the start, so that what it does
+// not read soon fills every buffer on the way, and they stay full.
+class DeafHost : public JoinedSession {
+ protected:
+  void SetUp() override {
+    host_receive_buffer_ = 4096;
+    JoinedSession::SetUp();
+  }
+};
+
+TEST_F(DeafHost, ACommandWaitingForRoomHoldsNeitherTheThreadNorOtherCommands) {
   net_limits.host_stall_ms = 600000;  // deaf for the whole test, yet not given up
   socket_limits.send_wait_ms = 200;   // how long a command waits for room
   ASSERT_EQ(net_start_thread(net_session), 1);

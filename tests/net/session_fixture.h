@@ -114,6 +114,9 @@ class JoinedSession : public ::testing::Test {
   void SetUp() override {
     create_net_session();
     host_listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (host_receive_buffer_ > 0) {  // before listening, so the connection starts with it
+      setsockopt(host_listener_, SOL_SOCKET, SO_RCVBUF, &host_receive_buffer_, sizeof host_receive_buffer_);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -135,6 +138,7 @@ class JoinedSession : public ::testing::Test {
     socket_limits = SocketLimits{};
   }
 
+  int host_receive_buffer_ = 0;  // 0: the system's; a test sets it before SetUp
   int host_listener_ = -1;
   RawPeer host_;
 };
