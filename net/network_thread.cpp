@@ -1,11 +1,12 @@
 // The network thread: moves frames between the session's sockets and lists.
 //
 // It runs in passes until it is asked to stop or its connection to the host
-// is gone. Each pass: queue the registrations and the commands' frames for
-// the host and send what the socket takes; read the connection to the host;
-// in a host, accept one waiting peer and read every peer, handing each whole
-// frame to the dispatcher (session_dispatch.h) as it comes; send what was
-// queued; drop the peers that are gone or misbehave; sleep 10 microseconds.
+// is gone. Each pass: take the frames the commands queued for the host
+// (registrations among them) and send what the socket takes; read the
+// connection to the host; in a host, accept one waiting peer and read every
+// peer, handing each whole frame to the dispatcher (session_dispatch.h) as it
+// comes; send what was queued; settle the wait accounts and drop the peers
+// that are gone or misbehave; sleep 10 microseconds.
 //
 // Locks: the session mutex guards every session field and list, the queue of
 // bytes for the host (`to_host`) included; this thread takes it around each
