@@ -23,6 +23,11 @@
 // Each prints one line: `flood NAME worst_text_ms W join_ms J host_peak_MiB P
 // host_end_MiB E` and what the flood itself checks (texts received, wrong
 // answers, ids given); the same figures are the benchmark's counters.
+// A last table, slow_reader, runs one registered reader at a pace from
+// 1 KB/s to just under what keeps up with two honest players who each send
+// a 1 KB text to everybody every 5 ms; each pace prints `slow_reader
+// bytes_per_s R worst_text_ms W honest_texts got/sent host_peak_MiB P
+// slow_reader dropped_after_s D` (or `kept`).
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -96,6 +101,10 @@ std::string host_process(ForkedProcess& parent) {
         if (net_player_id_at(0) != ann) ++wrong;
       }
       parent.send(std::to_string(asked) + " " + std::to_string(wrong));
+    } else if (what == "left") {  // the players that left since last asked
+      std::string ids;
+      for (int32_t id = net_pop_left_player(); id != 0; id = net_pop_left_player()) ids += std::to_string(id) + " ";
+      parent.send(ids);
     } else if (what == "memory") {
       parent.send(own_memory());
     } else {
@@ -229,7 +238,7 @@ class Readers {
     const auto until = Clock::now() + std::chrono::seconds(20);
     for (int64_t seen = -1; seen != texts_ && Clock::now() < until;) {
       seen = texts_;
-      std::this_thread::sleep_for(std::chrono::milliseconds(net_limits.send_stall_ms + 500));
+      std::this_thread::sleep_for(std::chrono::milliseconds(net_limits.reader_wait_ms + 500));
     }
   }
 
@@ -423,6 +432,102 @@ void ids(benchmark::State& state) {
   });
 }
 
+// The pace of the session: one registered reader takes `rate` bytes a
+// second (state.range(0)), beside two honest players from a machine of their
+// own who each send a text of 1 KB to everybody every 5 ms (about 413 KB/s
+// for the reader to take together) and read all the time. The reader holds
+// the honest players only once the kernel's buffers on its way (some MB) are
+// full, and is then dropped within T; a run ends 2 s after that, or after
+// 20 s when it is kept.
+void slow_reader(benchmark::State& state) {
+  const int64_t rate = state.range(0);
+  double worst_ms = -1, dropped_after_s = -1;
+  int sent = 0, received = 0;
+  std::string memory;
+  for (auto _ : state) {
+    ForkedProcess host(host_process);  // before this process starts a thread
+    std::istringstream hello(host.receive());
+    int port = 0;
+    hello >> port;
+    RawPeer slow, a, b;
+    slow.connect_from(machine(50).c_str(), static_cast<uint16_t>(port), 4096);
+    a.connect_from(machine(199).c_str(), static_cast<uint16_t>(port));
+    b.connect_from(machine(199).c_str(), static_cast<uint16_t>(port));
+    const uint16_t slow_id = register_over(slow, "slow", 0);
+    const uint16_t aid = register_over(a, "honest a", 0), bid = register_over(b, "honest b", 0);
+    const auto start = Clock::now();
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> dropped_us{-1};
+    std::thread reading([&] {  // the slow reader: its share every 10 ms
+      std::vector<char> sink(65536);
+      double credit = 0;
+      while (!stop) {
+        credit += static_cast<double>(rate) / 100;
+        while (credit >= 1) {
+          const ssize_t n = recv(slow.fd(), sink.data(), std::min<size_t>(sink.size(), static_cast<size_t>(credit)), MSG_DONTWAIT);
+          if (n <= 0) break;
+          credit -= static_cast<double>(n);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+    std::thread watching([&] {  // the host's word that the slow reader left
+      while (!stop && dropped_us < 0) {
+        host.send("left");
+        std::istringstream ids(host.receive());
+        for (int id = 0; ids >> id;) {
+          if (id == slow_id) dropped_us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    int64_t worst_us = 0;
+    auto next = Clock::now();
+    auto until = start + std::chrono::seconds(20);
+    auto last = until + std::chrono::seconds(2);
+    while (Clock::now() < until || (received < sent && Clock::now() < last)) {
+      if (dropped_us >= 0 && until > start + std::chrono::microseconds(dropped_us) + std::chrono::seconds(2)) {
+        until = start + std::chrono::microseconds(dropped_us) + std::chrono::seconds(2);
+        last = until + std::chrono::seconds(2);
+      }
+      if (Clock::now() >= next && Clock::now() < until) {
+        std::string text = std::to_string(now_us());
+        text.resize(1000, ' ');
+        a.send_frame(NET_TEXT, NET_ID_EVERYBODY, aid, text.data(), 1000);
+        b.send_frame(NET_TEXT, NET_ID_EVERYBODY, bid, text.data(), 1000);
+        sent += 2;
+        next += std::chrono::milliseconds(5);
+      }
+      for (RawPeer* peer : {&a, &b}) {
+        peer->fill(1);
+        NetMessage got;
+        while (peer->read_frame(got, 0)) {
+          if (got.type() != NET_TEXT || (got.from() != aid && got.from() != bid)) continue;
+          worst_us = std::max<int64_t>(worst_us, now_us() - std::atoll(got.text()));
+          ++received;
+        }
+      }
+    }
+    stop = true;
+    reading.join();
+    watching.join();
+    worst_ms = static_cast<double>(worst_us) / 1000.0;
+    dropped_after_s = dropped_us >= 0 ? static_cast<double>(dropped_us) / 1e6 : -1;
+    host.send("memory");
+    memory = host.receive();
+    host.send("end");
+    host.finish();
+  }
+  std::istringstream kib(memory);
+  double rss = 0, peak = 0;
+  kib >> rss >> peak;
+  state.counters["worst_text_ms"] = worst_ms;
+  state.counters["host_peak_MiB"] = peak / 1024;
+  const std::string kept = dropped_after_s < 0 ? "kept" : "dropped_after_s " + std::to_string(dropped_after_s).substr(0, 4);
+  std::printf("slow_reader bytes_per_s %lld worst_text_ms %.1f honest_texts %d/%d host_peak_MiB %.1f slow_reader %s\n",
+              static_cast<long long>(rate), worst_ms, received, sent, peak / 1024, kept.c_str());
+}
+
 void raise_descriptor_limit() {
   rlimit limit;
   getrlimit(RLIMIT_NOFILE, &limit);
@@ -439,3 +544,5 @@ BENCHMARK(commands)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(queries)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(crowd)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ids)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// From 1 KB/s to just under the honest players' 413 KB/s.
+BENCHMARK(slow_reader)->Arg(1024)->Arg(65536)->Arg(262144)->Arg(393216)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

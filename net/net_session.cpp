@@ -2,6 +2,8 @@
 // end at shutdown (see net_session.h).
 #include "net/net_session.h"
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "net/network_thread.h"
@@ -11,6 +13,11 @@ NetSession* net_session = nullptr;
 NetLimits net_limits;
 
 namespace {
+
+int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // Asks a running thread to stop, waits until it says it has, and joins it (also
 // one that ended by itself), so nothing of it outlives the session's mutex.
@@ -32,6 +39,8 @@ void stop_network_thread(NetSession* session) {
 }
 
 }  // namespace
+
+int64_t (*net_clock_ms)() = steady_ms;
 
 void create_net_session() {
   auto* session = new NetSession;
@@ -70,6 +79,7 @@ int32_t net_start_thread(NetSession* session) {
   for (int32_t kind = 0; kind < NET_ANSWERED_KINDS; ++kind) {
     session->requests_sent[kind] = 0;
     session->answers_received[kind] = 0;
+    session->awaited[kind].clear();
   }
   session->replies.clear();
   unlock_mutex(&session->mutex);
@@ -118,7 +128,12 @@ void net_stop_session(NetSession* session) {
   unlock_mutex(&session->mutex);
 }
 
-int32_t net_send_to_host(NetSession* session, const NetMessage& message, uint32_t* ticket) {
+namespace {
+
+// What is done under the mutex in the same step as a frame is queued for the host.
+using QueuedStep = void (*)(NetSession&, const NetMessage&, void*);
+
+int32_t send_to_host(NetSession* session, const NetMessage& message, QueuedStep step, void* context) {
   const int32_t size = message.frame_size();
   SendDeadline deadline(size);
   int64_t before = -1;
@@ -129,10 +144,7 @@ int32_t net_send_to_host(NetSession* session, const NetMessage& message, uint32_
     const bool room = waiting == 0 || waiting + size <= net_limits.outgoing_bytes;
     if (connected && room) {
       session->to_host.insert(session->to_host.end(), message.bytes, message.bytes + size);
-      if (ticket) {
-        session->replies.clear();
-        *ticket = session->requests_sent[message.type() - NET_COUNT_QUERY]++;
-      }
+      if (step) step(*session, message, context);
     }
     const bool running = session->thread_running != 0;
     unlock_mutex(&session->mutex);
@@ -147,11 +159,48 @@ int32_t net_send_to_host(NetSession* session, const NetMessage& message, uint32_
   }
 }
 
+}  // namespace
+
+int32_t net_send_to_host(NetSession* session, const NetMessage& message, uint32_t* ticket) {
+  if (!ticket) return send_to_host(session, message, nullptr, nullptr);
+  return send_to_host(session, message, [](NetSession& s, const NetMessage& request, void* out) {
+    const int32_t kind = request.type() - NET_COUNT_QUERY;
+    *static_cast<uint32_t*>(out) = s.requests_sent[kind]++;
+    s.awaited[kind].push_back(*static_cast<uint32_t*>(out));
+  }, ticket);
+}
+
+NetPlayer* net_queue_registration(NetSession* session, const char* name) {
+  auto* record = new NetPlayer;
+  record->anonymous = name ? 0 : 1;
+  copy_name(record->name, name ? name : "query");
+  NetMessage frame;
+  build_registration(frame, record->slot, record->id, record->anonymous, record->reserved, record->name);
+  const int32_t queued = send_to_host(session, frame, [](NetSession& s, const NetMessage&, void* player) {
+    static_cast<NetPlayer*>(player)->id = NET_ID_SENT;
+    s.local_players.append(static_cast<NetPlayer*>(player));
+  }, record);
+  if (queued > 0) return record;
+  delete record;
+  return nullptr;
+}
+
+void net_stop_awaiting_locked(NetSession* session, uint8_t type, uint32_t ticket) {
+  std::vector<uint32_t>& awaited = session->awaited[type - NET_COUNT_QUERY];
+  awaited.erase(std::remove(awaited.begin(), awaited.end(), ticket), awaited.end());
+  for (NetMessageNode* node = session->replies.head; node; node = node->next) {
+    if (node->message.type() == type && node->number == ticket) {
+      session->replies.remove(node);
+      return;
+    }
+  }
+}
+
 void net_abandon_registration(NetSession* session, NetPlayer* player) {
   if (player->id == NET_ID_SENT) {
     player->id = NET_ID_ABANDONED;
   } else if (player->id != NET_ID_ABANDONED) {
-    session->local_players.remove(player);  // still queued, or refused by the host
+    session->local_players.remove(player);  // refused by the host
   }
 }
 
@@ -187,7 +236,6 @@ void destroy_net_session() {
 
   session->leave_events.clear();
   session->replies.clear();
-  session->received.clear();
   session->remote_players.clear();
   session->local_players.clear();
   delete session;

@@ -2,13 +2,13 @@
 // ended by the shutdown.
 //
 // Locking: `mutex` (the one error-checking session mutex) guards every field
-// and list below it in the record. It is never held while a socket is sent
-// to or read, or while a thread sleeps or waits on a peer. Every byte for the
-// host goes through `to_host`, a bounded queue that the network thread alone
-// sends from without ever waiting; commands add whole frames to it under the
-// mutex, so frames never interleave and no command holds a lock while the
-// host is slow. `thread` and `holds_socket_start` belong to the main thread
-// alone.
+// and list of the record, those before it and those after it, but `thread`
+// and `holds_socket_start`, which belong to the main thread alone. It is
+// never held while a socket is sent to or read, or while a thread sleeps or
+// waits on a peer. Every byte for the host goes through `to_host`, a bounded
+// queue that the network thread alone sends from without ever waiting;
+// commands add whole frames to it under the mutex, so frames never
+// interleave and no command holds a lock while the host is slow.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +21,7 @@
 struct NetMessageNode {
   NetMessageNode* prev = nullptr;
   NetMessageNode* next = nullptr;
-  int32_t source_slot = -1;  // socket slot the frame was read from
-  uint8_t from_peer = 0;     // 1: read from a peer of this host; 0: from the own connection
-  uint32_t number = 0;       // replies: which answer of its kind this is, counting from 0
+  uint32_t number = 0;  // replies: which answer of its kind this is, counting from 0
   NetMessage message;
 };
 
@@ -45,11 +43,10 @@ struct NetPlayer {
 };
 
 // Bounds that keep a flood from growing memory: each player's inbox keeps its
-// newest 1024 texts, the replies list the newest 64 answers and the leave
-// events the newest 1024 departures; the oldest goes first, and is counted
-// (NetSession::dropped_texts, dropped_replies, dropped_leaves).
+// newest 1024 texts and the leave events the newest 1024 departures; the
+// oldest goes first, and is counted (NetSession::dropped_texts,
+// dropped_leaves). The replies list holds only answers a command waits for.
 constexpr int32_t NET_INBOX_LIMIT = 1024;
-constexpr int32_t NET_REPLIES_LIMIT = 64;
 constexpr int32_t NET_LEAVES_LIMIT = 1024;
 // The kinds of request the host answers: count, id, name and join check.
 constexpr int32_t NET_ANSWERED_KINDS = NET_JOIN_CHECK - NET_COUNT_QUERY + 1;
@@ -57,15 +54,24 @@ constexpr int32_t NET_ANSWERED_KINDS = NET_JOIN_CHECK - NET_COUNT_QUERY + 1;
 // Limits that keep one slow or hostile machine from hurting the others. Tests
 // shorten the times; change them only while no session runs.
 struct NetLimits {
-  int32_t answer_wait_ms = 2500;       // least time a command waits for the host's answer
+  int32_t answer_wait_ms = 5000;       // least time a command waits for the host's answer
   int32_t register_within_ms = 10000;  // a peer that has registered no player by then is closed
-  // A connection that takes no byte of what waits for it this long is deaf:
-  // a host drops such a peer, a joined process ends its session.
-  int32_t send_stall_ms = 2000;
-  // Bytes that may wait for one connection. A frame that would pass it
-  // waits, and nothing more is read from its sender meanwhile, so a fast
-  // sender is slowed to its slowest addressee instead of a reader being
-  // dropped; a command's frame for the host waits for room the same way.
+  // T: no frame waits longer than this for one reader. Each connection has a
+  // wait account that grows while frames wait for it (for room in its
+  // buffer, or in its buffer for a socket that takes none of them) and
+  // shrinks as fast while none do; a connection whose account reaches T is
+  // dropped as on a disconnect (its own session ends). So no sender, the
+  // host's own commands included, is held longer than T by one reader, and
+  // a reader that keeps up is never dropped.
+  int32_t reader_wait_ms = 2000;
+  // A joined process ends its session when its host has taken no byte of
+  // what waits for it this long; well above T, which a host may hold it for.
+  int32_t host_stall_ms = 5000;
+  // Bytes that may wait for one connection, every copy counted (a connection
+  // carrying k players takes k copies of a broadcast; an empty one takes one
+  // frame's copies whatever their size). A frame that would pass it waits,
+  // and nothing more is read from its sender meanwhile; a command's frame for
+  // the host waits for room the same way.
   int32_t outgoing_bytes = 65536;
   int32_t players_per_connection = 256;  // registrations over one connection past this are refused
   // One remote address (one machine) may hold this many connections at once,
@@ -75,6 +81,11 @@ struct NetLimits {
   int32_t ids_per_address = 1024;
 };
 extern NetLimits net_limits;
+
+// The clock of the network thread's time limits, in milliseconds: steady
+// time unless a test sets a clock of its own (only while no thread runs). The
+// thread reads it once a pass.
+extern int64_t (*net_clock_ms)();
 
 struct NetSession {
   uint16_t next_player_id = 101;
@@ -87,14 +98,15 @@ struct NetSession {
   uint8_t stop_request = 1;
   uint8_t thread_running = 0;
   uint8_t accepting_players = 1;
-  MutexHandle mutex = nullptr;
-  NetList<NetMessageNode> received;
+  MutexHandle mutex = nullptr;  // guards all of the record but `thread` and `holds_socket_start`
+  // Frames are handled as they are read (a frame that waits for room stays
+  // with the connection it came by), so no list of a pass's frames is kept.
   NetList<NetMessageNode> replies;
   NetList<NetLeaveEvent> leave_events;
-  // What was dropped: texts pushed out of a full inbox, answers pushed out of
-  // the replies list, departures pushed out of the leave events, and frames
-  // that a host refused because the player named as sender was not
-  // registered over the connection they came by.
+  // What was dropped: texts pushed out of a full inbox, answers no command
+  // waits for, departures pushed out of the leave events, and frames that a
+  // host refused because the player named as sender was not registered over
+  // the connection they came by.
   uint32_t dropped_texts = 0;
   uint32_t dropped_replies = 0;
   uint32_t dropped_leaves = 0;
@@ -104,12 +116,18 @@ struct NetSession {
   // within net_limits.outgoing_bytes.
   std::vector<uint8_t> to_host;
   int32_t to_host_unsent = 0;
-  // Per kind of request the host answers (101 to 104): requests sent and
-  // answers come back. The host answers a connection's requests in order, so
-  // the n-th answer of a kind answers the n-th request of that kind.
+  // Per kind of request the host answers (101 to 104): requests sent,
+  // answers come back, and the numbers of the requests that commands still
+  // wait for. The host answers every request of a connection once and in
+  // order, so the n-th answer of a kind answers the n-th request of that
+  // kind; an answer whose command no longer waits is dropped on arrival.
   uint32_t requests_sent[NET_ANSWERED_KINDS] = {};
   uint32_t answers_received[NET_ANSWERED_KINDS] = {};
+  std::vector<uint32_t> awaited[NET_ANSWERED_KINDS];
+  // Commands that stopped waiting for the host's answer without one.
+  uint32_t waits_given_up = 0;
 
+  // The main thread's own, taken without the mutex.
   ThreadHandle thread = -1;        // the running or finished network thread, until joined
   uint8_t holds_socket_start = 0;  // 1 while the session owns one start of the socket layer
 };
@@ -143,15 +161,25 @@ void reset_net_session_locked(NetSession* session);
 // (SendDeadline), without holding the mutex; -1 when there is no connection,
 // no thread to send it, or no room in time. With a ticket, the message is a
 // request the host answers (types 101 to 104): it gets its number among the
-// requests of its kind in *ticket, and the replies list is emptied first.
+// requests of its kind in *ticket, which stays awaited until the caller
+// takes its answer or gives up (net_stop_awaiting_locked).
 int32_t net_send_to_host(NetSession* session, const NetMessage& message, uint32_t* ticket = nullptr);
+// Queues the registration of a new local record for the host, in order with
+// the commands' frames (as net_send_to_host): from then on the record is in
+// local_players, marked sent, until the host's answer gives it its id. A null
+// name registers anonymously ("query"). Answers the record, or null (and no
+// record) when nothing could be queued.
+NetPlayer* net_queue_registration(NetSession* session, const char* name);
 // Closes the listening and connection slots and sets them to -1. With
 // deliver, what is still queued for the host is sent first and given a
 // bounded time to arrive (send_socket, wait_socket_sent); without, it goes.
 void close_session_sockets(NetSession* session, bool deliver = true);
 
-// A registration whose asker gives up: one already sent is kept as abandoned
-// until its answer comes, so that the answer cannot reach a later
-// registration; one still queued, or refused (id 0), is dropped. Caller holds
-// the mutex.
+// The command that asked request `ticket` of this type waits no more: its
+// answer, come or still to come, is dropped. Caller holds the mutex.
+void net_stop_awaiting_locked(NetSession* session, uint8_t type, uint32_t ticket);
+
+// A registration whose asker gives up: one sent and unanswered is kept as
+// abandoned until its answer comes, so that the answer cannot reach a later
+// registration; one refused (id 0) is dropped. Caller holds the mutex.
 void net_abandon_registration(NetSession* session, NetPlayer* player);

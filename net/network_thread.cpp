@@ -1,32 +1,38 @@
 // The network thread: moves frames between the session's sockets and lists.
 //
 // It runs in passes until it is asked to stop or its connection to the host
-// is gone. Each pass: queue the registrations and the commands' frames for
-// the host and send what the socket takes; read the connection to the host;
-// in a host, accept one waiting peer and read every peer, handing each whole
-// frame to the dispatcher (session_dispatch.h) as it comes; send what was
-// queued; drop the peers that are gone or misbehave; sleep 10 microseconds.
+// is gone. Each pass: take the frames the commands queued for the host
+// (registrations among them) and send what the socket takes; read the
+// connection to the host; in a host, accept one waiting peer and read every
+// peer, handing each whole frame to the dispatcher (session_dispatch.h) as it
+// comes; send what was queued; settle the wait accounts and drop the peers
+// that are gone or misbehave; sleep 10 microseconds.
 //
 // Locks: the session mutex guards every session field and list, the queue of
 // bytes for the host (`to_host`) included; this thread takes it around each
 // dispatcher call and each look at the session, and never holds it while it
-// sends, receives or sleeps. The thread never waits on a peer either, so it
-// holds nothing any command could wait for. The peer table, the outgoing
-// buffers, the dispatcher's own tables, the held leaves and the byte counts
-// belong to this thread alone and take no lock.
+// sends, receives or sleeps. Every send and receive of the passes is
+// non-blocking; only the end of the thread (`finish`) sends what waits for
+// the host with a blocking send, within a send's bounds, and no command
+// waits for that. The peer table, the outgoing buffers, the dispatcher's own
+// tables, the held leaves and the byte counts belong to this thread alone
+// and take no lock.
 //
 // Flow: every connection has an outgoing buffer of at most
-// `net_limits.outgoing_bytes`, sent as far as its socket takes it, without
-// waiting. A frame whose addressees' buffers have no room for it is held, and
-// nothing more is read from its sender until they have: a fast sender is
-// slowed to its readers' pace, and a reader that keeps reading never loses a
-// text. A peer is dropped, as on a disconnect, when it has taken no byte of
-// its waiting frames for `send_stall_ms` (a joined process ends its session
-// when its host does that), when it has registered no player within
-// `register_within_ms` of being accepted, when it sends a length above 1024
-// or when a read or send on it fails; the host's own connection is never
-// dropped. A peer that closes is dropped only once what it sent before has
-// been handled: a goodbye still goes.
+// `net_limits.outgoing_bytes`, every copy it carries counted, sent as far as
+// its socket takes it, without waiting. A frame whose addressees' buffers
+// have no room for it is held, and nothing more is read from its sender
+// until they have: a fast sender is slowed to its readers' pace, and a reader
+// that keeps up never loses a text. No reader holds a frame longer than
+// `reader_wait_ms` (T): each connection's wait account grows while frames
+// wait for it and shrinks as fast while none do, and one whose account
+// reaches T is dropped as on a disconnect. A peer is dropped so, too, when it
+// has registered no player within `register_within_ms` of being accepted,
+// when it sends a length above 1024 or when a read or send on it fails; the
+// host's own connection is never dropped. A joined process ends its session
+// when its host has taken nothing for `host_stall_ms`. A peer that closes is
+// dropped only once what it sent before has been handled: a goodbye still
+// goes.
 //
 // A full peer table: a new connection replaces the connection that has sent
 // nothing for longest among those of the most crowded remote address (of its
@@ -40,7 +46,6 @@
 #include "net/network_thread.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -52,7 +57,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Times are net_clock_ms() milliseconds, read once a pass.
+using Time = int64_t;
 
 constexpr int32_t PEER_TABLE_SIZE = 128;
 constexpr int32_t PEER_FRAMES_PER_PASS = 64;
@@ -64,10 +70,13 @@ struct Connection {
   NetFrameReader reader;
   std::vector<uint8_t> out;  // waiting bytes are out[sent..]
   size_t sent = 0;
-  Clock::time_point opened;
-  Clock::time_point heard;  // accepted, or its last whole frame read
-  Clock::time_point stalled_since;
+  Time opened = 0;
+  Time heard = 0;  // accepted, or its last whole frame read
+  Time stalled_since = 0;
   bool stalled = false;  // bytes wait and the socket took none since stalled_since
+  Time wait_account = 0;     // see NetLimits::reader_wait_ms
+  bool waited_for = false;   // a held frame lacks room here, as seen in this pass
+  bool was_waited_for = false;  // that, or stalled, as seen at the last settling
   bool own = false;      // the host's own connection to itself
   bool held = false;     // reader.frame() is whole and waits for room; nothing more is read
   bool ended = false;    // closed, or sent what no frame can be: nothing more to read
@@ -109,16 +118,16 @@ class NetworkThread final : public NetOutbox {
   void unlock() { unlock_mutex(&s_->mutex); }
 
   void queue_for_host();
-  bool flush_host(Clock::time_point now);
+  bool flush_host(Time now);
   bool read_host();
-  bool read_frame(Connection& peer, Clock::time_point now);
-  bool deliver(Connection& peer, Clock::time_point now);
-  void read_peer(Connection& peer, Clock::time_point now);
-  void accept_peer(Clock::time_point now);
+  bool read_frame(Connection& peer, Time now);
+  bool deliver(Connection& peer, Time now);
+  void read_peer(Connection& peer, Time now);
+  void accept_peer(Time now);
   int32_t replaced_by(uint32_t address) const;
-  void flush(Connection& connection, Clock::time_point now);
-  void flush_peers(Clock::time_point now);
-  void check_peers(Clock::time_point now);
+  void flush(Connection& connection, Time now);
+  void flush_peers(Time now);
+  void check_peers(Time now);
   void drop_peer(int32_t index);
   void report_leaves_locked(bool all);
   void finish(bool host_gone);
@@ -134,6 +143,9 @@ class NetworkThread final : public NetOutbox {
   int32_t peer_count_ = 0;
   int32_t listen_slot_ = -1;
   IpEndpoint own_end_{0, 0};  // the local end of the own connection, as a peer sees it
+  bool own_accepted_ = false;
+  Time checked_ = 0;               // when the wait accounts were last settled
+  std::vector<int32_t> lacking_;  // the connections a held frame lacks room at
   PerSocket<int16_t> peer_index_;  // peer table index of a connection, -1 for none
   // Bytes queued to the own connection and read back from the host end of
   // it; a leave waits until what was queued before it has been read back.
@@ -146,18 +158,10 @@ class NetworkThread final : public NetOutbox {
   std::vector<HeldLeave> held_leaves_;
 };
 
-// Registrations queued by the commands go out in list order, then the frames
-// the commands queued. A record is marked sent before the mutex is released,
-// so a command that gives up in the meantime sees that an answer is on its way.
+// Takes what the commands queued for the host, registrations among it, in
+// the order they queued it.
 void NetworkThread::queue_for_host() {
   lock();
-  for (NetPlayer* player = s_->local_players.head; player; player = player->next) {
-    if (player->id != NET_ID_QUEUED) continue;
-    NetMessage frame;
-    build_registration(frame, player->slot, player->id, player->anonymous, player->reserved, player->name);
-    player->id = NET_ID_SENT;
-    to_host(frame);
-  }
   if (!s_->to_host.empty()) {
     host_.queue(s_->to_host.data(), s_->to_host.size());
     s_->to_host.clear();
@@ -169,14 +173,13 @@ void NetworkThread::queue_for_host() {
 // False when the connection to the host failed, or a joined process's host
 // has taken nothing for the deaf-peer time (the host's own connection is read
 // by this thread and never is).
-bool NetworkThread::flush_host(Clock::time_point now) {
+bool NetworkThread::flush_host(Time now) {
   if (host_.waiting() == 0) return true;
   flush(host_, now);
   lock();
   s_->to_host_unsent = static_cast<int32_t>(host_.waiting());
   unlock();
-  const bool deaf = listen_slot_ == -1 && host_.stalled &&
-                    now - host_.stalled_since >= std::chrono::milliseconds(net_limits.send_stall_ms);
+  const bool deaf = listen_slot_ == -1 && host_.stalled && now - host_.stalled_since >= net_limits.host_stall_ms;
   return !host_.broken && !deaf;
 }
 
@@ -201,7 +204,7 @@ bool NetworkThread::read_host() {
 
 // Reads until the peer's next frame is whole (it is then held); false when
 // none is whole yet or the peer has ended.
-bool NetworkThread::read_frame(Connection& peer, Clock::time_point now) {
+bool NetworkThread::read_frame(Connection& peer, Time now) {
   for (;;) {
     const int32_t n = recv_socket(peer.slot, peer.reader.space(), peer.reader.wanted());
     if (n == -2) return false;
@@ -224,11 +227,13 @@ bool NetworkThread::read_frame(Connection& peer, Clock::time_point now) {
 
 // Handles the peer's held frame when all it sends has room, after sending
 // what the sockets take when it first has not; false while it waits.
-bool NetworkThread::deliver(Connection& peer, Clock::time_point now) {
+// The connections that still lack room then are marked as waited for.
+bool NetworkThread::deliver(Connection& peer, Time now) {
   for (int32_t attempt = 0; attempt < 2; ++attempt) {
     if (attempt == 1) flush_peers(now);
+    lacking_.clear();
     lock();
-    const bool fits = dispatcher_.fits_locked(peer.slot, true, peer.reader.frame(), *this);
+    const bool fits = dispatcher_.fits_locked(peer.slot, true, peer.reader.frame(), *this, &lacking_);
     if (fits) dispatcher_.handle_locked(peer.slot, true, peer.reader.frame(), *this);
     unlock();
     if (fits) {
@@ -236,10 +241,13 @@ bool NetworkThread::deliver(Connection& peer, Clock::time_point now) {
       return true;
     }
   }
+  for (int32_t slot : lacking_) {
+    if (Connection* reader = peer_by_slot(slot)) reader->waited_for = true;
+  }
   return false;
 }
 
-void NetworkThread::read_peer(Connection& peer, Clock::time_point now) {
+void NetworkThread::read_peer(Connection& peer, Time now) {
   for (int32_t frames = 0; frames < PEER_FRAMES_PER_PASS; ++frames) {
     if (!peer.held && (peer.ended || !read_frame(peer, now))) return;
     if (!deliver(peer, now)) return;
@@ -266,17 +274,21 @@ int32_t NetworkThread::replaced_by(uint32_t address) const {
   return chosen;
 }
 
-void NetworkThread::accept_peer(Clock::time_point now) {
+// While the lobby is closed, only the host's own connection is taken, if it
+// is not in yet (a closed lobby must not shut the host's own commands out):
+// what comes before it is closed, what comes after it waits.
+void NetworkThread::accept_peer(Time now) {
   lock();
   const bool accepting = s_->accepting_players;
   unlock();
-  if (!accepting) return;
+  if (!accepting && own_accepted_) return;
   IpEndpoint from{0, 0};
   const int32_t slot = accept_tcp(listen_slot_, &from);
   if (slot < 0) return;
-  // An address that holds its share of the table: the peer learns at once, by the close.
   const bool own = same_endpoint(from, own_end_);
-  if (!dispatcher_.peer_added(slot, from.address, own)) {
+  own_accepted_ = own_accepted_ || own;
+  // An address that holds its share of the table: the peer learns at once, by the close.
+  if ((!accepting && !own) || !dispatcher_.peer_added(slot, from.address, own)) {
     close_socket(slot);
     return;
   }
@@ -361,7 +373,7 @@ void NetworkThread::report_leaves_locked(bool all) {
 }
 
 // Sends as much as the socket takes now.
-void NetworkThread::flush(Connection& c, Clock::time_point now) {
+void NetworkThread::flush(Connection& c, Time now) {
   if (c.broken || c.waiting() == 0) return;
   const int32_t n = send_socket_now(c.slot, c.out.data() + c.sent, static_cast<int32_t>(c.waiting()));
   if (n < 0) {
@@ -380,18 +392,26 @@ void NetworkThread::flush(Connection& c, Clock::time_point now) {
   }
 }
 
-void NetworkThread::flush_peers(Clock::time_point now) {
+void NetworkThread::flush_peers(Time now) {
   for (int32_t i = 0; i < peer_count_; ++i) flush(peers_[i], now);
 }
 
-void NetworkThread::check_peers(Clock::time_point now) {
-  const auto stall_limit = std::chrono::milliseconds(net_limits.send_stall_ms);
-  const auto register_limit = std::chrono::milliseconds(net_limits.register_within_ms);
+// Settles the wait accounts for the time since the last settling, by what
+// was seen then (a frame waiting for a connection waits until a pass sees it
+// go), and drops the peers that are gone, that kept frames waiting for T, or
+// that registered nobody in time.
+void NetworkThread::check_peers(Time now) {
+  const Time passed = now - checked_;
+  checked_ = now;
   for (int32_t i = 0; i < peer_count_;) {
-    const Connection& peer = peers_[i];
+    Connection& peer = peers_[i];
+    peer.wait_account = peer.was_waited_for ? peer.wait_account + passed : std::max<Time>(peer.wait_account - passed, 0);
+    peer.was_waited_for = peer.waited_for || peer.stalled;
+    peer.waited_for = false;
     const bool drop = ((peer.broken || peer.ended) && !peer.held) ||
-                      (!peer.own && peer.stalled && now - peer.stalled_since >= stall_limit) ||
-                      (!peer.own && !dispatcher_.has_registered(peer.slot) && now - peer.opened >= register_limit);
+                      (!peer.own && peer.wait_account >= net_limits.reader_wait_ms) ||
+                      (!peer.own && !dispatcher_.has_registered(peer.slot) &&
+                       now - peer.opened >= net_limits.register_within_ms);
     if (drop) {
       drop_peer(i);
     } else {
@@ -417,7 +437,6 @@ void NetworkThread::finish(bool host_gone) {
   close_session_sockets(s_, reachable);
   lock();
   report_leaves_locked(true);
-  s_->received.clear();
   reset_net_session_locked(s_);
   unlock();
 }
@@ -428,6 +447,7 @@ void NetworkThread::run() {
   listen_slot_ = s_->listen_slot;
   unlock();
   if (listen_slot_ != -1) socket_local_endpoint(host_.slot, &own_end_);
+  checked_ = net_clock_ms();
   bool host_gone = false;
   for (;;) {
     lock();
@@ -435,7 +455,7 @@ void NetworkThread::run() {
     unlock();
     if (stop) break;
     queue_for_host();
-    Clock::time_point now = Clock::now();
+    const Time now = net_clock_ms();
     if (!flush_host(now) || !read_host()) {
       host_gone = true;
       break;
@@ -447,7 +467,6 @@ void NetworkThread::run() {
     lock();
     report_leaves_locked(false);
     unlock();
-    now = Clock::now();
     flush_peers(now);
     if (!flush_host(now)) {
       host_gone = true;

@@ -1,9 +1,11 @@
 // The session commands (see session_commands.h).
 #include "net/session_commands.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "net/socket_layer.h"
 
@@ -43,6 +45,11 @@ class AnswerWait {
   int32_t polls_ = 0;
 };
 
+// A wait for the host's answer ran out.
+void gave_up(NetSession* s) {
+  locked(s, [](NetSession& session) { return ++session.waits_given_up; });
+}
+
 // What hosting and joining begin with: the old session stopped and emptied,
 // the socket layer started.
 void begin_session(NetSession* s) {
@@ -60,27 +67,58 @@ void begin_session(NetSession* s) {
   net_start_sockets(s);
 }
 
-// A start that failed leaves nothing open.
-int32_t start_failed(NetSession* s) {
+// The system's words for the last socket failure: "connection refused".
+std::string socket_failure() {
+  std::string why = std::strerror(socket_last_error());
+  if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+  return why;
+}
+
+// A start that failed says what and why in one line, and leaves nothing open.
+int32_t start_failed(NetSession* s, const std::string& what, const std::string& why) {
+  std::printf("%s: %s\n", what.c_str(), why.c_str());
   net_stop_session(s);
   return 0;
 }
 
+// Forgets one of this process's ids: its local record goes, and with
+// tell_host the host is told to drop the player as well.
+void forget_id(NetSession* s, uint16_t id, bool tell_host) {
+  locked(s, [id](NetSession& session) {
+    NetPlayer* player = session.local_players.head;
+    while (player && player->id != id) player = player->next;
+    if (player) session.local_players.remove(player);
+    if (session.own_player_id == id) session.own_player_id = 0;
+    return 0;
+  });
+  if (!tell_host) return;
+  NetMessage notice;
+  build_message(notice, NET_REMOVE_PLAYER, NET_ID_HOST, id, nullptr, 0);
+  net_send_to_host(s, notice);
+}
+
 // This process's own id, the sender of its requests; registered anonymously
-// ("query") the first time it is needed.
+// ("query") the first time it is needed. Of two threads that register one at
+// once, the first keeps its id and the other gives its own back.
 uint16_t ensure_own_id(NetSession* s) {
   uint16_t own = locked(s, [](NetSession& session) { return session.own_player_id; });
   if (own != 0) return own;
   own = net_request_id(s, nullptr);
-  locked(s, [own](NetSession& session) { return session.own_player_id = own; });
-  return own;
+  if (own == 0) return 0;
+  const uint16_t kept = locked(s, [own](NetSession& session) {
+    if (session.own_player_id == 0) session.own_player_id = own;
+    return session.own_player_id;
+  });
+  if (kept != own) forget_id(s, own, true);
+  return kept;
 }
 
 // Sends a request of this type from `own` (with a uint16 value when value is
-// not negative) and waits for its own answer: the host answers requests in
-// the order they came, so the answer numbered as the request was among those
-// of its kind is its answer. A late answer to an earlier request that was
-// given up, or an answer of another kind, is never taken for it.
+// not negative) and waits for its own answer: the host answers every request
+// once and in the order they came, so the answer numbered as the request was
+// among those of its kind is its answer, whichever thread asked. An answer
+// given up on is dropped when it comes, and an answer of another kind is
+// never taken for it.
 bool ask_host(NetSession* s, uint8_t type, uint16_t own, int32_t value, NetMessage& answer) {
   NetMessage request;
   if (value < 0) {
@@ -91,22 +129,42 @@ bool ask_host(NetSession* s, uint8_t type, uint16_t own, int32_t value, NetMessa
   uint32_t ticket = 0;
   if (net_send_to_host(s, request, &ticket) <= 0) return false;
   AnswerWait wait;
-  for (;;) {
-    const int32_t found = locked(s, [&](NetSession& session) {
+  int32_t found = 0;
+  while (found == 0) {
+    found = locked(s, [&](NetSession& session) {
       for (NetMessageNode* node = session.replies.head; node; node = node->next) {
         const NetMessage& reply = node->message;
         if (reply.type() != type || node->number != ticket) continue;
         const bool fits = reply.to() == own;
         if (fits) std::memcpy(answer.bytes, reply.bytes, static_cast<size_t>(reply.frame_size()));
-        session.replies.remove(node);
         return fits ? 1 : -1;
       }
       return session.thread_running ? 0 : -1;
     });
-    if (found != 0) return found > 0;
+    if (found != 0) break;
     wait.sleep();
-    if (!wait.more()) return false;
+    if (!wait.more()) {
+      gave_up(s);
+      found = -1;
+    }
   }
+  locked(s, [&](NetSession& session) {
+    net_stop_awaiting_locked(&session, type, ticket);
+    return 0;
+  });
+  return found > 0;
+}
+
+// Asks the host in this process's own name; false without an answer or on a
+// refusal (an answer that carries nothing). A refusal forgets the own id,
+// which the host may no longer know, so that the next request registers
+// afresh.
+bool ask(NetSession* s, uint8_t type, int32_t value, NetMessage& answer) {
+  const uint16_t own = ensure_own_id(s);
+  if (own == 0 || !ask_host(s, type, own, value, answer)) return false;
+  if (answer.length() > 0) return true;
+  forget_id(s, own, false);
+  return false;
 }
 
 // The uint16 an answer carries, 0 when it carries none.
@@ -118,42 +176,42 @@ int32_t net_host(int32_t port) {
   NetSession* s = net_session;
   if (!s) return 0;
   const uint16_t p = session_port(port);
+  const std::string what = "can't host a session on port " + std::to_string(p);
   begin_session(s);
   const int32_t listener = listen_tcp(p);
-  if (listener < 0) return start_failed(s);
+  if (listener < 0) return start_failed(s, what, socket_failure());
   locked(s, [listener](NetSession& session) { return session.listen_slot = listener; });
   IpEndpoint self;
   resolve_host(&self, "", p);
   const int32_t connection = connect_tcp(self);
-  if (connection < 0) return start_failed(s);
+  if (connection < 0) return start_failed(s, what, socket_failure());
   locked(s, [connection](NetSession& session) {
     session.connection_slot = connection;
     session.is_host = 1;
     return 0;
   });
-  return net_start_thread(s) ? 1 : start_failed(s);
+  return net_start_thread(s) ? 1 : start_failed(s, what, "no thread could be started");
 }
 
 int32_t net_join(const String& host, int32_t port) {
   NetSession* s = net_session;
   if (!s) return 0;
   const uint16_t p = session_port(port);
+  const std::string what = "can't join \"" + std::string(host.c_str()) + "\" on port " + std::to_string(p);
   begin_session(s);
   IpEndpoint endpoint;
   resolve_host(&endpoint, host.c_str(), p);
-  if (endpoint.address == 0 && endpoint.port == 0) return start_failed(s);
+  if (endpoint.address == 0 && endpoint.port == 0) return start_failed(s, what, "no such host");
   const int32_t connection = connect_tcp(endpoint);
-  if (connection < 0) return start_failed(s);
+  if (connection < 0) return start_failed(s, what, socket_failure());
   locked(s, [connection](NetSession& session) {
     session.connection_slot = connection;
     session.is_host = 0;
     return 0;
   });
-  if (!net_start_thread(s)) return start_failed(s);
-  const uint16_t own = ensure_own_id(s);
+  if (!net_start_thread(s)) return start_failed(s, what, "no thread could be started");
   NetMessage answer;
-  if (own == 0 || !ask_host(s, NET_JOIN_CHECK, own, -1, answer)) return start_failed(s);
-  return 1;
+  return ask(s, NET_JOIN_CHECK, -1, answer) ? 1 : start_failed(s, what, "the host did not answer");
 }
 
 void net_end_session() {
@@ -161,16 +219,8 @@ void net_end_session() {
 }
 
 uint16_t net_request_id(NetSession* s, const char* name) {
-  if (!s) return 0;
-  auto* record = new NetPlayer;
-  record->slot = -1;
-  record->id = NET_ID_QUEUED;
-  record->anonymous = name ? 0 : 1;
-  copy_name(record->name, name ? name : "query");
-  locked(s, [record](NetSession& session) {
-    session.local_players.append(record);
-    return 0;
-  });
+  NetPlayer* record = s ? net_queue_registration(s, name) : nullptr;
+  if (!record) return 0;
   AnswerWait wait;
   for (;;) {
     bool running = false;
@@ -181,7 +231,11 @@ uint16_t net_request_id(NetSession* s, const char* name) {
     if (net_id_assigned(id)) return id;
     if (id == 0) break;  // refused by the host
     wait.sleep();
-    if (!running || !wait.more()) break;
+    if (!running) break;
+    if (!wait.more()) {
+      gave_up(s);
+      break;
+    }
   }
   locked(s, [record](NetSession& session) {
     net_abandon_registration(&session, record);
@@ -221,25 +275,22 @@ int32_t net_get_last_sender() { return last_sender; }
 int32_t net_player_count() {
   NetSession* s = net_session;
   if (!s || !locked(s, [](NetSession& session) { return session.thread_running != 0; })) return 0;
-  const uint16_t own = ensure_own_id(s);
   NetMessage answer;
-  return own != 0 && ask_host(s, NET_COUNT_QUERY, own, -1, answer) ? value_of(answer) : 0;
+  return ask(s, NET_COUNT_QUERY, -1, answer) ? value_of(answer) : 0;
 }
 
 int32_t net_player_id_at(uint16_t index) {
   NetSession* s = net_session;
   if (!s) return 0;
-  const uint16_t own = ensure_own_id(s);
   NetMessage answer;
-  return own != 0 && ask_host(s, NET_ID_QUERY, own, index, answer) ? value_of(answer) : 0;
+  return ask(s, NET_ID_QUERY, index, answer) ? value_of(answer) : 0;
 }
 
 String net_player_name(uint16_t id) {
   NetSession* s = net_session;
   if (!s) return String("NO_DATA");
-  const uint16_t own = ensure_own_id(s);
   NetMessage answer;
-  if (own == 0 || !ask_host(s, NET_NAME_QUERY, own, id, answer)) return String("NO_DATA");
+  if (!ask(s, NET_NAME_QUERY, id, answer)) return String("NO_DATA");
   char name[256];  // at most 255 characters, whatever the host sent
   std::snprintf(name, sizeof name, "%.255s", answer.text());
   return String(name);

@@ -2,17 +2,18 @@
 // (it listens and also joins itself), others join; players register by name,
 // exchange texts through the host and ask it about the registered players.
 //
-// The commands run on the caller's thread and reach the network thread only
-// through the session's lists, flags and its queue for the host; a frame
-// waits for room in that queue within a send's bounds and never holds a lock
-// meanwhile. A command that needs the host's answer sends a request and polls
-// for that request's own answer (the host answers in order, so the n-th
-// answer of a kind is the n-th request's): at least 250 polls 20
-// microseconds apart and at least `net_limits.answer_wait_ms`, and no longer
-// once the network thread has ended. Player ids: 0 the host, 0xFFFF
-// everybody, assigned ids from 101 upwards (and, once 0xFEFF was given, ids
-// given again). Without a session record every command answers its failure
-// value.
+// The commands run on the caller's thread, on any thread, and reach the
+// network thread only through the session's lists, flags and its queue for
+// the host; a frame waits for room in that queue within a send's bounds and
+// never holds a lock meanwhile. A command that needs the host's answer sends
+// a request and polls for that request's own answer (the host answers every
+// request once and in order, so the n-th answer of a kind is the n-th
+// request's, whichever thread asked): at least 250 polls 20 microseconds
+// apart and at least `net_limits.answer_wait_ms`, and no longer once the
+// network thread has ended. A refusal ends the wait at once with the
+// command's failure value. Player ids: 0 the host, 0xFFFF everybody,
+// assigned ids from 101 upwards (and, once 0xFEFF was given, ids given
+// again). Without a session record every command answers its failure value.
 #pragma once
 
 #include <cstdint>

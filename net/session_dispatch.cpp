@@ -1,6 +1,7 @@
 // The session's handling of read frames (see session_dispatch.h).
 #include "net/session_dispatch.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -10,7 +11,8 @@ bool names_sender(uint8_t type) {
   return type == NET_TEXT || type == NET_REMOVE_PLAYER || (type >= NET_COUNT_QUERY && type <= NET_JOIN_CHECK);
 }
 
-// Requests the host answers over the connection they came by.
+// Requests the host answers over the connection they came by, every one of
+// them once, refusals too.
 bool answered(uint8_t type) { return type == NET_REGISTER || (type >= NET_COUNT_QUERY && type <= NET_JOIN_CHECK); }
 
 }  // namespace
@@ -66,17 +68,29 @@ void NetDispatcher::for_each_addressee_locked(const NetMessage& text, F each) co
   }
 }
 
-bool NetDispatcher::fits_locked(int32_t slot, bool from_peer, const NetMessage& frame, const NetOutbox& outbox) const {
+bool NetDispatcher::fits_locked(int32_t slot, bool from_peer, const NetMessage& frame, const NetOutbox& outbox,
+                                std::vector<int32_t>* lacking) const {
   if (!from_peer) return true;
-  if (names_sender(frame.type()) && !speaks_for_locked(slot, frame.from())) return true;  // refused: sends nothing
-  if (frame.type() == NET_TEXT) {
-    bool fits = true;
-    for_each_addressee_locked(frame, [&](int32_t to_slot, uint16_t) {
-      fits = fits && outbox.has_room(to_slot, frame.frame_size());
-    });
+  if (answered(frame.type())) {
+    const bool fits = outbox.has_room(slot, NET_MESSAGE_SIZE);
+    if (!fits && lacking) lacking->push_back(slot);
     return fits;
   }
-  return frame.to() != NET_ID_HOST || !answered(frame.type()) || outbox.has_room(slot, NET_MESSAGE_SIZE);
+  if (frame.type() != NET_TEXT || !speaks_for_locked(slot, frame.from())) return true;  // sends nothing
+  for_each_addressee_locked(frame, [&](int32_t to_slot, uint16_t) {
+    if (need_[to_slot] == 0) needing_.push_back(to_slot);
+    need_[to_slot] += frame.frame_size();
+  });
+  bool fits = true;
+  for (int32_t to_slot : needing_) {
+    if (!outbox.has_room(to_slot, need_[to_slot])) {
+      fits = false;
+      if (lacking) lacking->push_back(to_slot);
+    }
+    need_[to_slot] = 0;
+  }
+  needing_.clear();
+  return fits;
 }
 
 void NetDispatcher::handle_locked(int32_t slot, bool from_peer, const NetMessage& frame, NetOutbox& outbox) {
@@ -84,18 +98,18 @@ void NetDispatcher::handle_locked(int32_t slot, bool from_peer, const NetMessage
     take_from_host_locked(frame, outbox);
     return;
   }
-  if (names_sender(frame.type()) && !speaks_for_locked(slot, frame.from())) {
-    ++s_.refused_senders;
+  const bool refused_sender = names_sender(frame.type()) && !speaks_for_locked(slot, frame.from());
+  if (refused_sender) ++s_.refused_senders;
+  if (frame.type() == NET_REGISTER) {
+    register_player_locked(slot, frame, outbox);
+  } else if (answered(frame.type())) {
+    answer_request_locked(slot, frame, !refused_sender, outbox);
+  } else if (refused_sender) {
+    // A text or removal in another's name has no answer: it is dropped.
   } else if (frame.type() == NET_TEXT) {
     for_each_addressee_locked(frame, [&](int32_t to_slot, uint16_t id) { outbox.to_peer(to_slot, frame, id); });
-  } else if (frame.to() != NET_ID_HOST) {
-    // Not addressed to the host: nothing to handle.
-  } else if (frame.type() == NET_REGISTER) {
-    register_player_locked(slot, frame, outbox);
-  } else if (frame.type() == NET_REMOVE_PLAYER) {
+  } else if (frame.type() == NET_REMOVE_PLAYER && frame.to() == NET_ID_HOST) {
     remove_players_locked(-1, true, frame.from(), outbox);
-  } else {
-    answer_request_locked(frame, outbox);
   }
 }
 
@@ -117,11 +131,12 @@ void NetDispatcher::remove_players_locked(int32_t slot, bool by_id, uint16_t id,
   }
 }
 
-// The host's frames over the own connection: query answers go to the replies
-// list, numbered per kind, a registration answer gives its id (0: refused) to the oldest
-// registration still waiting, and an id for one whose asker gave up is handed
-// back to the host at once; texts go to the inbox of the first local player
-// they name.
+// The host's frames over the own connection: a query answer goes to the
+// replies list, numbered among those of its kind, when a command still waits
+// for it, and is dropped otherwise; a registration answer gives its id (0:
+// refused) to the oldest registration still waiting, and an id for one whose
+// asker gave up is handed back to the host at once; texts go to the inbox of
+// the first local player they name.
 void NetDispatcher::take_from_host_locked(const NetMessage& frame, NetOutbox& outbox) {
   if (frame.type() == NET_TEXT) {
     NetPlayer* player = s_.local_players.head;
@@ -138,14 +153,17 @@ void NetDispatcher::take_from_host_locked(const NetMessage& frame, NetOutbox& ou
   }
   if (frame.from() != NET_ID_HOST) return;
   if (frame.type() >= NET_COUNT_QUERY && frame.type() <= NET_JOIN_CHECK) {
+    const int32_t kind = frame.type() - NET_COUNT_QUERY;
+    const uint32_t number = s_.answers_received[kind]++;
+    const std::vector<uint32_t>& awaited = s_.awaited[kind];
+    if (std::find(awaited.begin(), awaited.end(), number) == awaited.end()) {
+      ++s_.dropped_replies;
+      return;
+    }
     auto* node = new NetMessageNode;
-    node->number = s_.answers_received[frame.type() - NET_COUNT_QUERY]++;
+    node->number = number;
     std::memcpy(node->message.bytes, frame.bytes, static_cast<size_t>(frame.frame_size()));
     s_.replies.append(node);
-    if (s_.replies.count > NET_REPLIES_LIMIT) {
-      s_.replies.remove(s_.replies.head);
-      ++s_.dropped_replies;
-    }
   } else if (frame.type() == NET_REGISTER_ANSWER && (frame.to() == 0 || net_id_assigned(frame.to()))) {
     NetPlayer* player = s_.local_players.head;
     while (player && player->id != NET_ID_SENT && player->id != NET_ID_ABANDONED) player = player->next;
@@ -170,20 +188,21 @@ uint16_t NetDispatcher::next_id_locked() {
   return id;
 }
 
+// A registration is refused (answered with id 0) while the lobby is closed,
+// when it is not to the host or too short for its record, when its
+// connection or its machine holds its share, and when no id is free.
 void NetDispatcher::register_player_locked(int32_t slot, const NetMessage& frame, NetOutbox& outbox) {
   uint8_t anonymous = 0;
   char name[NET_NAME_SIZE];
-  if (!s_.accepting_players || !read_registration(frame, &anonymous, name)) return;
   AddressUse* use = own_[slot] ? nullptr : &addresses_[address_[slot]];
-  const bool allowed = players_[slot] < net_limits.players_per_connection &&
+  const bool allowed = s_.accepting_players && frame.to() == NET_ID_HOST && read_registration(frame, &anonymous, name) &&
+                       players_[slot] < net_limits.players_per_connection &&
                        !(use && use->ids >= net_limits.ids_per_address);
   const uint16_t id = allowed ? next_id_locked() : 0;
   NetMessage answer;
   build_message(answer, NET_REGISTER_ANSWER, id, NET_ID_HOST, nullptr, 0);
-  if (id == 0) {  // refused
-    outbox.to_peer(slot, answer, 0);
-    return;
-  }
+  outbox.to_peer(slot, answer, id);
+  if (id == 0) return;
   auto* player = new NetPlayer;
   player->slot = slot;
   player->id = id;
@@ -194,51 +213,41 @@ void NetDispatcher::register_player_locked(int32_t slot, const NetMessage& frame
   ++players_[slot];
   registered_[slot] = 1;
   if (use) ++use->ids;
-  outbox.to_peer(slot, answer, id);
 }
 
-// Only a sender that speaks for its asker gets here, so the answer goes back
-// over the connection the request came by.
-void NetDispatcher::answer_request_locked(const NetMessage& request, NetOutbox& outbox) {
-  NetMessage answer;
+// Answers a query over the connection it came by: what it asks for, or,
+// when it is refused (not to the host, too short, or from a sender not
+// registered over that connection), an answer of its kind with nothing in it.
+void NetDispatcher::answer_request_locked(int32_t slot, const NetMessage& request, bool sender_known,
+                                          NetOutbox& outbox) {
   const uint16_t asker = request.from();
-  switch (request.type()) {
-    case NET_COUNT_QUERY: {
-      uint16_t count = 0;
-      for (NetPlayer* p = s_.remote_players.head; p; p = p->next) {
-        if (!p->anonymous && net_id_assigned(p->id)) ++count;
+  const bool needs_value = request.type() == NET_ID_QUERY || request.type() == NET_NAME_QUERY;
+  NetMessage answer;
+  if (!sender_known || request.to() != NET_ID_HOST || (needs_value && request.length() < 2)) {
+    build_message(answer, request.type(), asker, NET_ID_HOST, nullptr, 0);
+  } else if (request.type() == NET_COUNT_QUERY) {
+    uint16_t count = 0;
+    for (NetPlayer* p = s_.remote_players.head; p; p = p->next) {
+      if (!p->anonymous && net_id_assigned(p->id)) ++count;
+    }
+    build_value_message(answer, NET_COUNT_QUERY, asker, NET_ID_HOST, count);
+  } else if (request.type() == NET_ID_QUERY) {
+    uint16_t index = request.value();
+    uint16_t id = 0;
+    for (NetPlayer* p = s_.remote_players.head; p; p = p->next) {
+      if (p->anonymous) continue;
+      if (index-- == 0) {
+        id = p->id;
+        break;
       }
-      build_value_message(answer, NET_COUNT_QUERY, asker, NET_ID_HOST, count);
-      break;
     }
-    case NET_ID_QUERY: {
-      if (request.length() < 2) return;
-      uint16_t index = request.value();
-      uint16_t id = 0;
-      for (NetPlayer* p = s_.remote_players.head; p; p = p->next) {
-        if (p->anonymous) continue;
-        if (index-- == 0) {
-          id = p->id;
-          break;
-        }
-      }
-      build_value_message(answer, NET_ID_QUERY, asker, NET_ID_HOST, id);
-      break;
-    }
-    case NET_NAME_QUERY: {
-      if (request.length() < 2) return;
-      const NetPlayer* player = find_locked(request.value());
-      const char* name = player && player->name[0] ? player->name : "NO_DATA";
-      build_message(answer, NET_NAME_QUERY, asker, NET_ID_HOST, name, static_cast<int32_t>(std::strlen(name)));
-      break;
-    }
-    case NET_JOIN_CHECK:
-      build_value_message(answer, NET_JOIN_CHECK, asker, NET_ID_HOST, 1);
-      break;
-    default:
-      return;
+    build_value_message(answer, NET_ID_QUERY, asker, NET_ID_HOST, id);
+  } else if (request.type() == NET_NAME_QUERY) {
+    const NetPlayer* player = find_locked(request.value());
+    const char* name = player && player->name[0] ? player->name : "NO_DATA";
+    build_message(answer, NET_NAME_QUERY, asker, NET_ID_HOST, name, static_cast<int32_t>(std::strlen(name)));
+  } else {
+    build_value_message(answer, NET_JOIN_CHECK, asker, NET_ID_HOST, 1);
   }
-  if (const NetPlayer* player = find_locked(asker); player && player->slot != -1) {
-    outbox.to_peer(player->slot, answer, asker);
-  }
+  outbox.to_peer(slot, answer, asker);
 }

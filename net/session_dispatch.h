@@ -3,33 +3,39 @@
 //
 // Each whole frame is handed in, under the session mutex, with the slot it
 // came from. Frames from the own connection are the host's: answers (query
-// answers to the replies list, numbered in arrival order per kind;
-// registration ids)
-// and texts for the local inboxes. In a host, frames from peers are requests:
-// relay a text, register or remove a player, answer a query. What is to be
-// sent goes to a `NetOutbox`, which the thread sends from once the mutex is
-// released. Before a peer's frame is handled the thread asks whether all it
-// would send fits (`fits_locked`); when it does not, the frame waits and its
-// sender is not read meanwhile.
+// answers to the replies list when a command waits for them, numbered in
+// arrival order per kind; registration ids) and texts for the local inboxes.
+// In a host, frames from peers are requests: relay a text, register or
+// remove a player, answer a query. What is to be sent goes to a `NetOutbox`,
+// which the thread sends from once the mutex is released. Before a peer's
+// frame is handled the thread asks whether all it would send fits
+// (`fits_locked`); when it does not, the frame waits and its sender is not
+// read meanwhile.
+//
+// Every request (a registration or a query) is answered exactly once, over
+// the connection it came by and in the order it came, so that an asker can
+// match answers to requests by order. A refused one gets an answer of its
+// kind that carries nothing: a registration answer with id 0, a query answer
+// of length 0.
 //
 // Peer frames are handled only as requests to the host and frames from the own
 // connection only as answers, so a peer cannot forge an answer. The registry
 // remembers which connection each player registered over, and every frame
 // that names a sender (texts, removals, queries, join checks) counts only when
 // that player registered over the connection it came by (the own connection
-// also speaks for the host, id 0); others are counted and dropped, so an
-// answer only ever goes back over the connection that asked. One connection
-// may hold at most `net_limits.players_per_connection` players, one remote
-// address at most `net_limits.connections_per_address` connections and
-// `net_limits.ids_per_address` ids at once; a refused registration is
-// answered with id 0. Ids are handed out upwards from 101; once 0xFEFF has
-// been given, the ids of players who left are given again, the one that left
-// first first.
+// also speaks for the host, id 0); others are counted (refused_senders), and
+// a text or removal is dropped, a query refused. One connection may hold at
+// most `net_limits.players_per_connection` players, one remote address at
+// most `net_limits.connections_per_address` connections and
+// `net_limits.ids_per_address` ids at once. Ids are handed out upwards from
+// 101; once 0xFEFF has been given, the ids of players who left are given
+// again, the one that left first first.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <unordered_map>
+#include <vector>
 
 #include "net/net_session.h"
 #include "net/socket_layer.h"
@@ -54,9 +60,12 @@ class NetDispatcher {
   explicit NetDispatcher(NetSession& session);
 
   // Whether everything that handling the frame would send to peers has room
-  // in the outbox now. from_peer: read by a host from one of its peers, else
-  // from the own connection to the host (whose frames always fit).
-  bool fits_locked(int32_t slot, bool from_peer, const NetMessage& frame, const NetOutbox& outbox) const;
+  // in the outbox now, every copy a connection would take counted together;
+  // the slots that lack room are added to *lacking. from_peer: read by a host
+  // from one of its peers, else from the own connection to the host (whose
+  // frames always fit).
+  bool fits_locked(int32_t slot, bool from_peer, const NetMessage& frame, const NetOutbox& outbox,
+                   std::vector<int32_t>* lacking = nullptr) const;
   // Handles one whole frame read from `slot` (see the top).
   void handle_locked(int32_t slot, bool from_peer, const NetMessage& frame, NetOutbox& outbox);
 
@@ -77,7 +86,7 @@ class NetDispatcher {
  private:
   void take_from_host_locked(const NetMessage& frame, NetOutbox& outbox);
   void register_player_locked(int32_t slot, const NetMessage& frame, NetOutbox& outbox);
-  void answer_request_locked(const NetMessage& request, NetOutbox& outbox);
+  void answer_request_locked(int32_t slot, const NetMessage& request, bool sender_known, NetOutbox& outbox);
   // The id for a new player: the next unused one, else the one free longest; 0 when none is.
   uint16_t next_id_locked();
   // Removes the registry records of one connection (by_id false) or with one
@@ -104,4 +113,7 @@ class NetDispatcher {
   std::unordered_map<uint32_t, AddressUse> addresses_;
   std::unordered_map<uint16_t, NetPlayer*> by_id_;  // the registry by id
   std::deque<uint16_t> freed_ids_;                  // ids of players who left, oldest first
+  // fits_locked's tally: the bytes a frame would send each connection.
+  mutable PerSocket<int32_t> need_;
+  mutable std::vector<int32_t> needing_;
 };

@@ -41,7 +41,7 @@ class CheckingOutbox final : public NetOutbox {
     check_frame(frame);
   }
   bool has_room(int32_t slot, int32_t bytes) const override {
-    check(bytes > 0 && bytes <= NET_MESSAGE_SIZE);
+    check(bytes > 0 && bytes <= net_limits.players_per_connection * NET_MESSAGE_SIZE);  // every copy, together
     return slot < FIRST_PEER_SLOT || slot >= FIRST_PEER_SLOT + PEERS || !full[slot - FIRST_PEER_SLOT];
   }
   void to_host(const NetMessage& frame) override {
@@ -111,8 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       }
     }
-    check(session.received.count == 0);
-    check(session.replies.count <= NET_REPLIES_LIMIT);
+    check(session.replies.count == 0);  // no command waits here
     int32_t per_peer[PEERS] = {};
     for (NetPlayer* p = session.remote_players.head; p; p = p->next) {
       check(p->slot >= FIRST_PEER_SLOT && p->slot < FIRST_PEER_SLOT + PEERS);

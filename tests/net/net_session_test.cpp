@@ -23,7 +23,7 @@ TEST(NetSessionLife, StartUpValuesAndAnEndThatTouchesNoSocket) {
   EXPECT_EQ(s.thread_running, 0);
   EXPECT_EQ(s.accepting_players, 1);
   EXPECT_NE(s.mutex, nullptr);
-  EXPECT_EQ(s.local_players.count + s.remote_players.count + s.received.count + s.replies.count +
+  EXPECT_EQ(s.local_players.count + s.remote_players.count + s.replies.count +
                 s.leave_events.count,
             0);
   EXPECT_EQ(socket_start_count(), starts);

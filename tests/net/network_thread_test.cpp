@@ -1,8 +1,13 @@
 #include "net/network_thread.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,12 +104,77 @@ TEST_F(HostSession, QueriesAreAnsweredToTheirAsker) {
       EXPECT_EQ(answer.value(), c.answer_value);
     }
   }
+}
 
-  // Too short for its type, or from nobody registered: no answer. The join
-  // check after them is the next frame.
-  ASSERT_TRUE(q.send_frame(NET_ID_QUERY, NET_ID_HOST, asker));
-  ASSERT_TRUE(q.send_frame(NET_COUNT_QUERY, NET_ID_HOST, 777));
-  EXPECT_EQ(ask(q, NET_JOIN_CHECK, asker).type(), NET_JOIN_CHECK);
+// Every request the host reads is answered once, a refusal too: an answer of
+// the request's kind that carries nothing (a registration's: id 0), sent back
+// over the connection it came by. So the request after it, of the same kind
+// and over the same connection, gets its own answer next.
+TEST_F(HostSession, EveryRefusedRequestIsAnsweredAndTheNextGetsItsOwnAnswer) {
+  RawPeer q = connect_peer();
+  const uint16_t asker = register_over(q, "asker");
+  ASSERT_NE(asker, 0);
+  uint8_t too_short[NET_REGISTRATION_SIZE - 1] = {};
+  struct Case {
+    const char* reason;
+    uint8_t type;
+    uint16_t to, from;
+    const void* payload;
+    int32_t length;
+    bool closed;  // the lobby is closed for the refused request
+  };
+  const uint8_t index[2] = {0, 0};
+  const Case cases[] = {
+      {"a registration while the lobby is closed", NET_REGISTER, NET_ID_HOST, 0, nullptr, -1, true},
+      {"a registration too short for its record", NET_REGISTER, NET_ID_HOST, 0, too_short, sizeof too_short, false},
+      {"a registration not to the host", NET_REGISTER, 7, 0, nullptr, -1, false},
+      {"a count from a sender not registered here", NET_COUNT_QUERY, NET_ID_HOST, 777, nullptr, 0, false},
+      {"a count not to the host", NET_COUNT_QUERY, 7, asker, nullptr, 0, false},
+      {"an id query without its index", NET_ID_QUERY, NET_ID_HOST, asker, nullptr, 0, false},
+      {"an id query from a sender not registered here", NET_ID_QUERY, NET_ID_HOST, 777, index, 2, false},
+      {"a name query with half its id", NET_NAME_QUERY, NET_ID_HOST, asker, index, 1, false},
+      {"a join check from a sender not registered here", NET_JOIN_CHECK, NET_ID_HOST, 0, nullptr, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    locked([&](NetSession& s) { return s.accepting_players = c.closed ? 0 : 1; });
+    NetMessage refused;
+    if (c.length < 0) {
+      build_registration(refused, -1, NET_ID_QUEUED, 0, 0, "refused");
+      refused.set_to(c.to);
+    } else {
+      build_message(refused, c.type, c.to, c.from, c.payload, c.length);
+    }
+    ASSERT_TRUE(q.send_frame(refused));
+    NetMessage refusal, answer;
+    ASSERT_TRUE(q.read_frame(refusal));
+    locked([](NetSession& s) { return s.accepting_players = 1; });
+    NetMessage good;
+    if (c.type == NET_REGISTER) {
+      build_registration(good, -1, NET_ID_QUEUED, 0, 0, "good");
+    } else if (c.type == NET_COUNT_QUERY || c.type == NET_JOIN_CHECK) {
+      build_message(good, c.type, NET_ID_HOST, asker, nullptr, 0);
+    } else {
+      build_value_message(good, c.type, NET_ID_HOST, asker, c.type == NET_ID_QUERY ? 0 : asker);
+    }
+    ASSERT_TRUE(q.send_frame(good));
+    ASSERT_TRUE(q.read_frame(answer));
+    const uint8_t answer_type = c.type == NET_REGISTER ? uint8_t{NET_REGISTER_ANSWER} : c.type;
+    EXPECT_EQ(refusal.type(), answer_type);
+    EXPECT_EQ(refusal.length(), 0);
+    EXPECT_EQ(refusal.to(), c.type == NET_REGISTER ? 0 : c.from);
+    EXPECT_EQ(answer.type(), answer_type);
+    if (c.type == NET_REGISTER) {
+      EXPECT_TRUE(net_id_assigned(answer.to()));
+    } else if (c.type == NET_NAME_QUERY) {
+      EXPECT_EQ(text_of(answer), "asker");
+    } else {
+      EXPECT_EQ(answer.to(), asker);
+      EXPECT_EQ(answer.length(), 2);
+      const uint16_t named = locked([](NetSession& s) { return s.remote_players.count; });  // none anonymous
+      EXPECT_EQ(answer.value(), c.type == NET_ID_QUERY ? asker : c.type == NET_COUNT_QUERY ? named : 1);
+    }
+  }
 }
 
 TEST_F(HostSession, APeerThatClosesTakesAllItsPlayersWithIt) {
@@ -205,21 +275,28 @@ TEST_F(HostSession, RegisteringAndClosingAtOnceLeavesNothingBehind) {
 
 // A full table: a newcomer replaces the connection silent longest of the
 // most crowded machine, so a crowd of registered, silent connections from
-// eight machines (some stopped half-way through a frame) keeps nobody out,
-// and a pair from a machine of its own is never the one replaced.
+// eight machines (some stopped half-way through a frame) keeps nobody out.
+// Not replaced: a pair from a machine of its own, a player that listens in
+// silence from a machine of its own (silent longest of all, but its machine
+// is not crowded), and a player of a crowded machine that talks (the first
+// of the crowd to connect).
 TEST_F(HostSession, ACrowdFromEightMachinesKeepsNobodyOutAndEvictsNoPairThatTalks) {
-  RawPeer a = connect_peer_from(20), b = connect_peer_from(20);
+  RawPeer a = connect_peer_from(20), b = connect_peer_from(20), idle = connect_peer_from(19);
   const uint16_t aid = register_over(a, "a");
   const uint16_t bid = register_over(b, "b");
-  ASSERT_NE(aid, 0);
-  ASSERT_NE(bid, 0);
+  const uint16_t idle_id = register_over(idle, "idle");
+  RawPeer talker = connect_peer_from(1), partner = connect_peer_from(21);
+  const uint16_t tid = register_over(talker, "talker");
+  const uint16_t pid = register_over(partner, "partner");
+  for (uint16_t id : {aid, bid, idle_id, tid, pid}) ASSERT_NE(id, 0);
   std::vector<RawPeer> crowd;
   for (int machine = 1; machine <= 8; ++machine) {
-    for (int i = 0; i < net_limits.connections_per_address; ++i) {
+    for (int i = machine == 1 ? 1 : 0; i < net_limits.connections_per_address; ++i) {
       crowd.push_back(connect_peer_from(machine));
       ASSERT_NE(register_over(crowd.back(), "c", 1), 0) << machine << " " << i;
       if (i % 2) crowd.back().send_bytes("\x03\x10\x00", 3);  // half a header, then silence
     }
+    exchange_texts(talker, tid, partner, pid);
   }
   exchange_texts(a, aid, b, bid);
   // The crowd comes back as fast as it is closed; newcomers get in all the same.
@@ -236,10 +313,14 @@ TEST_F(HostSession, ACrowdFromEightMachinesKeepsNobodyOutAndEvictsNoPairThatTalk
     ASSERT_NE(did, 0);
     exchange_texts(c, cid, d, did);
     exchange_texts(a, aid, b, bid);
+    exchange_texts(talker, tid, partner, pid);
   }
+  ASSERT_TRUE(a.send_frame(NET_TEXT, idle_id, aid, "still here", 10));
+  NetMessage got;
+  ASSERT_TRUE(idle.read_frame(got));
+  EXPECT_EQ(text_of(got), "still here");
   for (uint16_t left : leave_ids()) {
-    EXPECT_NE(left, aid);
-    EXPECT_NE(left, bid);
+    for (uint16_t kept : {aid, bid, idle_id, tid, pid}) EXPECT_NE(left, kept);
   }
 }
 
@@ -252,6 +333,10 @@ TEST_F(HostSession, PeersCannotForgeAnswers) {
   NetMessage forged;
   build_value_message(forged, NET_COUNT_QUERY, 5, NET_ID_HOST, 9);
   ASSERT_TRUE(peer.send_frame(forged));
+  NetMessage refusal;  // from a peer, a count answer is a count query, and not its own
+  ASSERT_TRUE(peer.read_frame(refusal));
+  EXPECT_EQ(refusal.type(), NET_COUNT_QUERY);
+  EXPECT_EQ(refusal.length(), 0);
   EXPECT_NE(register_over(peer, "late"), 0);
   ASSERT_TRUE(wait_until([] { return net_id_assigned(locked([](NetSession& s) { return s.local_players.head->id; })); }));
   EXPECT_NE(locked([](NetSession& s) { return s.local_players.head->id; }), 300);
@@ -276,6 +361,7 @@ TEST_F(HostSession, LocalPlayersRegisterAndTheirInboxesKeepTheNewest1024) {
   locked([&](NetSession& s) {
     const auto& inbox = s.local_players.head->inbox;
     EXPECT_EQ(inbox.count, NET_INBOX_LIMIT);
+    EXPECT_EQ(s.dropped_texts, 6u);
     EXPECT_STREQ(inbox.head->message.text(), "6");
     EXPECT_EQ(inbox.head->message.from(), sender);
     return 0;
@@ -284,19 +370,20 @@ TEST_F(HostSession, LocalPlayersRegisterAndTheirInboxesKeepTheNewest1024) {
   // The host's own queries come back through the replies list.
   NetMessage query;
   build_message(query, NET_COUNT_QUERY, NET_ID_HOST, 101, nullptr, 0);
-  ASSERT_GT(net_send_to_host(net_session, query), 0);
+  uint32_t ticket = 0;
+  ASSERT_GT(net_send_to_host(net_session, query, &ticket), 0);
   ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.replies.count; }) == 1; }));
   EXPECT_EQ(locked([](NetSession& s) { return s.replies.head->message.value(); }), 2);
 }
 
-TEST_F(HostSession, WhileNotAcceptingNewPeersWaitAndRegistrationsGoUnanswered) {
+TEST_F(HostSession, WhileNotAcceptingNewPeersWaitAndRegistrationsAreRefused) {
   RawPeer known = connect_peer();
   const uint16_t kid = register_over(known, "known");
   locked([](NetSession& s) { return s.accepting_players = 0; });
   RawPeer waiting = connect_peer();
   ASSERT_TRUE(waiting.register_player("waiting"));
-  ASSERT_TRUE(known.register_player("second"));
-  EXPECT_EQ(ask(known, NET_JOIN_CHECK, kid).type(), NET_JOIN_CHECK);  // the registration got no answer
+  EXPECT_EQ(register_over(known, "second"), 0);
+  EXPECT_EQ(ask(known, NET_JOIN_CHECK, kid).value(), 1);
   NetMessage none;
   EXPECT_FALSE(waiting.read_frame(none, 100));
   locked([](NetSession& s) { return s.accepting_players = 1; });
@@ -501,7 +588,7 @@ TEST_F(HostSession, ARegistrationFloodThatComesBackCannotUseUpTheIds) {
 class HostWithShortLimits : public HostSession {
  protected:
   void SetUp() override {
-    net_limits.send_stall_ms = 300;
+    net_limits.reader_wait_ms = 300;
     net_limits.outgoing_bytes = 16384;
     net_limits.players_per_connection = 4;
     HostSession::SetUp();
@@ -630,6 +717,122 @@ TEST_F(HostWithShortLimits, OneMachineHoldsAtMostItsShareOfIdsAtOnce) {
   EXPECT_NE(register_over(other, "other"), 0);
 }
 
+// A host whose clock the test moves: between ticks the thread's time stands
+// still, so how fast a reader reads is counted in ticks, whatever the
+// machine's speed. The thread reads the clock once a pass, which tells the
+// test when it has made a whole pass.
+class PacedHost : public HostSession {
+ protected:
+  static constexpr int32_t T = 40;  // ticks a frame may wait for one reader
+  void SetUp() override {
+    saved_clock_ = net_clock_ms;
+    net_clock_ms = [] {
+      ++clock_reads_;
+      return ticks_.load();
+    };
+    net_limits.reader_wait_ms = T;
+    net_limits.outgoing_bytes = 16384;
+    HostSession::SetUp();
+  }
+  void TearDown() override {
+    HostSession::TearDown();
+    net_clock_ms = saved_clock_;
+  }
+
+  // The next tick, once the thread has made a whole pass over what came before it.
+  static void tick() {
+    const int64_t reads = clock_reads_;
+    while (clock_reads_ < reads + 2) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    ++ticks_;
+  }
+  void host_again() {
+    net_end_session();
+    port_ = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
+    ASSERT_NE(port_, 0);
+  }
+
+  static inline std::atomic<int64_t> ticks_{0};
+  static inline std::atomic<int64_t> clock_reads_{0};
+  int64_t (*saved_clock_)() = nullptr;
+};
+
+// A sender broadcasts 64 frames of 1 KB a tick to a reader that takes all it
+// gets and to one that takes a share of it a tick (a slow reader holds the
+// sender only once the kernel's buffers on its way, some MB, are full).
+// Whatever the share, no frame waits longer than T for the slow reader: the
+// reader that takes all never goes longer than T without a frame (the slow
+// one holds the sender at most that long, and is then dropped as on a
+// disconnect); one that keeps up is never dropped. The reader that takes all
+// gets every frame, in order, and is never dropped.
+TEST_F(PacedHost, NoFrameWaitsLongerThanTForOneReaderAtAnyReadingRate) {
+  constexpr int TICKS = 700, PER_TICK = 64, SIZE = 1000;
+  constexpr int FRAME = SIZE + NET_HEADER_SIZE + 1;
+  struct Case {
+    const char* share;
+    int numerator, denominator;
+    bool keeps_up;
+  };
+  const Case cases[] = {
+      {"none", 0, 1, false}, {"1/8", 1, 8, false}, {"3/4", 3, 4, false},
+      {"7/8", 7, 8, false},  {"all", 1, 1, true},  {"9/8", 9, 8, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.share);
+    host_again();
+    RawPeer sender = connect_peer(), fast = connect_peer(), slow;
+    ASSERT_TRUE(slow.connect_to(port_, 2 * PER_TICK * FRAME));  // room for what it takes a tick
+    const uint16_t sender_id = register_over(sender, "sender", 1);
+    ASSERT_NE(register_over(fast, "fast"), 0);
+    const uint16_t slow_id = register_over(slow, "slow");
+    ASSERT_NE(slow_id, 0);
+    std::vector<uint8_t> unsent;
+    int received = 0, out_of_order = 0, last = 0, starved = 0, longest_starved = 0;
+    for (int now = 0; now < TICKS; ++now) {
+      for (int i = 0; i < PER_TICK; ++i) {
+        std::string text = std::to_string(now);
+        text.resize(SIZE, ' ');
+        NetMessage frame;
+        build_message(frame, NET_TEXT, NET_ID_EVERYBODY, sender_id, text.data(), SIZE);
+        unsent.insert(unsent.end(), frame.bytes, frame.bytes + frame.frame_size());
+      }
+      size_t sent = 0;
+      for (ssize_t n = 1; n > 0 && sent < unsent.size(); sent += n > 0 ? static_cast<size_t>(n) : 0) {
+        n = send(sender.fd(), unsent.data() + sent, unsent.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+      }
+      unsent.erase(unsent.begin(), unsent.begin() + static_cast<std::ptrdiff_t>(sent));
+      char sink[65536];
+      for (int64_t quota = int64_t{PER_TICK} * FRAME * c.numerator / c.denominator; quota > 0;) {
+        const ssize_t n = recv(slow.fd(), sink, static_cast<size_t>(std::min<int64_t>(quota, sizeof sink)), MSG_DONTWAIT);
+        if (n <= 0) break;
+        quota -= n;
+      }
+      ASSERT_TRUE(fast.drain());
+      NetMessage got;
+      const int before = received;
+      while (fast.read_frame(got, 0)) {
+        const int at = std::atoi(got.text());
+        out_of_order += at < last;
+        last = at;
+        ++received;
+      }
+      starved = now > 0 && received == before ? starved + 1 : 0;
+      longest_starved = std::max(longest_starved, starved);
+      tick();
+    }
+    // The last frames, on their way through the kernel, while the host's clock stands still.
+    wait_until([&] {
+      NetMessage got;
+      for (fast.drain(); fast.read_frame(got, 0);) ++received;
+      return received >= TICKS * PER_TICK;
+    });
+    EXPECT_EQ(has_left(slow_id), !c.keeps_up);
+    EXPECT_LE(longest_starved, T + 2);
+    EXPECT_EQ(out_of_order, 0);
+    EXPECT_EQ(received, TICKS * PER_TICK);
+    EXPECT_EQ(leave_ids().size(), c.keeps_up ? 0u : 1u);  // never the reader that takes all
+  }
+}
+
 TEST_F(JoinedSession, AnAbandonedRegistrationIsHandedBackWhenItsAnswerComes) {
   ASSERT_EQ(net_start_thread(net_session), 1);
   queue_local_player("late");
@@ -666,14 +869,21 @@ TEST_F(JoinedSession, AnAbandonedRegistrationIsHandedBackWhenItsAnswerComes) {
   EXPECT_EQ(locked([](NetSession& s) { return s.local_players.count; }), 1);
 }
 
+// Answers go to the replies list only while a command waits for them (here
+// the 3rd and 5th count answers); the others are dropped and counted.
+// Texts go to their player's inbox, oldest first.
 TEST_F(JoinedSession, RepliesAndInboxesFillFromTheHost) {
   ASSERT_EQ(net_start_thread(net_session), 1);
+  locked([](NetSession& s) {
+    s.awaited[0] = {3, 5};
+    return 0;
+  });
   queue_local_player("me");
   NetMessage frame;
   ASSERT_TRUE(host_.read_frame(frame));
   ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 0xFFFE, NET_ID_HOST));  // no id: ignored
   ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 120, NET_ID_HOST));
-  for (int i = 0; i < 70; ++i) {
+  for (int i = 0; i < 8; ++i) {
     NetMessage answer;
     build_value_message(answer, NET_COUNT_QUERY, 120, NET_ID_HOST, static_cast<uint16_t>(i));
     ASSERT_TRUE(host_.send_frame(answer));
@@ -685,44 +895,43 @@ TEST_F(JoinedSession, RepliesAndInboxesFillFromTheHost) {
   }));
   locked([](NetSession& s) {
     EXPECT_EQ(s.local_players.head->id, 120);
-    EXPECT_EQ(s.replies.count, NET_REPLIES_LIMIT);
-    EXPECT_EQ(s.replies.head->message.value(), 70 - NET_REPLIES_LIMIT);
+    EXPECT_EQ(s.replies.count, 2);
+    EXPECT_EQ(s.replies.head->message.value(), 3);
+    EXPECT_EQ(s.replies.tail->message.value(), 5);
+    EXPECT_EQ(s.dropped_replies, 6u);
     EXPECT_STREQ(s.local_players.head->inbox.head->message.text(), "one");
     EXPECT_STREQ(s.local_players.head->inbox.tail->message.text(), "two");
     return 0;
   });
 }
 
-TEST_F(JoinedSession, WhatTheBoundsPushOutIsCounted) {
-  ASSERT_EQ(net_start_thread(net_session), 1);
-  queue_local_player("me");
-  NetMessage frame;
-  ASSERT_TRUE(host_.read_frame(frame));
-  ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 120, NET_ID_HOST));
-  for (int i = 0; i < NET_REPLIES_LIMIT + 5; ++i) {
-    NetMessage answer;
-    build_value_message(answer, NET_COUNT_QUERY, 120, NET_ID_HOST, static_cast<uint16_t>(i));
-    ASSERT_TRUE(host_.send_frame(answer));
-  }
-  for (int i = 0; i < NET_INBOX_LIMIT + 7; ++i) {
-    const std::string text = std::to_string(i);
-    ASSERT_TRUE(host_.send_frame(NET_TEXT, 120, 7, text.data(), static_cast<int32_t>(text.size())));
-  }
-  ASSERT_TRUE(wait_until([] {
-    return locked([](NetSession& s) { return s.dropped_texts == 7 && s.dropped_replies == 5; });
-  }));
-  locked([](NetSession& s) {
-    EXPECT_EQ(s.local_players.head->inbox.count, NET_INBOX_LIMIT);
-    EXPECT_EQ(s.replies.count, NET_REPLIES_LIMIT);
-    return 0;
-  });
+// Whether a thread of this process sleeps now (in a sleep, a wait for a lock
+// or for a socket).
+bool asleep(pid_t thread) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t end = line.rfind(')');
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
 }
 
 // A host that takes nothing holds neither the thread nor the commands: what
-// the thread has for it waits, the commands' frames wait for room within a
-// send's bounds, and texts from the host still arrive meanwhile.
-TEST_F(JoinedSession, AHostThatTakesNothingHoldsNeitherTheThreadNorTheCommands) {
-  net_limits.send_stall_ms = 600000;  // deaf for the whole test, yet not given up
+// the thread has for it waits, and a command that waits for room in the
+// queue to the host holds no lock meanwhile, so while it waits the thread
+// still brings texts from the host and other commands answer. Once the host
+// reads again, the waiting text goes.
+// A host with a small receive buffer from the start, so that what it does
+// not read soon fills every buffer on the way, and they stay full.
+class DeafHost : public JoinedSession {
+ protected:
+  void SetUp() override {
+    host_receive_buffer_ = 4096;
+    JoinedSession::SetUp();
+  }
+};
+
+TEST_F(DeafHost, ACommandWaitingForRoomHoldsNeitherTheThreadNorOtherCommands) {
+  net_limits.host_stall_ms = 600000;  // deaf for the whole test, yet not given up
   socket_limits.send_wait_ms = 200;   // how long a command waits for room
   ASSERT_EQ(net_start_thread(net_session), 1);
   queue_local_player("me");
@@ -731,19 +940,32 @@ TEST_F(JoinedSession, AHostThatTakesNothingHoldsNeitherTheThreadNorTheCommands) 
   ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 120, NET_ID_HOST));
   ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 120; }));
 
-  // The host reads no more: texts go until its buffers are full and a
-  // command's wait for room gives up.
+  // The host reads no more: texts go until every buffer on the way is full
+  // and a command's wait for room gives up.
   const std::string text(1000, 't');
   int sent = 0;
   while (net_send_text(120, 7, String(text.c_str())) == 1) ++sent;
-  EXPECT_GT(sent, 0);
-  // The thread has a registration to send as well, and goes on all the same.
-  queue_local_player("second");
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.tail->id; }) == NET_ID_SENT; }));
-  ASSERT_TRUE(host_.send_frame(NET_TEXT, 120, 7, "still here", 10));
-  EXPECT_TRUE(wait_until([] {
-    return locked([](NetSession& s) { return s.local_players.head->inbox.count == 1; });
-  }));
+  ASSERT_GT(sent, 0);
+  socket_limits.send_wait_ms = PATIENCE_MS;
+  const std::string last(1000, 'l');  // as long as the others: it has to wait
+  std::atomic<pid_t> waiter{0};
+  std::atomic<bool> returned{false};
+  int32_t result = 0;
+  std::thread waiting([&] {
+    waiter = static_cast<pid_t>(syscall(SYS_gettid));
+    result = net_send_text(120, 7, String(last.c_str()));
+    returned = true;
+  });
+  EXPECT_TRUE(wait_until([&] { return waiter != 0 && asleep(waiter); }));
+  EXPECT_TRUE(host_.send_frame(NET_TEXT, 120, 7, "still here", 10));
+  EXPECT_TRUE(wait_until([&] { return std::string(net_get_message(120).c_str()) == "still here"; }));
+  EXPECT_FALSE(returned);  // all that while the command waited
+
+  for (int i = 0; i <= sent && host_.read_frame(frame) && frame.text()[0] != 'l'; ++i) {
+  }
+  waiting.join();
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(std::string(frame.text(), frame.length()), last);
   EXPECT_TRUE(thread_running());
 }
 

@@ -93,12 +93,15 @@ class RawPeer {
   explicit RawPeer(int fd) : fd_(fd) {}
   RawPeer(const RawPeer&) = delete;
   RawPeer& operator=(const RawPeer&) = delete;
-  RawPeer(RawPeer&& other) noexcept : fd_(other.fd_), buffer_(std::move(other.buffer_)) { other.fd_ = -1; }
+  RawPeer(RawPeer&& other) noexcept : fd_(other.fd_), buffer_(std::move(other.buffer_)), start_(other.start_) {
+    other.fd_ = -1;
+  }
   RawPeer& operator=(RawPeer&& other) noexcept {
     if (this != &other) {
       close_now();
       fd_ = other.fd_;
       buffer_ = std::move(other.buffer_);
+      start_ = other.start_;
       other.fd_ = -1;
     }
     return *this;
@@ -118,8 +121,9 @@ class RawPeer {
 
   // Connects to 127.0.0.1:port from the loopback address `source` (such as
   // "127.0.0.2"), which the other side sees as another machine.
-  bool connect_from(const char* source, uint16_t port) {
+  bool connect_from(const char* source, uint16_t port, int receive_buffer = 0) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (receive_buffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in own{};
     own.sin_family = AF_INET;
     if (inet_pton(AF_INET, source, &own.sin_addr) != 1 ||
@@ -162,11 +166,17 @@ class RawPeer {
   bool read_frame(NetMessage& out, int timeout_ms = PATIENCE_MS) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-      if (buffer_.size() >= 3) {
-        size_t size = NET_HEADER_SIZE + 1 + (buffer_[1] | (buffer_[2] << 8));
-        if (size <= sizeof out.bytes && buffer_.size() >= size) {
-          std::memcpy(out.bytes, buffer_.data(), size);
-          buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<long>(size));
+      const uint8_t* head = buffer_.data() + start_;
+      const size_t have = buffer_.size() - start_;
+      if (have >= 3) {
+        size_t size = NET_HEADER_SIZE + 1 + (head[1] | (head[2] << 8));
+        if (size <= sizeof out.bytes && have >= size) {
+          std::memcpy(out.bytes, head, size);
+          start_ += size;
+          if (start_ == buffer_.size() || start_ >= 65536) {  // what was read goes now and then, not frame by frame
+            buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<long>(start_));
+            start_ = 0;
+          }
           return true;
         }
       }
@@ -193,6 +203,17 @@ class RawPeer {
     fd_ = -1;
   }
 
+  // Reads everything that is waiting now; false once the peer closed.
+  bool drain() {
+    uint8_t scratch[65536];
+    for (;;) {
+      const ssize_t n = recv(fd_, scratch, sizeof scratch, MSG_DONTWAIT);
+      if (n == 0) return false;
+      if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+      buffer_.insert(buffer_.end(), scratch, scratch + n);
+    }
+  }
+
   // Reads whatever is waiting without blocking; false once the peer closed.
   bool fill(int timeout_ms) {
     pollfd wait{fd_, POLLIN, 0};
@@ -208,4 +229,5 @@ class RawPeer {
  private:
   int fd_ = -1;
   std::vector<uint8_t> buffer_;
+  size_t start_ = 0;  // buffer_[start_..] is still to be read
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -57,6 +59,52 @@ TEST_F(Session, WithoutASessionCommandsFailAtOnceAndLeaveNothing) {
   EXPECT_EQ(live_thread_count(), threads);
 }
 
+// A plain listening socket on 127.0.0.1:port that never accepts; -1 when the
+// port is taken.
+int listen_on(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 4) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
+// A host or a join that fails says so, once, in one line with the reason.
+TEST_F(Session, AFailedHostOrJoinSaysWhyInOneLine) {
+  int busy = -1, silent = -1;  // a port somebody else listens on; a host that never answers
+  const uint16_t busy_port = open_on_free_port([&](uint16_t p) { return (busy = listen_on(p)) >= 0; });
+  const uint16_t quiet = open_on_free_port([&](uint16_t p) { return (silent = listen_on(p)) >= 0; });
+  ASSERT_NE(busy_port, 0);
+  ASSERT_NE(quiet, 0);
+  RefusingPort refusing;
+  net_limits.answer_wait_ms = 50;  // no answer ever comes
+  const std::string p = std::to_string(refusing.port()), q = std::to_string(quiet);
+  struct Case {
+    std::function<int32_t()> start;
+    std::string line;
+  };
+  const Case cases[] = {
+      {[&] { return net_host(busy_port); },
+       "can't host a session on port " + std::to_string(busy_port) + ": address already in use\n"},
+      {[&] { return net_join(String("127.0.0.1"), refusing.port()); },
+       "can't join \"127.0.0.1\" on port " + p + ": connection refused\n"},
+      {[] { return net_join(String(UNRESOLVABLE), 0); }, "can't join \"" + std::string(UNRESOLVABLE) + "\" on port 27910: no such host\n"},
+      {[&] { return net_join(String("127.0.0.1"), quiet); }, "can't join \"127.0.0.1\" on port " + q + ": the host did not answer\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(c.start(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+    EXPECT_EQ(net_is_running(), 0);
+  }
+  close(busy);
+  close(silent);
+}
+
 TEST_F(Session, HostingAgainOnThePortStartsIdsAt101) {
   const uint16_t port = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
   ASSERT_NE(port, 0);
@@ -108,10 +156,99 @@ TEST_F(Session, TextsReachTheirAddresseeAndLongOnesAreRefused) {
   EXPECT_EQ(next_message(ann), "after");
 }
 
-// A hundred of the longest texts to everybody, from the commands at once:
-// a reader that keeps reading gets every one and keeps its session.
-TEST_F(Session, AHundredLongTextsToEverybodyAllReachAReaderThatKeepsReading) {
-  constexpr int TEXTS = 100;
+uint32_t waits_given_up() {
+  return locked([](NetSession& s) { return s.waits_given_up; });
+}
+
+// The named players in the host's registry, as its count answer gives them.
+int32_t named_players() {
+  return locked([](NetSession& s) {
+    int32_t named = 0;
+    for (NetPlayer* p = s.remote_players.head; p; p = p->next) named += !p->anonymous && net_id_assigned(p->id);
+    return named;
+  });
+}
+
+uint16_t own_id() {
+  return locked([](NetSession& s) { return s.own_player_id; });
+}
+
+// The id of the first named player in the host's registry.
+uint16_t first_named() {
+  return locked([](NetSession& s) -> uint16_t {
+    for (NetPlayer* p = s.remote_players.head; p; p = p->next) {
+      if (!p->anonymous) return p->id;
+    }
+    return 0;
+  });
+}
+
+bool registers(const char* name) {
+  const auto id = static_cast<uint16_t>(net_register_name(String(name)));
+  return net_id_assigned(id) && std::string(net_player_name(id).c_str()) == name;
+}
+
+// Every refusal is answered at once, and the next request of its kind from
+// the same process gets its own answer: no wait runs out (each would count
+// in waits_given_up) and the answer is the right one. A case first makes the
+// host refuse, then puts things right again.
+TEST_F(Session, EveryRefusalIsAnsweredAndTheNextRequestOfItsKindGetsItsOwnAnswer) {
+  net_limits.players_per_connection = 8;
+  ASSERT_NE(open_on_free_port([](uint16_t p) { return net_host(p) == 1; }), 0);
+  std::vector<int32_t> filled;
+  struct Case {
+    const char* reason;
+    std::function<void()> refuse;
+    std::function<bool()> refused;  // the refused request answers its failure value
+    std::function<void()> restore;
+    std::function<bool()> answered;  // the next one gets its own answer
+  };
+  const auto forget_own = [] { net_remove_player(own_id()); };
+  const auto nothing = [] {};
+  const Case cases[] = {
+      {"the first query's own registration while the lobby is closed", [] { net_set_accepting(0); },
+       [] { return net_player_count() == 0; }, [] { net_set_accepting(1); },
+       [] { return net_player_count() == named_players(); }},
+      {"a registration when no id is free",
+       [] { locked([](NetSession& s) { return s.next_player_id = NET_ID_LAST + 1; }); },
+       [] { return net_register_name(String("None")) == 0; },
+       [] { locked([](NetSession& s) { return s.next_player_id = 150; }); }, [] { return registers("Free"); }},
+      {"a registration while the lobby is closed", [] { net_set_accepting(0); },
+       [] { return net_register_name(String("Shut")) == 0; }, [] { net_set_accepting(1); },
+       [] { return registers("Open"); }},
+      {"a registration past the connection's share",
+       [&] {
+         for (int32_t id = 1; id != 0 && filled.size() < 16;) {
+           id = net_register_name(String("Fill"));
+           filled.push_back(id);
+         }
+       },
+       [&] { return filled.back() == 0; }, [&] { net_remove_player(filled[0]); }, [] { return registers("Again"); }},
+      {"a count whose asker the host no longer knows", forget_own, [] { return net_player_count() == 0; }, nothing,
+       [] { return net_player_count() == named_players(); }},
+      {"an id query whose asker the host no longer knows", forget_own, [] { return net_player_id_at(0) == 0; },
+       nothing, [] { return net_player_id_at(0) == first_named(); }},
+      {"a name query whose asker the host no longer knows", forget_own,
+       [] { return std::string(net_player_name(150).c_str()) == "NO_DATA"; }, nothing,
+       [] { return std::string(net_player_name(150).c_str()) == "Free"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    c.refuse();
+    EXPECT_TRUE(c.refused());
+    c.restore();
+    EXPECT_TRUE(c.answered());
+    EXPECT_EQ(waits_given_up(), 0u);
+  }
+}
+
+// The host's own player sends more of the longest texts to everybody than
+// every buffer on the way to a reader can hold, while that reader reads
+// nothing; then it reads. It gets every text, in order, and keeps its
+// session: a text that finds no room waits, it is never dropped.
+TEST_F(Session, MoreLongTextsThanTheBuffersHoldAllReachAReaderThatCatchesUp) {
+  constexpr int TEXTS = 8000;  // 8 MB; the kernel's buffers on the way to a reader hold some 3 to 4
+  net_limits.reader_wait_ms = PATIENCE_MS;  // the reader pauses: how long it may is not what is tested
   const uint16_t port = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
   ASSERT_NE(port, 0);
   const auto ann = static_cast<uint16_t>(net_register_name(String("Ann")));
@@ -123,18 +260,28 @@ TEST_F(Session, AHundredLongTextsToEverybodyAllReachAReaderThatKeepsReading) {
   ASSERT_TRUE(bob.read_frame(frame));
   ASSERT_EQ(frame.type(), NET_REGISTER_ANSWER);
   const uint16_t bob_id = frame.to();
+  std::atomic<bool> all_sent{false};
   int got = 0;
   std::thread reader([&] {
+    // Until the texts fill the queue to the host, or all went.
+    wait_until([&] {
+      return all_sent || locked([](NetSession& s) {
+               return s.to_host.size() + s.to_host_unsent + NET_MESSAGE_SIZE > static_cast<size_t>(net_limits.outgoing_bytes);
+             });
+    });
     while (got < TEXTS && bob.read_frame(frame)) {
       if (frame.type() == NET_TEXT && frame.to() == bob_id && std::atoi(frame.text()) == got) ++got;
     }
   });
+  int sent = 0;
   for (int i = 0; i < TEXTS; ++i) {
     std::string text = std::to_string(i);
     text.resize(NET_MAX_PAYLOAD, '.');
-    EXPECT_EQ(net_send_text(ann, 0, String(text.c_str())), 1) << i;
+    sent += net_send_text(ann, 0, String(text.c_str()));
   }
+  all_sent = true;
   reader.join();
+  EXPECT_EQ(sent, TEXTS);
   EXPECT_EQ(got, TEXTS);
   EXPECT_EQ(net_pop_left_player(), 0);
 }
@@ -324,6 +471,44 @@ TEST_F(JoinedCommands, AHostThatNeverAnswersLeavesTheQueryAtItsFailureValue) {
   host_thread_ = std::thread([this] { answer_registration(150); });
   EXPECT_STREQ(net_player_name(150).c_str(), "NO_DATA");
   EXPECT_EQ(net_is_running(), 1);
+}
+
+// Two threads ask at once, one for counts and one for names, and the host
+// answers both in one piece: each command takes its own answer, never the
+// other's, and never waits in vain.
+TEST_F(JoinedCommands, TwoThreadsAskingAtOnceEachGetTheirOwnAnswers) {
+  constexpr int ROUNDS = 300;
+  locked([](NetSession& session) { return session.own_player_id = 150; });
+  host_thread_ = std::thread([this] {
+    std::vector<NetMessage> counts, names;
+    uint16_t counted = 0;
+    NetMessage frame;
+    while ((counts.size() < ROUNDS || names.size() < ROUNDS) && host_.read_frame(frame)) {
+      (frame.type() == NET_COUNT_QUERY ? counts : names).push_back(frame);
+      if (counts.empty() || names.empty()) continue;
+      // Both answers in one send, so that they arrive in one pass.
+      NetMessage count, name;
+      build_value_message(count, NET_COUNT_QUERY, 150, NET_ID_HOST, ++counted);
+      const std::string text = "n" + std::to_string(names.front().value());
+      build_message(name, NET_NAME_QUERY, 150, NET_ID_HOST, text.data(), static_cast<int32_t>(text.size()));
+      std::vector<uint8_t> both(count.bytes, count.bytes + count.frame_size());
+      both.insert(both.end(), name.bytes, name.bytes + name.frame_size());
+      ASSERT_TRUE(host_.send_bytes(both.data(), both.size()));
+      counts.erase(counts.begin());
+      names.erase(names.begin());
+    }
+  });
+  int wrong_counts = 0, wrong_names = 0;
+  std::thread counter([&] {
+    for (int i = 1; i <= ROUNDS && waits_given_up() == 0; ++i) wrong_counts += net_player_count() != i;
+  });
+  for (int i = 1; i <= ROUNDS && waits_given_up() == 0; ++i) {
+    wrong_names += std::string(net_player_name(static_cast<uint16_t>(i)).c_str()) != "n" + std::to_string(i);
+  }
+  counter.join();
+  EXPECT_EQ(wrong_counts, 0);
+  EXPECT_EQ(wrong_names, 0);
+  EXPECT_EQ(waits_given_up(), 0u);
 }
 
 }  // namespace

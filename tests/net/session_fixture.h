@@ -27,16 +27,8 @@ inline IpEndpoint loopback_endpoint(uint16_t port) {
   return *ip_endpoint_set(&endpoint, 127, 0, 0, 1, port);
 }
 
-// A local player record queued for registration, as the commands add them.
-inline void queue_local_player(const char* name, uint8_t anonymous = 0) {
-  locked([&](NetSession& s) {
-    auto* player = new NetPlayer;
-    player->anonymous = anonymous;
-    copy_name(player->name, name);
-    s.local_players.append(player);
-    return 0;
-  });
-}
+// A local player's registration queued for the host, as the commands queue it.
+inline void queue_local_player(const char* name) { ASSERT_NE(net_queue_registration(net_session, name), nullptr); }
 
 inline std::vector<uint16_t> leave_ids() {
   return locked([](NetSession& s) {
@@ -122,6 +114,9 @@ class JoinedSession : public ::testing::Test {
   void SetUp() override {
     create_net_session();
     host_listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (host_receive_buffer_ > 0) {  // before listening, so the connection starts with it
+      setsockopt(host_listener_, SOL_SOCKET, SO_RCVBUF, &host_receive_buffer_, sizeof host_receive_buffer_);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -143,6 +138,7 @@ class JoinedSession : public ::testing::Test {
     socket_limits = SocketLimits{};
   }
 
+  int host_receive_buffer_ = 0;  // 0: the system's; a test sets it before SetUp
   int host_listener_ = -1;
   RawPeer host_;
 };
