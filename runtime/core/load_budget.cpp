@@ -41,22 +41,21 @@ bool LoadBudget::charge(int64_t bytes) {
 void LoadBudget::fund(int64_t bytes_read) {
   if (bytes_read <= 0) return;
   bytes_read_ = std::min(bytes_read_ + bytes_read, kMostBytes);
-  funded_ = capped_sum(rule_->per_byte_read, bytes_read, funded_);
+  funded_ = capped_sum(rule_.per_byte_read, bytes_read, funded_);
 }
 
-int64_t LoadBudget::allowance() const { return std::min(funded_ + constant_, kMostBytes); }
+int64_t LoadBudget::allowance() const { return std::min(funded_ + rule_.constant, kMostBytes); }
 
 LoadScope::LoadScope(const LoadRule& rule)
-    : own_(rule), outer_(current_budget), outer_rule_(current_budget ? current_budget->rule_ : nullptr) {
+    : own_(rule), outer_(current_budget), outer_rule_(current_budget ? current_budget->rule_ : rule) {
   budget_ = outer_ ? outer_ : &own_;
-  budget_->rule_ = &rule;
-  budget_->constant_ = std::max(budget_->constant_, rule.constant);
+  budget_->rule_ = {std::max(outer_rule_.per_byte_read, rule.per_byte_read), std::max(outer_rule_.constant, rule.constant)};
   refusals_before_ = budget_->refusals_;
   current_budget = budget_;
 }
 
 LoadScope::~LoadScope() {
-  if (outer_) budget_->rule_ = outer_rule_;
+  budget_->rule_ = outer_rule_;
   current_budget = outer_;
 }
 

@@ -49,9 +49,8 @@ TEST(LoadBudget, RefundsGiveRoomAgainAndNothingIsCountedOutsideALoad) {
   EXPECT_EQ(current_load_budget(), nullptr);
 }
 
-// A load inside a load charges the outer budget; bytes read fund it at the
-// inner reader's rate while the inner load lasts; the constant is the
-// largest that joined; the outer rate comes back when the inner load ends.
+// A load inside a load charges the outer budget; while it lasts the rule is
+// the larger of the two in each part; when it ends the outer rule is back.
 TEST(LoadBudget, ALoadInsideALoadChargesTheOuterBudget) {
   LoadScope outer(kTen);
   load_fund(1);  // 10
@@ -59,16 +58,18 @@ TEST(LoadBudget, ALoadInsideALoadChargesTheOuterBudget) {
     LoadScope inner(kTwo);
     EXPECT_EQ(&inner.budget(), &outer.budget());
     EXPECT_EQ(current_load_budget(), &outer.budget());
-    load_fund(5);  // 10
-    EXPECT_EQ(outer.budget().allowance(), 10 + 10 + 1000);
-    EXPECT_TRUE(load_charge(1020));
+    load_fund(5);  // 50, at the outer rate
+    EXPECT_EQ(outer.budget().allowance(), 10 + 50 + 1000);
+    EXPECT_TRUE(load_charge(1060));
     EXPECT_FALSE(load_charge(1));
     EXPECT_TRUE(inner.refused());
+    load_refund(1000);
   }
-  load_fund(1);  // 10 more, at the outer rate again
-  EXPECT_EQ(outer.budget().allowance(), 1030);
+  load_fund(1);  // 10 more
+  EXPECT_EQ(outer.budget().allowance(), 70 + 100);
   EXPECT_EQ(outer.budget().bytes_read(), 7);
-  EXPECT_TRUE(load_charge(10));
+  EXPECT_TRUE(load_charge(110));
+  EXPECT_FALSE(load_charge(1));
 }
 
 // A refusal belongs to the scope in whose time it came: the outer load sees
