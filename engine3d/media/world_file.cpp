@@ -196,7 +196,10 @@ bool WorldLoad::look_up(const char* name) {
     return true;
   }
   missing_.insert(name);
-  if (length >= 0 && length < NAME_SIZE && missing_lines_.next()) report_load_failure(full, "no such file");
+  // What is there but does not read, the resolver has said why.
+  if (length >= 0 && length < NAME_SIZE && !found_.there && missing_lines_.next()) {
+    report_load_failure(full, "no such file");
+  }
   return false;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "runtime/core/little_endian.h"
 #include "runtime/files/packed_codec.h"
@@ -15,7 +16,14 @@ constexpr int64_t stored_size_cap = int64_t{packed_size_cap} + packed_size_cap /
 // The archive's offsets and sizes are signed 32-bit fields.
 int32_t read_field(const uint8_t* p) { return static_cast<int32_t>(read_le32(p)); }
 
-char fold(uint8_t c) { return static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c); }
+// A name with its ASCII letters folded, as names are matched.
+std::string folded(const char* name, size_t length) {
+  std::string out(name, length);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
 
 // Sequential reads that never pass `limit` (the start of the trailer).
 struct ArchiveReader {
@@ -36,39 +44,56 @@ struct ArchiveReader {
 
 }  // namespace
 
-ArchiveLookup find_archive_member(FileStream& archive, const char* member_name, ArchiveMember& member) {
+ArchiveLookup ArchiveIndex::read(FileStream& archive) {
+  entries_.clear();
   const int64_t length = archive.size;
   ArchiveReader reader{archive, 0, length};
   uint8_t trailer[7];
   if (length < 7 || !reader.seek(length - 7) || !reader.read(trailer, 7) || std::memcmp(trailer, "sbX", 3) != 0) {
     return ArchiveLookup::no_archive;
   }
+  on_archive_directory_read();
   const int32_t directory_offset = read_field(trailer + 3);
-  const int64_t base = directory_offset < 0 ? length : 0;
-  reader.limit = length - 7;
-  if (!reader.seek(base + directory_offset)) return ArchiveLookup::not_found;
-
-  const size_t wanted = std::strlen(member_name);
-  for (;;) {
-    uint8_t name_length = 0;
-    uint8_t name[255];
-    uint8_t fields[8];
-    if (!reader.read(&name_length, 1) || name_length == 0) return ArchiveLookup::not_found;
-    if (!reader.read(name, name_length) || !reader.read(fields, 8)) return ArchiveLookup::not_found;
-    if (name_length != wanted) continue;
-    bool same = true;
-    for (size_t i = 0; i < wanted && same; ++i) same = fold(name[i]) == fold(static_cast<uint8_t>(member_name[i]));
-    if (!same) continue;
-    // The first entry of that name is the member, whole or damaged.
-    member.offset_field = read_field(fields);
-    member.stored_size = read_field(fields + 4);
-    member.start = base + member.offset_field;
-    std::memcpy(member.name, name, name_length);
-    member.name[name_length] = '\0';
-    const bool inside = member.start >= 0 && member.stored_size >= 4 && member.stored_size <= stored_size_cap &&
-                        member.start + member.stored_size <= length - 7;
-    return inside ? ArchiveLookup::found : ArchiveLookup::not_found;
+  base_ = directory_offset < 0 ? length : 0;
+  members_end_ = length - 7;
+  reader.limit = members_end_;
+  if (!reader.seek(base_ + directory_offset)) return ArchiveLookup::found;
+  try {
+    for (;;) {
+      uint8_t name_length = 0;
+      char name[255];
+      uint8_t fields[8];
+      if (!reader.read(&name_length, 1) || name_length == 0) break;
+      if (!reader.read(name, name_length) || !reader.read(fields, 8)) break;
+      // The first entry of a name is the member, whole or damaged.
+      entries_.try_emplace(folded(name, name_length), Entry{read_field(fields), read_field(fields + 4),
+                                                            std::string(name, name_length)});
+    }
+  } catch (const std::bad_alloc&) {
+    entries_ = {};
+    return ArchiveLookup::no_memory;
   }
+  return ArchiveLookup::found;
+}
+
+ArchiveLookup ArchiveIndex::find(const char* member_name, ArchiveMember& member) const {
+  const size_t wanted = std::strlen(member_name);
+  if (wanted == 0 || wanted > 255) return ArchiveLookup::not_found;
+  std::unordered_map<std::string, Entry>::const_iterator entry;
+  try {
+    entry = entries_.find(folded(member_name, wanted));
+  } catch (const std::bad_alloc&) {
+    return ArchiveLookup::no_memory;
+  }
+  if (entry == entries_.end()) return ArchiveLookup::not_found;
+  member.offset_field = entry->second.offset_field;
+  member.stored_size = entry->second.stored_size;
+  member.start = base_ + member.offset_field;
+  std::memcpy(member.name, entry->second.name.data(), wanted);
+  member.name[wanted] = '\0';
+  const bool inside = member.start >= 0 && member.stored_size >= 4 && member.stored_size <= stored_size_cap &&
+                      member.start + member.stored_size <= members_end_;
+  return inside ? ArchiveLookup::found : ArchiveLookup::not_found;
 }
 
 uint8_t* unpack_archive_member(FileStream& archive, const ArchiveMember& member, int32_t& length) {

@@ -14,10 +14,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "runtime/files/file_stream.h"
 
-enum class ArchiveLookup { no_archive, not_found, found };
+enum class ArchiveLookup { no_archive, not_found, found, no_memory };
+
+// Every reading of an archive's directory starts here, so a test can count
+// them.
+inline void (*on_archive_directory_read)() = [] {};
 
 struct ArchiveMember {
   int32_t offset_field;  // the entry's raw fields, which name extracted files
@@ -26,10 +32,31 @@ struct ArchiveMember {
   char name[256];        // the entry's own spelling of the name
 };
 
-// Finds the first entry named `member_name` (ASCII letters without regard to
-// case) in the archive of an open stream. An entry whose bytes do not lie
-// inside the file counts as missing.
-ArchiveLookup find_archive_member(FileStream& archive, const char* member_name, ArchiveMember& member);
+// The archive's directory, read once: the first entry of each name (ASCII
+// letters without regard to case), so that a name is looked up without
+// reading the archive again. A directory that runs out of bytes ends where
+// it does.
+class ArchiveIndex {
+ public:
+  // Reads the directory of an open archive: no_archive without the
+  // trailer, no_memory when memory was refused part way (the index then
+  // holds nothing), else found.
+  ArchiveLookup read(FileStream& archive);
+
+  // The first entry named `member_name`: found, or not_found (also for an
+  // entry whose bytes do not lie inside the archive).
+  ArchiveLookup find(const char* member_name, ArchiveMember& member) const;
+
+ private:
+  struct Entry {
+    int32_t offset_field;
+    int32_t stored_size;
+    std::string name;  // the entry's own spelling
+  };
+  std::unordered_map<std::string, Entry> entries_;  // by the folded name
+  int64_t base_ = 0;         // where member offsets count from
+  int64_t members_end_ = 0;  // the start of the trailer
+};
 
 // Reads and unpacks a member found above: the unpacked bytes (malloc'ed,
 // never null on success) and their count, or null when the member is damaged.

@@ -2,14 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-bool opens_for_reading(const char* path) {
-  FILE* probe = std::fopen(path, "rb");
-  if (!probe) return false;
-  std::fclose(probe);
-  return true;
-}
+#include "runtime/files/memory_files.h"
 
 namespace {
 
@@ -32,6 +30,14 @@ bool find_case_match(const char* path, char* out) {
   closedir(dir);
   return found;
 }
+
+PathKind path_kind(const char* path) {
+  struct stat info;
+  if (stat(path, &info) != 0) return PathKind::none;
+  return S_ISREG(info.st_mode) ? PathKind::regular : PathKind::other;
+}
+
+bool is_reading(const char* mode) { return !std::strpbrk(mode, "wa+"); }
 
 // A file that is there but does not open: the system's reason.
 void report_open_failure(const char* path, const char* mode, const char* opened) {
@@ -61,44 +67,67 @@ const char* split_last_component(const char* path, char* folder) {
   return slash + 1;
 }
 
-FILE* fopen_case(const char* path, const char* mode) {
-  if (!fits(path)) {
-    print_open_failure(path ? path : "", mode);
-    return nullptr;
-  }
-  if (!std::strpbrk(mode, "wa+")) {
-    // Reading: the name as written takes one open, not a probe and a second one.
-    if (FILE* file = std::fopen(path, mode)) return file;
-  } else if (opens_for_reading(path)) {
-    FILE* file = std::fopen(path, mode);
-    if (!file) report_open_failure(path, mode, path);
-    return file;
+PathKind find_spelling(const char* path, char* out_path) {
+  if (!fits(path)) return PathKind::none;
+  if (const PathKind kind = path_kind(path); kind != PathKind::none) {
+    std::strcpy(out_path, path);
+    return kind;
   }
   char match[kPathSize];
-  if (find_case_match(path, match)) {
-    FILE* file = std::fopen(match, mode);
-    if (!file) report_open_failure(path, mode, match);
+  if (!find_case_match(path, match)) return PathKind::none;
+  std::strcpy(out_path, match);
+  return path_kind(match);
+}
+
+FILE* open_regular_file(const char* path) {
+  if (path_kind(path) != PathKind::regular) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // Not blocking, in case something else took the name since.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* file = fdopen(fd, "rb");
+  if (!file) close(fd);
+  return file;
+}
+
+FILE* fopen_case(const char* path, const char* mode) {
+  char spelling[kPathSize];
+  const PathKind kind = find_spelling(path, spelling);
+  if (kind == PathKind::other) {
+    std::printf("request: \"%s\" is not a regular file\n", path);
+    return nullptr;
+  }
+  if (kind == PathKind::regular) {
+    FILE* file = is_reading(mode) ? open_regular_file(spelling) : std::fopen(spelling, mode);
+    if (!file) report_open_failure(path, mode, spelling);
     return file;
   }
-  if (std::strchr(mode, 'w') || std::strchr(mode, 'a')) {
+  if (fits(path) && (std::strchr(mode, 'w') || std::strchr(mode, 'a'))) {
     FILE* file = std::fopen(path, mode);
     if (!file) std::printf("wrt-request: fopen(\"%s\", \"%s\") failed\n\n", path, mode);
     return file;
   }
-  print_open_failure(path, mode);
+  print_open_failure(path ? path : "", mode);
   return nullptr;
 }
 
 int find_file_case_insensitive(const char* path, char* out_path) {
-  if (!fits(path)) return 0;
-  if (opens_for_reading(path)) {
-    std::strcpy(out_path, path);
-    return 1;
-  }
-  char match[kPathSize];
-  if (!find_case_match(path, match)) return 0;
-  std::strcpy(out_path, match);
+  char spelling[kPathSize];
+  if (find_spelling(path, spelling) != PathKind::regular) return 0;
+  std::strcpy(out_path, spelling);
   return 1;
 }
 
-void report_load_failure(const char* name, const char* why) { std::printf("can't load \"%s\": %s\n", name, why); }
+void report_load_failure(const char* name, const char* why) {
+  const char* asked = memory_block_asked_name(name);
+  std::printf("can't load \"%s\": %s\n", asked ? asked : name, why);
+}

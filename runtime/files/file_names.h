@@ -21,19 +21,35 @@ inline DIR* (*open_folder)(const char* path) = [](const char* path) { return ope
 // to hold.
 const char* split_last_component(const char* path, char* folder);
 
-// Whether `path` opens for reading as written; prints nothing.
-bool opens_for_reading(const char* path);
+// What is at a path: nothing, a regular file, or something else (a folder,
+// a device, a FIFO...). Only regular files are ever opened for reading.
+enum class PathKind { none, regular, other };
+
+// The spelling of `path` on disk: `path` itself when something is there
+// under it, else the first entry of its folder whose name equals the last
+// component without regard to case, joined to the folder; into
+// out_path[kPathSize] (left alone for none). Prints nothing, opens no file.
+PathKind find_spelling(const char* path, char* out_path);
+
+// Opens a regular file for reading ("rb"): anything else is refused before
+// it is opened (errno EINVAL), so a FIFO or a device never blocks a load.
+// Prints nothing.
+FILE* open_regular_file(const char* path);
 
 // Opens `path` with a stdio mode, exactly or through its case-insensitive
 // match; without a match, modes holding 'w' or 'a' create `path` itself.
-// Prints one "request:" line when nothing opens; when the file is there but
-// does not open, the line ends with the system's reason.
+// What is there but is not a regular file is never opened. Prints one
+// "request:" line when nothing opens; when the file is there but does not
+// open, the line ends with the system's reason.
 FILE* fopen_case(const char* path, const char* mode);
 
-// The one line of a load that failed: can't load "<name>": <why>.
+// The one line of a load that failed: can't load "<name>": <why>. A
+// memory-file name that the resolver handed out for a name is said as that
+// name.
 void report_load_failure(const char* name, const char* why);
 
-// Writes the name that opens for reading (`path` itself or its case-insensitive
-// match) into out_path[kPathSize] and answers 1; answers 0 and leaves out_path
-// alone when there is none. Prints nothing and leaves nothing open.
+// Writes the spelling of a regular file (`path` itself or its
+// case-insensitive match) into out_path[kPathSize] and answers 1; answers 0
+// and leaves out_path alone when there is none. Prints nothing and opens
+// nothing.
 int find_file_case_insensitive(const char* path, char* out_path);

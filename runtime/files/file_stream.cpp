@@ -87,7 +87,7 @@ int32_t stream_seek(FileStream& stream, int64_t position) {
   return 1;
 }
 
-int32_t stream_read_line(FileStream& stream, char* buffer, int32_t max) {
+int32_t stream_read_line(FileStream& stream, char* buffer, int32_t max, LineRead* read) {
   if (!stream.is_open() || stream.pending || max < 2) return 0;
   // The window: up to `room` characters in the buffer, then two bytes more,
   // enough to see the line feed (or CR LF) that ends a line of exactly `room`.
@@ -128,6 +128,7 @@ int32_t stream_read_line(FileStream& stream, char* buffer, int32_t max) {
     consumed = got + 1;
   }
   buffer[length] = '\0';
+  if (read) *read = {length, consumed > length};
   load_fund(std::min(consumed, got));
   stream.position = static_cast<int32_t>(std::min<int64_t>(int64_t{start} + consumed, INT32_MAX));
   if (stream.file) std::fseek(stream.file, stream.position, SEEK_SET);

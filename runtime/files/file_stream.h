@@ -46,9 +46,17 @@ int32_t stream_read(FileStream& stream, void* destination, int32_t n);
 // or on a closed stream fails (0) and moves nothing.
 int32_t stream_seek(FileStream& stream, int64_t position);
 
+// What a line read delivered: the bytes stored before the terminator (NULs
+// of the data included), and whether the line ended there (false: the rest
+// of a longer line comes back from the next call).
+struct LineRead {
+  int32_t length = 0;
+  bool whole = false;
+};
+
 // Reads one line into buffer[max]; 1 when a line was read (the empty line
 // included), 0 at the end of the data, on a closed stream or with max < 2.
-int32_t stream_read_line(FileStream& stream, char* buffer, int32_t max);
+int32_t stream_read_line(FileStream& stream, char* buffer, int32_t max, LineRead* read = nullptr);
 
 // Closes the file or forgets the block; every field becomes 0. A stream open
 // for writing is finished as close_write_file does.

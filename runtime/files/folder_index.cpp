@@ -2,8 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
-
-#include "runtime/files/file_names.h"
+#include <sys/stat.h>
 
 namespace {
 
@@ -18,34 +17,37 @@ std::string folded(const char* name) {
 
 }  // namespace
 
-const FolderIndex::Folder& FolderIndex::folder(const std::string& name) {
-  auto [place, fresh] = folders_.try_emplace(name);
-  Folder& folder = place->second;
-  if (!fresh) return folder;
-  DIR* dir = open_folder(name.empty() ? "/" : name.c_str());
-  if (!dir) return folder;
-  while (dirent* entry = readdir(dir)) folder.entries.try_emplace(folded(entry->d_name), entry->d_name);
+const FolderIndex::Entries& FolderIndex::entries(const char* folder) {
+  struct stat info;
+  if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) return none_;
+  auto [place, fresh] = folders_.try_emplace({static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)});
+  Entries& entries = place->second;
+  if (!fresh) return entries;
+  DIR* dir = open_folder(folder);
+  if (!dir) return entries;
+  while (dirent* entry = readdir(dir)) entries.try_emplace(folded(entry->d_name), entry->d_name);
   closedir(dir);
-  return folder;
+  return entries;
 }
 
-int FolderIndex::find(const char* path, char* out_path) {
+PathKind FolderIndex::find(const char* path, char* out_path) {
   char folder_name[kPathSize];
   const char* last = path ? split_last_component(path, folder_name) : nullptr;
-  if (!last) return 0;
-  // The name as written is one open, whatever the folder lists: only the
+  if (!last) return PathKind::none;
+  // The name as written is one look, whatever the folder lists: only the
   // search for another spelling needs the folder's entries.
-  if (opens_for_reading(path)) {
+  struct stat info;
+  if (stat(path, &info) == 0) {
     std::strcpy(out_path, path);
-    return 1;
+    return S_ISREG(info.st_mode) ? PathKind::regular : PathKind::other;
   }
-  if (*last == '\0') return 0;
-  const Folder& entries = folder(folder_name);
-  const auto match = entries.entries.find(folded(last));
-  if (match == entries.entries.end()) return 0;
+  if (*last == '\0') return PathKind::none;
+  const Entries& listed = entries(folder_name[0] ? folder_name : "/");
+  const auto match = listed.find(folded(last));
+  if (match == listed.end()) return PathKind::none;
   char joined[kPathSize];
   const int n = std::snprintf(joined, sizeof joined, "%s/%s", folder_name, match->second.c_str());
-  if (n <= 0 || n >= kPathSize) return 0;
+  if (n <= 0 || n >= kPathSize || stat(joined, &info) != 0) return PathKind::none;
   std::strcpy(out_path, joined);
-  return 1;
+  return S_ISREG(info.st_mode) ? PathKind::regular : PathKind::other;
 }

@@ -1,31 +1,40 @@
 // Folders read once. A load that looks up many names (a world's listed
-// files) keeps one index for its length. A name that opens as written is
-// answered by that open; for one that does not, its folder's entries are
-// read the first time and every later name in that folder is matched in
-// what was read, as the file-name policy matches it on disk, instead of
-// the folder being scanned again for each name.
+// files) keeps one index for its length. A name that is there as written is
+// answered as written; for one that is not, its folder's entries are read
+// the first time and every later name in that folder is matched in what was
+// read, as the file-name policy matches it on disk, instead of the folder
+// being scanned again for each name. A folder is known by what it is (its
+// device and inode), not by how its name was spelt: "d", "d/.", "d//" and
+// "./d" are read once between them.
 //
 // What the index holds stays as it was read: a file created in a folder
 // after its reading is found only under its own spelling. Main thread only.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
+
+#include "runtime/files/file_names.h"
 
 class FolderIndex {
  public:
-  // As find_file_case_insensitive: `path` itself when it opens, else the
-  // folder's first entry (in the order the folder was read) whose name
-  // equals the last component without regard to case, joined to the
-  // folder; into out_path[kPathSize]. 1 or 0; prints nothing.
-  int find(const char* path, char* out_path);
+  // As find_spelling: `path` itself when something is there under it, else
+  // the folder's first entry (in the order the folder was read) whose name
+  // equals the last component without regard to case, joined to the folder
+  // as `path` spells it; into out_path[kPathSize]. Prints nothing.
+  PathKind find(const char* path, char* out_path);
+
+  // The folders read so far.
+  size_t folders_read() const { return folders_.size(); }
 
  private:
-  struct Folder {
-    // Names folded to lower case -> the first entry of that name.
-    std::unordered_map<std::string, std::string> entries;
-  };
-  const Folder& folder(const std::string& name);
+  // Names folded to lower case -> the first entry of that name.
+  using Entries = std::unordered_map<std::string, std::string>;
+  const Entries& entries(const char* folder);
 
-  std::unordered_map<std::string, Folder> folders_;
+  std::map<std::pair<uint64_t, uint64_t>, Entries> folders_;
+  Entries none_;
 };

@@ -1,13 +1,14 @@
 #include "runtime/files/ini_document.h"
 
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
+#include <memory>
+#include <new>
 #include <utility>
-#include <vector>
 
-#include "runtime/core/string_append.h"
-#include "runtime/core/string_concat.h"
+#include "runtime/files/file_names.h"
 #include "runtime/files/file_stream.h"
 #include "runtime/files/memory_files.h"
 #include "runtime/files/resource_resolver.h"
@@ -22,7 +23,9 @@ struct SaveAtExit {
   ~SaveAtExit() { ini_close_at_exit(); }
 } save_at_exit;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+constexpr char byte_order_mark[] = "\xEF\xBB\xBF";
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The index of the first element whose name (a section's name, an entry's
 // key) matches `name`, or -1.
@@ -34,96 +37,277 @@ int32_t find_first(const GrowableArray<T>& list, String T::*field, const char* n
   return -1;
 }
 
-// The new section takes the document's growth rule; its entry list is a new
-// slot's (step 128, minimum 512). A slot left behind by a removal may still
-// hold entries: they go.
-IniSection& append_section(IniDocument& document, const String& name) {
-  document.sections.reserve(document.sections.count + 1);
-  IniSection& section = document.sections.data[document.sections.count++];
-  section.name = name;
-  section.entries.release();
-  return section;
-}
-
 // Removes element i of a list: the last one takes its place.
 template <class T>
 void remove_at(GrowableArray<T>& list, int32_t i) {
-  list.data[i] = list.data[list.count - 1];
+  if (i != list.count - 1) list.data[i] = std::move(list.data[list.count - 1]);
+  list.data[list.count - 1] = T{};
   --list.count;
 }
 
+// Room for exactly n elements, as the text counted them; the list keeps its
+// own growth rule for what is added later.
+template <class T>
+bool size_from_count(GrowableArray<T>& list, int32_t n) {
+  const int32_t minimum = list.minimum;
+  list.minimum = n;
+  const bool sized = list.try_reserve(n);
+  list.minimum = minimum;
+  return sized;
+}
+
+// The bytes [begin, end) as the String's text, in a buffer of exactly their
+// length plus one; false, the String as it was, when memory is refused.
+bool assign_bytes(String& target, const char* begin, const char* end) {
+  const size_t n = static_cast<size_t>(end - begin);
+  if (n >= UINT32_MAX) return false;
+  String bytes;
+  if (n > 0) {
+    bytes.data = new (std::nothrow) char[n + 1];
+    if (!bytes.data) {
+      bytes.construct_empty();
+      return false;
+    }
+    std::memcpy(bytes.data, begin, n);
+    bytes.data[n] = '\0';
+    bytes.capacity = static_cast<uint32_t>(n + 1);
+    bytes.length = static_cast<uint32_t>(n);
+  }
+  target.swap(bytes);
+  return true;
+}
+
+// One line of the text as the parser sees it: its bytes, NULs included,
+// without its line end.
+struct Line {
+  const char* begin;
+  const char* end;
+};
+
+// The lines of a text: each ends at LF, CR LF, a CR alone or the end.
+class TextLines {
+ public:
+  TextLines(const char* begin, const char* end) : next_(begin), end_(end) {}
+  bool next(Line& line) {
+    if (next_ >= end_) return false;
+    line.begin = next_;
+    const char* p = next_;
+    while (p < end_ && *p != '\n' && *p != '\r') ++p;
+    line.end = p;
+    if (p < end_ && *p == '\r') ++p;
+    if (p < end_ && *p == '\n' && (p == line.end || p[-1] == '\r')) ++p;
+    next_ = p;
+    return true;
+  }
+
+ private:
+  const char* next_;
+  const char* end_;
+};
+
+// What a line is: nothing to read (empty, a comment), a section, an entry,
+// a key line without a value (ignored), or none of these.
+enum class LineKind { nothing, section, entry, empty_value, unknown };
+
+struct ParsedLine {
+  LineKind kind = LineKind::nothing;
+  Line name{};   // a section's name (empty: the section keeps the name before it) or an entry's key
+  Line value{};  // an entry's value
+};
+
 // A section line: the name runs from after "[" (and its blanks) to the first
-// blank, "=" or end; a closing "]" at the end of that run is not part of it.
-// Answers false for an empty name.
-bool parse_section_name(char* line, String& name) {
-  char* start = line + 1;
-  while (is_blank(*start)) ++start;
-  char* end = start;
-  while (*end && *end != '=' && !is_blank(*end)) ++end;
-  if (end > start && end[-1] == ']') --end;
-  if (end == start) return false;
-  *end = '\0';
-  string_assign_text_exact(name, start);
+// blank, "=" or NUL; a closing "]" at the end of that run is not part of it.
+// A section line that does not end in "]" is none of the known kinds, though
+// it still starts its section.
+ParsedLine parse_section(const char* p, const char* end, bool& well_formed) {
+  ParsedLine parsed;
+  parsed.kind = LineKind::section;
+  const char* start = p + 1;
+  while (start < end && is_blank(*start)) ++start;
+  const char* stop = start;
+  while (stop < end && *stop != '=' && *stop != '\0' && !is_blank(*stop)) ++stop;
+  if (stop > start && stop[-1] == ']') --stop;
+  parsed.name = {start, stop};
+  const char* last = end;
+  while (last > p && is_blank(last[-1])) --last;
+  well_formed = last[-1] == ']';
+  return parsed;
+}
+
+// A key line "key = value": the key runs to the first blank or "=", the
+// value from after the "=" and its blanks to the end, less its trailing
+// bytes 0..31 (never further than its first byte).
+ParsedLine parse_entry(const char* p, const char* end) {
+  ParsedLine parsed;
+  const char* key_end = p;
+  while (key_end < end && *key_end != '=' && !is_blank(*key_end)) ++key_end;
+  const char* q = key_end;
+  while (q < end && is_blank(*q)) ++q;
+  if (q == end || *q != '=') {
+    parsed.kind = LineKind::unknown;
+    return parsed;
+  }
+  ++q;
+  while (q < end && is_blank(*q)) ++q;
+  const char* value_end = end;
+  while (value_end > q && static_cast<unsigned char>(value_end[-1]) < 32) --value_end;
+  parsed.kind = value_end > q ? LineKind::entry : LineKind::empty_value;
+  parsed.name = {p, key_end};
+  parsed.value = {q, value_end};
+  return parsed;
+}
+
+ParsedLine parse_line(const Line& line, bool& well_formed) {
+  well_formed = true;
+  const char* p = line.begin;
+  while (p < line.end && is_blank(*p)) ++p;
+  if (p == line.end || *p == ';') return {};
+  if (*p == '[') return parse_section(p, line.end, well_formed);
+  if (*p == '\0') {
+    well_formed = false;
+    return {};
+  }
+  ParsedLine parsed = parse_entry(p, line.end);
+  well_formed = parsed.kind != LineKind::unknown;
+  return parsed;
+}
+
+// What the text holds before anything is built: each kept section's entry
+// count in order (a section without entries is not kept), and the first
+// line that is not a section, a key or a comment (0 for none).
+struct TextCounts {
+  GrowableArray<int32_t> entries{64, 16};
+  int32_t first_unknown_line = 0;
+};
+
+bool count_text(const char* begin, const char* end, TextCounts& counts) {
+  TextLines lines(begin, end);
+  Line line;
+  int32_t pending = 0;
+  for (int32_t number = 1; lines.next(line); ++number) {
+    bool well_formed;
+    const ParsedLine parsed = parse_line(line, well_formed);
+    if (!well_formed && counts.first_unknown_line == 0) counts.first_unknown_line = number;
+    if (parsed.kind == LineKind::entry) {
+      ++pending;
+    } else if (parsed.kind == LineKind::section && pending > 0) {
+      if (!counts.entries.try_append(pending, Growth::lengthening)) return false;
+      pending = 0;
+    }
+  }
+  return pending == 0 || counts.entries.try_append(pending, Growth::lengthening);
+}
+
+// Builds the document's sections from the text, every list sized from its
+// count. False when memory is refused (the document then holds what it got,
+// which the caller releases).
+bool build_sections(IniDocument& document, const char* begin, const char* end, const TextCounts& counts) {
+  GrowableArray<IniSection>& sections = document.sections;
+  if (counts.entries.count > 0 && !size_from_count(sections, counts.entries.count)) return false;
+  TextLines lines(begin, end);
+  Line line;
+  Line current{begin, begin};    // the current section's name
+  IniSection* open = nullptr;    // the section receiving entries
+  while (lines.next(line)) {
+    bool well_formed;
+    const ParsedLine parsed = parse_line(line, well_formed);
+    if (parsed.kind == LineKind::section) {
+      open = nullptr;
+      if (parsed.name.end > parsed.name.begin) current = parsed.name;
+      continue;
+    }
+    if (parsed.kind != LineKind::entry) continue;
+    if (!open) {
+      open = &sections.data[sections.count];
+      const int32_t entries = counts.entries.data[sections.count++];
+      if (!assign_bytes(open->name, current.begin, current.end) || !size_from_count(open->entries, entries)) {
+        return false;
+      }
+    }
+    IniEntry& entry = open->entries.data[open->entries.count++];
+    if (!assign_bytes(entry.key, parsed.name.begin, parsed.name.end) ||
+        !assign_bytes(entry.value, parsed.value.begin, parsed.value.end)) {
+      return false;
+    }
+  }
   return true;
 }
 
-// A key line "key = value": false when there is no "=" after the key or the
-// value is empty. Otherwise the key and the value are cut out in place (the
-// key ends at line's first blank or "=") and `value` points at the value.
-// Trailing bytes 0..31 of the value are dropped, never further than its
-// first byte.
-bool split_entry(char* line, char** value) {
-  char* key_end = line;
-  while (*key_end && *key_end != '=' && !is_blank(*key_end)) ++key_end;
-  char* p = key_end;
-  while (is_blank(*p)) ++p;
-  if (*p != '=') return false;
-  ++p;
-  while (is_blank(*p)) ++p;
-  if (*p == '\0') return false;
-  char* value_end = p + std::strlen(p);
-  while (value_end > p && static_cast<unsigned char>(value_end[-1]) < 32) --value_end;
-  if (value_end == p) return false;
-  *value_end = '\0';
-  *key_end = '\0';
-  *value = p;
+// The whole text of an open stream: a memory block as it lies, a file read
+// into `owned`. Answers null with the reason when it cannot be had.
+const char* whole_text(FileStream& stream, std::unique_ptr<char[]>& owned, const char*& why) {
+  if (stream.memory) return reinterpret_cast<const char*>(stream.memory);
+  owned.reset(new (std::nothrow) char[static_cast<size_t>(stream.size) + 1]);
+  if (!owned) {
+    why = "not enough memory";
+    return nullptr;
+  }
+  if (stream.size > 0 && !stream_read(stream, owned.get(), stream.size)) {
+    why = "it could not be read whole";
+    return nullptr;
+  }
+  return owned.get();
+}
+
+// Reads the text into the document: true, or false with the reason.
+bool read_document(IniDocument& document, const char* resolved, const char* name, const char*& why) {
+  FileStream stream;
+  if (!stream_open(stream, resolved)) {
+    why = nullptr;  // the open said why
+    return false;
+  }
+  std::unique_ptr<char[]> owned;
+  const char* begin = whole_text(stream, owned, why);
+  if (!begin) return false;
+  const char* end = begin + stream.size;
+  if (end - begin >= 3 && std::memcmp(begin, byte_order_mark, 3) == 0) {
+    begin += 3;
+    document.byte_order_mark = 1;
+  }
+  TextCounts counts;
+  why = "not enough memory";
+  if (!count_text(begin, end, counts) || !build_sections(document, begin, end, counts)) return false;
+  if (counts.first_unknown_line > 0) {
+    std::printf("%s: line %d is not a section, a key or a comment\n", name, counts.first_unknown_line);
+  }
   return true;
 }
 
-// Every line of the text from its start, past its leading blanks, but for
-// comments and empty lines.
-template <class Visit>
-void for_each_line(FileStream& stream, Visit visit) {
-  if (!stream_seek(stream, 0)) return;
-  char line[1024];
-  while (stream_read_line(stream, line, sizeof line)) {
-    char* p = line;
-    while (is_blank(*p)) ++p;
-    if (*p != ';' && *p != '\0') visit(p);
+bool write_bytes(FileStream& file, const String& text) {
+  return stream_write(file, text.data, static_cast<int32_t>(text.length)) != 0;
+}
+
+bool write_text(FileStream& file, const char* text) {
+  return stream_write(file, text, static_cast<int32_t>(std::strlen(text))) != 0;
+}
+
+// The written form: "[name]" and "key=value" lines, each ending in CR LF.
+void write_document(FileStream& file, const IniDocument& document) {
+  if (document.byte_order_mark) write_text(file, byte_order_mark);
+  for (int32_t s = 0; s < document.sections.count; ++s) {
+    const IniSection& section = document.sections.data[s];
+    write_text(file, "[");
+    write_bytes(file, section.name);
+    write_text(file, "]\r\n");
+    for (int32_t e = 0; e < section.entries.count; ++e) {
+      write_bytes(file, section.entries.data[e].key);
+      write_text(file, "=");
+      write_bytes(file, section.entries.data[e].value);
+      write_text(file, "\r\n");
+    }
   }
 }
 
-// How many entries each section of the text keeps, in order (a section
-// without entries is not kept).
-std::vector<int32_t> count_entries(FileStream& stream) {
-  std::vector<int32_t> counts;
-  int32_t pending = 0;
-  for_each_line(stream, [&](char* line) {
-    char* value;
-    if (*line != '[') {
-      pending += split_entry(line, &value) ? 1 : 0;
-    } else if (pending > 0) {
-      counts.push_back(pending);
-      pending = 0;
-    }
-  });
-  if (pending > 0) counts.push_back(pending);
-  return counts;
-}
-
-void write_line(FileStream& file, const String& line) {
-  stream_write(file, line.data, static_cast<int32_t>(line.length));
-  stream_write(file, "\r\n", 2);
+// The new section takes the document's growth rule; its entry list starts
+// empty.
+IniSection* append_section(IniDocument& document, const String& name) {
+  GrowableArray<IniSection>& sections = document.sections;
+  if (!sections.try_reserve(sections.count + 1)) return nullptr;
+  IniSection& section = sections.data[sections.count];
+  if (!assign_bytes(section.name, name.data, name.data + name.length)) return nullptr;
+  section.entries.release();
+  ++sections.count;
+  return &section;
 }
 
 }  // namespace
@@ -147,88 +331,71 @@ IniSection& ini_section_assign(IniSection& destination, const IniSection& source
   return destination;
 }
 
-void ini_load(IniDocument& document, const String& name) {
-  String working(name);
+bool ini_load(IniDocument& document, const String& name) {
   document.changed = 0;
-  document.path = "";
+  document.byte_order_mark = 0;
+  document.path.clear();
   document.sections.release();
-  // After a miss the name itself stays, so a later save creates that file.
-  char resolved[1024];
-  if (resolve_resource(asset_resolver, name.data, resolved, 1)) working = resolved;
   document.sections.step = 16;
   document.sections.minimum = 8;
-  document.path = working;
-
-  FileStream stream;
-  if (!stream_open(stream, working.data)) return;
-  // The text is read twice: first to count each section's entries, so that
-  // every list takes its block once, with the room that appending one
-  // element at a time by the lists' steps would leave it; a list grown by a
-  // fixed step would move all it holds at every step.
-  const std::vector<int32_t> counts = count_entries(stream);
-  if (!counts.empty()) document.sections.reserve(static_cast<int32_t>(counts.size()));
-  size_t next_count = 0;
-  String current;
-  GrowableArray<IniEntry> pending(32, 32);  // the working list
-  auto flush_pending = [&] {
-    if (pending.count == 0) return;
-    GrowableArray<IniSection>& sections = document.sections;
-    if (sections.count == sections.capacity) sections.reserve(sections.count + 1);
-    IniSection& section = sections.data[sections.count++];
-    section.name = current;
-    section.entries.reserve(pending.capacity);
-    for (int32_t i = 0; i < pending.count; ++i) section.entries.data[i] = std::move(pending.data[i]);
-    section.entries.count = pending.count;
-    pending.count = 0;
-  };
-  for_each_line(stream, [&](char* line) {
-    char* value;
-    if (*line == '[') {
-      flush_pending();
-      parse_section_name(line, current);
-    } else if (split_entry(line, &value)) {
-      if (pending.count == 0 && next_count < counts.size()) pending.reserve(counts[next_count++]);
-      if (pending.count == pending.capacity) pending.reserve(pending.count + 1);
-      IniEntry& entry = pending.data[pending.count++];
-      string_assign_text_exact(entry.key, line);
-      string_assign_text_exact(entry.value, value);
-    }
-  });
-  flush_pending();
+  char resolved[kPathSize];
+  ResolvedFile found;
+  // The resolver says why a name does not resolve. One that is nowhere is
+  // created by a save; one that is there is never overwritten unread.
+  if (!resolve_resource(asset_resolver, name.data, resolved, 1, &found)) {
+    if (!found.there) assign_bytes(document.path, name.data, name.data + name.length);
+    return false;
+  }
+  const char* why = "not enough memory";
+  if (!read_document(document, resolved, name.data, why) ||
+      !assign_bytes(document.path, name.data, name.data + name.length)) {
+    document.sections.release();
+    document.byte_order_mark = 0;
+    if (why) report_load_failure(name.data, why);
+    return false;
+  }
+  return true;
 }
 
-void ini_save(IniDocument& document) {
-  if (!document.changed || document.path.length == 0 || is_memory_name(document.path.data)) return;
+bool ini_save(IniDocument& document) {
+  if (!document.changed || document.path.length == 0) return true;
+  if (is_memory_name(document.path.data)) {
+    std::printf("can't write to file: %s\n", document.path.data);
+    return false;
+  }
   FileStream file;
-  if (!open_write_file(file, document.path.data)) return;
-  for (int32_t s = 0; s < document.sections.count; ++s) {
-    const IniSection& section = document.sections.data[s];
-    write_line(file, "[" + section.name + "]");
-    for (int32_t e = 0; e < section.entries.count; ++e) {
-      const IniEntry& entry = section.entries.data[e];
-      String line = entry.key + "=";
-      line += entry.value;
-      write_line(file, line);
-    }
-  }
-  if (close_write_file(file)) document.changed = 0;
+  if (!open_write_file(file, document.path.data)) return false;
+  write_document(file, document);
+  if (!close_write_file(file)) return false;
+  document.changed = 0;
+  return true;
 }
 
-void ini_put(IniDocument& document, const String& section_name, const String& key, const String& value) {
+bool ini_put(IniDocument& document, const String& section_name, const String& key, const String& value) {
   const int32_t s = ini_find_section(document, section_name.data);
-  IniSection& section = s >= 0 ? document.sections.data[s] : append_section(document, section_name);
-  document.changed = 1;
-  const int32_t e = ini_find_entry(section, key.data);
-  if (e >= 0 && value.length == 0) {
-    remove_at(section.entries, e);
-  } else if (e >= 0) {
-    section.entries.data[e].value = value;
-  } else {
-    section.entries.reserve(section.entries.count + 1);
-    IniEntry& added = section.entries.data[section.entries.count++];
-    added.key = key;
-    added.value = value;
+  IniSection* section = s >= 0 ? &document.sections.data[s] : append_section(document, section_name);
+  const int32_t e = section ? ini_find_entry(*section, key.data) : -1;
+  bool kept = section != nullptr;
+  if (kept && e >= 0 && value.length == 0) {
+    remove_at(section->entries, e);
+  } else if (kept && e >= 0) {
+    kept = assign_bytes(section->entries.data[e].value, value.data, value.data + value.length);
+  } else if (kept) {
+    GrowableArray<IniEntry>& entries = section->entries;
+    kept = entries.try_reserve(entries.count + 1);
+    if (kept) {
+      IniEntry added;
+      kept = assign_bytes(added.key, key.data, key.data + key.length) &&
+             assign_bytes(added.value, value.data, value.data + value.length);
+      if (kept) entries.data[entries.count++] = std::move(added);
+    }
   }
+  if (!kept) {
+    std::printf("can't put [%s] %s: not enough memory\n", section_name.data, key.data);
+    return false;
+  }
+  document.changed = 1;
+  return true;
 }
 
 void ini_put_or_delete(const String& section, const String& key, const String& value) {
@@ -241,8 +408,10 @@ void ini_put_or_delete(const String& section, const String& key, const String& v
 }
 
 String ini_get(const String& section, const String& key) {
-  const char* value = ini_find_value(ini_document, section.data, key.data);
-  return value ? String(value) : String("NO_DATA");
+  const IniDocument& document = ini_document;
+  const int32_t s = ini_find_section(document, section.data);
+  const int32_t e = s >= 0 ? ini_find_entry(document.sections.data[s], key.data) : -1;
+  return e >= 0 ? document.sections.data[s].entries.data[e].value : String("NO_DATA");
 }
 
 bool ini_names_match(const char* a, const char* b) { return strcasecmp(a, b) == 0; }

@@ -3,7 +3,10 @@
 //
 // File form: "[name]" lines start sections, "key=value" lines are entries,
 // ";" lines are comments; entries before the first section belong to a
-// section with the empty name. Lines are read up to 1023 characters; the
+// section with the empty name. A line ends at LF, CR LF or a CR alone, and
+// is read whole however long it is; a key or a value keeps every byte of
+// its line, NULs included. A UTF-8 byte-order mark before the first line is
+// not part of it, and a document read with one is written back with one. The
 // document is written as "[name]" and "key=value" lines ending in CR LF,
 // nothing else. Section names and keys compare without regard to ASCII case;
 // duplicates are kept in order and the first one is the one found. Removing
@@ -11,7 +14,12 @@
 //
 // The program's commands (ini_open, ini_get, ini_put_or_delete) act on the
 // one global document; ini_load and ini_save serve any document. A document
-// is written through a temporary file, so a failed save keeps the old file.
+// is written back to the name it was loaded under (one read from the
+// program's archive goes to disk under that name and shadows the member),
+// through a temporary file, so a failed save keeps the old file. A load takes
+// the memory its text needs or nothing: every list is sized from the counts
+// in the text, and a load whose memory is refused holds nothing, says so in
+// one line and answers false. Nothing here ends the program.
 //
 // Main thread only.
 #pragma once
@@ -28,7 +36,7 @@ struct IniEntry {
 
 struct IniSection {
   String name;
-  GrowableArray<IniEntry> entries{128, 512};
+  GrowableArray<IniEntry> entries{16, 8};
 
   constexpr IniSection() = default;
   IniSection(const IniSection&) = delete;
@@ -38,9 +46,10 @@ struct IniSection {
 };
 
 struct IniDocument {
-  GrowableArray<IniSection> sections{128, 512};
-  String path;          // where the document is written back; "" for nowhere
-  uint8_t changed = 0;  // modified since it was loaded or saved
+  GrowableArray<IniSection> sections{16, 8};
+  String path;                  // where the document is written back; "" for nowhere
+  uint8_t changed = 0;          // modified since it was loaded or saved
+  uint8_t byte_order_mark = 0;  // the text began with a UTF-8 byte-order mark
 };
 
 extern IniDocument ini_document;
@@ -51,10 +60,19 @@ String ini_get(const String& section, const String& key);
 // removes the first section of that name.
 void ini_put_or_delete(const String& section, const String& key, const String& value);
 
-void ini_put(IniDocument& document, const String& section, const String& key, const String& value);
-void ini_load(IniDocument& document, const String& name);
-// Writes a changed document to its path (never to "" or a memory-file name).
-void ini_save(IniDocument& document);
+// False, the document as it was, when the memory for the change is refused
+// (said in one line).
+bool ini_put(IniDocument& document, const String& section, const String& key, const String& value);
+// Replaces the document with the named file: true when the file was read.
+// A name that is nowhere gives an empty document that a save creates; one
+// that is there but cannot be read, or whose memory is refused, gives an
+// empty document that is never written back (so it cannot overwrite the
+// file). A failure is said in one line, and so is the first line of a file
+// that is not a section, a key or a comment.
+bool ini_load(IniDocument& document, const String& name);
+// Writes a changed document to its path: true when it was written or had
+// nothing to write. A memory-file path is refused with one line.
+bool ini_save(IniDocument& document);
 
 // Section names and keys match without regard to ASCII case; of duplicates
 // the first is found. The finds answer an index, or -1 for none.

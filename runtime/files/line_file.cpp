@@ -22,6 +22,10 @@ struct FlushAtExit {
 
 void write_back(const LineFile& file) {
   if (file.path[0] == '\0' || !file.changed || is_memory_name(file.path)) return;
+  if (file.partial) {
+    std::printf("can't write to file: %s: it was not read whole\n", file.path);
+    return;
+  }
   FileStream out;
   if (!open_write_file(out, file.path)) return;
   for (int32_t i = 0; i <= file.last_index; ++i) {
@@ -50,18 +54,26 @@ float linefile_open(LineFile& file, const char* name) {
   write_back(file);
   std::memset(file.lines, 0, sizeof file.lines);
   file.changed = 0;
+  file.partial = 0;
   file.last_index = 0;
   file.path[0] = '\0';
   if (!name) return 0;
   if (std::strlen(name) >= sizeof file.path) return fail(3);  // cut, it would name another file
   std::strcpy(file.path, name);
+  // A file that is there but does not read is never overwritten unread.
   char resolved[1024];
-  if (!resolve_resource(asset_resolver, file.path, resolved, 1)) return fail(3);
+  ResolvedFile found;
   FileStream stream;
-  if (!stream_open(stream, resolved)) return fail(3);
-  for (int32_t i = 0; i < 256 && stream_read_line(stream, file.lines[i], sizeof file.lines[i]); ++i) {
-    file.last_index = i;
+  if (!resolve_resource(asset_resolver, file.path, resolved, 1, &found) || !stream_open(stream, resolved)) {
+    file.partial = found.there ? 1 : 0;
+    return fail(3);
   }
+  LineRead read;
+  for (int32_t i = 0; i < 256 && stream_read_line(stream, file.lines[i], sizeof file.lines[i], &read); ++i) {
+    file.last_index = i;
+    if (!read.whole || std::memchr(file.lines[i], '\0', static_cast<size_t>(read.length))) file.partial = 1;
+  }
+  if (stream.position < stream.size) file.partial = 1;  // lines past the table
   return 0;
 }
 

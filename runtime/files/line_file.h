@@ -4,7 +4,11 @@
 // Every command names the file; the runtime keeps the one file last named in
 // a fixed table of 256 lines of at most 1023 characters. Naming another file
 // writes the previous one back when it was changed (lines 0 to last_index,
-// each ending in CR LF) and reads the new one. Line numbers run from 0 to
+// each ending in CR LF) and reads the new one. A file that the table cannot
+// hold whole (more than 256 lines, a line longer than 1023 characters, a NUL
+// in a line) is read as far as the table goes, but never written back: the
+// write-back would lose what the table left out, so it leaves the file as it
+// was and says so in one line. Line numbers run from 0 to
 // 255; the float forms truncate toward zero, and a number outside the table
 // (NaN included) records error 7. A file that cannot be read records error 3
 // and counts as selected and empty. No command here ends the program.
@@ -21,6 +25,7 @@ struct LineFile {
   char lines[256][1024];  // NUL-terminated, without line ends
   int32_t last_index;     // the highest line that counts
   uint8_t changed;
+  uint8_t partial;        // the file held more than the table keeps
 };
 
 extern LineFile line_file;

@@ -1,6 +1,7 @@
 #include "runtime/files/memory_files.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +10,7 @@ namespace {
 struct LiveBlock {
   const uint8_t* block;
   int32_t size;
+  char* asked;  // malloc'ed, or null
 };
 
 // Never destroyed: exit-time destructors (the file channels) still release
@@ -42,21 +44,25 @@ bool read_hex(const char* text, int& i, int max_digits, uint64_t& value) {
 
 bool is_memory_name(const char* name) { return name && std::strncmp(name, "mem://", 6) == 0; }
 
-void register_memory_block(const uint8_t* block, int32_t size) {
+void register_memory_block(const uint8_t* block, int32_t size, const char* asked) {
   if (!block || size < 0) return;
+  char* kept = asked ? strdup(asked) : nullptr;  // without it, lines say the block's name
   for (LiveBlock& live : live_blocks()) {
     if (live.block == block) {
       live.size = size;
+      std::free(live.asked);
+      live.asked = kept;
       return;
     }
   }
-  live_blocks().push_back({block, size});
+  live_blocks().push_back({block, size, kept});
 }
 
 void unregister_memory_block(const uint8_t* block) {
   std::vector<LiveBlock>& blocks = live_blocks();
   for (size_t i = 0; i < blocks.size(); ++i) {
     if (blocks[i].block == block) {
+      std::free(blocks[i].asked);
       blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(i));
       return;
     }
@@ -68,23 +74,38 @@ void format_memory_name(char* out, const uint8_t* block, int32_t size) {
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(block)));
 }
 
-bool find_memory_block(const char* name, const uint8_t** block, int32_t* size) {
-  if (!is_memory_name(name)) return false;
+namespace {
+
+const LiveBlock* find_live_block(const char* name) {
+  if (!is_memory_name(name)) return nullptr;
   // The size fills characters 6..13; checking each character in turn stops at
   // the terminator of a name too short to hold the fields.
   int i = 6;
   uint64_t size_value = 0, address = 0;
-  if (!read_hex(name, i, 8, size_value) || i != 14 || name[i] != '.') return false;
+  if (!read_hex(name, i, 8, size_value) || i != 14 || name[i] != '.') return nullptr;
   i = 15;
-  if (!read_hex(name, i, 16, address) || name[i] != '\0') return false;
+  if (!read_hex(name, i, 16, address) || name[i] != '\0') return nullptr;
   for (const LiveBlock& live : live_blocks()) {
     if (reinterpret_cast<uintptr_t>(live.block) == address && static_cast<uint64_t>(live.size) == size_value) {
-      *block = live.block;
-      *size = live.size;
-      return true;
+      return &live;
     }
   }
-  return false;
+  return nullptr;
+}
+
+}  // namespace
+
+bool find_memory_block(const char* name, const uint8_t** block, int32_t* size) {
+  const LiveBlock* live = find_live_block(name);
+  if (!live) return false;
+  *block = live->block;
+  *size = live->size;
+  return true;
+}
+
+const char* memory_block_asked_name(const char* name) {
+  const LiveBlock* live = find_live_block(name);
+  return live ? live->asked : nullptr;
 }
 
 MemoryFile::MemoryFile(const uint8_t* block, int32_t size) : block_(block) {

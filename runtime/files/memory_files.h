@@ -20,8 +20,15 @@ constexpr int kMemoryNameSize = 40;
 bool is_memory_name(const char* name);
 
 // Registers a live block (again: the new size replaces the old); removes it.
-void register_memory_block(const uint8_t* block, int32_t size);
+// `asked`, when given, is the name a program asked for that the block
+// stands for (an archive member), which failure lines say in place of the
+// block's own name.
+void register_memory_block(const uint8_t* block, int32_t size, const char* asked = nullptr);
 void unregister_memory_block(const uint8_t* block);
+
+// The name a program asked for that a live block's memory-file name stands
+// for, or null (no such block, or none was given).
+const char* memory_block_asked_name(const char* name);
 
 // Writes the name of a block into out[kMemoryNameSize].
 void format_memory_name(char* out, const uint8_t* block, int32_t size);

@@ -1,9 +1,11 @@
 #include "runtime/files/resource_resolver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <sys/stat.h>
 
 #include "runtime/files/appended_archive.h"
@@ -89,34 +91,52 @@ ResolvedFile memory_block(const uint8_t* block, int32_t size) {
   return file;
 }
 
+// How a name resolved: found, nowhere at all, in the archive but damaged, or
+// there but not to be read (`why` says why).
+enum class Resolved { found, missing, damaged, failed };
+
+Resolved no_memory(const char*& why) {
+  why = "not enough memory";
+  return Resolved::failed;
+}
+
+// The context's index of its archive's directory, read the first time a
+// name is not found on disk and kept until the archive path is set again.
+ArchiveLookup read_archive_index(ResourceResolver& context) {
+  if (context.archive_index) return ArchiveLookup::found;
+  FileStream archive;
+  if (!stream_open(archive, context.archive_path)) return ArchiveLookup::no_archive;
+  auto* index = new (std::nothrow) ArchiveIndex;
+  if (!index) return ArchiveLookup::no_memory;
+  const ArchiveLookup read = index->read(archive);
+  if (read == ArchiveLookup::found) {
+    context.archive_index = index;
+  } else {
+    delete index;
+  }
+  return read;
+}
+
 // Looks for the name on disk, through the folder index when there is one,
-// else as fopen_case opens it; `there` tells whether the name or its match
-// in letter case is there at all. Looking for a name that is not there says
-// nothing; a file that is there but does not open gets its line from the
-// open.
-bool find_on_disk(const char* name, FolderIndex* folders, ResolvedFile& found, bool& there) {
-  struct stat info;
-  there = false;
-  if (folders) {
-    char match[kPathSize];
-    if (!folders->find(name, match)) return false;
-    there = true;
-    if (stat(match, &info) == 0) found = disk_file(info);
-    return true;
-  }
-  if (std::strlen(name) >= static_cast<size_t>(kPathSize)) return false;
-  FILE* probe = std::fopen(name, "rb");
+// else as the file-name policy finds it, and answers the spelling found: a
+// loader opens that spelling as written, without reading the folder again.
+// Only a regular file that opens is found; it is never opened in a way that
+// could block.
+Resolved find_on_disk(const char* name, FolderIndex* folders, char* spelling, ResolvedFile& found,
+                      const char*& why) {
+  const PathKind kind = folders ? folders->find(name, spelling) : find_spelling(name, spelling);
+  if (kind == PathKind::none) return Resolved::missing;
+  why = "not a regular file";
+  if (kind == PathKind::other) return Resolved::failed;
+  FILE* probe = open_regular_file(spelling);
   if (!probe) {
-    char match[kPathSize];
-    if (find_file_case_insensitive(name, match) == 0) return false;
-    there = true;
-    probe = fopen_case(name, "rb");
-    if (!probe) return false;
+    if (errno != EINVAL) why = std::strerror(errno);
+    return Resolved::failed;
   }
-  there = true;
+  struct stat info;
   if (fstat(fileno(probe), &info) == 0) found = disk_file(info);
   std::fclose(probe);
-  return true;
+  return Resolved::found;
 }
 
 }  // namespace
@@ -124,6 +144,8 @@ bool find_on_disk(const char* name, FolderIndex* folders, ResolvedFile& found, b
 void ResourceResolver::reset() {
   enabled = 1;
   release(*this);
+  delete archive_index;
+  archive_index = nullptr;
   archive_path[0] = '\0';
 }
 
@@ -153,13 +175,8 @@ void set_archive_path(const String& asset_path, const String& music_path) {
 
 namespace {
 
-// How a name resolved: found, nowhere at all, in the archive but damaged, or
-// failing in a way that printed its own line (a file that is there but does
-// not open, a member that cannot be written out).
-enum class Resolved { found, missing, damaged, failed };
-
 Resolved resolve(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory,
-                 ResolvedFile& file, FolderIndex* folders) {
+                 ResolvedFile& file, FolderIndex* folders, const char*& why) {
   file = ResolvedFile{};
   // A reader handed the kept block's own name (a loader that resolves again
   // what it was given) reads that block: it stays.
@@ -184,27 +201,25 @@ Resolved resolve(ResourceResolver* context, const char* name, char* out_path, in
     copy_path(out_path, name);
     return Resolved::found;
   }
-  bool on_disk = false;
-  if (find_on_disk(name, folders, file, on_disk)) {
-    copy_path(out_path, name);
-    return Resolved::found;
-  }
-  const Resolved not_there = on_disk ? Resolved::failed : Resolved::missing;
-  if (!context || !context->enabled) return not_there;
+  char spelling[kPathSize];
+  const Resolved on_disk = find_on_disk(name, folders, spelling, file, why);
+  if (on_disk == Resolved::found) copy_path(out_path, spelling);
+  if (on_disk != Resolved::missing) return on_disk;
+  if (!context || !context->enabled) return Resolved::missing;
   if (context->archive_path[0] == '\0') {
     context->enabled = 0;
-    return not_there;
+    return Resolved::missing;
   }
-  FileStream archive;
-  if (!stream_open(archive, context->archive_path)) {
-    context->enabled = 0;
-    return not_there;
-  }
+  const ArchiveLookup indexed = read_archive_index(*context);
+  if (indexed == ArchiveLookup::no_archive) context->enabled = 0;
+  if (indexed != ArchiveLookup::found) return indexed == ArchiveLookup::no_memory ? no_memory(why) : Resolved::missing;
   ArchiveMember member;
-  const ArchiveLookup lookup = find_archive_member(archive, last_component(name), member);
-  if (lookup == ArchiveLookup::no_archive) context->enabled = 0;
+  const ArchiveLookup lookup = context->archive_index->find(last_component(name), member);
   out_path[0] = '\0';
-  if (lookup != ArchiveLookup::found) return not_there;
+  if (lookup == ArchiveLookup::no_memory) return no_memory(why);
+  if (lookup != ArchiveLookup::found) return Resolved::missing;
+  FileStream archive;
+  if (!stream_open(archive, context->archive_path)) return Resolved::damaged;
   int32_t length = 0;
   uint8_t* bytes = unpack_archive_member(archive, member, length);
   stream_close(archive);
@@ -213,7 +228,7 @@ Resolved resolve(ResourceResolver* context, const char* name, char* out_path, in
   file.size = length;
   if (keep_in_memory) {
     context->kept_buffer = bytes;
-    register_memory_block(bytes, length);
+    register_memory_block(bytes, length, name);
     format_memory_name(out_path, bytes, length);
     return Resolved::found;
   }
@@ -224,11 +239,13 @@ Resolved resolve(ResourceResolver* context, const char* name, char* out_path, in
 }
 
 // The answer to a load (`missing_says_so`) or a look-up, with its line.
-int32_t answer(Resolved resolved, const char* name, bool missing_says_so) {
+int32_t answer(Resolved resolved, const char* name, bool missing_says_so, const char* why) {
   if (resolved == Resolved::missing && missing_says_so && name && name[0] != '\0') {
     report_load_failure(name, "no such file");
   } else if (resolved == Resolved::damaged) {
     report_load_failure(name, "its member of the program's archive is damaged");
+  } else if (resolved == Resolved::failed && why) {
+    report_load_failure(name, why);
   }
   return resolved == Resolved::found ? 1 : 0;
 }
@@ -238,14 +255,19 @@ int32_t answer(Resolved resolved, const char* name, bool missing_says_so) {
 int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory,
                          ResolvedFile* found, FolderIndex* folders) {
   ResolvedFile unused;
+  ResolvedFile& file = found ? *found : unused;
+  const char* why = nullptr;
+  const Resolved resolved = resolve(context, name, out_path, keep_in_memory, file, folders, why);
+  file.there = resolved != Resolved::missing;
   // With a folder index the caller resolves many names and says itself
   // which open nothing.
-  return answer(resolve(context, name, out_path, keep_in_memory, found ? *found : unused, folders), name, !folders);
+  return answer(resolved, name, !folders, why);
 }
 
 int32_t look_up_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory) {
   ResolvedFile unused;
-  return answer(resolve(context, name, out_path, keep_in_memory, unused, nullptr), name, false);
+  const char* why = nullptr;
+  return answer(resolve(context, name, out_path, keep_in_memory, unused, nullptr, why), name, false, why);
 }
 
 uint8_t* resolver_take_kept_buffer(ResourceResolver* context) {

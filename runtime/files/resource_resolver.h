@@ -20,6 +20,7 @@
 
 #include "runtime/core/string_type.h"
 
+class ArchiveIndex;
 class FolderIndex;
 
 struct ResourceResolver {
@@ -27,14 +28,15 @@ struct ResourceResolver {
   char archive_path[1024] = "";        // the program file, or a memory-file name
   char last_extracted_path[1024] = "";
   uint8_t* kept_buffer = nullptr;      // malloc'ed, registered as a memory block
+  ArchiveIndex* archive_index = nullptr;  // the archive's directory, read at the first miss on disk
 
   ResourceResolver() = default;
   ResourceResolver(const ResourceResolver&) = delete;
   ResourceResolver& operator=(const ResourceResolver&) = delete;
   ~ResourceResolver() { reset(); }
 
-  // Releases the kept block or deletes the extracted file; enabled again,
-  // both paths empty.
+  // Releases the kept block or deletes the extracted file and forgets the
+  // archive's directory; enabled again, both paths empty.
   void reset();
 };
 
@@ -69,15 +71,20 @@ struct FileIdentity {
 struct ResolvedFile {
   FileIdentity identity;
   int64_t size = 0;  // the bytes a reader finds: a regular file's or a block's; 0 for anything else
+  bool there = false;  // something of that name is there (found, or there but not to be read)
 };
 
 // Writes the name to open into out_path[1024] and answers 1, or answers 0.
+// A file on disk is answered by the spelling found there (the name itself,
+// or its match in letter case), which opens as written. Only a regular file
+// is found on disk: anything else there is refused before it is opened.
 // keep_in_memory 1 hands archive members out as memory-file names, 0 as
 // extracted files. A null context only looks on disk. `found`, when given,
 // receives what the name resolved to. A load that finds nothing says so
 // once: can't load "<name>": no such file (nothing for an empty name); a
-// damaged archive member, a file that is there but does not open and a
-// member that cannot be written out say why. With `folders`, names are
+// damaged archive member, what is there but is not a regular file or does
+// not open, and a member that cannot be written out say why, in one line
+// naming the name asked for. With `folders`, names are
 // looked up on disk in the folders that index has read (each folder once
 // for all the names a caller resolves through it), and a name found nowhere
 // prints nothing: a caller that resolves many names says itself which open

@@ -1,6 +1,6 @@
-// The INI loader on untrusted text: load it, save it, and from the second
-// save on a reload must save the very same bytes (the first save may still
-// merge sections that a "[]" line continued).
+// The INI loader on untrusted text read from a memory block: what it holds
+// in proportion to the text, and its first save reloads to the very
+// document that was saved, and saves again to the same bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -8,8 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "fuzz_memory_limit.h"
 #include "fuzz_scratch_folder.h"
-#include "runtime/files/ini_document.h"
+#include "ini_entries.h"
 #include "runtime/files/memory_files.h"
 
 namespace {
@@ -22,25 +23,24 @@ std::string contents(const char* path) {
 void save_as(IniDocument& document, const char* path) {
   document.path = path;
   document.changed = 1;
-  ini_save(document);
+  if (!ini_save(document)) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1u << 13)) return 0;  // every section reserves 512 entries
   const InScratchFolder in_scratch;
   auto document = std::make_unique<IniDocument>();
   {
+    const MemoryLimit limit(size, INI_BYTES_PER_INPUT_BYTE, INI_MEMORY_CONSTANT);
     static const uint8_t none = 0;
     MemoryFile block(size ? data : &none, static_cast<int32_t>(size));
-    ini_load(*document, String(block.name()));
+    if (!ini_load(*document, String(block.name()))) std::abort();
   }
+  const std::vector<std::string> loaded = ini_entries(*document);
   save_as(*document, "first.ini");
-  ini_load(*document, String("first.ini"));
+  if (!ini_load(*document, String("first.ini")) || ini_entries(*document) != loaded) std::abort();
   save_as(*document, "second.ini");
-  ini_load(*document, String("second.ini"));
-  save_as(*document, "third.ini");
-  if (contents("second.ini") != contents("third.ini")) std::abort();
+  if (contents("first.ini") != contents("second.ini")) std::abort();
   return 0;
 }

@@ -367,7 +367,7 @@ TEST_F(WorldFile, AFolderNamedInAWorldSaysSoOnce) {
   write("level", ";DDW\n[textures]\ncount=1\n1=things\n[objects]\ncount=1\n1=things\n");
   std::string printed;
   load("level", nullptr, &printed);
-  EXPECT_EQ(printed, "request: \"things\" is not a regular file\nrequest: \"things\" is not a regular file\n");
+  EXPECT_EQ(printed, "can't load \"things\": not a regular file\n");
   ASSERT_EQ(slot.objects.count, 1);
   EXPECT_EQ(slot.objects.data[0].frames.count, 0);
 }

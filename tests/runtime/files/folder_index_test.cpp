@@ -46,14 +46,14 @@ TEST_F(Folders, FindsWhatThePolicyFinds) {
                               "Media/title.png", "missing", "media/missing", "nowhere/x", "", "/", "/tmp"}) {
     char policy[kPathSize] = "unchanged";
     char indexed[kPathSize] = "unchanged";
-    const int expected = find_file_case_insensitive(request, policy);
+    const PathKind expected = find_spelling(request, policy);
     EXPECT_EQ(folders.find(request, indexed), expected) << request;
     EXPECT_STREQ(indexed, policy) << request;
   }
 }
 
-// Each folder is read once however many names are looked up in it; a
-// folder that cannot be read is tried once too.
+// Each folder is read once however many names are looked up in it, however
+// its name is spelt; a folder that is not there is never opened.
 TEST_F(Folders, EachFolderIsReadOnce) {
   std::filesystem::create_directories("a");
   std::filesystem::create_directories("b");
@@ -61,14 +61,17 @@ TEST_F(Folders, EachFolderIsReadOnce) {
   FolderIndex folders;
   char out[kPathSize];
   for (int k = 0; k < 1000; ++k) {
-    folders.find(("a/F" + std::to_string(k)).c_str(), out);
+    for (const char* spelling : {"a/", "./a/", "a//", "a/./", "a/.//", "b/../a/"}) {
+      folders.find((spelling + ("F" + std::to_string(k))).c_str(), out);
+    }
     folders.find(("b/g" + std::to_string(k)).c_str(), out);
     folders.find(("none/g" + std::to_string(k)).c_str(), out);
   }
-  EXPECT_EQ(folder_reads, 3);
-  EXPECT_EQ(folders.find("a/F99", out), 1);
-  EXPECT_STREQ(out, "a/f99");
-  EXPECT_EQ(folder_reads, 3);
+  EXPECT_EQ(folder_reads, 2);
+  EXPECT_EQ(folders.folders_read(), 2u);
+  EXPECT_EQ(folders.find("a/.//F99", out), PathKind::regular);
+  EXPECT_STREQ(out, "a/.//f99");
+  EXPECT_EQ(folder_reads, 2);
 }
 
 }  // namespace

@@ -157,8 +157,7 @@ std::string sections_of_one_key(int n) {
 }
 
 // Reading takes storage in proportion to the text: no list moves all it
-// holds at every fixed step. (A loaded section keeps room for at least 512
-// entries, so a text of many sections costs more per byte, but in proportion.)
+// holds at every fixed step.
 TEST_F(Ini, ReadingTakesStorageInProportionToTheText) {
   struct Case {
     const char* what;
@@ -173,21 +172,73 @@ TEST_F(Ini, ReadingTakesStorageInProportionToTheText) {
   }
 }
 
-// A loaded document's lists have the room the growth rule gives them one
-// append at a time: sections by 16 from 8, each section's entries by 128
-// from 512 over the working list's room (by 32 from 32, which a larger
-// section before keeps).
-TEST_F(Ini, LoadedListsKeepTheirRoom) {
+// A loaded document's lists are sized from the counts in the text: each
+// holds exactly what was read, however many sections there are.
+TEST_F(Ini, LoadedListsAreSizedFromTheirCounts) {
   write("room.ini", keys_in_one_section(600) + sections_of_one_key(9));
   ini_open(String("room.ini"));
   ASSERT_EQ(ini_document.sections.count, 10);
-  EXPECT_EQ(ini_document.sections.capacity, 16);
+  EXPECT_EQ(ini_document.sections.capacity, 10);
   EXPECT_EQ(ini_document.sections.data[0].entries.count, 600);
-  EXPECT_EQ(ini_document.sections.data[0].entries.capacity, 640);  // 608 working, then 5 x 128
+  EXPECT_EQ(ini_document.sections.data[0].entries.capacity, 600);
   EXPECT_EQ(ini_document.sections.data[9].entries.count, 1);
-  EXPECT_EQ(ini_document.sections.data[9].entries.capacity, 640);
+  EXPECT_EQ(ini_document.sections.data[9].entries.capacity, 1);
   EXPECT_EQ(get("S8", "K"), "v");
   EXPECT_EQ(get("s", "k599"), "v");
+}
+
+// What a load says: one line for a file that is not there, and one line for
+// the first line of a file that is not a section, a key or a comment.
+TEST_F(Ini, LoadSaysOneLine) {
+  struct Case {
+    const char* what;
+    const char* text;  // null: no such file
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, "can't load \"said.ini\": no such file\n"},
+      {"well formed", "; c\n\n[ Main ]\nk = v\nkey=\n[a=b]\nw=1\n", ""},
+      {"section without its bracket", "[screen\nwidth=320\n", "said.ini: line 1 is not a section, a key or a comment\n"},
+      {"key without a value", "[s]\nwidth=320\nheight 240\n", "said.ini: line 3 is not a section, a key or a comment\n"},
+      {"binary", "[s]\r\n\x01\x02\xff\r\nk=v\r\n", "said.ini: line 2 is not a section, a key or a comment\n"},
+      {"only the first of many", "a\nb\nc\n", "said.ini: line 1 is not a section, a key or a comment\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("said.ini");
+    if (c.text) write("said.ini", c.text);
+    testing::internal::CaptureStdout();
+    ini_open(String("said.ini"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.what;
+  }
+}
+
+// A load whose memory is refused, at any of its allocations, answers false,
+// says so in one line and holds nothing: a later change is never written
+// over the file it could not read.
+TEST_F(Ini, RefusedMemoryLeavesAnEmptyDocumentThatIsNeverSaved) {
+  const std::string text = "[a]\nk=v\nl=w\n[b]\nm=x\n";
+  write("full.ini", text);
+  IniDocument document;
+  const String name("full.ini");
+  bool loaded = false;
+  for (int64_t k = 1; !loaded && k < 1000; ++k) {
+    testing::internal::CaptureStdout();
+    allocation_log.fail_in = k;
+    loaded = ini_load(document, name);
+    allocation_log.fail_in = 0;
+    allocation_log.fail_next = false;
+    const std::string printed = testing::internal::GetCapturedStdout();
+    if (loaded) break;
+    EXPECT_EQ(printed, "can't load \"full.ini\": not enough memory\n") << k;
+    EXPECT_EQ(document.sections.count, 0) << k;
+    EXPECT_EQ(document.sections.data, nullptr) << k;
+    EXPECT_EQ(document.path.length, 0u) << k;
+    ini_put(document, String("a"), String("k"), String("changed"));
+    EXPECT_TRUE(ini_save(document));
+    EXPECT_EQ(read("full.ini"), text) << k;
+  }
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(document.sections.count, 2);
 }
 
 }  // namespace

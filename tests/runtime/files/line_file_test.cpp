@@ -88,16 +88,13 @@ TEST_F(Lines, WriteBackFillsTheGapsWithEmptyLines) {
   EXPECT_EQ(read("ten.txt"), expected + "twenty\r\n");
 }
 
-TEST_F(Lines, OnlyTheFirst256LinesCount) {
+// (What a write-back does with the lines past the table: file_write_back_test.)
+TEST_F(Lines, OnlyTheFirst256LinesAreRead) {
   std::string many;
   for (int i = 0; i < 300; ++i) many += std::to_string(i) + "\n";
   write("many.txt", many);
   EXPECT_EQ(get("many.txt", 255), "255");
-  put("many.txt", 0, "first");
-  write_back_changed_files();
-  const std::string back = read("many.txt");
-  EXPECT_EQ(back.substr(0, 7), "first\r\n");
-  EXPECT_EQ(back.substr(back.size() - 5), "255\r\n");
+  EXPECT_EQ(line_file.last_index, 255);
 }
 
 TEST_F(Lines, SameNameKeepsChangesUnchangedFileIsNeverRewritten) {

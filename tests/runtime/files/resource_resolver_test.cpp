@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive_fixture.h"
+#include "runtime/files/appended_archive.h"
 #include "runtime/files/extraction_folder.h"
+#include "runtime/files/file_names.h"
 #include "runtime/files/file_stream.h"
 #include "runtime/files/folder_index.h"
 #include "runtime/files/memory_files.h"
@@ -31,8 +34,10 @@ class Resolver : public TempFolderTest {
     remove_extraction_folder();
     TempFolderTest::TearDown();
   }
+  // A new program file: the context reads its archive anew.
   void use_program(const std::string& bytes) {
     write("prog", bytes);
+    context->reset();
     std::strcpy(context->archive_path, "prog");
   }
   int32_t resolve(const char* name, int32_t keep) { return resolve_resource(context.get(), name, out, keep); }
@@ -80,12 +85,12 @@ TEST_F(Resolver, ExtractedFileNamedByTheEntrysLowBytesAndRemovedByTheNextCall) {
   }
 }
 
-TEST_F(Resolver, FileOnDiskWinsAndIsAnsweredAsRequested) {
+TEST_F(Resolver, FileOnDiskWinsAndIsAnsweredByItsSpelling) {
   use_program(hello_program);
   std::filesystem::create_directory("media");
   write("media/hello.txt", "disk");
   ASSERT_EQ(resolve("media/HELLO.txt", 1), 1);
-  EXPECT_STREQ(out, "media/HELLO.txt");
+  EXPECT_STREQ(out, "media/hello.txt");
   EXPECT_EQ(contents(out), "disk");
   EXPECT_EQ(context->kept_buffer, nullptr);
 }
@@ -146,13 +151,22 @@ TEST_F(Resolver, EverySpellingOfAFileHasItsIdentity) {
   EXPECT_EQ(cube.kind, FileIdentity::Kind::disk);
   EXPECT_EQ(size, 5);
   for (const bool indexed : {false, true}) {
-    for (const char* spelling : {"cube.ddd", "./cube.ddd", "CUBE.DDD", "sub/../Cube.ddd", ".//cube.DDD"}) {
-      EXPECT_EQ(identity_of(spelling, indexed), cube) << spelling << indexed;
-      EXPECT_STREQ(out, spelling);  // answered as requested
+    const struct {
+      const char* asked;
+      const char* on_disk;
+    } spellings[] = {{"cube.ddd", "cube.ddd"},
+                     {"./cube.ddd", "./cube.ddd"},
+                     {"CUBE.DDD", "./cube.ddd"},
+                     {"sub/../Cube.ddd", "sub/../cube.ddd"},
+                     {".//cube.DDD", ".//cube.ddd"}};
+    for (const auto& spelling : spellings) {
+      EXPECT_EQ(identity_of(spelling.asked, indexed), cube) << spelling.asked << indexed;
+      EXPECT_STREQ(out, spelling.on_disk);  // answered by the spelling that opens as written
     }
     EXPECT_NE(identity_of("other.ddd", indexed), cube);
-    EXPECT_EQ(identity_of("sub", indexed, &size).kind, FileIdentity::Kind::disk);
-    EXPECT_EQ(size, 0);  // a folder holds no bytes to read
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(identity_of("sub", indexed).kind, FileIdentity::Kind::none);  // a folder is not read
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't load \"sub\": not a regular file\n");
     const FileIdentity hello = identity_of("hello.txt", indexed, &size);
     EXPECT_EQ(hello.kind, FileIdentity::Kind::archive_member);
     EXPECT_EQ(size, 5);
@@ -179,11 +193,80 @@ TEST_F(Resolver, IndexedMissesAreSilent) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't load \"missing.txt\": no such file\n");
 }
 
+int folder_reads = 0;
+
+// A name found in another letter case is answered by the spelling found, so
+// the loader's open reads no folder again; with an index, the folder is read
+// once for every name in it however the folder's name is spelt.
+TEST_F(Resolver, MatchedSpellingOpensWithoutAnotherFolderRead) {
+  use_program(hello_program);
+  std::filesystem::create_directories("sub");
+  write("cube.ddd", "12345");
+  DIR* (*plain_open)(const char*) = open_folder;
+  open_folder = [](const char* path) {
+    ++folder_reads;
+    return opendir(path);
+  };
+  const char* const names[] = {"CUBE.DDD", "./Cube.ddd", "cube.DDD", "sub/../CUBE.DDD", ".//Cube.Ddd", "sub//../cUBE.ddd"};
+  for (const bool indexed : {false, true}) {
+    folder_reads = 0;
+    FolderIndex folders;
+    for (const char* name : names) {
+      ASSERT_EQ(resolve_resource(context.get(), name, out, 1, nullptr, indexed ? &folders : nullptr), 1) << name;
+      EXPECT_EQ(contents(out), "12345") << name;
+    }
+    EXPECT_EQ(folder_reads, indexed ? 1 : 6) << indexed;
+  }
+  open_folder = plain_open;
+}
+
+// A failure line names what the program asked for, never the memory-file
+// name of the archive member it was handed.
+TEST_F(Resolver, FailureLinesNameTheMemberAsAsked) {
+  use_program(hello_program);
+  for (const char* asked : {"hello.txt", "media/HELLO.TXT", "deep/dir/Hello.txt"}) {
+    ASSERT_EQ(resolve(asked, 1), 1);
+    ASSERT_TRUE(is_memory_name(out));
+    testing::internal::CaptureStdout();
+    report_load_failure(out, "not a picture");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("can't load \"") + asked + "\": not a picture\n");
+  }
+}
+
+int directory_reads = 0;
+
+// The archive's directory is read once for all the names a context looks
+// up, found or missing, until its archive path is set again.
+TEST_F(Resolver, ArchiveDirectoryIsReadOnce) {
+  void (*plain)() = on_archive_directory_read;
+  on_archive_directory_read = [] { ++directory_reads; };
+  std::vector<FixtureMember> members;
+  for (int k = 0; k < 200; ++k) members.push_back({"m" + std::to_string(k), pack_member("member " + std::to_string(k))});
+  const std::string program = build_archive("PROGRAM", members, true);
+  write("prog", program);
+  std::vector<uint8_t> block(program.begin(), program.end());
+  MemoryFile in_memory(block.data(), static_cast<int32_t>(block.size()));
+  for (const char* archive : {"prog", in_memory.name()}) {
+    std::strcpy(context->archive_path, archive);
+    directory_reads = 0;
+    for (int k = 0; k < 1000; ++k) {
+      const std::string missing = "dir/missing" + std::to_string(k);
+      EXPECT_EQ(look_up_resource(context.get(), missing.c_str(), out, 1), 0);
+      const std::string member = "DIR/M" + std::to_string(k % 200);
+      ASSERT_EQ(resolve(member.c_str(), k % 2), 1) << member;
+      EXPECT_EQ(contents(out), "member " + std::to_string(k % 200)) << archive;
+    }
+    EXPECT_EQ(directory_reads, 1) << archive;
+    context->reset();
+  }
+  on_archive_directory_read = plain;
+}
+
 TEST_F(Resolver, ProgramWithoutTagDisablesTheContextForGood) {
   use_program("just a program");
   EXPECT_EQ(resolve("hello.txt", 1), 0);
   EXPECT_EQ(context->enabled, 0);
-  use_program(hello_program);  // not looked at again
+  write("prog", hello_program);  // not looked at again
   EXPECT_EQ(resolve("hello.txt", 1), 0);
   String path("prog");
   asset_resolver = context.get();

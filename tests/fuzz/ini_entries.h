@@ -1,0 +1,28 @@
+// The whole of an INI document as a comparable value: every section and
+// entry in order, each byte of its names and values.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runtime/files/ini_document.h"
+
+// A loaded document holds some 80 bytes for the shortest section of one
+// entry (7 bytes of text), and the loader keeps the text and a count per
+// section while it reads.
+constexpr size_t INI_BYTES_PER_INPUT_BYTE = 16;
+constexpr size_t INI_MEMORY_CONSTANT = size_t{1} << 20;
+
+inline std::vector<std::string> ini_entries(const IniDocument& document) {
+  std::vector<std::string> all;
+  for (int32_t s = 0; s < document.sections.count; ++s) {
+    const IniSection& section = document.sections.data[s];
+    all.emplace_back("[" + std::string(section.name.data, section.name.length) + "]");
+    for (int32_t e = 0; e < section.entries.count; ++e) {
+      const IniEntry& entry = section.entries.data[e];
+      all.push_back(std::string(entry.key.data, entry.key.length) + "=" +
+                    std::string(entry.value.data, entry.value.length));
+    }
+  }
+  return all;
+}

@@ -1,0 +1,99 @@
+// Only regular files are read: a FIFO, a folder, a device or a link to one
+// is refused by every reader in one line, before anything could block on it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "resolver_fixture.h"
+#include "runtime/files/file_stream.h"
+#include "runtime/files/folder_index.h"
+#include "runtime/files/ini_document.h"
+#include "runtime/files/line_file.h"
+
+namespace {
+
+class SpecialFiles : public ResolverFolderTest {
+ protected:
+  void SetUp() override {
+    ResolverFolderTest::SetUp();
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    ASSERT_EQ(mkfifo("held", 0600), 0);
+    // A FIFO with a writer: opening it to read would not block, so only
+    // the refusal itself keeps it from being read.
+    writer_ = open("held", O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer_, 0);
+    std::filesystem::create_directory("folder");
+    std::filesystem::create_symlink("/dev/null", "device");
+    std::filesystem::create_symlink("fifo", "link");
+  }
+  void TearDown() override {
+    close(writer_);
+    line_file.changed = 0;
+    linefile_open(line_file, nullptr);
+    ResolverFolderTest::TearDown();
+  }
+  int writer_ = -1;
+};
+
+TEST_F(SpecialFiles, AreRefusedInOneLineByEveryReader) {
+  const std::string refused = "\": not a regular file\n";
+  struct Reader {
+    const char* what;
+    std::function<bool(const char*)> reads;
+    std::string before, after;  // the line: before + name + after
+  };
+  char out[1024];
+  const Reader readers[] = {
+      {"resolver", [&](const char* name) { return resolve_resource(asset_resolver, name, out, 1) == 1; },
+       "can't load \"", refused},
+      {"indexed resolver",
+       [&](const char* name) {
+         FolderIndex folders;
+         return resolve_resource(asset_resolver, name, out, 1, nullptr, &folders) == 1;
+       },
+       "can't load \"", refused},
+      {"INI",
+       [](const char* name) {
+         IniDocument document;
+         const bool loaded = ini_load(document, String(name));
+         EXPECT_EQ(document.path.length, 0u) << name;  // never written over
+         return loaded;
+       },
+       "can't load \"", refused},
+      {"line file", [](const char* name) { return linefile_open(line_file, name) == 0; }, "can't load \"", refused},
+      {"stream",
+       [](const char* name) {
+         FileStream stream;
+         return stream_open(stream, name) == 1;
+       },
+       "request: \"", "\" is not a regular file\n"},
+  };
+  for (const char* name : {"held", "fifo", "FIFO", "folder", "device", "link"}) {
+    for (const Reader& reader : readers) {
+      testing::internal::CaptureStdout();
+      EXPECT_FALSE(reader.reads(name)) << reader.what << " " << name;
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), reader.before + name + reader.after)
+          << reader.what << " " << name;
+    }
+  }
+}
+
+// A line file that is there but could not be read is never written over.
+TEST_F(SpecialFiles, LineFileIsNotWrittenOverWhatItCouldNotRead) {
+  testing::internal::CaptureStdout();
+  linefile_put("held", 0, String("x"));
+  linefile_open(line_file, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "can't load \"held\": not a regular file\ncan't write to file: held: it was not read whole\n");
+  struct stat info;
+  ASSERT_EQ(lstat("held", &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+}  // namespace
