@@ -60,9 +60,12 @@ LoadScope::~LoadScope() {
 }
 
 const char* LoadScope::refusal_reason() const {
-  if (!refused()) return nullptr;
-  return budget_->last_refusal_ == LoadRefusal::out_of_memory ? "out of memory"
-                                                              : "it needs more memory than its size allows";
+  switch (refusal()) {
+    case LoadRefusal::none: return nullptr;
+    case LoadRefusal::out_of_memory: return "out of memory";
+    case LoadRefusal::over_budget: break;
+  }
+  return "it needs more memory than its size allows";
 }
 
 LoadBudget* current_load_budget() { return current_budget; }

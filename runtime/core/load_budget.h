@@ -115,11 +115,13 @@ class LoadScope {
   LoadScope& operator=(const LoadScope&) = delete;
 
   LoadBudget& budget() { return *budget_; }
-  // Why a charge of this scope's time was refused, as its load's line says
-  // it ("out of memory", "it needs more memory than its size allows"); null
-  // when none was.
-  const char* refusal_reason() const;
+  const LoadBudget& budget() const { return *budget_; }
+  // The last refusal of this scope's time; none when there was none.
+  LoadRefusal refusal() const { return refused() ? budget_->last_refusal_ : LoadRefusal::none; }
   bool refused() const { return budget_->refusals_ != refusals_before_; }
+  // Why, as its load's line says it ("out of memory", "it needs more memory
+  // than its size allows"); null when nothing was refused.
+  const char* refusal_reason() const;
 
  private:
   LoadBudget own_;
@@ -160,8 +162,8 @@ struct LoadAllocator {
     throw std::bad_alloc();
   }
   void deallocate(T* block, size_t n) noexcept {
-    ::operator delete(block);
     load_refund(static_cast<int64_t>(n * sizeof(T)));
+    ::operator delete(block);
   }
   template <class U>
   bool operator==(const LoadAllocator<U>&) const noexcept {

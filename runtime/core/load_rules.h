@@ -39,8 +39,9 @@ constexpr LoadRule PICTURE_LOAD_RULE{64, 6 * PICTURE_MOST_PIXELS + (int64_t{2} <
 constexpr LoadRule MODEL_LOAD_RULE{256, int64_t{1} << 20};
 
 // A world: its INI text, its models and their copies, and a picture at a
-// time while it is decoded (that picture's rule then). A listed object of a
-// 4-byte line costs a mesh record, its entry in the document and its
-// name, some 200 bytes; the constant holds the handle and name tables of
-// a world's counts.
-constexpr LoadRule WORLD_LOAD_RULE{256, int64_t{4} << 20};
+// time while it is decoded (with that picture's constant). A listed object
+// of a 4-byte line costs a mesh record, its entry in the document and its
+// name, some 200 bytes. A count alone asks for its tables: the constant
+// holds those of the largest counts, 65,536 mesh records of 128 bytes,
+// texture handles and the listed names' tables, some 11 MB.
+constexpr LoadRule WORLD_LOAD_RULE{256, int64_t{16} << 20};

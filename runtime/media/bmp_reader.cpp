@@ -19,7 +19,6 @@
 #include "runtime/core/load_rules.h"
 #include "runtime/files/file_names.h"
 #include "runtime/files/file_stream.h"
-#include "runtime/media/picture_size.h"
 #include "runtime/media/rgba_buffer.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -292,13 +291,4 @@ int32_t RgbaBuffer::load_picture(const char* name, uint32_t key) {
   }
   if (recognised) return 0;
   return load_png(name, key);
-}
-
-int32_t read_bmp_size(FileStream& stream, int32_t* width, int32_t* height) {
-  BmpHeader header;
-  char reason[96];
-  if (!stream_seek(stream, 0) || !is_bmp(stream) || refused_header(stream, header, reason)) return 0;
-  *width = header.width;
-  *height = header.height;
-  return 1;
 }
