@@ -114,6 +114,12 @@ int32_t open_png_file(const char* name, int32_t* width, int32_t* height, int32_t
     close_png_file();
     return 0;
   }
+  // Armed before the first call that may take memory: a refused block is
+  // a libpng error like any other.
+  if (setjmp(png_jmpbuf(read_struct))) {
+    close_png_file();
+    return 0;
+  }
   png_set_read_fn(read_struct, png_stream, read_png_stream);
   png_set_user_limits(read_struct, kMaxPictureSide, kMaxPictureSide);
   // Only the picture's own chunks are read (header, palette, transparency,
@@ -122,10 +128,6 @@ int32_t open_png_file(const char* name, int32_t* width, int32_t* height, int32_t
   png_set_keep_unknown_chunks(read_struct, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_set_chunk_malloc_max(read_struct, kMaxChunkBytes);
   png_set_chunk_cache_max(read_struct, 1);
-  if (setjmp(png_jmpbuf(read_struct))) {
-    close_png_file();
-    return 0;
-  }
   png_read_info(read_struct, read_info);
   set_transformations(read_struct, read_info);
   *width = static_cast<int32_t>(png_get_image_width(read_struct, read_info));
