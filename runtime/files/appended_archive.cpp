@@ -104,7 +104,8 @@ uint8_t* unpack_archive_member(FileStream& archive, const ArchiveMember& member,
   if (read_le32(stored.get()) == 0) {
     return static_cast<uint8_t*>(std::malloc(1));  // an empty member
   }
-  auto codec = std::make_unique<PackedCodec>();
+  std::unique_ptr<PackedCodec> codec(new (std::nothrow) PackedCodec);
+  if (!codec) return nullptr;
   codec->mode = 1;
   length = codec->unpack(stored.get(), member.stored_size);
   return length > 0 ? codec->take_out() : nullptr;

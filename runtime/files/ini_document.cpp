@@ -1,10 +1,10 @@
 #include "runtime/files/ini_document.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 
-#include <memory>
 #include <new>
 #include <utility>
 
@@ -23,7 +23,7 @@ struct SaveAtExit {
   ~SaveAtExit() { ini_close_at_exit(); }
 } save_at_exit;
 
-constexpr char byte_order_mark[] = "\xEF\xBB\xBF";
+constexpr char utf8_mark[] = "\xEF\xBB\xBF";
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -45,6 +45,15 @@ void remove_at(GrowableArray<T>& list, int32_t i) {
   --list.count;
 }
 
+// Room for n elements in a list whose length the text decides: its block
+// at least doubles when it must grow, so the blocks it took add up to less
+// than twice the last.
+template <class T>
+bool reserve_doubling(GrowableArray<T>& list, int32_t n) {
+  return n < list.capacity ||
+         list.try_reserve(std::max(2 * list.capacity, n), Growth::by_rule, NewElements::written);
+}
+
 // Room for exactly n elements, as the text counted them; the list keeps its
 // own growth rule for what is added later.
 template <class T>
@@ -57,15 +66,19 @@ bool size_from_count(GrowableArray<T>& list, int32_t n) {
 }
 
 // The bytes [begin, end) as the String's text, in a buffer of exactly their
-// length plus one; false, the String as it was, when memory is refused.
+// length plus one, charged to the current load; false, the String as it
+// was, when memory is refused.
 bool assign_bytes(String& target, const char* begin, const char* end) {
   const size_t n = static_cast<size_t>(end - begin);
   if (n >= UINT32_MAX) return false;
   String bytes;
   if (n > 0) {
+    if (!load_charge(static_cast<int64_t>(n + 1))) return false;
     bytes.data = new (std::nothrow) char[n + 1];
     if (!bytes.data) {
       bytes.construct_empty();
+      load_refund(static_cast<int64_t>(n + 1));
+      load_out_of_memory();
       return false;
     }
     std::memcpy(bytes.data, begin, n);
@@ -84,25 +97,100 @@ struct Line {
   const char* end;
 };
 
-// The lines of a text: each ends at LF, CR LF, a CR alone or the end.
-class TextLines {
+// The lines of a stream from its start, past a byte-order mark: each ends
+// at LF, CR LF, a CR alone or the end, and is gathered whole however long it
+// is. Only the line being read is held: a line that lies inside one piece
+// read is answered where it lies, a longer one is gathered in a block of its
+// own. A line stays valid until the next one is asked for.
+class StreamLines {
  public:
-  TextLines(const char* begin, const char* end) : next_(begin), end_(end) {}
+  explicit StreamLines(FileStream& stream) : stream_(stream) {
+    left_ = stream_seek(stream, 0) ? stream.size : 0;
+    if (fill() && have_ >= 3 && std::memcmp(piece_, utf8_mark, 3) == 0) {
+      at_ = 3;
+      byte_order_mark_ = true;
+    }
+  }
+
+  // The next line; false at the end of the data or on a failure (`failed`
+  // then says which: the data could not be read, or memory was refused).
   bool next(Line& line) {
-    if (next_ >= end_) return false;
-    line.begin = next_;
-    const char* p = next_;
-    while (p < end_ && *p != '\n' && *p != '\r') ++p;
-    line.end = p;
-    if (p < end_ && *p == '\r') ++p;
-    if (p < end_ && *p == '\n' && (p == line.end || p[-1] == '\r')) ++p;
-    next_ = p;
+    gathered_.count = 0;
+    bool started = false;
+    for (;;) {
+      if (at_ == have_ && !fill()) {
+        line = {gathered_.data, gathered_.data + gathered_.count};
+        return started && !failed_;
+      }
+      if (after_cr_) {
+        after_cr_ = false;
+        if (piece_[at_] == '\n') {
+          ++at_;
+          continue;
+        }
+      }
+      const char* begin = piece_ + at_;
+      const char* end = piece_ + have_;
+      const char* stop = begin;
+      while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
+      if (stop == end) {
+        started = true;
+        if (!gather(begin, end)) return false;
+        at_ = have_;
+        continue;
+      }
+      after_cr_ = *stop == '\r';
+      at_ = static_cast<int32_t>(stop - piece_) + 1;
+      if (gathered_.count == 0) {
+        line = {begin, stop};
+      } else {
+        if (!gather(begin, stop)) return false;
+        line = {gathered_.data, gathered_.data + gathered_.count};
+      }
+      return true;
+    }
+  }
+
+  bool byte_order_mark() const { return byte_order_mark_; }
+  // Why the lines ended early, or null.
+  const char* failed() const { return failed_; }
+
+ private:
+  bool fill() {
+    if (left_ == 0 || failed_) return false;
+    const int32_t n = left_ < static_cast<int32_t>(sizeof piece_) ? left_ : static_cast<int32_t>(sizeof piece_);
+    if (!stream_read(stream_, piece_, n)) {
+      failed_ = "it could not be read whole";
+      return false;
+    }
+    left_ -= n;
+    have_ = n;
+    at_ = 0;
     return true;
   }
 
- private:
-  const char* next_;
-  const char* end_;
+  // A line longer than what is left of its piece is gathered in a block
+  // of its own.
+  bool gather(const char* begin, const char* end) {
+    const int32_t n = static_cast<int32_t>(end - begin);
+    if (!reserve_doubling(gathered_, gathered_.count + n)) {
+      failed_ = "out of memory";
+      return false;
+    }
+    std::memcpy(gathered_.data + gathered_.count, begin, static_cast<size_t>(n));
+    gathered_.count += n;
+    return true;
+  }
+
+  FileStream& stream_;
+  char piece_[4096];
+  int32_t have_ = 0;  // bytes in the piece
+  int32_t at_ = 0;    // the next of them
+  int32_t left_;      // bytes of the stream not read yet
+  bool after_cr_ = false;  // a CR ended the last line: a LF right after it belongs to it
+  bool byte_order_mark_ = false;
+  const char* failed_ = nullptr;
+  GrowableArray<char> gathered_{1024, 256};
 };
 
 // What a line is: nothing to read (empty, a comment), a section, an entry,
@@ -180,8 +268,14 @@ struct TextCounts {
   int32_t first_unknown_line = 0;
 };
 
-bool count_text(const char* begin, const char* end, TextCounts& counts) {
-  TextLines lines(begin, end);
+bool append_count(GrowableArray<int32_t>& counts, int32_t count) {
+  if (!reserve_doubling(counts, counts.count + 1)) return false;
+  counts.data[counts.count++] = count;
+  return true;
+}
+
+bool count_text(FileStream& stream, TextCounts& counts, const char*& why) {
+  StreamLines lines(stream);
   Line line;
   int32_t pending = 0;
   for (int32_t number = 1; lines.next(line); ++number) {
@@ -191,82 +285,72 @@ bool count_text(const char* begin, const char* end, TextCounts& counts) {
     if (parsed.kind == LineKind::entry) {
       ++pending;
     } else if (parsed.kind == LineKind::section && pending > 0) {
-      if (!counts.entries.try_append(pending, Growth::lengthening)) return false;
+      if (!append_count(counts.entries, pending)) return false;
       pending = 0;
     }
   }
-  return pending == 0 || counts.entries.try_append(pending, Growth::lengthening);
+  why = lines.failed();
+  return !why && (pending == 0 || append_count(counts.entries, pending));
 }
 
 // Builds the document's sections from the text, every list sized from its
 // count. False when memory is refused (the document then holds what it got,
 // which the caller releases).
-bool build_sections(IniDocument& document, const char* begin, const char* end, const TextCounts& counts) {
+bool build_sections(IniDocument& document, FileStream& stream, const TextCounts& counts, const char*& why) {
   GrowableArray<IniSection>& sections = document.sections;
   if (counts.entries.count > 0 && !size_from_count(sections, counts.entries.count)) return false;
-  TextLines lines(begin, end);
+  StreamLines lines(stream);
+  document.byte_order_mark = lines.byte_order_mark() ? 1 : 0;
   Line line;
-  Line current{begin, begin};    // the current section's name
-  IniSection* open = nullptr;    // the section receiving entries
+  String current;              // the current section's name
+  IniSection* open = nullptr;  // the section receiving entries
   while (lines.next(line)) {
     bool well_formed;
     const ParsedLine parsed = parse_line(line, well_formed);
     if (parsed.kind == LineKind::section) {
       open = nullptr;
-      if (parsed.name.end > parsed.name.begin) current = parsed.name;
+      if (parsed.name.end > parsed.name.begin && !assign_bytes(current, parsed.name.begin, parsed.name.end)) {
+        return false;
+      }
       continue;
     }
     if (parsed.kind != LineKind::entry) continue;
+    // A text that changed since it was counted holds no more than counted.
+    if (!open && sections.count == counts.entries.count) break;
     if (!open) {
       open = &sections.data[sections.count];
       const int32_t entries = counts.entries.data[sections.count++];
-      if (!assign_bytes(open->name, current.begin, current.end) || !size_from_count(open->entries, entries)) {
+      if (!assign_bytes(open->name, current.data, current.data + current.length) ||
+          !size_from_count(open->entries, entries)) {
         return false;
       }
     }
+    if (open->entries.count == open->entries.capacity) continue;
     IniEntry& entry = open->entries.data[open->entries.count++];
     if (!assign_bytes(entry.key, parsed.name.begin, parsed.name.end) ||
         !assign_bytes(entry.value, parsed.value.begin, parsed.value.end)) {
       return false;
     }
   }
-  return true;
+  why = lines.failed();
+  return !why;
 }
 
-// The whole text of an open stream: a memory block as it lies, a file read
-// into `owned`. Answers null with the reason when it cannot be had.
-const char* whole_text(FileStream& stream, std::unique_ptr<char[]>& owned, const char*& why) {
-  if (stream.memory) return reinterpret_cast<const char*>(stream.memory);
-  owned.reset(new (std::nothrow) char[static_cast<size_t>(stream.size) + 1]);
-  if (!owned) {
-    why = "not enough memory";
-    return nullptr;
-  }
-  if (stream.size > 0 && !stream_read(stream, owned.get(), stream.size)) {
-    why = "it could not be read whole";
-    return nullptr;
-  }
-  return owned.get();
-}
-
-// Reads the text into the document: true, or false with the reason.
+// Reads the text into the document: true, or false with the reason. The
+// text is read twice: first to count each section's entries, so that every
+// list takes its block once, at the size it ends.
 bool read_document(IniDocument& document, const char* resolved, const char* name, const char*& why) {
   FileStream stream;
   if (!stream_open(stream, resolved)) {
     why = nullptr;  // the open said why
     return false;
   }
-  std::unique_ptr<char[]> owned;
-  const char* begin = whole_text(stream, owned, why);
-  if (!begin) return false;
-  const char* end = begin + stream.size;
-  if (end - begin >= 3 && std::memcmp(begin, byte_order_mark, 3) == 0) {
-    begin += 3;
-    document.byte_order_mark = 1;
-  }
   TextCounts counts;
-  why = "not enough memory";
-  if (!count_text(begin, end, counts) || !build_sections(document, begin, end, counts)) return false;
+  why = "out of memory";
+  if (!count_text(stream, counts, why) || !build_sections(document, stream, counts, why)) {
+    if (!why) why = "out of memory";
+    return false;
+  }
   if (counts.first_unknown_line > 0) {
     std::printf("%s: line %d is not a section, a key or a comment\n", name, counts.first_unknown_line);
   }
@@ -283,7 +367,7 @@ bool write_text(FileStream& file, const char* text) {
 
 // The written form: "[name]" and "key=value" lines, each ending in CR LF.
 void write_document(FileStream& file, const IniDocument& document) {
-  if (document.byte_order_mark) write_text(file, byte_order_mark);
+  if (document.byte_order_mark) write_text(file, utf8_mark);
   for (int32_t s = 0; s < document.sections.count; ++s) {
     const IniSection& section = document.sections.data[s];
     write_text(file, "[");
@@ -338,6 +422,7 @@ bool ini_load(IniDocument& document, const String& name) {
   document.sections.release();
   document.sections.step = 16;
   document.sections.minimum = 8;
+  LoadScope scope(INI_LOAD_RULE);
   char resolved[kPathSize];
   ResolvedFile found;
   // The resolver says why a name does not resolve. One that is nowhere is
@@ -346,11 +431,12 @@ bool ini_load(IniDocument& document, const String& name) {
     if (!found.there) assign_bytes(document.path, name.data, name.data + name.length);
     return false;
   }
-  const char* why = "not enough memory";
+  const char* why = "out of memory";
   if (!read_document(document, resolved, name.data, why) ||
       !assign_bytes(document.path, name.data, name.data + name.length)) {
     document.sections.release();
     document.byte_order_mark = 0;
+    if (scope.refused()) why = scope.refusal_reason();
     if (why) report_load_failure(name.data, why);
     return false;
   }
@@ -391,7 +477,7 @@ bool ini_put(IniDocument& document, const String& section_name, const String& ke
     }
   }
   if (!kept) {
-    std::printf("can't put [%s] %s: not enough memory\n", section_name.data, key.data);
+    std::printf("can't put [%s] %s: out of memory\n", section_name.data, key.data);
     return false;
   }
   document.changed = 1;

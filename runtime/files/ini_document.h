@@ -18,8 +18,9 @@
 // program's archive goes to disk under that name and shadows the member),
 // through a temporary file, so a failed save keeps the old file. A load takes
 // the memory its text needs or nothing: every list is sized from the counts
-// in the text, and a load whose memory is refused holds nothing, says so in
-// one line and answers false. Nothing here ends the program.
+// in the text, every block is charged to the load's budget (INI_LOAD_RULE),
+// and a load whose memory is refused holds nothing, says so in one line and
+// answers false. Nothing here ends the program.
 //
 // Main thread only.
 #pragma once
@@ -27,7 +28,18 @@
 #include <cstdint>
 
 #include "runtime/core/growable_array.h"
+#include "runtime/core/load_budget.h"
 #include "runtime/core/string_type.h"
+
+// What a load may hold (load_budget.h): 16 bytes for each byte read. The
+// shortest text that holds an entry in a section of its own, "[]" CR "k=v"
+// CR (7 bytes), holds some 76 bytes (on a 64-bit machine, a section of 40, an
+// entry of 32, 2 each for its key and value): 11 per byte of text, and a
+// count per section while it loads. Every byte is read twice (once to
+// count), which the budget funds too; the fuzz target holds the reader to
+// 16 per byte of text. The constant is the first blocks of the counts and
+// of a long line.
+constexpr LoadRule INI_LOAD_RULE{16, 64 << 10};
 
 struct IniEntry {
   String key;

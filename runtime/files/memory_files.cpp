@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -44,18 +45,24 @@ bool read_hex(const char* text, int& i, int max_digits, uint64_t& value) {
 
 bool is_memory_name(const char* name) { return name && std::strncmp(name, "mem://", 6) == 0; }
 
-void register_memory_block(const uint8_t* block, int32_t size, const char* asked) {
-  if (!block || size < 0) return;
+bool register_memory_block(const uint8_t* block, int32_t size, const char* asked) {
+  if (!block || size < 0) return false;
   char* kept = asked ? strdup(asked) : nullptr;  // without it, lines say the block's name
   for (LiveBlock& live : live_blocks()) {
     if (live.block == block) {
       live.size = size;
       std::free(live.asked);
       live.asked = kept;
-      return;
+      return true;
     }
   }
-  live_blocks().push_back({block, size, kept});
+  try {
+    live_blocks().push_back({block, size, kept});
+  } catch (const std::bad_alloc&) {
+    std::free(kept);
+    return false;
+  }
+  return true;
 }
 
 void unregister_memory_block(const uint8_t* block) {

@@ -22,8 +22,8 @@ bool is_memory_name(const char* name);
 // Registers a live block (again: the new size replaces the old); removes it.
 // `asked`, when given, is the name a program asked for that the block
 // stands for (an archive member), which failure lines say in place of the
-// block's own name.
-void register_memory_block(const uint8_t* block, int32_t size, const char* asked = nullptr);
+// block's own name. False when memory for the registry is refused.
+bool register_memory_block(const uint8_t* block, int32_t size, const char* asked = nullptr);
 void unregister_memory_block(const uint8_t* block);
 
 // The name a program asked for that a live block's memory-file name stands

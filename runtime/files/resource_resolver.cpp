@@ -96,7 +96,7 @@ ResolvedFile memory_block(const uint8_t* block, int32_t size) {
 enum class Resolved { found, missing, damaged, failed };
 
 Resolved no_memory(const char*& why) {
-  why = "not enough memory";
+  why = "out of memory";
   return Resolved::failed;
 }
 
@@ -227,8 +227,12 @@ Resolved resolve(ResourceResolver* context, const char* name, char* out_path, in
   file.identity = {FileIdentity::Kind::archive_member, 0, static_cast<uint64_t>(member.start)};
   file.size = length;
   if (keep_in_memory) {
+    if (!register_memory_block(bytes, length, name)) {
+      std::free(bytes);
+      file = ResolvedFile{};
+      return no_memory(why);
+    }
     context->kept_buffer = bytes;
-    register_memory_block(bytes, length, name);
     format_memory_name(out_path, bytes, length);
     return Resolved::found;
   }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <new>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -109,7 +110,11 @@ int create_temporary(const char* target, char* temporary) {
 int32_t open_write_file(FileStream& stream, const char* name) {
   stream_close(stream);
   if (!name || is_memory_name(name)) return 0;
-  PendingWrite* pending = new PendingWrite;
+  PendingWrite* pending = new (std::nothrow) PendingWrite;
+  if (!pending) {
+    std::printf("can't write to file: %s: out of memory\n", name);
+    return 0;
+  }
   std::snprintf(pending->name, kPathSize, "%s", name);
   struct stat info;
   int fd = -1;

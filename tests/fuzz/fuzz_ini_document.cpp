@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const InScratchFolder in_scratch;
   auto document = std::make_unique<IniDocument>();
   {
-    const MemoryLimit limit(size, INI_BYTES_PER_INPUT_BYTE, INI_MEMORY_CONSTANT);
+    const MemoryLimit limit(size, static_cast<size_t>(INI_LOAD_RULE.per_byte_read), static_cast<size_t>(INI_LOAD_RULE.constant));
     static const uint8_t none = 0;
     MemoryFile block(size ? data : &none, static_cast<int32_t>(size));
     if (!ini_load(*document, String(block.name()))) std::abort();

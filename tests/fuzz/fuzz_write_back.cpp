@@ -51,7 +51,7 @@ void ini_round_trip(const uint8_t* data, size_t size) {
   write_file("in.ini", data, size);
   auto document = std::make_unique<IniDocument>();
   {
-    const MemoryLimit limit(size, INI_BYTES_PER_INPUT_BYTE, INI_MEMORY_CONSTANT);
+    const MemoryLimit limit(size, static_cast<size_t>(INI_LOAD_RULE.per_byte_read), static_cast<size_t>(INI_LOAD_RULE.constant));
     if (!ini_load(*document, String("in.ini"))) std::abort();
   }
   change_one_entry(*document, size);

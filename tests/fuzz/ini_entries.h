@@ -7,12 +7,6 @@
 
 #include "runtime/files/ini_document.h"
 
-// A loaded document holds some 80 bytes for the shortest section of one
-// entry (7 bytes of text), and the loader keeps the text and a count per
-// section while it reads.
-constexpr size_t INI_BYTES_PER_INPUT_BYTE = 16;
-constexpr size_t INI_MEMORY_CONSTANT = size_t{1} << 20;
-
 inline std::vector<std::string> ini_entries(const IniDocument& document) {
   std::vector<std::string> all;
   for (int32_t s = 0; s < document.sections.count; ++s) {

@@ -65,6 +65,8 @@ TEST_F(WriteBack, IniKeepsEveryEntryItDidNotChange) {
       {"mark before an entry", "\xEF\xBB\xBFtop=1\r\n[s]\r\nk=v\r\n", {"/top=1", "s/k=v"}},
       {"long value", "[s]\nlong=" + long_value + "\nafter=1\n", {"s/long=" + long_value, "s/after=1"}},
       {"long key", "[s]\n" + long_key + "=v\nafter=1\n", {"s/" + long_key + "=v", "s/after=1"}},
+      {"value longer than a piece read", "[s]\nlong=" + std::string(10000, 'y') + "\rafter=1\n",
+       {"s/long=" + std::string(10000, 'y'), "s/after=1"}},
       {"NUL in a value", std::string("[s]\nk=a\0b\nz=1\n", 14), {std::string("s/k=a\0b", 7), "s/z=1"}},
   };
   for (const IniCase& c : cases) {

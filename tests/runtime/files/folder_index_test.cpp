@@ -74,4 +74,25 @@ TEST_F(Folders, EachFolderIsReadOnce) {
   EXPECT_EQ(folder_reads, 2);
 }
 
+// A folder's listing is held at the cost of the load that reads it: past
+// the load's budget it is not held, and its names are not found.
+TEST_F(Folders, ListingsAreChargedToTheLoad) {
+  std::filesystem::create_directories("a");
+  for (int k = 0; k < 2000; ++k) write("a/f" + std::to_string(k), "");
+  char out[kPathSize];
+  const struct {
+    int64_t constant;
+    PathKind found;
+  } budgets[] = {{4096, PathKind::none}, {int64_t{1} << 20, PathKind::regular}};
+  for (const auto& budget : budgets) {
+    LoadScope scope(LoadRule{0, budget.constant});
+    FolderIndex folders;
+    EXPECT_EQ(folders.find("a/F1999", out), budget.found) << budget.constant;
+    EXPECT_EQ(scope.refused(), budget.found == PathKind::none) << budget.constant;
+    if (budget.found == PathKind::regular) {
+      EXPECT_GT(scope.budget().peak(), 2000 * 4);
+    }
+  }
+}
+
 }  // namespace

@@ -112,11 +112,18 @@ TEST_F(Ini, MissingFileIsCreatedUnderItsOwnName) {
   EXPECT_FALSE(std::filesystem::exists("other.ini"));
 }
 
-TEST_F(Ini, ArchiveDocumentIsNeverWrittenBack) {
+// A document from the program's archive is saved under the name it was
+// opened by (file_write_back_test), or says why it cannot be.
+TEST_F(Ini, ArchiveDocumentThatCannotBeSavedSaysSo) {
   ini_open(String("media/packed.ini"));
   EXPECT_EQ(get("p", "K"), "v");
   ini_put_or_delete(String("P"), String("k"), String("changed"));
+  testing::internal::CaptureStdout();
   ini_open(String("other.ini"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "wrt-request: fopen(\"media/packed.ini\", \"wb\") failed\n\n"
+            "can't write to file: media/packed.ini\n"
+            "can't load \"other.ini\": no such file\n");
   EXPECT_EQ(listing(), "prog ");
 }
 
@@ -156,6 +163,38 @@ std::string sections_of_one_key(int n) {
   return text;
 }
 
+// Every shape of text loads within the reader's stated rule: what the load
+// holds never passes INI_LOAD_RULE's bytes per byte read (and its constant).
+TEST_F(Ini, EveryShapeLoadsWithinItsRule) {
+  const struct {
+    const char* what;
+    std::string text;
+  } shapes[] = {
+      {"one-key sections", sections_of_one_key(10000)},
+      {"unnamed one-key sections", [] {
+         std::string text;
+         for (int k = 0; k < 20000; ++k) text += "[]\rk=v\r";
+         return text;
+       }()},
+      {"many keys", keys_in_one_section(20000)},
+      {"long keys", "[s]\n" + std::string(200000, 'k') + "=v\n"},
+      {"entries before any section", [] {
+         std::string text;
+         for (int k = 0; k < 20000; ++k) text += "k=v\r";
+         return text;
+       }()},
+      {"sections without entries", std::string(50000, '[')},
+  };
+  for (const auto& shape : shapes) {
+    write("shape.ini", shape.text);
+    IniDocument document;
+    LoadScope scope(INI_LOAD_RULE);
+    EXPECT_TRUE(ini_load(document, String("shape.ini"))) << shape.what;
+    EXPECT_GT(document.sections.count + static_cast<int32_t>(shape.text[0] == '['), 0) << shape.what;
+    EXPECT_LE(scope.budget().peak(), scope.budget().allowance()) << shape.what;
+  }
+}
+
 // Reading takes storage in proportion to the text: no list moves all it
 // holds at every fixed step.
 TEST_F(Ini, ReadingTakesStorageInProportionToTheText) {
@@ -192,53 +231,70 @@ TEST_F(Ini, LoadedListsAreSizedFromTheirCounts) {
 TEST_F(Ini, LoadSaysOneLine) {
   struct Case {
     const char* what;
-    const char* text;  // null: no such file
+    std::string text;  // "": no such file
     const char* printed;
   };
   const Case cases[] = {
-      {"missing", nullptr, "can't load \"said.ini\": no such file\n"},
+      {"missing", "", "can't load \"said.ini\": no such file\n"},
       {"well formed", "; c\n\n[ Main ]\nk = v\nkey=\n[a=b]\nw=1\n", ""},
       {"section without its bracket", "[screen\nwidth=320\n", "said.ini: line 1 is not a section, a key or a comment\n"},
       {"key without a value", "[s]\nwidth=320\nheight 240\n", "said.ini: line 3 is not a section, a key or a comment\n"},
       {"binary", "[s]\r\n\x01\x02\xff\r\nk=v\r\n", "said.ini: line 2 is not a section, a key or a comment\n"},
       {"only the first of many", "a\nb\nc\n", "said.ini: line 1 is not a section, a key or a comment\n"},
+      {"CR LF across two pieces read", "[s]\nk=" + std::string(4089, 'v') + "\r\nheight 240\n",
+       "said.ini: line 3 is not a section, a key or a comment\n"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove("said.ini");
-    if (c.text) write("said.ini", c.text);
+    if (!c.text.empty()) write("said.ini", c.text);
     testing::internal::CaptureStdout();
     ini_open(String("said.ini"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.what;
   }
 }
 
-// A load whose memory is refused, at any of its allocations, answers false,
-// says so in one line and holds nothing: a later change is never written
-// over the file it could not read.
+// A load whose memory is refused, at any of its allocations, by the system
+// or by the load's budget, answers false, says so in one line and holds
+// nothing: a later change is never written over the file it could not read.
 TEST_F(Ini, RefusedMemoryLeavesAnEmptyDocumentThatIsNeverSaved) {
-  const std::string text = "[a]\nk=v\nl=w\n[b]\nm=x\n";
+  const std::string text = "[a]\nk=v\nl=w\n[b]\nm=x\n" + std::string(5000, ';') + "\nlong=" +
+                           std::string(5000, 'v') + "\n";
   write("full.ini", text);
-  IniDocument document;
+  const struct {
+    const char* what;
+    void (*refuse)(int64_t k);  // refuses the k-th from now; 0 refuses none
+  } refusers[] = {
+      {"system", [](int64_t k) {
+         allocation_log.fail_in = k;
+         allocation_log.fail_next = false;
+       }},
+      {"budget", [](int64_t k) {
+         load_faults.charges = 0;
+         load_faults.refuse = k;
+       }},
+  };
   const String name("full.ini");
-  bool loaded = false;
-  for (int64_t k = 1; !loaded && k < 1000; ++k) {
-    testing::internal::CaptureStdout();
-    allocation_log.fail_in = k;
-    loaded = ini_load(document, name);
-    allocation_log.fail_in = 0;
-    allocation_log.fail_next = false;
-    const std::string printed = testing::internal::GetCapturedStdout();
-    if (loaded) break;
-    EXPECT_EQ(printed, "can't load \"full.ini\": not enough memory\n") << k;
-    EXPECT_EQ(document.sections.count, 0) << k;
-    EXPECT_EQ(document.sections.data, nullptr) << k;
-    EXPECT_EQ(document.path.length, 0u) << k;
-    ini_put(document, String("a"), String("k"), String("changed"));
-    EXPECT_TRUE(ini_save(document));
-    EXPECT_EQ(read("full.ini"), text) << k;
+  for (const auto& refuser : refusers) {
+    IniDocument document;
+    bool loaded = false;
+    for (int64_t k = 1; !loaded && k < 1000; ++k) {
+      testing::internal::CaptureStdout();
+      refuser.refuse(k);
+      loaded = ini_load(document, name);
+      refuser.refuse(0);
+      const std::string printed = testing::internal::GetCapturedStdout();
+      if (loaded) break;
+      EXPECT_EQ(printed, "can't load \"full.ini\": out of memory\n") << refuser.what << k;
+      EXPECT_EQ(document.sections.count, 0) << refuser.what << k;
+      EXPECT_EQ(document.sections.data, nullptr) << refuser.what << k;
+      EXPECT_EQ(document.path.length, 0u) << refuser.what << k;
+      ini_put(document, String("a"), String("k"), String("changed"));
+      EXPECT_TRUE(ini_save(document));
+      EXPECT_EQ(read("full.ini"), text) << refuser.what << k;
+    }
+    EXPECT_TRUE(loaded) << refuser.what;
+    EXPECT_EQ(document.sections.count, 2) << refuser.what;
   }
-  EXPECT_TRUE(loaded);
-  EXPECT_EQ(document.sections.count, 2);
 }
 
 }  // namespace
