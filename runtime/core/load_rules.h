@@ -13,11 +13,8 @@
 // RGB565 picture, within a handheld's 64 MB.
 constexpr int64_t PICTURE_MOST_PIXELS = int64_t{1} << 22;
 
-// An INI document: a line "k=v" of 4 bytes becomes an entry of two strings
-// and their buffers, some 48 bytes, in a list that grows by a quarter; a
-// section line "[a]" a section. The constant holds the reader's line buffer
-// and the document's own record.
-constexpr LoadRule INI_LOAD_RULE{64, int64_t{1} << 20};
+// The INI document's rule stands beside its reader (INI_LOAD_RULE,
+// runtime/files/ini_document.h).
 
 // The line file reads into its fixed table: nothing grows with the file.
 constexpr LoadRule LINE_FILE_LOAD_RULE{0, int64_t{64} << 10};

@@ -203,7 +203,9 @@ TEST_F(DddFile, CountsAndIndicesAreHeldToTheData) {
     const std::string printed = testing::internal::GetCapturedStdout();
     // A refusal is one line naming the block.
     EXPECT_EQ(printed.rfind(c.answer ? "" : "can't load \"mem://", 0), 0u) << c.what << ": " << printed;
-    if (c.answer == 0) EXPECT_EQ(printed.find('\n'), printed.size() - 1) << c.what << ": " << printed;
+    if (c.answer == 0) {
+      EXPECT_EQ(printed.find('\n'), printed.size() - 1) << c.what << ": " << printed;
+    }
     ASSERT_EQ(mesh.frames.count, c.frames) << c.what;
     if (c.frames > 0) {
       const GrowableArray<MeshVertex>& stream = mesh.frames.data[0].stream;

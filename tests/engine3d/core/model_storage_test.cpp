@@ -98,7 +98,9 @@ TEST(ModelStorage, TextModelsPastTheirBudgetAreRefusedAsOverIt) {
     EXPECT_EQ(printed, c.answer ? ""
                                 : "can't load \"" + std::string(block.name()) +
                                       "\": it needs more memory than its size allows\n");
-    if (c.answer == 0) EXPECT_EQ(mesh->frames.count, 0);
+    if (c.answer == 0) {
+      EXPECT_EQ(mesh->frames.count, 0);
+    }
   }
 }
 

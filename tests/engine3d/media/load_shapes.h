@@ -58,6 +58,19 @@ inline std::string bmp_header_only(int32_t width, int32_t height) {
   return b.data;
 }
 
+// A 24-bit BMP of width x height pixels of a pattern.
+inline std::string bmp_picture(int32_t width, int32_t height) {
+  const uint32_t row = (3 * static_cast<uint32_t>(width) + 3) / 4 * 4;
+  Bytes b;
+  b.u8('B').u8('M').u32(54 + row * static_cast<uint32_t>(height)).u32(0).u32(54);
+  b.u32(40).u32(static_cast<uint32_t>(width)).u32(static_cast<uint32_t>(height));
+  b.u8(1).u8(0).u8(24).u8(0).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0);
+  for (int32_t y = 0; y < height; ++y) {
+    for (uint32_t i = 0; i < row; ++i) b.u8(i < 3 * static_cast<uint32_t>(width) ? (i * 7 + y * 13) & 0xFF : 0);
+  }
+  return b.data;
+}
+
 // A text model: `polygons` triangles over three vertices, in `frames`
 // frames.
 inline std::string text_model(int polygons, int frames) {

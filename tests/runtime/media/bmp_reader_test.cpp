@@ -232,7 +232,7 @@ TEST(BmpReader, RowsCutShortAreRefusedFromFilesAndBlocksAlike) {
       std::ofstream("short.bmp", std::ios::binary) << bytes;
     }
     MemoryFile memory(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
-    for (const std::string name : {std::string("short.bmp"), std::string(memory.name())}) {
+    for (const std::string& name : {std::string("short.bmp"), std::string(memory.name())}) {
       SCOPED_TRACE(name + ", " + std::to_string(bytes.size()) + " bytes");
       RgbaBuffer picture;
       testing::internal::CaptureStdout();
