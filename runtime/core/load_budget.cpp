@@ -85,10 +85,11 @@ void load_out_of_memory() {
 }
 
 void* load_allocate(size_t bytes) {
-  if (bytes > SIZE_MAX - kSizeCell || !load_charge(static_cast<int64_t>(bytes))) return nullptr;
+  // The cell is charged with the block: it is memory the block holds.
+  if (bytes > SIZE_MAX - kSizeCell || !load_charge(static_cast<int64_t>(bytes + kSizeCell))) return nullptr;
   auto* cell = static_cast<unsigned char*>(std::malloc(bytes + kSizeCell));
   if (!cell) {
-    load_refund(static_cast<int64_t>(bytes));
+    load_refund(static_cast<int64_t>(bytes + kSizeCell));
     load_out_of_memory();
     return nullptr;
   }
@@ -99,6 +100,6 @@ void* load_allocate(size_t bytes) {
 void load_release(void* block) {
   if (!block) return;
   auto* cell = static_cast<unsigned char*>(block) - kSizeCell;
-  load_refund(static_cast<int64_t>(*reinterpret_cast<size_t*>(cell)));
+  load_refund(static_cast<int64_t>(*reinterpret_cast<size_t*>(cell) + kSizeCell));
   std::free(cell);
 }

@@ -142,7 +142,8 @@ void load_fund(int64_t bytes_read);
 void load_out_of_memory();
 
 // A charged block of `bytes` (malloc's alignment), null when refused; its
-// size is kept in front of it, so `load_release` refunds it.
+// size is kept in a cell in front of it (charged too), so `load_release`
+// refunds it.
 void* load_allocate(size_t bytes);
 void load_release(void* block);
 

@@ -347,6 +347,24 @@ TEST_F(WorldFile, PicturesPastTheLimitAreNotDecoded) {
   EXPECT_EQ(id_of(slot.objects.data[0]), 3);
 }
 
+// Counts the folders the file-name policy reads while it lives.
+class FolderReads {
+ public:
+  FolderReads() : plain_open_(open_folder) {
+    count_ = 0;
+    open_folder = [](const char* path) {
+      ++count_;
+      return opendir(path);
+    };
+  }
+  ~FolderReads() { open_folder = plain_open_; }
+  int count() const { return count_; }
+
+ private:
+  static inline int count_ = 0;
+  DIR* (*const plain_open_)(const char*);
+};
+
 // Many names that open nothing: the folder is read once for all of them,
 // ten say so one by one and one line counts the rest.
 TEST_F(WorldFile, ManyMissingNamesReadTheFolderOnce) {
@@ -354,21 +372,55 @@ TEST_F(WorldFile, ManyMissingNamesReadTheFolderOnce) {
   std::string world = ";DDW\n[textures]\ncount=5\n[objects]\ncount=3000\n";
   for (int k = 1; k <= 3000; ++k) world += std::to_string(k) + "=m" + std::to_string(k) + ".ddd\n";
   write("level", world);
-  static int folder_reads;
-  folder_reads = 0;
-  DIR* (*const plain_open)(const char*) = open_folder;
-  open_folder = [](const char* path) {
-    ++folder_reads;
-    return opendir(path);
-  };
   std::string printed;
-  load("level", nullptr, &printed);
-  open_folder = plain_open;
+  int folder_reads;
+  {
+    const FolderReads reads;
+    load("level", nullptr, &printed);
+    folder_reads = reads.count();
+  }
   EXPECT_EQ(folder_reads, 1);
   std::string expected = "can't load \"NO_DATA\": no such file\n";
   for (int k = 1; k <= 9; ++k) expected += "can't load \"m" + std::to_string(k) + ".ddd\": no such file\n";
   expected += "can't load \"level\": 2991 more of its names open nothing\n";
   EXPECT_EQ(printed, expected);
+}
+
+// Names whose letter case differs from their files' are matched in the
+// folder read once, and the files open under the spelling found there: the
+// folder is read once however many such names a world lists, as models or
+// as pictures.
+TEST_F(WorldFile, NamesInAnotherLetterCaseReadTheFolderOnce) {
+  struct Case {
+    const char* what;
+    const char* section;
+    std::string (*file)(int);
+  };
+  const Case cases[] = {{"models", "objects", [](int k) { return model(k + 1); }},
+                        {"pictures", "textures", [](int) { return picture(); }}};
+  for (const Case& c : cases) {
+    std::string world = std::string(";DDW\n[") + c.section + "]\ncount=400\n";
+    for (int k = 0; k < 400; ++k) {
+      write("file" + std::to_string(k), c.file(k));
+      world += std::to_string(k + 1) + "=FILE" + std::to_string(k) + "\n";
+    }
+    write("level", world);
+    slot.empty_with_freeing();
+    std::string printed;
+    int folder_reads;
+    {
+      const FolderReads reads;
+      load("level", nullptr, &printed);
+      folder_reads = reads.count();
+    }
+    EXPECT_EQ(folder_reads, 1) << c.what;
+    EXPECT_EQ(printed, "") << c.what;
+    if (c.section == std::string("objects")) {
+      ASSERT_EQ(slot.objects.count, 400);
+      EXPECT_EQ(loaded_objects(slot), 400);
+      EXPECT_EQ(id_of(slot.objects.data[399]), 400);
+    }
+  }
 }
 
 // A folder named as a picture and as a model says once that it is not a file.

@@ -121,7 +121,7 @@ TEST(LoadBudget, BlocksAreChargedWhileHeldAndGivenBackWhenFreed) {
   EXPECT_EQ(budget.held(), 0);
   void* raw = load_allocate(1000);
   ASSERT_NE(raw, nullptr);
-  EXPECT_EQ(budget.held(), 1000);
+  EXPECT_EQ(budget.held(), 1000 + static_cast<int64_t>(alignof(std::max_align_t)));  // with its size's cell
   load_release(raw);
   {
     std::vector<int, LoadAllocator<int>> listed(100);
@@ -139,7 +139,7 @@ TEST(LoadBudget, BlocksPastTheBudgetAreNotTaken) {
   EXPECT_FALSE(list.try_reserve(64));
   EXPECT_EQ(list.capacity, 8);
   EXPECT_EQ(list.data[0], 7);
-  EXPECT_EQ(load_allocate(64), nullptr);
+  EXPECT_EQ(load_allocate(24), nullptr);
   EXPECT_THROW((std::vector<int, LoadAllocator<int>>(64)), std::bad_alloc);
   EXPECT_EQ(scope.budget().held(), 32);
 }
