@@ -159,6 +159,27 @@ TEST_F(WorldFile, WorldInTheProgramsArchiveLoadsCompletely) {
   }
 }
 
+// A world in the program's archive that lists a damaged member, as a model
+// and as a picture, says once that it is damaged, under the name listed,
+// and loads the rest.
+TEST_F(WorldFile, ADamagedMemberIsSaidOnceAsDamaged) {
+  std::string damaged = pack_member(model(9));
+  damaged[5] = 'X';
+  damaged[4] = '\x01';
+  const std::string world = ";DDW\n[textures]\ncount=1\n1=bad.ddd\n[objects]\ncount=3\n1=bad.ddd\n2=cube.ddd\n3=bad.ddd\n";
+  use_program_archive({{"level.ddw", pack_member(world)}, {"cube.ddd", pack_member(model(1))}, {"bad.ddd", damaged}},
+                      true);
+  char resolved[1024];
+  ASSERT_EQ(resolve_resource(asset_resolver, "data/level.ddw", resolved, 1), 1);
+  std::string printed;
+  load(resolved, "data/level.ddw", &printed);
+  EXPECT_EQ(printed, "can't load \"data/bad.ddd\": its member of the program's archive is damaged\n");
+  ASSERT_EQ(slot.objects.count, 3);
+  EXPECT_EQ(id_of(slot.objects.data[0]), 0);
+  EXPECT_EQ(id_of(slot.objects.data[1]), 1);
+  EXPECT_EQ(id_of(slot.objects.data[2]), 0);
+}
+
 // Every listed name is looked up once a load: a missing one, like an absent
 // key's "NO_DATA", is reported once however often it is listed.
 TEST_F(WorldFile, EachNameIsLookedUpOnce) {
