@@ -139,7 +139,7 @@ TEST_F(LoadProportion, EveryReaderHoldsInProportionToWhatItRead) {
       // Files made to ask for more than their size. A picture larger than
       // its size allows, from a file and as a memory block of headers
       // only.
-      {"a PNG of 4096 x 2048", PICTURE_LOAD_RULE, {{"big.png", png_bytes(4096, 2048, PNG_COLOR_TYPE_RGB_ALPHA)}},
+      {"a PNG of 4096 x 2048", PICTURE_LOAD_RULE, {{"big.png", png_bytes(4096, 2048, PNG_COLOR_TYPE_GRAY)}},
        [] { load_picture("big.png"); }},
       {"a BMP block of headers for 4096 x 2048", PICTURE_LOAD_RULE, {},
        [] {

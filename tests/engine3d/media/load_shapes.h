@@ -2,50 +2,36 @@
 // binary models and worlds, built from bytes.
 #pragma once
 
-#include <png.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/engine3d/core/model_bytes.h"
+#include "tests/runtime/media/png_fixture.h"
 
-// A PNG of width x height pixels of one grey `level`, of libpng's colour
-// type `colour_type` at 8 bits, with a tRNS chunk of `transparent` when it
-// is 0 or above (grey and RGB only).
-inline std::string png_bytes(uint32_t width, uint32_t height, int colour_type, uint8_t level = 0,
-                             int transparent = -1) {
-  std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
-      },
-      nullptr);
-  png_set_IHDR(png, info, width, height, 8, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[2] = {{level, level, level}, {255, 255, 255}};
-  if (colour_type == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette, 2);
-  if (transparent >= 0) {
-    png_color_16 value{};
-    value.gray = value.red = value.green = value.blue = static_cast<png_uint_16>(transparent);
-    png_byte alpha[1] = {0};
-    png_set_tRNS(png, info, colour_type == PNG_COLOR_TYPE_PALETTE ? alpha : nullptr, 1, &value);
+// A PNG of width x height pixels of one grey `level` (alpha 255), of
+// libpng's colour type `colour_type` at 8 bits, with a tRNS chunk of
+// `transparent` when it is 0 or above; a palette's entry 0 is the grey.
+inline std::string png_bytes(int width, int height, int colour_type, uint8_t level = 0, int transparent = -1) {
+  TestPng png;
+  png.width = width;
+  png.height = height;
+  png.colour_type = colour_type;
+  if (colour_type == PNG_COLOR_TYPE_PALETTE) {
+    png.palette = {{level, level, level}, {255, 255, 255}};
+    if (transparent >= 0) png.palette_alpha = {0};
+  } else {
+    png.trns_value = transparent;
   }
-  png_write_info(png, info);
-  const int channels = colour_type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : colour_type == PNG_COLOR_TYPE_RGB ? 3
-                       : colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
-  std::vector<png_byte> row(static_cast<size_t>(width) * channels, colour_type == PNG_COLOR_TYPE_PALETTE ? 0 : level);
-  if (colour_type == PNG_COLOR_TYPE_GRAY_ALPHA || colour_type == PNG_COLOR_TYPE_RGB_ALPHA) {
-    for (size_t a = static_cast<size_t>(channels) - 1; a < row.size(); a += static_cast<size_t>(channels)) row[a] = 255;
+  const int channels = png.channels();
+  png.samples.assign(static_cast<size_t>(width) * height * channels, colour_type == PNG_COLOR_TYPE_PALETTE ? 0 : level);
+  if (colour_type & PNG_COLOR_MASK_ALPHA) {
+    for (size_t a = static_cast<size_t>(channels) - 1; a < png.samples.size(); a += static_cast<size_t>(channels)) {
+      png.samples[a] = 255;
+    }
   }
-  for (uint32_t y = 0; y < height; ++y) png_write_row(png, row.data());
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  return png.bytes();
 }
 
 // The headers of a 24-bit BMP of width x height whose rows follow at byte
