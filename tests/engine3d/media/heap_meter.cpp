@@ -9,7 +9,12 @@
 #include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's allocation interface (GCC ships no header of it).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                              void (*free_hook)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* block);
+}
 #else
 #include <malloc.h>
 #endif
@@ -78,7 +83,7 @@ void note_freed(const volatile void* pointer, size_t size) {
 namespace {
 void on_malloc(const volatile void* block, size_t size) { note_taken(block, size); }
 void on_free(const volatile void* block) {
-  if (block) note_freed(block, __sanitizer_get_allocated_size(const_cast<const void*>(block)));
+  if (block) note_freed(block, __sanitizer_get_allocated_size(block));
 }
 const bool hooked = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
 }  // namespace
