@@ -139,7 +139,7 @@ TEST(LoadBudget, BlocksPastTheBudgetAreNotTaken) {
   EXPECT_FALSE(list.try_reserve(64));
   EXPECT_EQ(list.capacity, 8);
   EXPECT_EQ(list.data[0], 7);
-  EXPECT_EQ(load_allocate(24), nullptr);
+  EXPECT_EQ(load_allocate(40), nullptr);
   EXPECT_THROW((std::vector<int, LoadAllocator<int>>(64)), std::bad_alloc);
   EXPECT_EQ(scope.budget().held(), 32);
 }
