@@ -15,6 +15,8 @@
 #include "engine3d/core/model_storage.h"
 #include "engine3d/core/normal_table.h"
 #include "runtime/core/little_endian.h"
+#include "runtime/core/load_rules.h"
+#include "runtime/files/file_names.h"
 #include "runtime/files/memory_files.h"
 #include "runtime/files/write_file.h"
 
@@ -63,6 +65,10 @@ int32_t read_count(FileStream& stream, int32_t fallback, int32_t entry_size) {
   return count < most ? count : most;
 }
 
+// A read takes at most this many bytes at once: a block for bytes not yet
+// read is charged before they fund the budget, so it stays small.
+constexpr int32_t READ_CHUNK = 64 << 10;
+
 // n bytes into `block`; what the data does not hold reads as zeros. False
 // when the block cannot be had.
 bool read_block(FileStream& stream, GrowableArray<uint8_t>& block, int32_t n) {
@@ -98,7 +104,7 @@ bool finish_vertex(MeshVertex& vertex, uint32_t normal_index, uint32_t material_
 }
 
 // How reading a binary model's body ended.
-enum class Outcome { ok, wrong_version, read_error, no_storage, over_budget };
+enum class Outcome { ok, wrong_version, read_error, no_storage };
 
 // How one frame's vertex records read: a version 2 record is 14 bytes of
 // float position, normal and material; an older one is 5 bytes, a position
@@ -109,12 +115,12 @@ struct FrameForm {
   float scale[3] = {};
 };
 
-// n records at p into vertices; false for a material index the list does
-// not hold.
-bool decode_records(const uint8_t* p, int32_t n, const FrameForm& form, const MaterialList& materials,
+// Records first .. first + n - 1 of a frame, at p, into vertices; false
+// for a material index the list does not hold.
+bool decode_records(const uint8_t* p, int32_t first, int32_t n, const FrameForm& form, const MaterialList& materials,
                     const GrowableArray<uint8_t>& uv_pairs, MeshVertex* vertices) {
   const int32_t record_size = form.quantised ? OLD_RECORD_SIZE : RECORD_SIZE;
-  for (int32_t k = 0; k < n; ++k, p += record_size) {
+  for (int32_t k = first; k < first + n; ++k, p += record_size) {
     MeshVertex& vertex = vertices[k];
     vertex = MeshVertex{};
     bool known;
@@ -154,9 +160,9 @@ bool read_frame_head(FileStream& stream, FrameForm& form, int32_t& n, GrowableAr
 }
 
 // The body after the magic: version, counts, materials, uv pairs, frames.
-Outcome read_binary_body(FileStream& stream, MeshObject& mesh) {
+Outcome read_binary_body(FileStream& stream, MeshObject& mesh, double& version) {
   uint8_t bytes[8];
-  double version = std::numeric_limits<double>::quiet_NaN();
+  version = std::numeric_limits<double>::quiet_NaN();
   if (ddd_read_bytes(&stream, bytes, 8)) {
     const uint64_t bits = uint64_t{read_le32(bytes)} | uint64_t{read_le32(bytes + 4)} << 32;
     std::memcpy(&version, &bits, sizeof version);
@@ -173,20 +179,30 @@ Outcome read_binary_body(FileStream& stream, MeshObject& mesh) {
   const int32_t material_count = std::min(raw_counts[1], bytes_left(stream) / 4);
   materials.step = 1;
   materials.minimum = 1;
-  if (!materials.try_reserve(material_count < 2 ? 1 : material_count + 1) ||
-      !read_block(stream, block, material_count * 4)) {
-    return Outcome::no_storage;
+  if (!materials.try_reserve(1)) return Outcome::no_storage;
+  for (int32_t m = 0; m < material_count; m += READ_CHUNK / 4) {
+    const int32_t take = std::min(material_count - m, READ_CHUNK / 4);
+    if (!read_block(stream, block, take * 4) ||
+        !reserve_growing(materials, m + take + 1, material_count < 2 ? 1 : material_count + 1)) {
+      return Outcome::no_storage;
+    }
+    for (int32_t i = 0; i < take; ++i) materials.data[m + i] = read_le32(block.data + 4 * i);
+    materials.count = m + take;
   }
-  for (int32_t m = 0; m < material_count; ++m) materials.data[m] = read_le32(block.data + 4 * m);
-  materials.count = material_count;
 
   // The uv pairs stay as the file's bytes.
   GrowableArray<uint8_t> uv_pairs;
-  const int32_t uv_count = std::min(raw_counts[2], bytes_left(stream) / 8);
-  if (!read_block(stream, uv_pairs, uv_count * 8)) return Outcome::no_storage;
+  const int32_t uv_bytes = std::min(raw_counts[2], bytes_left(stream) / 8) * 8;
+  for (int32_t b = 0; b < uv_bytes; b += READ_CHUNK) {
+    const int32_t take = std::min(uv_bytes - b, READ_CHUNK);
+    if (!read_block(stream, block, take) || !reserve_growing(uv_pairs, b + take, uv_bytes)) return Outcome::no_storage;
+    std::memcpy(uv_pairs.data + b, block.data, static_cast<size_t>(take));
+    uv_pairs.count = b + take;
+  }
 
-  // The frames grow as they are read, so the budget acts before their
-  // storage does: a file cannot ask for frames it does not hold.
+  // The frames, and each frame's vertices, grow as they are read: a file
+  // cannot ask for more than it holds, nor be given room before its bytes
+  // are read.
   GrowableArray<MeshFrame>& frames = mesh.frames;
   const int32_t frame_count = std::min(raw_counts[0], bytes_left(stream) / 4);
   FrameForm form;
@@ -195,24 +211,34 @@ Outcome read_binary_body(FileStream& stream, MeshObject& mesh) {
     frames.step = 1;
     frames.minimum = 1;
   }
-  const int64_t budget = model_unit_budget(stream.size);
-  int64_t units = 0;
+  const int32_t record_size = form.quantised ? OLD_RECORD_SIZE : RECORD_SIZE;
   int32_t n = 0;
   for (int32_t f = 0; f < frame_count; ++f) {
     if (!read_frame_head(stream, form, n, block)) return Outcome::no_storage;
-    units += 1 + int64_t{n};
-    if (units > budget) return Outcome::over_budget;
-    // Every frame still to come costs a unit: no more can fit the budget.
-    const int64_t most = std::min<int64_t>(frame_count, f + 1 + (budget - units));
-    if (!reserve_growing(frames, f + 1, static_cast<int32_t>(most))) return Outcome::no_storage;
-    GrowableArray<MeshVertex>& vertices = frames.data[f].stream;
-    const int32_t record_size = form.quantised ? OLD_RECORD_SIZE : RECORD_SIZE;
-    if (!reserve_exactly(vertices, n) || !read_block(stream, block, n * record_size)) return Outcome::no_storage;
-    vertices.count = n;
+    if (!reserve_growing(frames, f + 1, frame_count)) return Outcome::no_storage;
     frames.count = f + 1;
-    if (!decode_records(block.data, n, form, materials, uv_pairs, vertices.data)) return Outcome::read_error;
+    GrowableArray<MeshVertex>& vertices = frames.data[f].stream;
+    for (int32_t k = 0; k < n; k += READ_CHUNK / record_size) {
+      const int32_t take = std::min(n - k, READ_CHUNK / record_size);
+      if (!read_block(stream, block, take * record_size) || !reserve_growing(vertices, k + take, n)) {
+        return Outcome::no_storage;
+      }
+      vertices.count = k + take;
+      if (!decode_records(block.data, k, take, form, materials, uv_pairs, vertices.data)) return Outcome::read_error;
+    }
   }
   return Outcome::ok;
+}
+
+// A text model into the mesh; a refusal's reason into `reason`.
+Outcome read_text_model(const char* path, MeshObject& mesh, char (&reason)[DDDA_FAILURE_SIZE]) {
+  const std::unique_ptr<DddaModel> model(new (std::nothrow) DddaModel);
+  const int32_t parsed = model ? parse_ddda(model.get(), path) : DDDA_NO_STORAGE;
+  if (parsed == 0) {
+    std::snprintf(reason, sizeof reason, "%s", model->failure);
+    return Outcome::read_error;
+  }
+  return parsed == 1 && build_mesh_from_ddda(model.get(), &mesh) ? Outcome::ok : Outcome::no_storage;
 }
 
 }  // namespace
@@ -220,20 +246,11 @@ Outcome read_binary_body(FileStream& stream, MeshObject& mesh) {
 int32_t ddd_read_bytes(FileStream* stream, void* destination, int32_t n) {
   if (n < 0) return 0;
   if (stream->file) return stream_read(*stream, destination, n);
-  if (!stream->memory) return 0;
-  const int32_t left = bytes_left(*stream);
-  const int32_t take = n < left ? n : left;
-  if (take > 0) std::memcpy(destination, stream->memory + stream->position, static_cast<size_t>(take));
-  stream->position += take;
-  return take == n;
+  const int32_t before = stream->position;
+  return stream_read(*stream, destination, n) && stream->position - before == n;
 }
 
 int32_t ddd_read_u32(FileStream* stream, void* destination) { return ddd_read_bytes(stream, destination, 4); }
-
-void print_failure(const char* what, const char* path) {
-  std::puts(what);
-  std::puts(path);
-}
 
 uint8_t quantise_normal(float nx, float ny, float nz) {
   const float q = (nx * nx + ny * ny) + nz * nz;
@@ -318,48 +335,36 @@ int32_t MeshObject::save_ddd(const char* path) const {
 
 int32_t MeshObject::load_ddd(const char* path) {
   clear(1);
+  const LoadScope scope(MODEL_LOAD_RULE);
   FileStream stream;
   if (!stream_open(stream, path)) return 0;
   uint8_t magic[4];
-  if (!ddd_read_bytes(&stream, magic, 4) || read_le32(magic) != DDD_MAGIC) {
-    const int32_t size = stream.size;
+  const bool binary = ddd_read_bytes(&stream, magic, 4) && read_le32(magic) == DDD_MAGIC;
+  char reason[DDDA_FAILURE_SIZE];
+  Outcome outcome;
+  double version;
+  if (binary) {
+    outcome = read_binary_body(stream, *this, version);
     stream_close(stream);
-    return load_ddda(path, size);
+  } else {
+    stream_close(stream);
+    outcome = read_text_model(path, *this, reason);
   }
-  const Outcome outcome = read_binary_body(stream, *this);
-  stream_close(stream);
   switch (outcome) {
     case Outcome::ok:
-      normals_done = 1;
+      normals_done = binary ? 1 : 0;
       return 1;
     case Outcome::wrong_version:
-      std::puts("Wrong .ddd version.");
-      print_failure("# read error", path);
+      std::snprintf(reason, sizeof reason, "a binary model of version %g (1.02 to 2.0 are read)", version);
       break;
     case Outcome::read_error:
-      print_failure("# read error", path);
+      if (binary) std::snprintf(reason, sizeof reason, "a vertex names a material its list does not hold");
       break;
     case Outcome::no_storage:
-      print_failure("# malloc error", path);
-      break;
-    case Outcome::over_budget:
-      print_over_budget(path);
+      std::snprintf(reason, sizeof reason, "%s", scope.refused() ? scope.refusal_reason() : "out of memory");
       break;
   }
-  clear(1);
-  return 0;
-}
-
-int32_t MeshObject::load_ddda(const char* path, int32_t size) {
-  const std::unique_ptr<DddaModel> model(new (std::nothrow) DddaModel);
-  const int32_t parsed = model ? parse_ddda(model.get(), path) : DDDA_NO_STORAGE;
-  if (parsed == 1 && ddda_stream_length(*model) + model->frames.count > model_unit_budget(size)) {
-    print_over_budget(path);
-  } else if (parsed == 1 && build_mesh_from_ddda(model.get(), this)) {
-    return 1;
-  } else {
-    print_failure(parsed == 0 ? "# read error" : "# malloc error", path);
-  }
+  report_load_failure(path, reason);
   clear(1);
   return 0;
 }

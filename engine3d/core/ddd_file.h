@@ -14,13 +14,12 @@
 // The reader trusts no count: a negative count is 0 and every count is cut to
 // what the bytes left can hold, so a small file never asks for a large
 // block; frames are taken as they are read, every list gets a block of its
-// size, and the load keeps within the budget of model_storage.h: past it the
-// file is refused with one line, and storage that runs out fails it with
-// "# malloc error". A normal index past the table reads entry 0; a material
-// index past the file's list is a read error; vertices past the uv pairs get
-// u = v = 0.
+// size, and the load keeps within its budget (model_storage.h). A normal
+// index past the table reads entry 0; a material index past the file's list
+// refuses the file; vertices past the uv pairs get u = v = 0.
 // A file that does not begin with the magic is read as a text model
-// (ddda_file.h).
+// (ddda_file.h). A refused load is one line, can't load "<name>": <why>:
+// the version, the material index, the budget or the memory.
 #pragma once
 
 #include <cstdint>
@@ -33,10 +32,6 @@ constexpr uint32_t DDD_MAGIC = 0x00C6B317;
 // taken: 1 when all n came, else 0 (a memory stream then gives what is left).
 int32_t ddd_read_bytes(FileStream* stream, void* destination, int32_t n);
 int32_t ddd_read_u32(FileStream* stream, void* destination);
-
-// A refused load's two lines: what went wrong ("# read error", "# malloc
-// error"), then the path.
-void print_failure(const char* what, const char* path);
 
 // The NORMAL_TABLE index nearest the normal after normalising it (a normal
 // too short to normalise is taken as it is): the smallest |1 - t.n|, the

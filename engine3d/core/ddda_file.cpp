@@ -1,6 +1,7 @@
 // Reading "DDDA" text models (see ddda_file.h).
 #include "engine3d/core/ddda_file.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -33,7 +34,10 @@ int peek(DddaSource& source) {
 
 int take(DddaSource& source) {
   const int c = peek(source);
-  if (c >= 0) ++source.next;
+  if (c < 0) return c;
+  ++source.next;
+  source.last = c;
+  if (c == '\n') ++source.line;
   return c;
 }
 
@@ -57,10 +61,12 @@ bool token_follows(DddaSource& source) {
 }
 
 // The next token into model.token (cut to DDDA_TOKEN_SIZE - 1 characters);
-// false when the data ended before one.
+// false when the data ended before one. `token_line` becomes its line.
 bool read_token(DddaModel& model, DddaSource& source) {
   model.token[0] = '\0';
-  if (!token_follows(source)) return false;
+  const bool follows = token_follows(source);
+  source.token_line = !follows && source.last == '\n' ? source.line - 1 : source.line;
+  if (!follows) return false;
   int32_t length = 0;
   for (int c = peek(source); c >= 0 && !is_separator(c) && c != '#'; c = peek(source)) {
     take(source);
@@ -70,82 +76,134 @@ bool read_token(DddaModel& model, DddaSource& source) {
   return true;
 }
 
-int32_t read_int(DddaModel& model, DddaSource& source) {
-  return saturate_to_int32(ddda_read_number(&model, &source));
-}
+// The reading of one model: the next number, or the failure said once.
+class Parse {
+ public:
+  Parse(DddaModel& model, DddaSource& source) : model_(model), source_(source) {}
 
-// Room for up to `count` entries, but no more than the data left can hold
-// (every number takes at least one character and one separator). False when
-// the block cannot be had.
-template <class T>
-bool reserve_for(GrowableArray<T>& list, int32_t count, const DddaSource& source, int32_t numbers_per_entry) {
-  const int64_t left = int64_t{source.stream.size} - source.stream.position + (source.length - source.next);
-  const int64_t most = left / (2 * numbers_per_entry) + 1;
-  const int64_t room = count < most ? count : most;
-  return room <= 0 || list.try_reserve(static_cast<int32_t>(room));
-}
+  // The next number into `value`; false when the text ends or the token is
+  // no whole number, with `what` (a printf form of what was expected, one
+  // %d for `n`) in the failure.
+  bool number(float& value, const char* what, int32_t n = 0) {
+    const bool there = read_token(model_, source_);
+    char* end = model_.token;
+    if (there) value = static_cast<float>(std::strtod(model_.token, &end));
+    if (there && end != model_.token && *end == '\0') return true;
+    char expected[80];
+    std::snprintf(expected, sizeof expected, what, n);
+    if (!there) return fail("the file ends where %s was expected", expected);
+    return fail("%s expected, \"%.24s\" found", expected, model_.token);
+  }
+  bool whole(int32_t& value, const char* what, int32_t n = 0) {
+    float number_read;
+    if (!number(number_read, what, n)) return false;
+    value = saturate_to_int32(number_read);
+    return true;
+  }
+  // A failure at the line of the last token (or where the text ended): false.
+  template <class... Args>
+  bool fail(const char* form, Args... args) {
+    const int n = std::snprintf(model_.failure, sizeof model_.failure, "line %d: ", source_.token_line);
+    if (n > 0 && n < DDDA_FAILURE_SIZE) std::snprintf(model_.failure + n, sizeof model_.failure - n, form, args...);
+    return false;
+  }
 
+ private:
+  DddaModel& model_;
+  DddaSource& source_;
+};
 
 }  // namespace
 
 float ddda_read_number(DddaModel* model, DddaSource* source) {
   if (!read_token(*model, *source)) return 0.0f;
-  return static_cast<float>(std::strtod(model->token, nullptr));
+  char* end;
+  const float value = static_cast<float>(std::strtod(model->token, &end));
+  return *end == '\0' ? value : 0.0f;
 }
 
+// Every list grows as its entries are read (a quarter more at a time), so
+// what it holds was paid for by the bytes read before it.
 int32_t parse_ddda(DddaModel* model, const char* path) {
   model->polygons.release();
   model->uvs.release();
   model->frames.release();
+  model->failure[0] = '\0';
   const std::unique_ptr<DddaSource> source(new (std::nothrow) DddaSource);
   if (!source) return DDDA_NO_STORAGE;
-  if (!stream_open(source->stream, path)) return 0;
-  if (!read_token(*model, *source) || std::strcmp(model->token, "DDDA") != 0) return 0;
-  const float version = ddda_read_number(model, source.get());
-  if (version > NORMALS_VERSION) return 0;
+  if (!stream_open(source->stream, path)) {
+    std::snprintf(model->failure, sizeof model->failure, "no such file");
+    return 0;
+  }
+  Parse parse(*model, *source);
+  if (!read_token(*model, *source) || std::strcmp(model->token, "DDDA") != 0) {
+    std::snprintf(model->failure, sizeof model->failure, "neither a binary model nor a text one beginning \"DDDA\"");
+    return 0;
+  }
+  float version;
+  if (!parse.number(version, "the version")) return 0;
+  if (version > NORMALS_VERSION) return parse.fail("a text model of version %g (1.1 at most is read)", version);
   const bool has_normals = version >= NORMALS_VERSION;
 
-  const int32_t uv_count = read_int(*model, *source);
-  if (!reserve_for(model->uvs, uv_count, *source, 2)) return DDDA_NO_STORAGE;
-  for (int32_t i = 0; i < uv_count && token_follows(*source); ++i) {
+  int32_t uv_count;
+  if (!parse.whole(uv_count, "the count of texture pairs")) return 0;
+  for (int32_t i = 0; i < uv_count; ++i) {
     DddaUv uv;
-    uv.u = ddda_read_number(model, source.get());
-    uv.v = ddda_read_number(model, source.get());
+    if (!parse.number(uv.u, "texture pair %d", i) || !parse.number(uv.v, "texture pair %d", i)) return 0;
     if (!model->uvs.try_append(uv, Growth::lengthening)) return DDDA_NO_STORAGE;
   }
 
-  const int32_t polygon_count = read_int(*model, *source);
-  if (!reserve_for(model->polygons, polygon_count, *source, 4)) return DDDA_NO_STORAGE;
-  for (int32_t i = 0; i < polygon_count && token_follows(*source); ++i) {
+  // The largest vertex index a corner names, and where: every frame must hold it.
+  int32_t largest_index = -1;
+  int32_t largest_line = 0;
+  int32_t polygon_count;
+  if (!parse.whole(polygon_count, "the count of polygons")) return 0;
+  for (int32_t i = 0; i < polygon_count; ++i) {
     if (!model->polygons.try_reserve(model->polygons.count + 1, Growth::lengthening)) return DDDA_NO_STORAGE;
     DddaPolygon& added = model->polygons.data[model->polygons.count++];
-    added.r = read_int(*model, *source);
-    added.g = read_int(*model, *source);
-    added.b = read_int(*model, *source);
-    const int32_t corners = read_int(*model, *source);
-    if (!reserve_for(added.vertex_indices, corners, *source, 2) || !reserve_for(added.uv_indices, corners, *source, 2)) {
-      return DDDA_NO_STORAGE;
+    int32_t corners;
+    if (!parse.whole(added.r, "the colour of polygon %d", i) || !parse.whole(added.g, "the colour of polygon %d", i) ||
+        !parse.whole(added.b, "the colour of polygon %d", i) || !parse.whole(corners, "the corner count of polygon %d", i)) {
+      return 0;
     }
-    for (int32_t c = 0; c < corners && token_follows(*source); ++c) {
-      if (!added.vertex_indices.try_append(read_int(*model, *source), Growth::lengthening) ||
-          !added.uv_indices.try_append(read_int(*model, *source), Growth::lengthening)) {
+    for (int32_t c = 0; c < corners; ++c) {
+      int32_t vertex, pair;
+      if (!parse.whole(vertex, "a corner of polygon %d", i)) return 0;
+      if (vertex < 0) return parse.fail("polygon %d names vertex %d", i, vertex);
+      if (vertex > largest_index) {
+        largest_index = vertex;
+        largest_line = source->token_line;
+      }
+      if (!parse.whole(pair, "a corner of polygon %d", i)) return 0;
+      if (uv_count > 0 && (pair < 0 || pair >= model->uvs.count)) {
+        return parse.fail("polygon %d names texture pair %d of %d", i, pair, model->uvs.count);
+      }
+      if (!added.vertex_indices.try_append(vertex, Growth::lengthening) ||
+          !added.uv_indices.try_append(pair, Growth::lengthening)) {
         return DDDA_NO_STORAGE;
       }
     }
   }
 
-  const int32_t frame_count = read_int(*model, *source);
-  if (!reserve_for(model->frames, frame_count, *source, 1)) return DDDA_NO_STORAGE;
+  int32_t frame_count;
+  if (!parse.whole(frame_count, "the count of frames")) return 0;
   const int32_t numbers = has_normals ? 6 : 3;
-  for (int32_t f = 0; f < frame_count && token_follows(*source); ++f) {
+  for (int32_t f = 0; f < frame_count; ++f) {
     if (!model->frames.try_reserve(model->frames.count + 1, Growth::lengthening)) return DDDA_NO_STORAGE;
     DddaFrame& frame = model->frames.data[model->frames.count++];
-    const int32_t vertex_count = read_int(*model, *source);
-    if (!reserve_for(frame.vertices, vertex_count, *source, numbers)) return DDDA_NO_STORAGE;
-    for (int32_t k = 0; k < vertex_count && token_follows(*source); ++k) {
+    int32_t vertex_count;
+    if (!parse.whole(vertex_count, "the vertex count of frame %d", f)) return 0;
+    if (largest_index >= vertex_count) {
+      source->token_line = largest_line;
+      return parse.fail("a polygon names vertex %d, frame %d has %d", largest_index, f,
+                        vertex_count > 0 ? vertex_count : 0);
+    }
+    for (int32_t k = 0; k < vertex_count; ++k) {
       DddaVertex vertex{};
       float* fields = &vertex.x;
-      for (int32_t n = 0; n < numbers; ++n) fields[n] = ddda_read_number(model, source.get());
+      for (int32_t n = 0; n < numbers; ++n) {
+        if (!parse.number(fields[n], "a coordinate of vertex %d", k)) return 0;
+      }
       if (!frame.vertices.try_append(vertex, Growth::lengthening)) return DDDA_NO_STORAGE;
     }
   }

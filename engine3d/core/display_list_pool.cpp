@@ -25,6 +25,10 @@ bool current(uint32_t generation) { return generation == render_state.list_gener
 
 bool names_a_list(int32_t id) { return id >= 0 && id < render_state.list_count; }
 
+// A list the pool has no room for is dropped: its number is not taken
+// again until a reset of the pipeline drops every list.
+void give_back(int32_t id) { pool().try_append(id, Growth::lengthening); }
+
 }  // namespace
 
 void assign_display_lists(GrowableArray<int32_t>& ids, uint32_t& generation, int32_t n) {
@@ -36,11 +40,10 @@ void assign_display_lists(GrowableArray<int32_t>& ids, uint32_t& generation, int
     const int32_t id = ids.data[i];
     if (!names_a_list(id)) continue;
     if (kept < n) ids.data[kept++] = id;
-    else pool().append(id, Growth::lengthening);
+    else give_back(id);
   }
   ids.count = kept;
-  if (kept == n) return;
-  ids.reserve(n);
+  if (kept == n || !ids.try_reserve(n)) return;
   GrowableArray<int32_t>& spare = pool();
   while (ids.count < n && spare.count > 0) {
     const int32_t id = spare.data[--spare.count];
@@ -58,7 +61,7 @@ void assign_display_lists(GrowableArray<int32_t>& ids, uint32_t& generation, int
 void give_back_display_lists(GrowableArray<int32_t>& ids, uint32_t generation) {
   if (current(generation)) {
     for (int32_t i = 0; i < ids.count; ++i) {
-      if (names_a_list(ids.data[i])) pool().append(ids.data[i], Growth::lengthening);
+      if (names_a_list(ids.data[i])) give_back(ids.data[i]);
     }
   }
   ids.count = 0;

@@ -18,9 +18,10 @@
 // Makes `ids` name exactly n lists of the pipeline: its own lists first (when
 // `generation` is the pipeline's), then given-back ones, then new ones; lists
 // it no longer needs are given back, and `generation` becomes the
-// pipeline's. When the pipeline cannot add the lists still missing, `ids`
-// keeps only those it has (count below n): the frames past count are neither
-// recorded nor drawn.
+// pipeline's. When the pipeline cannot add the lists still missing, or `ids`
+// cannot grow, it keeps only those it has (count below n). A list given back
+// when the pool has no room for it is dropped until the pipeline's next
+// reset.
 void assign_display_lists(GrowableArray<int32_t>& ids, uint32_t& generation, int32_t n);
 
 // Gives every list of `ids` back (none when a reset has dropped them since

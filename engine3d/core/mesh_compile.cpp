@@ -95,14 +95,18 @@ int32_t MeshObjectX::try_compile() {
 
 bool MeshObjectX::record_display_lists(int32_t longest) {
   // One block for every frame, sized for the longest.
-  const std::unique_ptr<float[]> block(new (std::nothrow) float[static_cast<size_t>(longest) * FLOATS_PER_VERTEX]);
-  if (!block || !reserve_exactly(display_lists, frames.count)) return false;
+  GrowableArray<float> block;
+  const int64_t floats = int64_t{longest} * FLOATS_PER_VERTEX;
+  if (floats >= INT32_MAX || !reserve_exactly(block, static_cast<int32_t>(floats)) ||
+      !reserve_exactly(display_lists, frames.count)) {
+    return false;
+  }
   assign_display_lists(display_lists, display_list_generation, frames.count);
-  // Frames past the lists received record nothing: without an open list the
-  // pipeline would draw them at once into whatever buffers are bound.
+  // Without a list for every frame the mesh would not draw whole.
+  if (display_lists.count < frames.count) return false;
   for (int32_t f = 0; f < display_lists.count; ++f) {
     const GrowableArray<MeshVertex>& triangles = frames.data[f].triangles;
-    float* out = block.get();
+    float* out = block.data;
     int32_t colour_used = 0;
     for (int32_t i = 0; i < triangles.count; ++i) {
       const MeshVertex& v = triangles.data[i];
@@ -112,8 +116,10 @@ bool MeshObjectX::record_display_lists(int32_t longest) {
     }
     begin_display_list(display_lists.data[f]);
     // A frame without triangles records nothing: its list stays empty.
-    if (triangles.count > 0) draw_vertex_array(PRIMITIVE_TRIANGLES, triangles.count, block.get(), 1, 1, 1, colour_used, 1);
+    if (triangles.count > 0) draw_vertex_array(PRIMITIVE_TRIANGLES, triangles.count, block.data, 1, 1, 1, colour_used, 1);
     end_display_list();
+    // Short of memory the pipeline leaves the list empty.
+    if (triangles.count > 0 && render_state.lists[display_lists.data[f]].vertex_count == 0) return false;
   }
   return true;
 }

@@ -89,12 +89,9 @@ class MeshObject {
   // its done flag is clear; ends with compile() (normal_generation.cpp).
   void generate_normals(uint8_t want_normals, uint8_t merge_by_position, uint8_t want_uv_vectors);
 
-  // Model files (ddd_file.cpp): 1 on success, else 0 with printed lines saying why.
+  // Model files (ddd_file.cpp): 1 on success, else 0 with one line saying why.
   int32_t load_ddd(const char* path);
   int32_t save_ddd(const char* path) const;
-
- private:
-  int32_t load_ddda(const char* path, int32_t size);  // the text form of `size` bytes, for load_ddd
 };
 
 // Makes room for n frames (the count does not change): nothing when n is

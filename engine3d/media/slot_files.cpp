@@ -6,7 +6,10 @@
 #include "engine3d/core/ddd_file.h"
 #include "engine3d/core/rainbows3d.h"
 #include "engine3d/media/world_file.h"
+#include "runtime/core/load_rules.h"
+#include "runtime/files/file_names.h"
 #include "runtime/files/file_stream.h"
+#include "runtime/files/resource_resolver.h"
 #include "runtime/media/graphics_backend.h"
 
 namespace {
@@ -24,27 +27,32 @@ int32_t Rainbows3D::load_object(const char* path, int32_t slot_number, const cha
   ObjectSlot* target = slot(slot_number);
   if (!target) return 0;
   target->empty_with_freeing();
-  // One open tells a world from a model; a source that does not open has
-  // said so there, once.
+  // A name that opens nothing says so once, as every load does.
+  char found[kPathSize];
+  const bool opens = resolve_resource(nullptr, path, found, 1) != 0;
   FileStream probe;
-  const bool opens = stream_open(probe, path) != 0;
-  const bool world = opens && is_world_file(probe);
+  const bool world = opens && stream_open(probe, found) && is_world_file(probe);
   stream_close(probe);
   if (world) {
     const uint32_t key = back_end ? static_cast<uint32_t>(back_end->transparent_colour) : 0x8000FFu;
-    return load_world_file(path, *target, key, folder_name);
+    return load_world_file(found, *target, key, folder_name ? folder_name : path);
   }
-  resize_mesh_object_array(target->objects, 1);
+  // One load: the model and what compiling it makes.
+  const LoadScope scope(MODEL_LOAD_RULE);
+  if (!target->objects.try_reserve(1)) {
+    report_load_failure(path, scope.refusal_reason());
+    return 0;
+  }
   target->objects.count = 1;
   MeshObjectX& mesh = target->objects.data[0];
-  if (!opens || !mesh.load_ddd(path)) return 0;
+  if (!opens || !mesh.load_ddd(found)) return 0;
   if (mesh.frames.count < 1 || mesh.frames.data[0].stream.count == 0) {
-    std::printf("can't load %s: its first frame is empty\n", path);
+    report_load_failure(path, "its first frame is empty");
     mesh.clear(1);
     return 0;
   }
   if (!mesh.try_compile()) {
-    print_failure("# malloc error", path);
+    report_load_failure(path, scope.refused() ? scope.refusal_reason() : "out of memory");
     return 0;
   }
   target->multi_object = 0;

@@ -4,28 +4,38 @@
 #include <cstdio>
 #include <cstring>
 
+#include <functional>
 #include <map>
-#include <memory>
+#include <new>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "engine3d/core/ddd_file.h"
 #include "engine3d/core/model_storage.h"
+#include "runtime/core/load_rules.h"
 #include "runtime/files/file_names.h"
 #include "runtime/files/folder_index.h"
 #include "runtime/files/ini_document.h"
 #include "runtime/files/memory_files.h"
 #include "runtime/files/resource_resolver.h"
 #include "runtime/media/image16.h"
-#include "runtime/media/picture_size.h"
-#include "runtime/media/rgba_buffer.h"
 
 namespace {
 
 constexpr int32_t NAME_SIZE = 1024;
+
+// What the load's own tables hold is charged to its budget: a table past it
+// throws std::bad_alloc, which the load answers with its line.
+template <class T>
+using LoadVector = std::vector<T, LoadAllocator<T>>;
+using LoadString = std::basic_string<char, std::char_traits<char>, LoadAllocator<char>>;
+// Listed names, kept in the document for the whole load.
+using NameSet = std::unordered_set<std::string_view, std::hash<std::string_view>, std::equal_to<std::string_view>,
+                                   LoadAllocator<std::string_view>>;
 
 const char* find_value(const IniDocument& document, const char* section, const char* key) {
   const char* value = ini_find_value(document, section, key);
@@ -61,9 +71,9 @@ bool folder_of(const char* name, char* folder) {
 // walk over its entries instead of one search a key. They match as
 // find_value matches: the first section of the name, in it the first entry
 // of the key, letters in any case; a key not there reads "NO_DATA".
-std::vector<const char*> listed_values(const IniDocument& document, const char* section, int32_t count,
-                                       const char* suffix) {
-  std::vector<const char*> values(static_cast<size_t>(count), nullptr);
+LoadVector<const char*> listed_values(const IniDocument& document, const char* section, int32_t count,
+                                      const char* suffix) {
+  LoadVector<const char*> values(static_cast<size_t>(count), nullptr);
   const int32_t s = ini_find_section(document, section);
   for (int32_t e = 0; s >= 0 && e < document.sections.data[s].entries.count; ++e) {
     const IniEntry& entry = document.sections.data[s].entries.data[e];
@@ -87,19 +97,6 @@ int32_t texture_number(const char* value) {
   return number > 0 ? number - 1 : number;
 }
 
-// The bytes of text the document holds (its names, keys and values).
-int64_t text_size(const IniDocument& document) {
-  int64_t size = 0;
-  for (int32_t s = 0; s < document.sections.count; ++s) {
-    const IniSection& section = document.sections.data[s];
-    size += int64_t{section.name.length} + 3;
-    for (int32_t e = 0; e < section.entries.count; ++e) {
-      size += int64_t{section.entries.data[e].key.length} + section.entries.data[e].value.length + 2;
-    }
-  }
-  return size;
-}
-
 // `mesh` becomes a copy of what `model` loaded (its streams, materials and
 // done flags), each list in a block of its size. False when storage ran out.
 bool copy_loaded(const MeshObjectX& model, MeshObjectX& mesh) {
@@ -115,19 +112,25 @@ bool copy_loaded(const MeshObjectX& model, MeshObjectX& mesh) {
   return true;
 }
 
-// Lines of one kind: the first ten are printed, the rest only counted, and
-// `print_rest` says how many in one line.
-class LineLimit {
+// The world's own line: can't load "<world>": <reason>, formed as printf.
+template <class... Args>
+void report_world_failure(const char* path, const char* form, Args... args) {
+  char reason[160];
+  std::snprintf(reason, sizeof reason, form, args...);
+  report_load_failure(path, reason);
+}
+
+// Names that open nothing: the first ten are said one by one, the rest only
+// counted, and `say_rest` gives their number in one line.
+class MissingLines {
  public:
-  explicit LineLimit(const char* rest) : rest_(rest) {}
-  // Whether the next line of this kind is to be printed.
+  // Whether the next name is to be said.
   bool next() { return ++lines_ <= 10; }
-  void print_rest(const char* path) const {
-    if (lines_ > 10) std::printf("%s: %d more %s\n", path, lines_ - 10, rest_);
+  void say_rest(const char* path) const {
+    if (lines_ > 10) report_world_failure(path, "%d more of its names open nothing", lines_ - 10);
   }
 
  private:
-  const char* rest_;
   int32_t lines_ = 0;
 };
 
@@ -135,36 +138,30 @@ class LineLimit {
 // read from.
 struct ModelFile {
   int32_t first;
-  std::string resolved;
+  LoadString resolved;
 };
 
 // One load of a world into a slot. A listed name is looked up once however
 // often it is listed, and a file is read once however its name is spelt
-// (the resolver says which file a name opens). Everything read pays into
-// one budget (model_storage.h): the world's text and the bytes of every file
-// it read; what the objects hold and what decoding the pictures held are
-// counted against it.
+// (the resolver says which file a name opens). The load's budget is funded
+// by what it read: the world's text and the files it read, never those it
+// only named.
 class WorldLoad {
  public:
   WorldLoad(const char* path, const char* folder_name, ObjectSlot& slot, uint32_t transparent_colour)
       : path_(path), slot_(slot), transparent_colour_(transparent_colour) {
     ini_load(document_, String(path));
-    bytes_read_ = text_size(document_);
     folder_ = folder_of(folder_name ? folder_name : path, folder_text_) ? folder_text_ : nullptr;
   }
 
   void load_textures();
   void load_objects();
-  void print_rests() const {
-    missing_lines_.print_rest(path_);
-    picture_lines_.print_rest(path_);
-  }
+  void say_rest() const { missing_lines_.say_rest(path_); }
 
  private:
-  int64_t budget_left() const { return model_unit_budget(bytes_read_) - units_; }
   bool look_up(const char* name);
-  void decode_picture(int32_t k);
   const ModelFile* model_file(const char* name, int32_t index);
+  bool load_object(const ModelFile& model, int32_t k, int32_t count);
 
   const char* path_;
   ObjectSlot& slot_;
@@ -175,13 +172,14 @@ class WorldLoad {
   FolderIndex folders_;
   char resolved_[NAME_SIZE];  // what the last look-up found
   ResolvedFile found_;
-  std::unordered_set<std::string> missing_;  // listed names that open nothing
-  int64_t bytes_read_ = 0;
-  int64_t units_ = 0;
-  LineLimit missing_lines_{"names open nothing"};
-  LineLimit picture_lines_{"pictures past the budget"};
-  std::unordered_map<std::string, const ModelFile*> models_by_name_;  // null: opens nothing
-  std::map<FileIdentity, ModelFile> models_;
+  NameSet missing_;  // listed names that open nothing
+  MissingLines missing_lines_;
+  bool past_budget_ = false;
+  std::unordered_map<std::string_view, const ModelFile*, std::hash<std::string_view>, std::equal_to<std::string_view>,
+                     LoadAllocator<std::pair<const std::string_view, const ModelFile*>>>
+      models_by_name_;  // null: opens nothing
+  std::map<FileIdentity, ModelFile, std::less<FileIdentity>, LoadAllocator<std::pair<const FileIdentity, ModelFile>>>
+      models_;
 };
 
 // The listed name joined to the world's folder and resolved into resolved_
@@ -205,38 +203,21 @@ bool WorldLoad::look_up(const char* name) {
 
 void WorldLoad::load_textures() {
   const int32_t count = find_count(document_, "textures");
-  slot_.textures.reserve(count);
+  if (!slot_.textures.try_reserve(count)) throw std::bad_alloc();
   slot_.textures.count = count;
-  const std::vector<const char*> names = listed_values(document_, "textures", count, "");
-  // Nothing of a picture is kept, so a name or a file met again has
-  // nothing more to give.
-  std::unordered_set<std::string> listed;
-  std::set<FileIdentity> decoded;
+  const LoadVector<const char*> names = listed_values(document_, "textures", count, "");
+  // Each picture is decoded, with its own room while it is, and let go:
+  // nothing of it is kept, so a name or a file met again has nothing more
+  // to give.
+  NameSet listed;
+  std::set<FileIdentity, std::less<FileIdentity>, LoadAllocator<FileIdentity>> decoded;
   for (int32_t k = 1; k <= count; ++k) {
     const char* name = names[static_cast<size_t>(k - 1)];
     if (!listed.insert(name).second || !look_up(name)) continue;
     if (found_.identity.kind != FileIdentity::Kind::none && !decoded.insert(found_.identity).second) continue;
-    bytes_read_ += found_.size;
-    decode_picture(k);
+    Image16 picture;
+    picture.load_file(resolved_, transparent_colour_, nullptr);
   }
-}
-
-// Decodes the picture just looked up, when what the decode holds fits the
-// budget (judged by the size its header gives), and lets it go again.
-void WorldLoad::decode_picture(int32_t k) {
-  int32_t width, height;
-  if (!read_picture_size(resolved_, &width, &height)) return;
-  const int64_t held = int64_t{8} * (int64_t{width} + 1) * height;
-  const int64_t units = (held + WORLD_PICTURE_BYTES_PER_UNIT - 1) / WORLD_PICTURE_BYTES_PER_UNIT;
-  if (units > budget_left()) {
-    if (picture_lines_.next()) std::printf("%s: texture %d is not decoded, past the budget\n", path_, k);
-    return;
-  }
-  units_ += units;
-  RgbaBuffer picture;
-  if (!picture.load_bmp(resolved_, transparent_colour_) && !picture.load_png(resolved_, transparent_colour_)) return;
-  Image16 image;
-  image.convert_from_rgba(picture, 0, nullptr);
 }
 
 // The model file a listed name opens, found once for the name and read
@@ -245,47 +226,53 @@ void WorldLoad::decode_picture(int32_t k) {
 const ModelFile* WorldLoad::model_file(const char* name, int32_t index) {
   const auto [by_name, new_name] = models_by_name_.try_emplace(name, nullptr);
   if (!new_name || !look_up(name)) return by_name->second;
-  const auto [by_file, new_file] = models_.try_emplace(found_.identity, ModelFile{index, resolved_});
-  if (new_file) bytes_read_ += found_.size;
+  const auto [by_file, new_file] = models_.try_emplace(found_.identity, ModelFile{index, LoadString(resolved_)});
   return by_name->second = &by_file->second;
+}
+
+// Object k (1-based) from its model: read, or copied from the object that
+// read it, then compiled. False when it was refused; once the budget
+// refuses, the objects from there on are left empty, which one line says.
+bool WorldLoad::load_object(const ModelFile& model, int32_t k, int32_t count) {
+  MeshObjectX& mesh = slot_.objects.data[k - 1];
+  // This object's time: what its read, copy and compile were refused.
+  const LoadScope object(WORLD_LOAD_RULE);
+  const bool reads = model.first == k - 1;
+  const bool taken = reads ? mesh.load_ddd(model.resolved.c_str()) != 0 : copy_loaded(slot_.objects.data[model.first], mesh);
+  if (taken && mesh.try_compile()) {
+    mesh.compute_bounding_spheres();
+    return true;
+  }
+  mesh.clear(1);
+  // A model that did not read has said why (load_ddd).
+  const bool said = reads && !taken;
+  if (object.refusal() == LoadRefusal::over_budget) {
+    past_budget_ = true;
+    const int32_t first_empty = said ? k + 1 : k;
+    if (first_empty <= count) {
+      report_world_failure(path_, "objects %d to %d are left empty, past its budget", first_empty, count);
+    }
+    return false;
+  }
+  if (!said) report_load_failure(model.resolved.c_str(), object.refused() ? object.refusal_reason() : "out of memory");
+  return false;
 }
 
 void WorldLoad::load_objects() {
   const int32_t count = find_count(document_, "objects");
-  if (!slot_.objects.try_reserve(count)) {
-    print_failure("# malloc error", path_);
-    return;
-  }
+  if (!slot_.objects.try_reserve(count)) throw std::bad_alloc();
   slot_.objects.count = count;
-  const std::vector<const char*> names = listed_values(document_, "objects", count, "");
-  const std::vector<const char*> textures_a = listed_values(document_, "objects", count, "ta");
-  const std::vector<const char*> textures_b = listed_values(document_, "objects", count, "tb");
-  bool past_budget = false;
+  const LoadVector<const char*> names = listed_values(document_, "objects", count, "");
+  const LoadVector<const char*> textures_a = listed_values(document_, "objects", count, "ta");
+  const LoadVector<const char*> textures_b = listed_values(document_, "objects", count, "tb");
   for (int32_t k = 1; k <= count; ++k) {
     MeshObjectX& mesh = slot_.objects.data[k - 1];
     mesh.clear(1);
     mesh.texture_a = texture_number(textures_a[static_cast<size_t>(k - 1)]);
     mesh.texture_b = texture_number(textures_b[static_cast<size_t>(k - 1)]);
-    if (past_budget) continue;
+    if (past_budget_) continue;
     const ModelFile* model = model_file(names[static_cast<size_t>(k - 1)], k - 1);
-    if (!model) continue;
-    bool loaded;
-    if (model->first == k - 1) {
-      loaded = mesh.load_ddd(model->resolved.c_str());
-    } else {
-      // A file read before: a copy of what it gave.
-      loaded = copy_loaded(slot_.objects.data[model->first], mesh);
-      if (!loaded) print_failure("# malloc error", model->resolved.c_str());
-    }
-    units_ += model_units(mesh);
-    if (budget_left() < 0) {
-      mesh.clear(1);
-      past_budget = true;
-      std::printf("%s: objects %d to %d are left empty, past the vertex budget\n", path_, k, count);
-      continue;
-    }
-    if (loaded && !mesh.try_compile()) print_failure("# malloc error", model->resolved.c_str());
-    mesh.compute_bounding_spheres();
+    if (model) load_object(*model, k, count);
   }
 }
 
@@ -295,10 +282,19 @@ int32_t load_world_file(const char* path, ObjectSlot& slot, uint32_t transparent
   slot.loaded = 1;
   slot.multi_object = 1;
   slot.under_construction = 0;
-  auto world = std::make_unique<WorldLoad>(path, folder_name, slot, transparent_colour);
-  world->load_textures();
-  world->load_objects();
-  world->print_rests();
+  const LoadScope scope(WORLD_LOAD_RULE);
+  // What a load's own tables could not have ends it: what was taken is
+  // given back, and the slot keeps no meshes.
+  try {
+    WorldLoad world(path, folder_name, slot, transparent_colour);
+    world.load_textures();
+    world.load_objects();
+    world.say_rest();
+  } catch (const std::bad_alloc&) {
+    slot.objects.release();
+    slot.textures.release();
+    report_load_failure(path, scope.refused() ? scope.refusal_reason() : "out of memory");
+  }
   return 1;
 }
 

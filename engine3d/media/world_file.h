@@ -21,12 +21,15 @@
 // names lie in are read once for the whole load; of the names that open
 // nothing, ten are reported one by one and one line counts the rest.
 //
-// The objects together keep within the budget of model_storage.h for the
-// bytes of the world and of every file it read; the objects past it stay
-// empty, and one line says so. A picture's decode counts against the same
-// budget, one unit for every WORLD_PICTURE_BYTES_PER_UNIT bytes the decode
-// holds (its size read from its header first): a picture past what remains
-// is not decoded, with one line (ten at most, then a count).
+// A load keeps within its budget (WORLD_LOAD_RULE of load_rules.h), funded
+// by the bytes it read: the world's text and every file it read, never a
+// file it only named. Its models, their copies (material lists included)
+// and its own tables are charged to it, and a picture while it is decoded
+// (with a picture's room, PICTURE_LOAD_RULE). A picture or a model that is
+// refused says so in its one line; once the objects pass the budget, the
+// rest stay empty and one line says so; tables the budget cannot hold
+// leave the slot without meshes, with one line. Every line has the form
+// can't load "<name>": <why>.
 #pragma once
 
 #include <cstdint>
@@ -35,17 +38,13 @@
 #include "runtime/files/ini_document.h"
 
 constexpr int32_t WORLD_MAX_COUNT = 65536;
-// A decode holds about 8 bytes a pixel (the decoded picture, and the
-// reader's rows or the converted image beside it): 512 bytes, what one
-// budget unit (a compiled vertex) takes, are 64 pixels.
-constexpr int64_t WORLD_PICTURE_BYTES_PER_UNIT = 512;
 
 // Fills the slot from the world file `path` (a file or memory-file name):
 // both flags set, the texture-handle count N (no values), and M meshes,
 // entry k - 1 holding object k, each loaded, compiled and given its
 // bounding spheres (a model that does not load leaves an empty mesh at its
-// index). Every image file the budget allows is decoded once with the key
-// colour `transparent_colour` and released again. `folder_name` is the name
+// index). Every image file is decoded once with the key colour
+// `transparent_colour` and released again. `folder_name` is the name
 // the listed names are relative to: the world's name as the caller gave it,
 // before it was resolved (an archive member resolves to a memory-file name,
 // which has no folder); null means `path`. Answers 1.

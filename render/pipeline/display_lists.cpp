@@ -13,6 +13,7 @@
 
 #include "render/pipeline/render_state.h"
 #include "runtime/core/growable_array.h"
+#include "runtime/core/load_budget.h"
 
 int32_t alloc_display_lists(int32_t n) {
   RenderState& s = render_state;
@@ -26,9 +27,17 @@ int32_t alloc_display_lists(int32_t n) {
   const int64_t capacity =
       growable_capacity(needed, s.list_capacity, s.list_step, s.list_first_capacity, Growth::lengthening);
   if (capacity > INT32_MAX) return first;
+  // The table is charged to the current load budget, as its lists' arrays are.
+  const int64_t bytes = capacity * static_cast<int64_t>(sizeof(MeshBuffer));
+  if (!load_charge(bytes)) return first;
   MeshBuffer* block = new (std::nothrow) MeshBuffer[static_cast<size_t>(capacity)];
-  if (block == nullptr) return first;
+  if (block == nullptr) {
+    load_refund(bytes);
+    load_out_of_memory();
+    return first;
+  }
   for (int32_t i = 0; i < first; ++i) block[i] = std::exchange(s.lists[i], MeshBuffer{});
+  if (s.lists) load_refund(s.list_capacity * static_cast<int64_t>(sizeof(MeshBuffer)));
   delete[] s.lists;
   s.lists = block;
   s.list_capacity = static_cast<int32_t>(capacity);

@@ -1,13 +1,15 @@
-// The array allocator of the canvas and image buffers. A failed allocation
-// answers null, so every caller can report it and stay consistent.
+// The array allocator of the canvas and image buffers and the display lists.
+// A failed allocation answers null, so every caller can report it and stay
+// consistent. The arrays are charged to the current load budget: a picture
+// or a display list a load makes keeps within it.
 #include <cstring>
-#include <new>
 
 #include "render/pipeline/render_state.h"
+#include "runtime/core/load_budget.h"
 
 void* alloc_array(int32_t bytes) {
   if (bytes < 0) return nullptr;
-  return new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
+  return load_allocate(static_cast<size_t>(bytes));
 }
 
 void* alloc_zeroed_array(int32_t bytes) {
@@ -16,4 +18,4 @@ void* alloc_zeroed_array(int32_t bytes) {
   return array;
 }
 
-void free_array(void* array) { delete[] static_cast<uint8_t*>(array); }
+void free_array(void* array) { load_release(array); }

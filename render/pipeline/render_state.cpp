@@ -2,6 +2,8 @@
 // and viewport.
 #include "render/pipeline/render_state.h"
 
+#include "runtime/core/load_budget.h"
+
 constinit RenderState render_state;
 
 namespace {
@@ -12,6 +14,7 @@ void release_display_lists() {
   ++render_state.list_generation;
   if (render_state.lists != nullptr) {
     for (int32_t i = render_state.list_capacity - 1; i >= 0; --i) render_state.lists[i].release();
+    load_refund(render_state.list_capacity * static_cast<int64_t>(sizeof(MeshBuffer)));
     delete[] render_state.lists;
     render_state.lists = nullptr;
     render_state.list_capacity = 0;

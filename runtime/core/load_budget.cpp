@@ -41,29 +41,31 @@ bool LoadBudget::charge(int64_t bytes) {
 void LoadBudget::fund(int64_t bytes_read) {
   if (bytes_read <= 0) return;
   bytes_read_ = std::min(bytes_read_ + bytes_read, kMostBytes);
-  funded_ = capped_sum(rule_->per_byte_read, bytes_read, funded_);
+  funded_ = capped_sum(rule_.per_byte_read, bytes_read, funded_);
 }
 
-int64_t LoadBudget::allowance() const { return std::min(funded_ + constant_, kMostBytes); }
+int64_t LoadBudget::allowance() const { return std::min(funded_ + rule_.constant, kMostBytes); }
 
 LoadScope::LoadScope(const LoadRule& rule)
-    : own_(rule), outer_(current_budget), outer_rule_(current_budget ? current_budget->rule_ : nullptr) {
+    : own_(rule), outer_(current_budget), outer_rule_(current_budget ? current_budget->rule_ : rule) {
   budget_ = outer_ ? outer_ : &own_;
-  budget_->rule_ = &rule;
-  budget_->constant_ = std::max(budget_->constant_, rule.constant);
+  budget_->rule_ = {std::max(outer_rule_.per_byte_read, rule.per_byte_read), std::max(outer_rule_.constant, rule.constant)};
   refusals_before_ = budget_->refusals_;
   current_budget = budget_;
 }
 
 LoadScope::~LoadScope() {
-  if (outer_) budget_->rule_ = outer_rule_;
+  budget_->rule_ = outer_rule_;
   current_budget = outer_;
 }
 
 const char* LoadScope::refusal_reason() const {
-  if (!refused()) return nullptr;
-  return budget_->last_refusal_ == LoadRefusal::out_of_memory ? "out of memory"
-                                                              : "it needs more memory than its size allows";
+  switch (refusal()) {
+    case LoadRefusal::none: return nullptr;
+    case LoadRefusal::out_of_memory: return "out of memory";
+    case LoadRefusal::over_budget: break;
+  }
+  return "it needs more memory than its size allows";
 }
 
 LoadBudget* current_load_budget() { return current_budget; }
@@ -83,10 +85,11 @@ void load_out_of_memory() {
 }
 
 void* load_allocate(size_t bytes) {
-  if (bytes > SIZE_MAX - kSizeCell || !load_charge(static_cast<int64_t>(bytes))) return nullptr;
+  // The cell is charged with the block: it is memory the block holds.
+  if (bytes > SIZE_MAX - kSizeCell || !load_charge(static_cast<int64_t>(bytes + kSizeCell))) return nullptr;
   auto* cell = static_cast<unsigned char*>(std::malloc(bytes + kSizeCell));
   if (!cell) {
-    load_refund(static_cast<int64_t>(bytes));
+    load_refund(static_cast<int64_t>(bytes + kSizeCell));
     load_out_of_memory();
     return nullptr;
   }
@@ -97,6 +100,6 @@ void* load_allocate(size_t bytes) {
 void load_release(void* block) {
   if (!block) return;
   auto* cell = static_cast<unsigned char*>(block) - kSizeCell;
-  load_refund(static_cast<int64_t>(*reinterpret_cast<size_t*>(cell)));
+  load_refund(static_cast<int64_t>(*reinterpret_cast<size_t*>(cell) + kSizeCell));
   std::free(cell);
 }

@@ -6,9 +6,9 @@
 //
 // - every byte the load reads funds it: `stream_read` and the other stream
 //   reads call `load_fund` with the bytes they delivered, and the budget
-//   allows the current rule's `per_byte_read` bytes for each. A file only
-//   named (looked up, measured, its header read) funds nothing beyond the
-//   bytes taken from it;
+//   allows its rule's `per_byte_read` bytes for each. A file only named
+//   (looked up, measured, its header read) funds nothing beyond the bytes
+//   taken from it;
 // - every block the load takes is charged to it where the memory is taken,
 //   and given back where it is freed: GrowableArray's growth and release,
 //   the picture buffers, `load_allocate` and `LoadAllocator`. A charge that
@@ -17,17 +17,18 @@
 //
 // So at every moment of a load
 //
-//     held bytes <= sum over its readers of per_byte_read x bytes read
-//                   + the largest constant of its readers
+//     held bytes <= per_byte_read x bytes read + constant
 //
 // where held bytes are those taken less those given back since the load
 // began (a block freed that an earlier load took gives room, as it gives
 // memory back). A scope opened while another is current joins it: a world's
 // models and pictures, and the INI text and folder listings it reads,
-// charge and fund the world's budget, each read at its own reader's rule;
-// the budget's constant is the largest of those that joined. Without a
-// current budget (a program building a mesh, a save) charges always succeed
-// and nothing is counted.
+// charge and fund the world's budget. While the inner load lasts, the rule
+// is the larger of the two in each part (a picture decoded for a world has
+// the picture's constant, its bytes fund at the world's rate); when it
+// ends, the outer rule is back, and what the inner load kept counts
+// against it. Without a current budget (a program building a mesh, a save)
+// charges always succeed and nothing is counted.
 //
 // How to charge it from new code:
 // - a load: `LoadScope scope(MY_READER_RULE);` at its entry; on failure,
@@ -65,7 +66,7 @@ enum class LoadRefusal : uint8_t { none, over_budget, out_of_memory };
 
 class LoadBudget {
  public:
-  explicit LoadBudget(const LoadRule& rule) : rule_(&rule), constant_(rule.constant) {}
+  explicit LoadBudget(const LoadRule& rule) : rule_(rule) {}
   LoadBudget(const LoadBudget&) = delete;
   LoadBudget& operator=(const LoadBudget&) = delete;
 
@@ -73,7 +74,7 @@ class LoadBudget {
   // as over the budget, or as out of memory when the seam says so.
   bool charge(int64_t bytes);
   void refund(int64_t bytes) { held_ -= bytes; }
-  // `bytes_read` more bytes read, at the current rule's rate.
+  // `bytes_read` more bytes read, at the rule's rate.
   void fund(int64_t bytes_read);
   // The system refused a block after its charge succeeded.
   void out_of_memory() { refuse(LoadRefusal::out_of_memory); }
@@ -83,6 +84,7 @@ class LoadBudget {
   int64_t bytes_read() const { return bytes_read_; }
   // What the budget allows now: the funding and the constant.
   int64_t allowance() const;
+  const LoadRule& rule() const { return rule_; }
   // The last refusal and how many there were.
   LoadRefusal last_refusal() const { return last_refusal_; }
   int64_t refusals() const { return refusals_; }
@@ -94,8 +96,7 @@ class LoadBudget {
     ++refusals_;
   }
 
-  const LoadRule* rule_;  // the innermost scope's reader
-  int64_t constant_;
+  LoadRule rule_;  // the larger parts of the open scopes' rules
   int64_t funded_ = 0;
   int64_t bytes_read_ = 0;
   int64_t held_ = 0;
@@ -114,17 +115,19 @@ class LoadScope {
   LoadScope& operator=(const LoadScope&) = delete;
 
   LoadBudget& budget() { return *budget_; }
-  // Why a charge of this scope's time was refused, as its load's line says
-  // it ("out of memory", "it needs more memory than its size allows"); null
-  // when none was.
-  const char* refusal_reason() const;
+  const LoadBudget& budget() const { return *budget_; }
+  // The last refusal of this scope's time; none when there was none.
+  LoadRefusal refusal() const { return refused() ? budget_->last_refusal_ : LoadRefusal::none; }
   bool refused() const { return budget_->refusals_ != refusals_before_; }
+  // Why, as its load's line says it ("out of memory", "it needs more memory
+  // than its size allows"); null when nothing was refused.
+  const char* refusal_reason() const;
 
  private:
   LoadBudget own_;
   LoadBudget* budget_;
   LoadBudget* outer_;
-  const LoadRule* outer_rule_;
+  LoadRule outer_rule_;
   int64_t refusals_before_;
 };
 
@@ -139,7 +142,8 @@ void load_fund(int64_t bytes_read);
 void load_out_of_memory();
 
 // A charged block of `bytes` (malloc's alignment), null when refused; its
-// size is kept in front of it, so `load_release` refunds it.
+// size is kept in a cell in front of it (charged too), so `load_release`
+// refunds it.
 void* load_allocate(size_t bytes);
 void load_release(void* block);
 
@@ -159,8 +163,8 @@ struct LoadAllocator {
     throw std::bad_alloc();
   }
   void deallocate(T* block, size_t n) noexcept {
-    ::operator delete(block);
     load_refund(static_cast<int64_t>(n * sizeof(T)));
+    ::operator delete(block);
   }
   template <class U>
   bool operator==(const LoadAllocator<U>&) const noexcept {

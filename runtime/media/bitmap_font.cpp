@@ -1,5 +1,7 @@
 #include "runtime/media/bitmap_font.h"
 
+#include "runtime/core/load_rules.h"
+#include "runtime/files/file_names.h"
 #include "runtime/media/rgba_buffer.h"
 
 void BitmapFont::clear() {
@@ -38,9 +40,15 @@ int32_t BitmapFont::build_from_image(const RgbaBuffer& picture) {
 
 int32_t BitmapFont::load_file(const char* name, uint32_t key) {
   clear();
+  // One load: the decoded picture and the glyphs cut from it.
+  const LoadScope scope(PICTURE_LOAD_RULE);
   RgbaBuffer picture;
-  if (!picture.load_bmp(name, key) && !picture.load_png(name, key)) return 0;
-  return build_from_image(picture);
+  if (!picture.load_picture(name, key)) return 0;
+  build_from_image(picture);
+  if (!scope.refused()) return 1;
+  clear();
+  report_load_failure(name, scope.refusal_reason());
+  return 0;
 }
 
 void BitmapFont::blit_string(const char* text, int32_t x, int32_t y) const {

@@ -1,17 +1,24 @@
 // BMP reader: uncompressed rows of 1, 4, 8, 24 or 32 bits, 12- or 40-byte info
-// header, little-endian. The header is untrusted: sides of 1..16384, sizes in
-// 64 bits, at most 256 palette entries (missing ones and indices past the
-// palette are black), pixel data read at the file header's data offset.
-// Rows are stored bottom-up unless the height is negative.
+// header, little-endian. The header is untrusted: sides of 1..16384 and at
+// most PICTURE_MOST_PIXELS pixels, sizes in 64 bits, at most 256 palette
+// entries (missing ones and indices past the palette are black), pixel data
+// read at the file header's data offset, and every row there in the file or
+// block. Rows are stored bottom-up unless the height is negative.
+//
+// A file that begins with "BM" is a BMP: what refuses it is said in the
+// load's one line. Anything else is no BMP, and load_bmp answers 0 without a
+// line (load_picture hands it to the PNG reader).
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <vector>
+#include <memory>
 
 #include "runtime/core/little_endian.h"
+#include "runtime/core/load_rules.h"
+#include "runtime/files/file_names.h"
 #include "runtime/files/file_stream.h"
-#include "runtime/media/picture_size.h"
 #include "runtime/media/rgba_buffer.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -35,41 +42,61 @@ struct BmpHeader {
   int32_t bits;
 };
 
-bool read_header(FileStream& stream, BmpHeader& header) {
-  uint8_t file_header[14], info[40] = {};
-  if (!read_exact(stream, file_header, 14) || file_header[0] != 'B' || file_header[1] != 'M') return false;
-  if (!read_exact(stream, info, 4)) return false;
+// Why a file that begins with "BM" is refused; null when it is not.
+const char* refused_header(FileStream& stream, BmpHeader& header, char (&reason)[96]) {
+  uint8_t file_header[12], info[40] = {};
+  constexpr const char* cut = "the file ends inside its headers";
+  if (!read_exact(stream, file_header, 12) || !read_exact(stream, info, 4)) return cut;
+  header.data_offset = read_le32(file_header + 8);
   header.header_size = static_cast<int32_t>(read_le32(info));
-  header.data_offset = read_le32(file_header + 10);
   int64_t width, height;
   uint32_t compression = 0;
   if (header.header_size == 12) {
-    if (!read_exact(stream, info + 4, 8)) return false;
+    if (!read_exact(stream, info + 4, 8)) return cut;
     width = read_le16(info + 4);
     height = read_le16(info + 6);
     header.bits = static_cast<int32_t>(read_le16(info + 10));
   } else if (header.header_size == 40) {
-    if (!read_exact(stream, info + 4, 36)) return false;
+    if (!read_exact(stream, info + 4, 36)) return cut;
     width = static_cast<int32_t>(read_le32(info + 4));
     height = static_cast<int32_t>(read_le32(info + 8));
     header.bits = static_cast<int32_t>(read_le16(info + 14));
     compression = read_le32(info + 16);
   } else {
-    return false;
+    std::snprintf(reason, sizeof reason, "a BMP info header of %d bytes (12 or 40 are read)", header.header_size);
+    return reason;
   }
   header.top_down = height < 0;
   if (height < 0) height = -height;
-  int32_t bits = header.bits;
-  bool known_depth = bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
+  const int32_t bits = header.bits;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) {
+    std::snprintf(reason, sizeof reason, "a BMP of %d bits a pixel (1, 4, 8, 24 or 32 are read)", bits);
+    return reason;
+  }
   // 0 is plain rows; 3 (bit fields) is read as plain rows too. RLE and the
   // rest are not supported.
-  bool plain_rows = compression == 0 || compression == 3;
-  if (!known_depth || !plain_rows || width < 1 || width > kMaxPictureSide || height < 1 ||
-      height > kMaxPictureSide || header.data_offset < 14 + header.header_size)
-    return false;
+  if (compression != 0 && compression != 3) return "a compressed BMP (plain rows are read)";
+  if (width < 1 || width > kMaxPictureSide || height < 1 || height > kMaxPictureSide) {
+    std::snprintf(reason, sizeof reason, "its sides of %lld x %lld pixels (1 to %d are read)",
+                  static_cast<long long>(width), static_cast<long long>(height), kMaxPictureSide);
+    return reason;
+  }
+  if (width * height > PICTURE_MOST_PIXELS) {
+    std::snprintf(reason, sizeof reason, "its %lld x %lld pixels pass the limit of %lld",
+                  static_cast<long long>(width), static_cast<long long>(height),
+                  static_cast<long long>(PICTURE_MOST_PIXELS));
+    return reason;
+  }
+  if (header.data_offset < 14 + header.header_size) return "its pixel rows would begin inside its headers";
   header.width = static_cast<int32_t>(width);
   header.height = static_cast<int32_t>(height);
-  return true;
+  return nullptr;
+}
+
+// Whether the stream holds a BMP: its first bytes are "BM".
+bool is_bmp(FileStream& stream) {
+  uint8_t magic[2];
+  return read_exact(stream, magic, 2) && magic[0] == 'B' && magic[1] == 'M';
 }
 
 // Pixels are handled as 32-bit words whose bytes lie in memory as R, G, B, A
@@ -192,62 +219,76 @@ void decode_row(int32_t bits, const uint8_t* row, int32_t width, const uint32_t*
   }
 }
 
-bool decode(FileStream& stream, const BmpHeader& header, uint32_t key, RgbaBuffer& picture) {
+void release_rows(uint8_t* rows) { load_release(rows); }
+
+// The rows into the picture; why they are refused, else null.
+const char* refused_rows(FileStream& stream, const BmpHeader& header, uint32_t key, RgbaBuffer& picture) {
   const int64_t row_bytes = (int64_t{header.bits} * header.width + 31) / 32 * 4;
   const int64_t data_bytes = row_bytes * header.height;
-  // A file must hold all of its rows; a memory block supplies what it has.
-  if (stream.file && header.data_offset + data_bytes > stream.size) return false;
-  if (stream.memory && header.data_offset > stream.size) return false;
+  // A file or a memory block must hold all of its rows.
+  if (header.data_offset + data_bytes > stream.size) return "the file ends before its pixel rows do";
   const PixelRule rule(key);
   uint32_t palette[256];
   read_palette(stream, header, rule, palette);
-  // A memory block's rows are decoded where they lie; a file's are read at once.
-  std::vector<uint8_t> file_rows;
+  // A memory block's rows are decoded where they lie (read, as a stream
+  // read would be); a file's are read at once.
+  std::unique_ptr<uint8_t, decltype(&release_rows)> file_rows(nullptr, release_rows);
   const uint8_t* data;
-  int64_t available;
   if (stream.memory) {
     data = stream.memory + header.data_offset;
-    available = stream.size - header.data_offset;
+    load_fund(data_bytes);
   } else {
-    file_rows.resize(static_cast<size_t>(data_bytes));
+    file_rows.reset(static_cast<uint8_t*>(load_allocate(static_cast<size_t>(data_bytes))));
+    if (!file_rows) return nullptr;  // the budget says why
     if (!stream_seek(stream, header.data_offset) ||
-        !read_exact(stream, file_rows.data(), static_cast<int32_t>(data_bytes)))
-      return false;
-    data = file_rows.data();
-    available = data_bytes;
+        !read_exact(stream, file_rows.get(), static_cast<int32_t>(data_bytes)))
+      return "the file ends before its pixel rows do";
+    data = file_rows.get();
   }
-  if (!picture.set_size(header.width, header.height)) return false;
-  std::vector<uint8_t> short_row;  // a row the block holds only part of, the rest 0
+  if (!picture.set_size(header.width, header.height)) return nullptr;
   for (int32_t stored = 0; stored < header.height; ++stored) {
-    const int64_t start = stored * row_bytes;
-    const uint8_t* row;
-    if (start + row_bytes <= available) {
-      row = data + start;
-    } else {
-      short_row.assign(static_cast<size_t>(row_bytes), 0);
-      if (start < available) std::memcpy(short_row.data(), data + start, static_cast<size_t>(available - start));
-      row = short_row.data();
-    }
     const int32_t y = header.top_down ? stored : header.height - 1 - stored;
-    decode_row(header.bits, row, header.width, palette, rule, picture.pixel(0, y));
+    decode_row(header.bits, data + stored * row_bytes, header.width, palette, rule, picture.pixel(0, y));
   }
-  return true;
+  return nullptr;
+}
+
+// Decodes the BMP the open stream holds; `recognised` says whether it is
+// one (its line is then printed on failure).
+int32_t decode_bmp(FileStream& stream, const char* name, uint32_t key, RgbaBuffer& picture, bool* recognised) {
+  const LoadScope scope(PICTURE_LOAD_RULE);
+  BmpHeader header;
+  *recognised = is_bmp(stream);
+  if (!*recognised) return 0;
+  char reason[96];
+  const char* why = refused_header(stream, header, reason);
+  if (!why) why = refused_rows(stream, header, key, picture);
+  if (!why && !scope.refused() && picture.bytes) return 1;
+  picture.release();
+  report_load_failure(name, why ? why : scope.refused() ? scope.refusal_reason() : "out of memory");
+  return 0;
 }
 
 }  // namespace
 
 int32_t RgbaBuffer::load_bmp(const char* name, uint32_t key) {
   FileStream stream;
-  BmpHeader header;
-  if (stream_open(stream, name) && read_header(stream, header) && decode(stream, header, key, *this)) return 1;
+  bool recognised = false;
+  if (stream_open(stream, name) && decode_bmp(stream, name, key, *this, &recognised)) return 1;
   release();
   return 0;
 }
 
-int32_t read_bmp_size(FileStream& stream, int32_t* width, int32_t* height) {
-  BmpHeader header;
-  if (!stream_seek(stream, 0) || !read_header(stream, header)) return 0;
-  *width = header.width;
-  *height = header.height;
-  return 1;
+int32_t RgbaBuffer::load_picture(const char* name, uint32_t key) {
+  bool recognised = false;
+  {
+    FileStream stream;
+    if (!stream_open(stream, name)) {
+      release();
+      return 0;
+    }
+    if (decode_bmp(stream, name, key, *this, &recognised)) return 1;
+  }
+  if (recognised) return 0;
+  return load_png(name, key);
 }

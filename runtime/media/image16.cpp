@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "render/pipeline/render_state.h"
+#include "runtime/core/load_budget.h"
 
 void Image16::free_pixels() {
   free_array(pixels);
@@ -25,7 +26,8 @@ bool Image16::allocate(int32_t w, int32_t h) {
     row_flags = static_cast<uint8_t*>(alloc_array(h));
   }
   if (pixels == nullptr || row_flags == nullptr) {
-    std::printf("Out of memory\n");
+    // A load says in its own line that the memory was not there.
+    if (!current_load_budget()) std::printf("Out of memory\n");
     free_pixels();
     return false;
   }

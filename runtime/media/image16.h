@@ -13,7 +13,8 @@
 // pixels (a capture wholly outside the viewport): every operation treats it
 // as empty. Positions given to the drawing operations are viewport
 // coordinates of the global canvas; drawing is clipped, so any position is
-// valid. Failed allocations print "Out of memory" and leave the image empty.
+// valid. Failed allocations leave the image empty and print "Out of memory",
+// but inside a load, which says so in its own line.
 #pragma once
 
 #include <cstdint>

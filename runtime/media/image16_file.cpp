@@ -2,15 +2,21 @@
 #include <cstddef>
 #include <vector>
 
+#include "runtime/core/load_rules.h"
+#include "runtime/files/file_names.h"
 #include "runtime/media/bmp_writer.h"
 #include "runtime/media/image16.h"
 #include "runtime/media/rgba_buffer.h"
 
 void Image16::load_file(const char* name, uint32_t key, ImageRect* rect) {
   free_pixels();
+  // One load: the decoded picture and the image made from it.
+  const LoadScope scope(PICTURE_LOAD_RULE);
   RgbaBuffer picture;
   // The content decides the format, whatever the name says.
-  if (picture.load_bmp(name, key) || picture.load_png(name, key)) convert_from_rgba(picture, key, rect);
+  if (!picture.load_picture(name, key)) return;
+  convert_from_rgba(picture, key, rect);
+  if (empty()) report_load_failure(name, scope.refused() ? scope.refusal_reason() : "out of memory");
 }
 
 std::vector<uint8_t> Image16::bgr_bytes() const {

@@ -3,8 +3,10 @@
 // Every name goes through the asset context of the resource resolver first:
 // a file on disk (exactly or regardless of letter case), a "mem://" block, or
 // a member of the archive appended to the program. Pictures are BMP or PNG,
-// whatever the name says. A loader prints nothing of its own and never ends
-// the program. Sprite numbers outside 0..65535 load nothing.
+// whatever the name says. A load that fails says so in one line, can't load
+// "<name>": <why> (the name not found, the picture refused and why, the
+// memory refused), and never ends the program. Sprite numbers outside
+// 0..65535 load nothing.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,9 @@
 #include "runtime/media/png_reader.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <new>
 
+#include "runtime/core/load_rules.h"
 #include "runtime/files/file_names.h"
 #include "runtime/files/file_stream.h"
 #include "runtime/media/rgba_buffer.h"
@@ -13,6 +14,8 @@ FileStream* png_stream = nullptr;
 png_structp read_struct = nullptr;
 png_infop read_info = nullptr;
 char png_name[1024] = "";  // for the error line
+bool png_reported = false;  // the load's line is out
+uint32_t png_key = kNoKeyColour;
 
 // The most libpng may take for one chunk it keeps (a picture's data is
 // limited by its sides instead).
@@ -23,10 +26,52 @@ constexpr png_alloc_size_t kMaxChunkBytes = 1 << 20;
 // or passes over) say nothing: the picture either loads or is refused with
 // its line.
 [[noreturn]] void report_png_error(png_structp png, png_const_charp message) {
-  report_load_failure(png_name, message);
+  if (!png_reported) report_load_failure(png_name, message);
+  png_reported = true;
   png_longjmp(png, 1);
 }
 void ignore_png_warning(png_structp, png_const_charp) {}
+
+png_voidp allocate_for_png(png_structp, png_alloc_size_t n) { return load_allocate(n); }
+void free_for_png(png_structp, png_voidp block) { load_release(block); }
+
+// Run by libpng on every decoded RGBA row of a three-channel picture: the
+// key's pixels become (0, 0, 0, 0). No RGB value equals kNoKeyColour.
+void key_row(png_structp, png_row_infop row, png_bytep pixels) {
+  if (row->channels != 4 || row->bit_depth != 8) return;
+  for (png_uint_32 x = 0; x < row->width; ++x, pixels += 4) {
+    if (static_cast<uint32_t>(pixels[0] | pixels[1] << 8 | pixels[2] << 16) == png_key) {
+      pixels[0] = pixels[1] = pixels[2] = pixels[3] = 0;
+    }
+  }
+}
+
+// The header's size against the picture limit; every kind made 8-bit RGBA.
+void set_transformations(png_structp png, png_infop info) {
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (int64_t{width} * height > PICTURE_MOST_PIXELS) {
+    static char reason[96];
+    std::snprintf(reason, sizeof reason, "its %u x %u pixels pass the limit of %lld", static_cast<unsigned>(width),
+                  static_cast<unsigned>(height), static_cast<long long>(PICTURE_MOST_PIXELS));
+    png_error(png, reason);
+  }
+  const int colour_type = png_get_color_type(png, info);
+  const bool has_alpha = (colour_type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  if (!has_alpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  if (!has_alpha && (colour_type & PNG_COLOR_MASK_COLOR) != 0 && png_key != kNoKeyColour) {
+    png_set_read_user_transform_fn(png, key_row);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_channels(png, info) != 4 || png_get_bit_depth(png, info) != 8 ||
+      png_get_rowbytes(png, info) != png_size_t{width} * 4) {
+    png_error(png, "a kind of picture libpng does not make RGBA");
+  }
+}
 
 }  // namespace
 
@@ -49,17 +94,29 @@ void close_png_file() {
   png_stream = nullptr;
 }
 
-int32_t open_png_file(const char* name, int32_t* width, int32_t* height, int32_t* row_bytes, int32_t* channels) {
+int32_t open_png_file(const char* name, int32_t* width, int32_t* height, int32_t* row_bytes, int32_t* channels,
+                      uint32_t key) {
   close_png_file();
-  png_stream = new FileStream;
-  if (!stream_open(*png_stream, name)) {
+  std::snprintf(png_name, sizeof png_name, "%s", name);
+  png_reported = false;
+  png_key = key;
+  png_stream = new (std::nothrow) FileStream;
+  if (!png_stream || !stream_open(*png_stream, name)) {
+    if (png_stream == nullptr) report_load_failure(name, "out of memory");
     close_png_file();
     return 0;
   }
-  std::snprintf(png_name, sizeof png_name, "%s", name);
-  read_struct = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, report_png_error, ignore_png_warning);
+  read_struct = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, report_png_error, ignore_png_warning,
+                                         nullptr, allocate_for_png, free_for_png);
   if (read_struct) read_info = png_create_info_struct(read_struct);
   if (!read_struct || !read_info) {
+    if (!png_reported) report_load_failure(name, "out of memory");
+    close_png_file();
+    return 0;
+  }
+  // Armed before the first call that may take memory: a refused block is
+  // a libpng error like any other.
+  if (setjmp(png_jmpbuf(read_struct))) {
     close_png_file();
     return 0;
   }
@@ -71,50 +128,12 @@ int32_t open_png_file(const char* name, int32_t* width, int32_t* height, int32_t
   png_set_keep_unknown_chunks(read_struct, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_set_chunk_malloc_max(read_struct, kMaxChunkBytes);
   png_set_chunk_cache_max(read_struct, 1);
-  if (setjmp(png_jmpbuf(read_struct))) {
-    close_png_file();
-    return 0;
-  }
   png_read_info(read_struct, read_info);
-  int colour_type = png_get_color_type(read_struct, read_info);
-  int depth = png_get_bit_depth(read_struct, read_info);
-  if (colour_type == PNG_COLOR_TYPE_PALETTE) png_set_expand(read_struct);
-  if (colour_type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand(read_struct);
-  if (png_get_valid(read_struct, read_info, PNG_INFO_tRNS)) png_set_expand(read_struct);
-  if (depth == 16) png_set_strip_16(read_struct);
-  if (depth < 8) png_set_packing(read_struct);
-  png_set_interlace_handling(read_struct);
-  png_read_update_info(read_struct, read_info);
-
-  int count = png_get_channels(read_struct, read_info);
-  if (count != 1 && count != 3 && count != 4) {
-    close_png_file();
-    return 0;
-  }
-  depth = png_get_bit_depth(read_struct, read_info);
-  if (depth != 8) {
-    std::printf("File %s has bit depth %d.\n", name, depth);
-    std::printf("Only bit depth of 8 is supported.\n");
-    close_png_file();
-    return 0;
-  }
-  colour_type = png_get_color_type(read_struct, read_info);
-  if (colour_type != PNG_COLOR_TYPE_GRAY && colour_type != PNG_COLOR_TYPE_RGB &&
-      colour_type != PNG_COLOR_TYPE_RGB_ALPHA) {
-    std::printf("File %s has unsupported color type.\n", name);
-    std::printf("Types GRAY, RGB and RGB_ALPHA are supported.\n");
-    close_png_file();
-    return 0;
-  }
-  uint32_t rows = png_get_image_height(read_struct, read_info);
-  if (rows == 0) {
-    close_png_file();
-    return 0;
-  }
+  set_transformations(read_struct, read_info);
   *width = static_cast<int32_t>(png_get_image_width(read_struct, read_info));
-  *height = static_cast<int32_t>(rows);
+  *height = static_cast<int32_t>(png_get_image_height(read_struct, read_info));
   *row_bytes = static_cast<int32_t>(png_get_rowbytes(read_struct, read_info));
-  *channels = count;
+  *channels = 4;
   return 1;
 }
 
@@ -131,50 +150,17 @@ int32_t read_png_rows(uint8_t* block, uint8_t** row_pointers) {
   return 1;
 }
 
-namespace {
-
-// One decoded row of 3 or 1 samples a pixel into R, G, B, A pixels: RGB gets
-// alpha 255 (and the key's pixels become 0, 0, 0, 0), gray v becomes v, v,
-// v, 255. Every output byte is written.
-void convert_row(const uint8_t* in, uint8_t* out, int32_t width, int32_t channels, uint32_t key) {
-  if (channels == 3) {
-    for (int32_t x = 0; x < width; ++x, in += 3, out += 4) {
-      // No RGB value equals kNoKeyColour.
-      const uint8_t keep = static_cast<uint32_t>(in[0] | in[1] << 8 | in[2] << 16) == key ? 0 : 255;
-      out[0] = in[0] & keep;
-      out[1] = in[1] & keep;
-      out[2] = in[2] & keep;
-      out[3] = keep;
-    }
-  } else {
-    for (int32_t x = 0; x < width; ++x, ++in, out += 4) {
-      out[0] = out[1] = out[2] = in[0];
-      out[3] = 255;
-    }
-  }
-}
-
-}  // namespace
-
 int32_t RgbaBuffer::load_png(const char* name, uint32_t key) {
+  const LoadScope scope(PICTURE_LOAD_RULE);
   int32_t w, h, row_bytes, channels;
-  if (!open_png_file(name, &w, &h, &row_bytes, &channels)) return 0;
-  uint8_t** rows = static_cast<uint8_t**>(std::malloc(sizeof(uint8_t*) * static_cast<size_t>(h)));
-  bool ok = rows != nullptr;
-  if (ok && channels == 4) {
-    // RGBA rows are the picture's own: libpng writes them in place.
-    ok = set_size(w, h) && read_png_rows(bytes, rows);
-  } else if (ok) {
-    // Every byte of the picture is written below, so it needs no clearing.
-    uint8_t* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(row_bytes) * static_cast<size_t>(h)));
-    ok = block && read_png_rows(block, rows) && set_size(w, h);
-    if (ok) {
-      for (int32_t y = 0; y < h; ++y) convert_row(rows[y], pixel(0, y), w, channels, key);
-    }
-    std::free(block);
-  }
-  std::free(rows);
+  if (!open_png_file(name, &w, &h, &row_bytes, &channels, key)) return 0;
+  // The rows are the picture's own: libpng writes them in place.
+  uint8_t** rows = static_cast<uint8_t**>(load_allocate(sizeof(uint8_t*) * static_cast<size_t>(h)));
+  const bool had = rows && set_size(w, h);
+  const bool ok = had && read_png_rows(bytes, rows);
+  load_release(rows);
   close_png_file();
+  if (!had) report_load_failure(name, scope.refused() ? scope.refusal_reason() : "out of memory");
   if (!ok) release();  // no half-read picture stays behind
   return ok ? 1 : 0;
 }

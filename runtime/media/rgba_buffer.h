@@ -3,8 +3,10 @@
 // The BMP and PNG readers fill it and `Image16::convert_from_rgba` turns it
 // into RGB565. The buffer owns `bytes`; a reader reuses the array when
 // `capacity` already holds width * height * 4 bytes, else it allocates exactly
-// that many. Key colours are 0x00BBGGRR (red in the low byte); 0xFFFFFFFF
-// means no key. A pixel that matches the key becomes (0, 0, 0, 0).
+// that many, charged to the current load budget. Key colours are 0x00BBGGRR
+// (red in the low byte); 0xFFFFFFFF means no key. A pixel that matches the
+// key becomes (0, 0, 0, 0). A reader that refuses a picture says why in
+// the load's one line (can't load "<name>": <why>).
 #pragma once
 
 #include <cstdint>
@@ -34,10 +36,14 @@ struct RgbaBuffer {
   void release();
 
   // Decoders of a file or a "mem://" block; 1 on success, 0 on failure.
-  int32_t load_bmp(const char* name, uint32_t key);  // empties the buffer on failure
+  // Empties the buffer on failure; a file that is no BMP says nothing.
+  int32_t load_bmp(const char* name, uint32_t key);
   // Leaves the buffer when the file or its header is refused; empties it
   // when the rows fail to read.
   int32_t load_png(const char* name, uint32_t key);
+  // What every picture loader reads: a BMP when the bytes begin with "BM",
+  // else a PNG; its failure is one line.
+  int32_t load_picture(const char* name, uint32_t key);
 
   // Every pixel becomes a 2 x 2 block.
   void double_size();

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(n, data, size < sizeof n ? size : sizeof n);
   const size_t head = size < sizeof n ? size : sizeof n;
   write_file("m.ddd", data + head, size - head);
-  const MemoryLimit limit(size, MODEL_BYTES_PER_INPUT_BYTE, MODEL_MEMORY_CONSTANT);
+  const MemoryLimit limit(size, TWO_MODELS_FUZZ_RULE);
 
   cmd3d_load_object(String("m.ddd"), n[0]);
   cmd3d_set_projection(1, 100, 60);

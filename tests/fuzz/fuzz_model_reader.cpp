@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
   const InScratchFolder in_scratch;
   reset_render_state(nullptr, nullptr, 0, 0);
-  const MemoryLimit limit(size, MODEL_BYTES_PER_INPUT_BYTE, MODEL_MEMORY_CONSTANT);
+  const MemoryLimit limit(size, MODEL_FUZZ_RULE);
   static const uint8_t none = 0;
   MemoryFile block(size ? data : &none, static_cast<int32_t>(size));
   auto mesh = std::make_unique<MeshObjectX>();

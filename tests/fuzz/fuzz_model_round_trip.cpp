@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 14)) return 0;
   const InScratchFolder in_scratch;
   reset_render_state(nullptr, nullptr, 0, 0);
-  const MemoryLimit limit(size, MODEL_BYTES_PER_INPUT_BYTE, MODEL_MEMORY_CONSTANT);
+  const MemoryLimit limit(size, TWO_MODELS_FUZZ_RULE);
   static const uint8_t none = 0;
   auto mesh = std::make_unique<MeshObjectX>();
   {

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_file(file_name(files++), data + start, size - start);
 
   reset_render_state(nullptr, nullptr, 0, 0);
-  const MemoryLimit limit(size, MODEL_BYTES_PER_INPUT_BYTE, MODEL_MEMORY_CONSTANT);
+  const MemoryLimit limit(size, WORLD_FUZZ_RULE);
   auto slot = std::make_unique<ObjectSlot>();
   load_world_file("w", *slot, 0x8000FF, "w");
   for (int i = 0; i < files; ++i) std::remove(file_name(i).c_str());

@@ -126,7 +126,13 @@ TEST_F(DddFile, VersionsFrom102UpTo2Load) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(load(mesh, Bytes().header(c.version, 0, 0, 0).data), c.answer) << c.version;
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed.rfind(c.answer ? "" : "Wrong .ddd version.\n# read error\nmem://", 0), 0u) << printed;
+    if (c.answer == 0) {
+      EXPECT_EQ(printed.rfind("can't load \"mem://", 0), 0u) << printed;
+      EXPECT_NE(printed.find("\": a binary model of version "), std::string::npos) << printed;
+      EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
+    } else {
+      EXPECT_EQ(printed, "");
+    }
     EXPECT_EQ(mesh.normals_done, c.answer);
   }
 }
@@ -195,7 +201,11 @@ TEST_F(DddFile, CountsAndIndicesAreHeldToTheData) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(load(mesh, c.bytes), c.answer) << c.what;
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed.rfind(c.answer ? "" : "# read error\nmem://", 0), 0u) << c.what << ": " << printed;
+    // A refusal is one line naming the block.
+    EXPECT_EQ(printed.rfind(c.answer ? "" : "can't load \"mem://", 0), 0u) << c.what << ": " << printed;
+    if (c.answer == 0) {
+      EXPECT_EQ(printed.find('\n'), printed.size() - 1) << c.what << ": " << printed;
+    }
     ASSERT_EQ(mesh.frames.count, c.frames) << c.what;
     if (c.frames > 0) {
       const GrowableArray<MeshVertex>& stream = mesh.frames.data[0].stream;

@@ -9,6 +9,8 @@
 #include "engine3d/core/mesh_object.h"
 #include "runtime/files/memory_files.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 // Loads the text through a memory block; the printed lines go to `printed`.
@@ -82,7 +84,7 @@ TEST(DddaFile, CommentsEndTokensAndReachAtMost512Characters) {
     EXPECT_EQ(model->uvs.count, c.uv_count) << c.text;
   }
   auto model = std::make_unique<DddaModel>();
-  const std::string text = "DDDA 1.0 " + long_comment;
+  const std::string text = "DDDA 1.0 " + long_comment + "0 0";
   MemoryFile block(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
   ASSERT_EQ(parse_ddda(model.get(), block.name()), 1);
   ASSERT_EQ(model->uvs.count, 2);
@@ -90,17 +92,55 @@ TEST(DddaFile, CommentsEndTokensAndReachAtMost512Characters) {
   EXPECT_EQ(model->uvs.data[1].v, 8.0f);
 }
 
-TEST(DddaFile, RefusedHeaders) {
-  for (const char* text : {"DDDA1.1 0 0 0", "DDDA 1.2 0 0 0", "DDD 1.0 0 0 0", "ddda 1.0", "", "  # nothing\n"}) {
+// A text that does not parse, or parses with an index outside its list, is
+// refused in one line: the line it stands on and what was expected there.
+TEST(DddaFile, TextsThatDoNotParseSayWhereAndWhatWasExpected) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* reason;
+  };
+  const std::string head = "DDDA 1.0\n0\n1\n";  // no pairs, one polygon
+  const std::string frame = "\n1\n4 0 0 0  1 0 0  0 1 0  1 1 0\n";
+  const Case cases[] = {
+      {"a typo in a count", head + "255 0 0 3 0 0 1 0 2 0" + "\n1\n4x 0 0 0 1 0 0 0 1 0 1 1 0\n",
+       "line 6: the vertex count of frame 0 expected, \"4x\" found"},
+      {"a comma after a number", head + "255 0 0 3, 0 0 1 0 2 0" + frame,
+       "line 4: the corner count of polygon 0 expected, \"3,\" found"},
+      {"a letter for a digit", head + "255 0 0 3 0 0 1 0 2 0\n1\n4 0 0 0 1 0 0 0 l.5 0 1 1 0\n",
+       "line 6: a coordinate of vertex 2 expected, \"l.5\" found"},
+      {"a corner naming vertex 9 of 4", head + "255 0 0 3 0 0 9 0 2 0" + frame,
+       "line 4: a polygon names vertex 9, frame 0 has 4"},
+      {"a negative vertex", head + "255 0 0 3 0 0 -1 0 2 0" + frame, "line 4: polygon 0 names vertex -1"},
+      {"a pair past the pairs", "DDDA 1.0\n2 0 0 1 1\n1\n255 0 0 3 0 0 1 2 2 0" + frame,
+       "line 4: polygon 0 names texture pair 2 of 2"},
+      {"cut after its faces", head + "255 0 0 3 0 0 1 0 2 0\n",
+       "line 4: the file ends where the count of frames was expected"},
+      {"cut inside a frame", head + "255 0 0 3 0 0 1 0 2 0\n1\n4 0 0 0 1 0",
+       "line 6: the file ends where a coordinate of vertex 1 was expected"},
+      {"no version", "DDDA", "line 1: the file ends where the version was expected"},
+      {"a version past 1.1", "DDDA 1.2 0 0 0", "line 1: a text model of version 1.2 (1.1 at most is read)"},
+      {"no separator after the word", "DDDA1.1 0 0 0", "neither a binary model nor a text one beginning \"DDDA\""},
+      {"another word", "DDD 1.0 0 0 0", "neither a binary model nor a text one beginning \"DDDA\""},
+      {"lower case", "ddda 1.0", "neither a binary model nor a text one beginning \"DDDA\""},
+      {"empty", "", "neither a binary model nor a text one beginning \"DDDA\""},
+      {"a comment alone", "  # nothing\n", "neither a binary model nor a text one beginning \"DDDA\""},
+  };
+  for (const Case& c : cases) {
     MeshObject mesh;
     std::string printed;
-    EXPECT_EQ(load_text(mesh, text, &printed), 0) << text;
-    EXPECT_EQ(printed.rfind("# read error\nmem://", 0), 0u) << printed;
-    EXPECT_EQ(mesh.frames.count, 0);
+    MemoryFile block(reinterpret_cast<const uint8_t*>(c.text.data()), static_cast<int32_t>(c.text.size()));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(mesh.load_ddd(block.name()), 0) << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't load \"" + std::string(block.name()) + "\": " + c.reason + "\n")
+        << c.what;
+    EXPECT_EQ(mesh.frames.count, 0) << c.what;
   }
-  MeshObject mesh;
-  EXPECT_EQ(load_text(mesh, "DDDA 1.1 0 0 0"), 1);
-  EXPECT_EQ(mesh.frames.count, 0);
+  // The same texts well formed load.
+  for (const std::string& text : {head + "255 0 0 3 0 0 1 0 2 0" + frame, "DDDA 1.1 0 0 0"s}) {
+    MeshObject mesh;
+    EXPECT_EQ(load_text(mesh, text), 1) << text;
+  }
 }
 
 TEST(DddaFile, NormalsFromVersion11) {
@@ -119,14 +159,13 @@ TEST(DddaFile, NormalsFromVersion11) {
   }
 }
 
-TEST(DddaFile, ColoursIndicesAndCountsAreHeldToTheirRange) {
-  // Components 256, -1 and one past the int32 range; corner 1 names vertex 7 and pair 5, corner 2 a
-  // negative vertex; the vertex count asks for more than the data holds.
+TEST(DddaFile, ColoursAndCountsAreHeldToTheirRange) {
+  // Components 256, -1 and one past the int32 range; a model without
+  // texture pairs gives every corner u = v = 0 whatever its pair index.
   MeshObject mesh;
-  ASSERT_EQ(load_text(mesh, "DDDA 1.0 1 0.5 0.25 1 256 -1 3e12 3 0 0 7 5 -2 0 1 1e30 1 2 3 4 5 6"), 1);
-  expect_stream(mesh, 0, {{1, 2, 3, 0.5f, -0.25f}, {0, 0, 0, 0, 0}, {0, 0, 0, 0.5f, -0.25f}});
+  ASSERT_EQ(load_text(mesh, "DDDA 1.0 0 1 256 -1 3e12 3 0 0 1 5 0 0 1 2 1 2 3 4 5 6"), 1);
+  expect_stream(mesh, 0, {{1, 2, 3, 0, 0}, {4, 5, 6, 0, 0}, {1, 2, 3, 0, 0}});
   EXPECT_EQ(mesh.frames.data[0].stream.data[1].material, 0x00FFFF00u);
-  ASSERT_EQ(mesh.frames.data[0].stream.count, 4);
 
   // Two frames over the same polygon.
   MeshObject animated;
@@ -147,20 +186,20 @@ TEST(DddaFile, ColoursIndicesAndCountsAreHeldToTheirRange) {
   expect_stream(long_token, 0, {{5, 6, 7, 0, 0}});
 }
 
-// Nothing ran out: the file is refused with one line saying it is over the
-// budget of its size.
-TEST(DddaFile, ModelsPastTheVertexBudgetAreRefusedAsOverIt) {
-  // One polygon of 2048 corners in 2048 frames: 2049 x 2048 stream vertices.
+// Every frame repeats the polygons: a model that would hold more than its
+// budget allows is refused with one line saying so, and keeps nothing.
+TEST(DddaFile, ModelsPastTheirBudgetAreRefusedAsOverIt) {
+  // One polygon of 2048 corners in 2048 frames of one vertex: 2049 x 2048 stream vertices.
   std::string text = "DDDA 1.0 0 1 0 0 0 2048";
   for (int i = 0; i < 2048; ++i) text += " 0 0";
   text += " 2048";
-  for (int i = 0; i < 2048; ++i) text += " 0";
+  for (int i = 0; i < 2048; ++i) text += " 1 0 0 0";
   MeshObject mesh;
   std::string printed;
   EXPECT_EQ(load_text(mesh, text, &printed), 0);
-  EXPECT_EQ(printed.rfind("can't load mem://", 0), 0u) << printed;
+  EXPECT_EQ(printed.rfind("can't load \"mem://", 0), 0u) << printed;
   EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
-  EXPECT_NE(printed.find(": it holds more vertices and frames than its size allows\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\": it needs more memory than its size allows\n"), std::string::npos) << printed;
   EXPECT_EQ(mesh.frames.count, 0);
 }
 

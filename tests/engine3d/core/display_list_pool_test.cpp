@@ -27,9 +27,10 @@ void fill(MeshObjectX& mesh, int32_t triangles) {
   mesh.build_material_list();
 }
 
-// The pipeline cannot add a list for one mesh; the next mesh then gets the
-// numbers the pipeline hands out next. The first must neither keep those
-// numbers nor record into a list another mesh owns.
+// The pipeline cannot add a list for one mesh, whose compile then fails and
+// leaves it empty; the next mesh gets the numbers the pipeline hands out
+// next. The first must neither keep those numbers nor record into a list
+// another mesh owns.
 TEST(DisplayListPool, AMeshKeepsOnlyTheListsItReceived) {
   std::vector<uint16_t> colour(64 * 64, 0x1234);
   std::vector<int16_t> depth(64 * 64, 0x7F7F);
@@ -57,9 +58,10 @@ TEST(DisplayListPool, AMeshKeepsOnlyTheListsItReceived) {
   refused.display_lists.reserve(1);
   // The compile takes its vertex block first, then asks the pipeline.
   allocation_log.fail_in = 2;
-  refused.compile();
+  EXPECT_EQ(refused.try_compile(), 0);
   allocation_log.fail_in = 0;
   allocation_log.fail_next = false;
+  EXPECT_EQ(refused.frames.count, 0);
   EXPECT_EQ(refused.display_lists.count, 0);  // so drawing it draws nothing
   EXPECT_EQ(render_state.lists[owned].vertex_count, 3);
   // Nor did the compile draw it at once for want of a list to record into.
@@ -71,7 +73,8 @@ TEST(DisplayListPool, AMeshKeepsOnlyTheListsItReceived) {
   ASSERT_EQ(next.display_lists.count, 1);
   EXPECT_EQ(render_state.lists[next.display_lists.data[0]].vertex_count, 9);
 
-  // Compiled again, it gets a list of its own.
+  // Filled and compiled again, it gets a list of its own.
+  fill(refused, 2);
   refused.compile();
   ASSERT_EQ(refused.display_lists.count, 1);
   const int32_t own = refused.display_lists.data[0];

@@ -1,5 +1,5 @@
 // What a loaded model's storage costs: blocks of the lists' sizes, none for
-// an empty list, and the budget of vertices and frames per byte read.
+// an empty list, and a budget funded by the bytes read.
 #include "engine3d/core/model_storage.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +33,12 @@ std::string binary_frames(int32_t empty) {
   return b.data;
 }
 
-// One polygon of `corners` corners over `frames` frames, the first with
-// three vertices and the others with none.
+// One polygon of `corners` corners over `frames` frames of three vertices.
 std::string text_frames(int32_t corners, int32_t frames) {
   std::string text = "DDDA 1.0 0 1 255 0 0 " + std::to_string(corners);
   for (int32_t c = 0; c < corners; ++c) text += " " + std::to_string(c % 3) + " 0";
-  text += " " + std::to_string(frames) + " 3 0 0 0 1 0 0 0 1 0";
-  for (int32_t f = 1; f < frames; ++f) text += " 0";
+  text += " " + std::to_string(frames);
+  for (int32_t f = 0; f < frames; ++f) text += " 3 0 0 0 1 0 0 0 1 0";
   return text;
 }
 
@@ -80,25 +79,26 @@ TEST(ModelStorage, EveryListOfALoadedMeshFitsWhatItHolds) {
   }
 }
 
-// A text model repeats its polygons in every frame: past two vertices or
-// frames a byte (and a small allowance) it is refused, before any of it is
-// built, with one line naming the file as over its budget.
+// A text model repeats its polygons in every frame: one that would hold
+// more than its budget allows is refused as it is built, with one line
+// naming the file, and keeps nothing.
 TEST(ModelStorage, TextModelsPastTheirBudgetAreRefusedAsOverIt) {
   struct Case {
     int32_t corners, frames;
     int32_t answer;
   };
-  // A frame costs itself and its stream of corners + 1 vertices.
-  for (const Case c : {Case{2000, 8, 1}, Case{2000, 20, 0}, Case{3, 3000, 1}, Case{3, 100000, 0}}) {
+  // A frame's stream holds corners + 1 vertices of 76 bytes.
+  for (const Case c : {Case{2000, 2, 1}, Case{2000, 40, 0}, Case{3, 3000, 1}, Case{500, 300, 0}}) {
     const std::string text = text_frames(c.corners, c.frames);
     auto mesh = std::make_unique<MeshObjectX>();
-    std::string printed;
-    EXPECT_EQ(load(*mesh, text, &printed), c.answer) << c.corners << " x " << c.frames;
-    EXPECT_LE(model_units(*mesh), model_unit_budget(static_cast<int64_t>(text.size())));
+    MemoryFile block(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(mesh->load_ddd(block.name()), c.answer) << c.corners << " x " << c.frames;
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, c.answer ? ""
+                                : "can't load \"" + std::string(block.name()) +
+                                      "\": it needs more memory than its size allows\n");
     if (c.answer == 0) {
-      EXPECT_EQ(printed.rfind("can't load mem://", 0), 0u) << printed;
-      EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
-      EXPECT_NE(printed.find(": it holds more vertices and frames than its size allows\n"), std::string::npos);
       EXPECT_EQ(mesh->frames.count, 0);
     }
   }
@@ -118,13 +118,14 @@ TEST(ModelStorage, FramesAreTakenAsTheyAreRead) {
   allocation_log.largest_size = 0;
   EXPECT_EQ(mesh->load_ddd(block.name()), 0);
   const size_t largest = allocation_log.largest_size;
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "# read error\n" + std::string(block.name()) + "\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "can't load \"" + std::string(block.name()) + "\": a vertex names a material its list does not hold\n");
   EXPECT_LT(largest, size_t{64} << 10);
 }
 
 // Storage refused at any point of a load, as when another thread takes the
-// memory first, fails that load alone: "# malloc error" and the path, the
-// mesh left empty, and the program goes on.
+// memory first, fails that load alone: one line saying so, the mesh left
+// empty, and the program goes on.
 TEST(ModelStorage, StorageRefusedAnywhereFailsTheLoadAlone) {
   struct Case {
     const char* what;
@@ -137,7 +138,7 @@ TEST(ModelStorage, StorageRefusedAnywhereFailsTheLoadAlone) {
   };
   for (const Case& c : cases) {
     MemoryFile block(reinterpret_cast<const uint8_t*>(c.bytes.data()), static_cast<int32_t>(c.bytes.size()));
-    const std::string failure = "# malloc error\n" + std::string(block.name()) + "\n";
+    const std::string failure = "can't load \"" + std::string(block.name()) + "\": out of memory\n";
     auto mesh = std::make_unique<MeshObjectX>();
     const int64_t before = allocation_log.count;
     ASSERT_EQ(mesh->load_ddd(block.name()), 1) << c.what;

@@ -135,7 +135,7 @@ TEST_F(SceneDrawing, LoadingReadsWorldsAndModels) {
   write("text.ddd", TEXT_MODEL);
   write("short.ddd", ";DD");
   write("world.ddw", ";DDW\n[objects]\ncount=2\n1=text.ddd\n2=binary.ddd\n");
-  const std::string missing_line = "request: fopen(\"missing.ddd\", \"rb\") failed\n";
+  const std::string missing_line = "can't load \"missing.ddd\": no such file\n";
   struct Case {
     const char* path;
     int32_t answer, meshes, multi_object, loaded;
@@ -145,7 +145,7 @@ TEST_F(SceneDrawing, LoadingReadsWorldsAndModels) {
       {"binary.ddd", 1, 1, 0, 1, ""},
       {"text.ddd", 1, 1, 0, 1, ""},
       {"world.ddw", 1, 2, 1, 1, ""},
-      {"short.ddd", 0, 1, 0, 0, "# read error\nshort.ddd\n"},
+      {"short.ddd", 0, 1, 0, 0, "can't load \"short.ddd\": neither a binary model nor a text one beginning \"DDDA\"\n"},
       {"missing.ddd", 0, 1, 0, 0, missing_line},
   };
   for (const Case& c : cases) {
@@ -266,28 +266,33 @@ TEST_F(SceneDrawing, DisplayListsFromBeforeAResetAreNeverDrawnOrGivenBack) {
   EXPECT_EQ(left(), red);
 }
 
-// Models that fail without a message of their own (the reader takes what
-// the bytes hold) are refused by the slot with one line naming the file.
+// Models the reader takes as they are but without a first frame (the
+// reader takes what the bytes hold) are refused by the slot with one line
+// naming the file; one the reader refuses has its own line.
 TEST_F(SceneDrawing, ModelsWithoutAFirstFrameAreRefusedWithALine) {
   const Bytes vertex = Bytes().f32(1).f32(2).f32(3).u8(0).u8(0);
   struct Case {
     const char* path;
     std::string bytes;
+    const char* reason;
   };
+  const char* const empty = "its first frame is empty";
   const Case cases[] = {
-      {"huge_counts.ddd", Bytes().header(2.0, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF).data},
-      {"short_header.ddd", Bytes().header(2.0, 1, 1, 0).data.substr(0, 14)},
-      {"short_body.ddd", Bytes().header(2.0, 1, 1, 0).u32(0x0000FF).data + "\x03"},
+      {"huge_counts.ddd", Bytes().header(2.0, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF).data, empty},
+      {"short_header.ddd", Bytes().header(2.0, 1, 1, 0).data.substr(0, 14), empty},
+      {"short_body.ddd", Bytes().header(2.0, 1, 1, 0).u32(0x0000FF).data + "\x03", empty},
       {"empty_first.ddd", Bytes().header(2.0, 2, 1, 0).u32(0x0000FF).u32(0).u32(3).data + vertex.data + vertex.data +
-                              vertex.data},
+                              vertex.data, empty},
+      {"no_frames.ddd", "DDDA 1.0 0 1 255 0 0 3 0 0 1 0 2 0 0", empty},
       // The token cut to 1023 nines: the pair count takes every number after it.
-      {"long_token.ddd", "DDDA 1.0 " + std::string(100000, '9') + " 1 255 0 0 3 0 0 1 0 2 0 1 3 0 0 0 1 0 0 0 1 0"},
+      {"long_token.ddd", "DDDA 1.0 " + std::string(100000, '9') + " 1 255 0 0 3 0 0 1 0 2 0 1 3 0 0 0 1 0 0 0 1 0",
+       "line 1: the file ends where texture pair 11 was expected"},
   };
   for (const Case& c : cases) {
     write(c.path, c.bytes);
     std::string printed;
     EXPECT_EQ(load(c.path, 1, &printed), 0) << c.path;
-    EXPECT_EQ(printed, "can't load " + std::string(c.path) + ": its first frame is empty\n") << c.path;
+    EXPECT_EQ(printed, "can't load \"" + std::string(c.path) + "\": " + c.reason + "\n") << c.path;
     EXPECT_EQ(scene->slots.data[1].loaded, 0) << c.path;
     EXPECT_EQ(scene->slots.data[1].objects.data[0].frames.count, 0) << c.path;
   }
@@ -380,7 +385,7 @@ std::string load_under_memory_limit(const char* path, int64_t extra) {
 }
 
 // Whatever a file holds, a load that runs out of storage answers 0 with its
-// two lines and the program goes on; a file whose storage follows what it
+// one line and the program goes on; a file whose storage follows what it
 // holds loads where it once took hundreds of megabytes.
 TEST_F(SceneDrawing, LoadsUnderAMemoryLimitAnswerAndTheProgramGoesOn) {
 #ifdef VESK_ADDRESS_SANITIZER
@@ -396,8 +401,8 @@ TEST_F(SceneDrawing, LoadsUnderAMemoryLimitAnswerAndTheProgramGoesOn) {
   frames.data += std::string(4 * 16000, '\0');
   write("frames.ddd", frames.data);
   // A text triangle over 3,000 frames.
-  std::string text = "DDDA 1.0 0 1 255 0 0 3 0 0 1 0 2 0 3000 3 0 0 0 1 0 0 0 1 0";
-  for (int f = 1; f < 3000; ++f) text += " 0";
+  std::string text = "DDDA 1.0 0 1 255 0 0 3 0 0 1 0 2 0 3000";
+  for (int f = 0; f < 3000; ++f) text += " 3 0 0 0 1 0 0 0 1 0";
   write("text_frames.ddd", text);
   // A strip of 200,000 vertices (15 MB as a stream, three times that as triangles).
   const auto strip = [](int32_t n) {
@@ -410,13 +415,13 @@ TEST_F(SceneDrawing, LoadsUnderAMemoryLimitAnswerAndTheProgramGoesOn) {
   // A text fan of 4,000 corners in 60 frames: 240,000 stream vertices.
   std::string fan = "DDDA 1.0 0 1 0 255 0 4000";
   for (int c = 0; c < 4000; ++c) fan += " " + std::to_string(c % 3) + " 0";
-  fan += " 60 3 0 0 0 1 0 0 0 1 0";
-  for (int f = 1; f < 60; ++f) fan += " 0";
+  fan += " 60";
+  for (int f = 0; f < 60; ++f) fan += " 3 0 0 0 1 0 0 0 1 0";
   while (fan.size() < 130000) fan += "\n# padding that pays for the frames' vertices";
   write("fan.ddd", fan);
 
-  // The triangle, then 4.4 million empty frames (17 MB): more frames than
-  // the budget's ceiling, which refuses the file as its frames are read.
+  // The triangle, then 4.4 million empty frames (17 MB), each taking a
+  // frame record of its own: more than the memory allows.
   Bytes many = frames;
   std::memcpy(&many.data[12], Bytes().u32(4400000).data.data(), 4);
   many.data += std::string(4 * (4400000 - 16001), '\0');
@@ -425,19 +430,26 @@ TEST_F(SceneDrawing, LoadsUnderAMemoryLimitAnswerAndTheProgramGoesOn) {
   struct Case {
     const char* path;
     int64_t extra;
-    std::string printed;
+    bool loads;
   };
   const Case cases[] = {
-      {"frames.ddd", 64 * MB, "answer 1\nthen 1\n"},
-      {"many_frames.ddd", 640 * MB,
-       "can't load many_frames.ddd: it holds more vertices and frames than its size allows\nanswer 0\nthen 1\n"},
-      {"text_frames.ddd", 64 * MB, "answer 1\nthen 1\n"},
-      {"strip.ddd", 8 * MB, "# malloc error\nstrip.ddd\nanswer 0\nthen 1\n"},   // the stream
-      {"strip.ddd", 32 * MB, "# malloc error\nstrip.ddd\nanswer 0\nthen 1\n"},  // its triangles
-      {"fan.ddd", 8 * MB, "# malloc error\nfan.ddd\nanswer 0\nthen 1\n"},
+      {"frames.ddd", 64 * MB, true},      {"many_frames.ddd", 128 * MB, false}, {"text_frames.ddd", 64 * MB, true},
+      {"strip.ddd", 8 * MB, false},  // the stream
+      {"strip.ddd", 32 * MB, false},  // its triangles
+      {"fan.ddd", 8 * MB, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(load_under_memory_limit(c.path, c.extra), c.printed) << c.path << " within " << c.extra / MB << " MB";
+    const std::string printed = load_under_memory_limit(c.path, c.extra);
+    if (c.loads) {
+      EXPECT_EQ(printed, "answer 1\nthen 1\n") << c.path;
+      continue;
+    }
+    // Which refuses first, the system or the budget, depends on what the
+    // heap already holds; either way one line names the file.
+    const std::string line = "can't load \"" + std::string(c.path) + "\": ";
+    EXPECT_TRUE(printed == line + "out of memory\nanswer 0\nthen 1\n" ||
+                printed == line + "it needs more memory than its size allows\nanswer 0\nthen 1\n")
+        << c.path << " within " << c.extra / MB << " MB: " << printed;
   }
 }
 

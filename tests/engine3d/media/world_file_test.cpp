@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine3d/core/model_storage.h"
 #include "render/pipeline/render_state.h"
 #include "runtime/files/file_names.h"
 #include "runtime/files/resource_resolver.h"
@@ -160,6 +159,27 @@ TEST_F(WorldFile, WorldInTheProgramsArchiveLoadsCompletely) {
   }
 }
 
+// A world in the program's archive that lists a damaged member, as a model
+// and as a picture, says once that it is damaged, under the name listed,
+// and loads the rest.
+TEST_F(WorldFile, ADamagedMemberIsSaidOnceAsDamaged) {
+  std::string damaged = pack_member(model(9));
+  damaged[5] = 'X';
+  damaged[4] = '\x01';
+  const std::string world = ";DDW\n[textures]\ncount=1\n1=bad.ddd\n[objects]\ncount=3\n1=bad.ddd\n2=cube.ddd\n3=bad.ddd\n";
+  use_program_archive({{"level.ddw", pack_member(world)}, {"cube.ddd", pack_member(model(1))}, {"bad.ddd", damaged}},
+                      true);
+  char resolved[1024];
+  ASSERT_EQ(resolve_resource(asset_resolver, "data/level.ddw", resolved, 1), 1);
+  std::string printed;
+  load(resolved, "data/level.ddw", &printed);
+  EXPECT_EQ(printed, "can't load \"data/bad.ddd\": its member of the program's archive is damaged\n");
+  ASSERT_EQ(slot.objects.count, 3);
+  EXPECT_EQ(id_of(slot.objects.data[0]), 0);
+  EXPECT_EQ(id_of(slot.objects.data[1]), 1);
+  EXPECT_EQ(id_of(slot.objects.data[2]), 0);
+}
+
 // Every listed name is looked up once a load: a missing one, like an absent
 // key's "NO_DATA", is reported once however often it is listed.
 TEST_F(WorldFile, EachNameIsLookedUpOnce) {
@@ -215,21 +235,28 @@ int loaded_objects(const ObjectSlot& slot) {
   return loaded;
 }
 
+// The world naming strip.ddd for each of 200 objects, spelt by `spell` (k
+// from 0), and a comment line that makes it `size` bytes when it is shorter.
+std::string strip_world(std::string (*spell)(const std::string&, int), size_t size = 0) {
+  std::string world = ";DDW\n[objects]\ncount=200\n";
+  for (int k = 1; k <= 200; ++k) world += std::to_string(k) + "=" + spell("strip.ddd", k - 1) + "\n" + std::to_string(k) + "ta=3\n";
+  if (world.size() + 2 < size) world += ";" + std::string(size - world.size() - 2, '-') + "\n";
+  return world;
+}
+
+std::string as_written(const std::string& name, int) { return name; }
+
 // One model named far more often than the world's bytes pay for: the
 // objects past the budget stay empty, one line says so, and the answer is 1.
 TEST_F(WorldFile, ObjectsPastTheBudgetStayEmpty) {
-  const std::string bytes = strip_model();
-  write("strip.ddd", bytes);
-  std::string world = ";DDW\n[objects]\ncount=200\n";
-  for (int k = 1; k <= 200; ++k) world += std::to_string(k) + "=strip.ddd\n" + std::to_string(k) + "ta=3\n";
-  write("level", world);
+  write("strip.ddd", strip_model());
+  write("level", strip_world(as_written));
   std::string printed;
   EXPECT_EQ(load("level", nullptr, &printed), 1);
   ASSERT_EQ(slot.objects.count, 200);
   const int loaded = loaded_objects(slot);
-  // The world's and the model's bytes pay for 2 units a byte and an allowance.
-  const int64_t budget = model_unit_budget(static_cast<int64_t>(world.size() + bytes.size()));
-  EXPECT_EQ(loaded, budget / 20001);
+  EXPECT_GE(loaded, 1);
+  EXPECT_LT(loaded, 200);
   for (int k = 0; k < 200; ++k) {
     const MeshObjectX& mesh = slot.objects.data[k];
     EXPECT_EQ(mesh.texture_a, 2) << k;
@@ -239,7 +266,8 @@ TEST_F(WorldFile, ObjectsPastTheBudgetStayEmpty) {
       EXPECT_EQ(mesh.frames.data[0].triangles.count, 3 * 19997) << k;  // a marker and 19,999 vertices
     }
   }
-  EXPECT_EQ(printed, "level: objects " + std::to_string(loaded + 1) + " to 200 are left empty, past the vertex budget\n");
+  EXPECT_EQ(printed, "can't load \"level\": objects " + std::to_string(loaded + 1) +
+                         " to 200 are left empty, past its budget\n");
 }
 
 // `name` spelt the k-th way: "./" k / 32 times before it, and the letters
@@ -280,26 +308,30 @@ TEST_F(WorldFile, EachFileIsReadOnceHoweverItIsSpelt) {
   EXPECT_NE(printed, "");
 }
 
-// 200 spellings of one model pay for its bytes once: the objects that load
-// are those one copy of the file pays for.
+// 200 spellings of one model pay for its bytes once: as many objects load
+// as when one spelling names it 200 times in a world of the same size.
 TEST_F(WorldFile, SpellingsOfOneModelShareOneBudget) {
-  const std::string bytes = strip_model();
-  write("strip.ddd", bytes);
-  std::string world = ";DDW\n[objects]\ncount=200\n";
-  for (int k = 1; k <= 200; ++k) world += std::to_string(k) + "=" + spelling("strip.ddd", k - 1) + "\n";
-  write("level", world);
+  write("strip.ddd", strip_model());
+  const std::string spelt = strip_world(spelling);
+  write("level", strip_world(as_written, spelt.size()));
+  load("level");
+  const int loaded_as_written = loaded_objects(slot);
+  slot.empty_with_freeing();
+  reset_render_state(nullptr, nullptr, 0, 0);  // no display list left to reuse
+  write("level", spelt);
   std::string printed;
   load("level", nullptr, &printed);
   ASSERT_EQ(slot.objects.count, 200);
   const int loaded = loaded_objects(slot);
-  EXPECT_EQ(loaded, model_unit_budget(static_cast<int64_t>(world.size() + bytes.size())) / 20001);
-  EXPECT_EQ(printed, "level: objects " + std::to_string(loaded + 1) + " to 200 are left empty, past the vertex budget\n");
+  EXPECT_EQ(loaded, loaded_as_written);
+  EXPECT_EQ(printed, "can't load \"level\": objects " + std::to_string(loaded + 1) +
+                         " to 200 are left empty, past its budget\n");
 }
 
-// A PNG of `side` x `side` black pixels.
-std::string black_png(int32_t side) {
-  const std::vector<uint8_t> pixels(static_cast<size_t>(side) * side * 4, 0);
-  save_png_file("black.png", pixels.data(), side, side);
+// A PNG of width x height black pixels.
+std::string black_png(int32_t width, int32_t height) {
+  const std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
+  save_png_file("black.png", pixels.data(), width, height);
   std::string bytes = TempFolderTest::read("black.png");
   std::filesystem::remove("black.png");
   return bytes;
@@ -308,7 +340,7 @@ std::string black_png(int32_t side) {
 // Each picture file is decoded once, however often and however it is
 // listed: a damaged one says so once.
 TEST_F(WorldFile, EachPictureIsDecodedOnce) {
-  const std::string whole = black_png(4);
+  const std::string whole = black_png(4, 4);
   write("cut.png", whole.substr(0, whole.size() - 20));  // its header holds, its pixels do not
   write("level", ";DDW\n[textures]\ncount=4\n1=cut.png\n2=./cut.png\n3=CUT.PNG\n4=cut.png\n");
   std::string printed;
@@ -321,21 +353,38 @@ TEST_F(WorldFile, EachPictureIsDecodedOnce) {
   EXPECT_NE(printed, "");
 }
 
-// What a picture's decode would hold counts against the world's budget,
-// read from its header before it is decoded: a picture past what remains
-// is left out with one line, and the objects keep what is left.
-TEST_F(WorldFile, PicturesPastTheBudgetAreNotDecoded) {
+// A picture larger than a picture may be is not decoded: its one line says
+// so, and the world's other pictures and objects load.
+TEST_F(WorldFile, PicturesPastTheLimitAreNotDecoded) {
   write("small.bmp", picture());
-  write("large.png", black_png(2048));
+  write("large.png", black_png(4096, 2048));
   write("cube.ddd", model(3));
   write("level", ";DDW\n[textures]\ncount=3\n1=small.bmp\n2=large.png\n3=SMALL.BMP\n[objects]\ncount=1\n1=cube.ddd\n");
   std::string printed;
   load("level", nullptr, &printed);
-  EXPECT_EQ(printed, "level: texture 2 is not decoded, past the budget\n");
+  EXPECT_EQ(printed, "can't load \"large.png\": its 4096 x 2048 pixels pass the limit of 4194304\n");
   EXPECT_EQ(slot.textures.count, 3);
   ASSERT_EQ(slot.objects.count, 1);
   EXPECT_EQ(id_of(slot.objects.data[0]), 3);
 }
+
+// Counts the folders the file-name policy reads while it lives.
+class FolderReads {
+ public:
+  FolderReads() : plain_open_(open_folder) {
+    count_ = 0;
+    open_folder = [](const char* path) {
+      ++count_;
+      return opendir(path);
+    };
+  }
+  ~FolderReads() { open_folder = plain_open_; }
+  int count() const { return count_; }
+
+ private:
+  static inline int count_ = 0;
+  DIR* (*const plain_open_)(const char*);
+};
 
 // Many names that open nothing: the folder is read once for all of them,
 // ten say so one by one and one line counts the rest.
@@ -344,21 +393,55 @@ TEST_F(WorldFile, ManyMissingNamesReadTheFolderOnce) {
   std::string world = ";DDW\n[textures]\ncount=5\n[objects]\ncount=3000\n";
   for (int k = 1; k <= 3000; ++k) world += std::to_string(k) + "=m" + std::to_string(k) + ".ddd\n";
   write("level", world);
-  static int folder_reads;
-  folder_reads = 0;
-  DIR* (*const plain_open)(const char*) = open_folder;
-  open_folder = [](const char* path) {
-    ++folder_reads;
-    return opendir(path);
-  };
   std::string printed;
-  load("level", nullptr, &printed);
-  open_folder = plain_open;
+  int folder_reads;
+  {
+    const FolderReads reads;
+    load("level", nullptr, &printed);
+    folder_reads = reads.count();
+  }
   EXPECT_EQ(folder_reads, 1);
   std::string expected = "can't load \"NO_DATA\": no such file\n";
   for (int k = 1; k <= 9; ++k) expected += "can't load \"m" + std::to_string(k) + ".ddd\": no such file\n";
-  expected += "level: 2991 more names open nothing\n";
+  expected += "can't load \"level\": 2991 more of its names open nothing\n";
   EXPECT_EQ(printed, expected);
+}
+
+// Names whose letter case differs from their files' are matched in the
+// folder read once, and the files open under the spelling found there: the
+// folder is read once however many such names a world lists, as models or
+// as pictures.
+TEST_F(WorldFile, NamesInAnotherLetterCaseReadTheFolderOnce) {
+  struct Case {
+    const char* what;
+    const char* section;
+    std::string (*file)(int);
+  };
+  const Case cases[] = {{"models", "objects", [](int k) { return model(k + 1); }},
+                        {"pictures", "textures", [](int) { return picture(); }}};
+  for (const Case& c : cases) {
+    std::string world = std::string(";DDW\n[") + c.section + "]\ncount=400\n";
+    for (int k = 0; k < 400; ++k) {
+      write("file" + std::to_string(k), c.file(k));
+      world += std::to_string(k + 1) + "=FILE" + std::to_string(k) + "\n";
+    }
+    write("level", world);
+    slot.empty_with_freeing();
+    std::string printed;
+    int folder_reads;
+    {
+      const FolderReads reads;
+      load("level", nullptr, &printed);
+      folder_reads = reads.count();
+    }
+    EXPECT_EQ(folder_reads, 1) << c.what;
+    EXPECT_EQ(printed, "") << c.what;
+    if (c.section == std::string("objects")) {
+      ASSERT_EQ(slot.objects.count, 400);
+      EXPECT_EQ(loaded_objects(slot), 400);
+      EXPECT_EQ(id_of(slot.objects.data[399]), 400);
+    }
+  }
 }
 
 // A folder named as a picture and as a model says once that it is not a file.

@@ -49,9 +49,8 @@ TEST(LoadBudget, RefundsGiveRoomAgainAndNothingIsCountedOutsideALoad) {
   EXPECT_EQ(current_load_budget(), nullptr);
 }
 
-// A load inside a load charges the outer budget; bytes read fund it at the
-// inner reader's rate while the inner load lasts; the constant is the
-// largest that joined; the outer rate comes back when the inner load ends.
+// A load inside a load charges the outer budget; while it lasts the rule is
+// the larger of the two in each part; when it ends the outer rule is back.
 TEST(LoadBudget, ALoadInsideALoadChargesTheOuterBudget) {
   LoadScope outer(kTen);
   load_fund(1);  // 10
@@ -59,16 +58,18 @@ TEST(LoadBudget, ALoadInsideALoadChargesTheOuterBudget) {
     LoadScope inner(kTwo);
     EXPECT_EQ(&inner.budget(), &outer.budget());
     EXPECT_EQ(current_load_budget(), &outer.budget());
-    load_fund(5);  // 10
-    EXPECT_EQ(outer.budget().allowance(), 10 + 10 + 1000);
-    EXPECT_TRUE(load_charge(1020));
+    load_fund(5);  // 50, at the outer rate
+    EXPECT_EQ(outer.budget().allowance(), 10 + 50 + 1000);
+    EXPECT_TRUE(load_charge(1060));
     EXPECT_FALSE(load_charge(1));
     EXPECT_TRUE(inner.refused());
+    load_refund(1000);
   }
-  load_fund(1);  // 10 more, at the outer rate again
-  EXPECT_EQ(outer.budget().allowance(), 1030);
+  load_fund(1);  // 10 more
+  EXPECT_EQ(outer.budget().allowance(), 70 + 100);
   EXPECT_EQ(outer.budget().bytes_read(), 7);
-  EXPECT_TRUE(load_charge(10));
+  EXPECT_TRUE(load_charge(110));
+  EXPECT_FALSE(load_charge(1));
 }
 
 // A refusal belongs to the scope in whose time it came: the outer load sees
@@ -120,7 +121,7 @@ TEST(LoadBudget, BlocksAreChargedWhileHeldAndGivenBackWhenFreed) {
   EXPECT_EQ(budget.held(), 0);
   void* raw = load_allocate(1000);
   ASSERT_NE(raw, nullptr);
-  EXPECT_EQ(budget.held(), 1000);
+  EXPECT_EQ(budget.held(), 1000 + static_cast<int64_t>(alignof(std::max_align_t)));  // with its size's cell
   load_release(raw);
   {
     std::vector<int, LoadAllocator<int>> listed(100);
@@ -138,7 +139,7 @@ TEST(LoadBudget, BlocksPastTheBudgetAreNotTaken) {
   EXPECT_FALSE(list.try_reserve(64));
   EXPECT_EQ(list.capacity, 8);
   EXPECT_EQ(list.data[0], 7);
-  EXPECT_EQ(load_allocate(64), nullptr);
+  EXPECT_EQ(load_allocate(40), nullptr);
   EXPECT_THROW((std::vector<int, LoadAllocator<int>>(64)), std::bad_alloc);
   EXPECT_EQ(scope.budget().held(), 32);
 }

@@ -151,29 +151,33 @@ std::string patched(int offset, int64_t value, int size) {
   return bytes;
 }
 
+// A file that begins with "BM" and is refused says why in one line; one
+// that does not is no BMP and says nothing (the PNG reader has its turn).
 TEST(BmpReader, HostileHeadersAnswerZeroAndEmptyTheBuffer) {
-  struct Case { const char* what; std::string bytes; };
+  struct Case { const char* what; std::string bytes; const char* reason; };
   const Case cases[] = {
-      {"not BM", patched(0, 'X', 1)},
-      {"header 108", patched(14, 108, 4)},
-      {"header 0", patched(14, 0, 4)},
-      {"16 bits", patched(28, 16, 2)},
-      {"0 bits", patched(28, 0, 2)},
-      {"RLE8", patched(30, 1, 4)},
-      {"RLE4", patched(30, 2, 4)},
-      {"JPEG", patched(30, 4, 4)},
-      {"width 0", patched(18, 0, 4)},
-      {"width -1", patched(18, -1, 4)},
-      {"width 16385", patched(18, 16385, 4)},
-      {"height 0", patched(22, 0, 4)},
-      {"height 16385", patched(22, 16385, 4)},
-      {"height -16385", patched(22, -16385, 4)},
-      {"height INT32_MIN", patched(22, INT32_MIN, 4)},
-      {"offset inside the header", patched(10, 20, 4)},
-      {"offset past the data", patched(10, 0xFFFFFFF0, 4)},
-      {"empty", ""},
-      {"cut in the file header", "BM\x10"},
-      {"cut in the info header", patched(0, 'B', 1).substr(0, 30)},
+      {"not BM", patched(0, 'X', 1), nullptr},
+      {"header 108", patched(14, 108, 4), "a BMP info header of 108 bytes (12 or 40 are read)"},
+      {"header 0", patched(14, 0, 4), "a BMP info header of 0 bytes (12 or 40 are read)"},
+      {"16 bits", patched(28, 16, 2), "a BMP of 16 bits a pixel (1, 4, 8, 24 or 32 are read)"},
+      {"0 bits", patched(28, 0, 2), "a BMP of 0 bits a pixel (1, 4, 8, 24 or 32 are read)"},
+      {"RLE8", patched(30, 1, 4), "a compressed BMP (plain rows are read)"},
+      {"RLE4", patched(30, 2, 4), "a compressed BMP (plain rows are read)"},
+      {"JPEG", patched(30, 4, 4), "a compressed BMP (plain rows are read)"},
+      {"width 0", patched(18, 0, 4), "its sides of 0 x 2 pixels (1 to 16384 are read)"},
+      {"width -1", patched(18, -1, 4), "its sides of -1 x 2 pixels (1 to 16384 are read)"},
+      {"width 16385", patched(18, 16385, 4), "its sides of 16385 x 2 pixels (1 to 16384 are read)"},
+      {"height 0", patched(22, 0, 4), "its sides of 4 x 0 pixels (1 to 16384 are read)"},
+      {"height 16385", patched(22, 16385, 4), "its sides of 4 x 16385 pixels (1 to 16384 are read)"},
+      {"height -16385", patched(22, -16385, 4), "its sides of 4 x 16385 pixels (1 to 16384 are read)"},
+      {"height INT32_MIN", patched(22, INT32_MIN, 4), "its sides of 4 x 2147483648 pixels (1 to 16384 are read)"},
+      {"more pixels than a picture may have", patched(18, 4096, 4).replace(22, 4, std::string("\x01\x04\0\0", 4)),
+       "its 4096 x 1025 pixels pass the limit of 4194304"},
+      {"offset inside the header", patched(10, 20, 4), "its pixel rows would begin inside its headers"},
+      {"offset past the data", patched(10, 0xFFFFFFF0, 4), "the file ends before its pixel rows do"},
+      {"empty", "", nullptr},
+      {"cut in the file header", "BM\x10", "the file ends inside its headers"},
+      {"cut in the info header", patched(0, 'B', 1).substr(0, 30), "the file ends inside its headers"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -182,7 +186,10 @@ TEST(BmpReader, HostileHeadersAnswerZeroAndEmptyTheBuffer) {
     MemoryFile memory(block.data(), static_cast<int32_t>(c.bytes.size()));
     RgbaBuffer picture;
     ASSERT_TRUE(picture.resize(2, 2));
+    testing::internal::CaptureStdout();
     EXPECT_EQ(picture.load_bmp(memory.name(), kNoKeyColour), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              c.reason ? "can't load \"" + std::string(memory.name()) + "\": " + c.reason + "\n" : "");
     EXPECT_EQ(picture.bytes, nullptr);
     EXPECT_EQ(picture.width, 0);
     EXPECT_EQ(picture.capacity, 0);
@@ -204,25 +211,41 @@ TEST(BmpReader, BigSidesWithinTheLimitLoad) {
   EXPECT_EQ(picture.pixel(16382, 1)[0], 0);
 }
 
-TEST(BmpReader, ShortDataFailsFromAFileButAMemoryBlockSuppliesWhatItHas) {
+// Every row must be in the file or block: one cut anywhere in its rows is
+// refused, from a file as from a block (which could otherwise claim a large
+// picture in a few bytes), and so is a block of headers alone.
+TEST(BmpReader, RowsCutShortAreRefusedFromFilesAndBlocksAlike) {
   BmpFixture bmp;
   bmp.width = 2;
   bmp.height = 2;
   bmp.pixel = [](int32_t, int32_t) -> uint32_t { return 0x336699; };
-  std::string bytes = bmp.bytes();
-  bytes.resize(bytes.size() - 5);  // the top row (stored last) keeps only its first pixel
-  {
-    std::ofstream("short.bmp", std::ios::binary) << bytes;
+  const std::string whole = bmp.bytes();
+  BmpFixture large;
+  large.width = 2048;
+  large.height = 2048;
+  large.pixel = [](int32_t, int32_t) -> uint32_t { return 0; };
+  const std::string headers_only = large.bytes().substr(0, 54);
+  const std::string cuts[] = {whole.substr(0, whole.size() - 1), whole.substr(0, whole.size() - 5),
+                              whole.substr(0, 54), headers_only};
+  for (const std::string& bytes : cuts) {
+    {
+      std::ofstream("short.bmp", std::ios::binary) << bytes;
+    }
+    MemoryFile memory(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+    for (const std::string& name : {std::string("short.bmp"), std::string(memory.name())}) {
+      SCOPED_TRACE(name + ", " + std::to_string(bytes.size()) + " bytes");
+      RgbaBuffer picture;
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(picture.load_bmp(name.c_str(), kNoKeyColour), 0);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                "can't load \"" + name + "\": the file ends before its pixel rows do\n");
+      EXPECT_EQ(picture.bytes, nullptr);
+    }
   }
-  RgbaBuffer picture;
-  EXPECT_EQ(picture.load_bmp("short.bmp", kNoKeyColour), 0);
   std::remove("short.bmp");
-
-  MemoryFile memory(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
-  ASSERT_EQ(picture.load_bmp(memory.name(), kNoKeyColour), 1);
-  EXPECT_EQ(std::vector<uint8_t>(picture.pixel(0, 1), picture.pixel(0, 1) + 4), (std::vector<uint8_t>{0x33, 0x66, 0x99, 255}));
-  EXPECT_EQ(std::vector<uint8_t>(picture.pixel(0, 0), picture.pixel(0, 0) + 4), (std::vector<uint8_t>{0x33, 0x66, 0x99, 255}));
-  EXPECT_EQ(std::vector<uint8_t>(picture.pixel(1, 0), picture.pixel(1, 0) + 4), (std::vector<uint8_t>{0, 0, 0, 255}));
+  RgbaBuffer picture;
+  MemoryFile memory(reinterpret_cast<const uint8_t*>(whole.data()), static_cast<int32_t>(whole.size()));
+  EXPECT_EQ(picture.load_bmp(memory.name(), kNoKeyColour), 1);
 }
 
 TEST(RgbaBuffer, DoubleSizeAndCapacityReuse) {

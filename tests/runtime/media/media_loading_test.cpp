@@ -45,13 +45,29 @@ TEST_F(MediaLoading, SpritesAreKeyedWithTheTransparentColour) {
   EXPECT_EQ(std::tuple(info.width, info.height, info.texture_width, info.texture_height), std::tuple(4, 1, 4, 1));
 }
 
-// A failed load leaves the slot empty and says which file and why, once.
+// A failed load leaves the slot empty and says which file and why, once,
+// whichever loader it is: a sprite, a background or a font.
 TEST_F(MediaLoading, FailedLoadsLeaveTheSlotEmpty) {
   write_strip("strip.bmp");
   std::ofstream("junk.png") << "neither BMP nor PNG";
+  BmpFixture large;
+  large.width = 4096;
+  large.height = 1025;
+  large.bits = 1;
+  large.palette = {0, 0xFFFFFF};
+  large.pixel = [](int32_t, int32_t) -> uint32_t { return 0; };
+  std::ofstream("large.bmp", std::ios::binary) << large.bytes();
+  BmpFixture whole;
+  whole.width = 4;
+  whole.height = 4;
+  whole.pixel = [](int32_t, int32_t) -> uint32_t { return 0x123456; };
+  const std::string bytes = whole.bytes();
+  std::ofstream("cut.bmp", std::ios::binary) << bytes.substr(0, bytes.size() - 7);
   const std::pair<const char*, const char*> cases[] = {
       {"missing.png", "can't load \"missing.png\": no such file\n"},
       {"junk.png", "can't load \"junk.png\": Not a PNG file\n"},
+      {"cut.bmp", "can't load \"cut.bmp\": the file ends before its pixel rows do\n"},
+      {"large.bmp", "can't load \"large.bmp\": its 4096 x 1025 pixels pass the limit of 4194304\n"},
       {"", ""}};
   for (const auto& [name, line] : cases) {
     load_sprite("strip.bmp", 22);
@@ -63,6 +79,18 @@ TEST_F(MediaLoading, FailedLoadsLeaveTheSlotEmpty) {
     get_sprite_size_int(22, w, h);
     EXPECT_EQ(w + h, 0) << name;
     EXPECT_EQ(backend().sprite_infos[22].texture_width, -1);
+
+    load_background("strip.bmp");
+    testing::internal::CaptureStdout();
+    load_background(name);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+    EXPECT_TRUE(backend().screen_images[0].empty()) << name;
+
+    testing::internal::CaptureStdout();
+    load_font(name, 3);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
   }
   load_sprite("strip.bmp", 70000);
   load_sprite("strip.bmp", -1);

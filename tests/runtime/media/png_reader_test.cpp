@@ -9,76 +9,11 @@
 #include <tuple>
 #include <vector>
 
+#include "png_fixture.h"
 #include "runtime/files/memory_files.h"
 #include "runtime/media/rgba_buffer.h"
 
 namespace {
-
-// A PNG written by libpng into memory. Samples are given one int per channel
-// (up to 16 bits); libpng packs them.
-struct TestPng {
-  int width = 3;
-  int height = 2;
-  int colour_type = PNG_COLOR_TYPE_RGB;
-  int depth = 8;
-  int interlace = PNG_INTERLACE_NONE;
-  std::vector<png_color> palette;
-  std::vector<png_byte> palette_alpha;  // tRNS for palettes
-  bool gray_trns = false;
-  std::vector<int> samples;  // row-major, channels per pixel
-
-  int channels() const {
-    switch (colour_type) {
-      case PNG_COLOR_TYPE_RGB: return 3;
-      case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-      case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-      default: return 1;
-    }
-  }
-
-  std::string bytes() const {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-          static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), n);
-        },
-        nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth, colour_type,
-                 interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    if (!palette_alpha.empty())
-      png_set_tRNS(png, info, palette_alpha.data(), static_cast<int>(palette_alpha.size()), nullptr);
-    png_color_16 gray_key{};
-    if (gray_trns) png_set_tRNS(png, info, nullptr, 0, &gray_key);
-    png_write_info(png, info);
-    if (depth < 8) png_set_packing(png);
-    if (depth == 16) png_set_swap(png);  // samples are given as host-order uint16
-    int bytes_per_sample = depth == 16 ? 2 : 1;
-    size_t row_size = static_cast<size_t>(width * channels() * bytes_per_sample);
-    std::vector<png_byte> rows(row_size * static_cast<size_t>(height));
-    std::vector<png_bytep> pointers;
-    for (int y = 0; y < height; ++y) {
-      for (int i = 0; i < width * channels(); ++i) {
-        int v = samples[static_cast<size_t>(y * width * channels() + i)];
-        png_bytep at = &rows[y * row_size + static_cast<size_t>(i * bytes_per_sample)];
-        if (depth == 16) {
-          uint16_t s = static_cast<uint16_t>(v);
-          std::memcpy(at, &s, 2);
-        } else {
-          *at = static_cast<png_byte>(v);
-        }
-      }
-      pointers.push_back(&rows[y * row_size]);
-    }
-    png_write_image(png, pointers.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-  }
-};
 
 std::vector<int> load(const std::string& bytes, uint32_t key, int32_t* answer) {
   MemoryFile file(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
@@ -206,21 +141,96 @@ TEST(PngReader, InterlacedReadsLikePlain) {
   EXPECT_EQ(answer, 1);
 }
 
-TEST(PngReader, RefusedKinds) {
-  TestPng gray_trns;
-  gray_trns.colour_type = PNG_COLOR_TYPE_GRAY;
-  gray_trns.gray_trns = true;
-  gray_trns.samples = {0, 1, 2, 3, 4, 5};
-  TestPng gray_alpha;
-  gray_alpha.colour_type = PNG_COLOR_TYPE_GRAY_ALPHA;
-  gray_alpha.samples = std::vector<int>(12, 9);
+// Every kind of picture the format allows (each colour type at each depth,
+// with and without a tRNS chunk, plain and interlaced) decodes into 8-bit
+// RGBA, against a pixel-by-pixel expansion of its samples.
+TEST(PngReader, EveryKindTheFormatAllowsDecodes) {
+  struct Kind {
+    int colour_type;
+    std::vector<int> depths;
+    bool may_have_trns;
+  };
+  const Kind kinds[] = {{PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}, true},
+                        {PNG_COLOR_TYPE_RGB, {8, 16}, true},
+                        {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}, true},
+                        {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}, false},
+                        {PNG_COLOR_TYPE_RGB_ALPHA, {8, 16}, false}};
+  const uint32_t key = 0x000000;  // black, which every kind below holds
+  for (const Kind& kind : kinds) {
+    for (const int depth : kind.depths) {
+      for (const bool trns : {false, true}) {
+        if (trns && !kind.may_have_trns) continue;
+        for (const int interlace : {PNG_INTERLACE_NONE, PNG_INTERLACE_ADAM7}) {
+          TestPng png;
+          png.width = 9;
+          png.height = 7;
+          png.colour_type = kind.colour_type;
+          png.depth = depth;
+          png.interlace = interlace;
+          const int top = (1 << depth) - 1;
+          if (kind.colour_type == PNG_COLOR_TYPE_PALETTE) {
+            for (int i = 0; i <= top; ++i) png.palette.push_back({png_byte(i * 37), png_byte(i * 91), png_byte(255 - i)});
+            png.palette[0] = {0, 0, 0};
+            if (trns) png.palette_alpha = {0, 100};
+          } else if (trns) {
+            png.trns_value = 0;
+          }
+          const int channels = png.channels();
+          std::vector<int> expected;
+          for (int p = 0; p < png.width * png.height; ++p) {
+            std::vector<int> sample;
+            for (int c = 0; c < channels; ++c) sample.push_back(p % 3 == 0 ? 0 : (p * 7 + c * 5) % (top + 1));
+            png.samples.insert(png.samples.end(), sample.begin(), sample.end());
+            std::vector<int> rgba;
+            if (kind.colour_type == PNG_COLOR_TYPE_PALETTE) {
+              const png_color& entry = png.palette[static_cast<size_t>(sample[0])];
+              const size_t index = static_cast<size_t>(sample[0]);
+              rgba = {entry.red, entry.green, entry.blue, index < png.palette_alpha.size() ? png.palette_alpha[index] : 255};
+            } else {
+              // To 8 bits: small depths scale up, 16 bits keep the high byte.
+              auto eight = [&](int v) { return depth == 16 ? v >> 8 : depth < 8 ? v * 255 / top : v; };
+              const bool colour = (kind.colour_type & PNG_COLOR_MASK_COLOR) != 0;
+              const int r = eight(sample[0]), g = eight(colour ? sample[1] : sample[0]),
+                        b = eight(colour ? sample[2] : sample[0]);
+              int a = 255;
+              if (kind.colour_type & PNG_COLOR_MASK_ALPHA) a = eight(sample.back());
+              bool transparent = trns;
+              for (int c = 0; c < channels; ++c) transparent = transparent && sample[static_cast<size_t>(c)] == 0;
+              rgba = {r, g, b, transparent ? 0 : a};
+            }
+            // The key applies to pictures of three channels: RGB, or a palette without tRNS.
+            const bool three_channels = (kind.colour_type == PNG_COLOR_TYPE_RGB && !trns) ||
+                                        (kind.colour_type == PNG_COLOR_TYPE_PALETTE && !trns);
+            if (three_channels && (rgba[0] | rgba[1] << 8 | rgba[2] << 16) == static_cast<int>(key)) rgba = {0, 0, 0, 0};
+            expected.insert(expected.end(), rgba.begin(), rgba.end());
+          }
+          SCOPED_TRACE(testing::Message() << "colour type " << kind.colour_type << ", " << depth << " bits"
+                                          << (trns ? ", tRNS" : "") << (interlace ? ", interlaced" : ""));
+          testing::internal::CaptureStdout();
+          int32_t answer;
+          EXPECT_EQ(load(png.bytes(), key, &answer), expected);
+          EXPECT_EQ(answer, 1);
+          EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        }
+      }
+    }
+  }
+}
+
+// A side beyond the reader's limit is libpng's complaint, and more pixels
+// than a picture may have the reader's; each is one line naming the file.
+TEST(PngReader, PicturesTooLargeAreRefusedWithTheirLine) {
   TestPng wide;
   wide.width = 16385;
   wide.height = 1;
   wide.samples = std::vector<int>(16385 * 3, 1);
-  // Kinds the runtime does not take are refused silently; a side beyond the
-  // reader's limit is libpng's complaint, named.
-  for (const auto& [png, line] : {std::pair{&gray_trns, ""}, {&gray_alpha, ""}, {&wide, ": Invalid IHDR data\n"}}) {
+  TestPng large;
+  large.colour_type = PNG_COLOR_TYPE_GRAY;
+  large.width = 4096;
+  large.height = 1025;
+  large.samples = std::vector<int>(4096 * 1025, 0);
+  for (const auto& [png, line] :
+       {std::pair{&wide, ": Invalid IHDR data\n"}, {&large, ": its 4096 x 1025 pixels pass the limit of 4194304\n"}}) {
     std::string bytes = png->bytes();
     MemoryFile file(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
     RgbaBuffer picture;
@@ -228,13 +238,12 @@ TEST(PngReader, RefusedKinds) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(picture.load_png(file.name(), kNoKeyColour), 0);
     std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              *line ? "can't load \"" + std::string(file.name()) + "\"" + line : "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't load \"" + std::string(file.name()) + "\"" + line);
     EXPECT_EQ(picture.width, 1);  // left as it was
   }
 }
 
-// A refused header leaves the buffer as it was (RefusedKinds); rows that
+// A refused header leaves the buffer as it was (above); rows that
 // fail to read leave it empty, whatever the kind of picture.
 TEST(PngReader, RowsThatFailLeaveNoPictureBehind) {
   for (const int colour_type : {PNG_COLOR_TYPE_RGB_ALPHA, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_GRAY}) {
