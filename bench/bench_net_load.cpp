@@ -115,6 +115,21 @@ std::string host_process(ForkedProcess& parent) {
   return "";
 }
 
+// Asks the host for its memory and ends it: resident and peak, in MiB.
+struct HostMemory {
+  double end_MiB = 0;
+  double peak_MiB = 0;
+};
+HostMemory end_host(ForkedProcess& host) {
+  host.send("memory");
+  std::istringstream kib(host.receive());
+  host.send("end");
+  host.finish();
+  double rss = 0, peak = 0;
+  kib >> rss >> peak;
+  return {rss / 1024, peak / 1024};
+}
+
 // Sends a buffer until it is all gone or the time runs out (a held sender
 // waits); answers the bytes sent.
 size_t send_until(int fd, const std::vector<uint8_t>& bytes, Clock::time_point until) {
@@ -260,7 +275,7 @@ void run_flood(benchmark::State& state, const char* name,
                const std::function<void(ForkedProcess& host, uint16_t port, uint16_t ann, Clock::time_point until,
                                         std::atomic<bool>& stop, Figures& figures)>& flood) {
   Figures figures;
-  std::string memory;
+  HostMemory memory;
   for (auto _ : state) {
     ForkedProcess host(host_process);  // before this process starts a thread
     std::istringstream hello(host.receive());
@@ -277,20 +292,14 @@ void run_flood(benchmark::State& state, const char* name,
     stop = true;
     flooding.join();
     figures.extra += " honest_texts " + std::to_string(pair.received()) + "/" + std::to_string(pair.sent());
-    host.send("memory");
-    memory = host.receive();
-    host.send("end");
-    host.finish();
+    memory = end_host(host);
   }
-  std::istringstream kib(memory);
-  double rss = 0, peak = 0;
-  kib >> rss >> peak;
   state.counters["worst_text_ms"] = figures.worst_ms;
   state.counters["join_ms"] = figures.join_ms;
-  state.counters["host_peak_MiB"] = peak / 1024;
-  state.counters["host_end_MiB"] = rss / 1024;
+  state.counters["host_peak_MiB"] = memory.peak_MiB;
+  state.counters["host_end_MiB"] = memory.end_MiB;
   std::printf("flood %s worst_text_ms %.1f join_ms %.1f host_peak_MiB %.1f host_end_MiB %.1f%s\n", name,
-              figures.worst_ms, figures.join_ms, peak / 1024, rss / 1024, figures.extra.c_str());
+              figures.worst_ms, figures.join_ms, memory.peak_MiB, memory.end_MiB, figures.extra.c_str());
 }
 
 // Section 1: bursts of broadcasts far larger than a peer's outgoing buffer.
@@ -443,7 +452,7 @@ void slow_reader(benchmark::State& state) {
   const int64_t rate = state.range(0);
   double worst_ms = -1, dropped_after_s = -1;
   int sent = 0, received = 0;
-  std::string memory;
+  HostMemory memory;
   for (auto _ : state) {
     ForkedProcess host(host_process);  // before this process starts a thread
     std::istringstream hello(host.receive());
@@ -513,19 +522,13 @@ void slow_reader(benchmark::State& state) {
     watching.join();
     worst_ms = static_cast<double>(worst_us) / 1000.0;
     dropped_after_s = dropped_us >= 0 ? static_cast<double>(dropped_us) / 1e6 : -1;
-    host.send("memory");
-    memory = host.receive();
-    host.send("end");
-    host.finish();
+    memory = end_host(host);
   }
-  std::istringstream kib(memory);
-  double rss = 0, peak = 0;
-  kib >> rss >> peak;
   state.counters["worst_text_ms"] = worst_ms;
-  state.counters["host_peak_MiB"] = peak / 1024;
+  state.counters["host_peak_MiB"] = memory.peak_MiB;
   const std::string kept = dropped_after_s < 0 ? "kept" : "dropped_after_s " + std::to_string(dropped_after_s).substr(0, 4);
   std::printf("slow_reader bytes_per_s %lld worst_text_ms %.1f honest_texts %d/%d host_peak_MiB %.1f slow_reader %s\n",
-              static_cast<long long>(rate), worst_ms, received, sent, peak / 1024, kept.c_str());
+              static_cast<long long>(rate), worst_ms, received, sent, memory.peak_MiB, kept.c_str());
 }
 
 void raise_descriptor_limit() {
