@@ -1,5 +1,6 @@
 #include "runtime/files/file_names.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -113,7 +114,7 @@ FILE* fopen_case(const char* path, const char* mode) {
   }
   if (fits(path) && (std::strchr(mode, 'w') || std::strchr(mode, 'a'))) {
     FILE* file = std::fopen(path, mode);
-    if (!file) std::printf("wrt-request: fopen(\"%s\", \"%s\") failed\n\n", path, mode);
+    if (!file) report_write_failure(path, system_reason(errno, "it cannot be made"));
     return file;
   }
   print_open_failure(path ? path : "", mode);
@@ -130,4 +131,14 @@ int find_file_case_insensitive(const char* path, char* out_path) {
 void report_load_failure(const char* name, const char* why) {
   const char* asked = memory_block_asked_name(name);
   std::printf("can't load \"%s\": %s\n", asked ? asked : name, why);
+}
+
+void report_write_failure(const char* name, const char* why) { std::printf("can't write to file: %s: %s\n", name, why); }
+
+const char* system_reason(int error, const char* otherwise) {
+  if (error == 0) return otherwise;
+  static char words[128];
+  std::snprintf(words, sizeof words, "%s", std::strerror(error));
+  words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+  return words;
 }

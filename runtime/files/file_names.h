@@ -39,14 +39,22 @@ FILE* open_regular_file(const char* path);
 // Opens `path` with a stdio mode, exactly or through its case-insensitive
 // match; without a match, modes holding 'w' or 'a' create `path` itself.
 // What is there but is not a regular file is never opened. Prints one
-// "request:" line when nothing opens; when the file is there but does not
-// open, the line ends with the system's reason.
+// "request:" line when nothing opens for reading (when the file is there but
+// does not open, the line ends with the system's reason), and the one
+// write-failure line when a file cannot be made for writing.
 FILE* fopen_case(const char* path, const char* mode);
 
 // The one line of a load that failed: can't load "<name>": <why>. A
 // memory-file name that the resolver handed out for a name is said as that
 // name.
 void report_load_failure(const char* name, const char* why);
+
+// The one line of a write that failed: can't write to file: <name>: <why>.
+void report_write_failure(const char* name, const char* why);
+
+// The system's words for an error number as a failure line says them, in
+// lower case ("no space left on device"); `otherwise` for 0.
+const char* system_reason(int error, const char* otherwise);
 
 // Writes the spelling of a regular file (`path` itself or its
 // case-insensitive match) into out_path[kPathSize] and answers 1; answers 0

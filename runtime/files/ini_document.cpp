@@ -446,7 +446,7 @@ bool ini_load(IniDocument& document, const String& name) {
 bool ini_save(IniDocument& document) {
   if (!document.changed || document.path.length == 0) return true;
   if (is_memory_name(document.path.data)) {
-    std::printf("can't write to file: %s\n", document.path.data);
+    report_write_failure(document.path.data, "a memory block is never written");
     return false;
   }
   FileStream file;

@@ -6,6 +6,7 @@
 #include "runtime/core/error_record.h"
 #include "runtime/core/number_convert.h"
 #include "runtime/core/number_text.h"
+#include "runtime/files/file_names.h"
 #include "runtime/files/file_stream.h"
 #include "runtime/files/memory_files.h"
 #include "runtime/files/resource_resolver.h"
@@ -23,7 +24,7 @@ struct FlushAtExit {
 void write_back(const LineFile& file) {
   if (file.path[0] == '\0' || !file.changed || is_memory_name(file.path)) return;
   if (file.partial) {
-    std::printf("can't write to file: %s: it was not read whole\n", file.path);
+    report_write_failure(file.path, "it was not read whole");
     return;
   }
   FileStream out;

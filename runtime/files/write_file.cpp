@@ -21,10 +21,18 @@ struct PendingWrite {
   char temporary[kPathSize];  // the file being written, beside the target
   char name[kPathSize];       // the writer's name, for messages
   bool failed = false;
+  int error = 0;              // the system's reason for the first failure, 0 for none known
   bool in_place = false;      // written into the target itself (no temporary)
 };
 
 namespace {
+
+// A write, flush, sync, close or rename failed: the file fails, and the
+// first reason the system gave is the one its line says.
+void note_failure(PendingWrite& pending) {
+  if (!pending.failed) pending.error = errno;
+  pending.failed = true;
+}
 
 void reset(FileStream& stream) {
   delete stream.pending;
@@ -112,14 +120,16 @@ int32_t open_write_file(FileStream& stream, const char* name) {
   if (!name || is_memory_name(name)) return 0;
   PendingWrite* pending = new (std::nothrow) PendingWrite;
   if (!pending) {
-    std::printf("can't write to file: %s: out of memory\n", name);
+    report_write_failure(name, "out of memory");
     return 0;
   }
   std::snprintf(pending->name, kPathSize, "%s", name);
   struct stat info;
   int fd = -1;
+  int error = ENAMETOOLONG;  // why no file could be made, 0 for what is not a regular file
   bool target_ok = resolve_target(name, pending->target);
   bool exists = target_ok && stat(pending->target, &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) error = S_ISDIR(info.st_mode) ? EISDIR : 0;
   if (target_ok && (!exists || S_ISREG(info.st_mode))) {
     remove_leftovers(pending->target);
     fd = create_temporary(pending->target, pending->temporary);
@@ -131,10 +141,10 @@ int32_t open_write_file(FileStream& stream, const char* name) {
       fd = open(pending->target, O_WRONLY | O_TRUNC | O_CLOEXEC);
       pending->in_place = fd >= 0;
     }
+    error = errno;
   }
   if (fd < 0) {
-    std::printf("wrt-request: fopen(\"%s\", \"%s\") failed\n\n", name, "wb");
-    std::printf("can't write to file: %s\n", name);
+    report_write_failure(name, system_reason(error, "it is not a regular file"));
     delete pending;
     return 0;
   }
@@ -143,8 +153,8 @@ int32_t open_write_file(FileStream& stream, const char* name) {
   stream.file = fdopen(fd, "wb");
   if (!stream.file) {
     close(fd);
+    report_write_failure(name, system_reason(errno, "it cannot be made"));
     if (!pending->in_place) unlink(pending->temporary);
-    std::printf("can't write to file: %s\n", name);
     delete pending;
     return 0;
   }
@@ -154,7 +164,7 @@ int32_t open_write_file(FileStream& stream, const char* name) {
 
 int32_t stream_write(FileStream& stream, const void* data, int32_t n) {
   if (!stream.pending || n < 0) return 0;
-  if (n > 0 && std::fwrite(data, static_cast<size_t>(n), 1, stream.file) != 1) stream.pending->failed = true;
+  if (n > 0 && std::fwrite(data, static_cast<size_t>(n), 1, stream.file) != 1) note_failure(*stream.pending);
   return stream.pending->failed ? 0 : 1;
 }
 
@@ -164,13 +174,16 @@ int32_t close_write_file(FileStream& stream) {
     stream_close(stream);
     return 0;
   }
-  bool ok = !pending->failed && std::fflush(stream.file) == 0 && !std::ferror(stream.file);
-  ok = fsync(fileno(stream.file)) == 0 && ok;
-  ok = std::fclose(stream.file) == 0 && ok;
-  ok = ok && (pending->in_place || std::rename(pending->temporary, pending->target) == 0);
+  if (std::fflush(stream.file) != 0 || std::ferror(stream.file)) note_failure(*pending);
+  if (fsync(fileno(stream.file)) != 0) note_failure(*pending);
+  if (std::fclose(stream.file) != 0) note_failure(*pending);
+  if (!pending->failed && !pending->in_place && std::rename(pending->temporary, pending->target) != 0) {
+    note_failure(*pending);
+  }
+  const bool ok = !pending->failed;
   if (!ok) {
     if (!pending->in_place) unlink(pending->temporary);
-    std::printf("can't write to file: %s\n", pending->name);
+    report_write_failure(pending->name, system_reason(pending->error, "a write failed"));
   }
   reset(stream);
   return ok ? 1 : 0;

@@ -17,8 +17,8 @@
 
 #include "runtime/files/file_stream.h"
 
-// Opens `name` for writing; memory-file names are refused. Prints
-// "can't write to file: %s\n" when no file can be made there. 1 or 0.
+// Opens `name` for writing; memory-file names are refused. Prints the one
+// write-failure line (file_names.h) when no file can be made there. 1 or 0.
 int32_t open_write_file(FileStream& stream, const char* name);
 
 // Writes n bytes; a short write answers 0 and fails the whole file.

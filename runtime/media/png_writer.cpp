@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "runtime/files/file_names.h"
 #include "runtime/files/write_file.h"
 #include "runtime/media/rgba_buffer.h"
 
@@ -32,7 +33,7 @@ int32_t save_png_file(const char* name, const uint8_t* pixels, int32_t width, in
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     abandon_write_file(stream);
-    std::printf("can't write to file: %s\n", name);
+    report_write_failure(name, "the picture could not be written");
     return 0;
   }
   png_set_write_fn(png, &stream, write_png_stream, flush_png_stream);

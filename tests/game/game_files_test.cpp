@@ -227,7 +227,7 @@ TEST_F(GameFilesTest, SavesThatFailAnswerFalseAndKeepTheOldFile) {
       const int answer = save_under(c.failure, s.file, [&] { return s.save() ? 1 : 0; });
       const std::string out = testing::internal::GetCapturedStdout();
       EXPECT_EQ(answer, 0);
-      EXPECT_NE(out.find(std::string("can't write to file: ") + s.file + "\n"), std::string::npos) << out;
+      EXPECT_EQ(out, write_failure_line(s.file, c));
       if (c.old_file_stays) {
         EXPECT_EQ(read(s.file), "old contents");
       }

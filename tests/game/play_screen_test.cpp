@@ -219,7 +219,7 @@ TEST_F(PlayScreenTest, ASolvedPuzzleKeepsTheBetterRecordAndCelebrates) {
     EXPECT_EQ(solved_at, 42);
     EXPECT_EQ(at(game.records, c.number), c.record_after);
     if (c.folder_in_the_way) {
-      EXPECT_NE(out.find("can't write to file: media/data/profile.cfg\n"), std::string::npos) << out;
+      EXPECT_NE(out.find("can't write to file: media/data/profile.cfg: is a directory\n"), std::string::npos) << out;
       ASSERT_GE(out.size(), unsaved.size());
       EXPECT_EQ(out.find(unsaved), out.size() - unsaved.size()) << "once, and last: " << out;
       std::filesystem::remove("media/data/profile.cfg");

@@ -85,7 +85,7 @@ TEST_F(ProfileSavesTest, ASaveThatDoesNotHoldSaysSoOnce) {
     c.run();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(count_of(out, unsaved), 1) << out;
-    EXPECT_EQ(count_of(out, "can't write to file: media/data/profile.cfg\n"), 1) << out;
+    EXPECT_EQ(count_of(out, "can't write to file: media/data/profile.cfg: is a directory\n"), 1) << out;
     std::filesystem::remove_all("media/data/profile.cfg");
   }
 }

@@ -398,7 +398,7 @@ TEST_F(PuzzleEditorTest, AFailedSaveKeepsTheDialogOpenAndSaysSo) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(dialog_after_ok, dialog_save);
   EXPECT_EQ(line_after_ok, "Could not save the file!");
-  EXPECT_NE(out.find("can't write to file: media/data/500.dat\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("can't write to file: media/data/500.dat: is a directory\n"), std::string::npos) << out;
   EXPECT_EQ(board_picture(), one_slide);
   EXPECT_EQ(file_bytes("media/data/500.dat"), puzzle_bytes(one_slide));
   EXPECT_EQ(dialog.save_failed, 0);

@@ -230,7 +230,7 @@ TEST_F(DddFile, SavingRefusesWhatTheFileCannotHold) {
 
   testing::internal::CaptureStdout();
   EXPECT_EQ(mesh.save_ddd("missing/new.ddd"), 0);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("can't write to file: missing/new.ddd\n"), std::string::npos);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't write to file: missing/new.ddd: no such file or directory\n");
 
   // 257 materials: the file's byte cannot name them all. In memory the
   // 257th keeps its own index, so it never reads as another value.

@@ -191,7 +191,7 @@ TEST_F(SceneDrawing, SavingAnswersWhatTheWriterAnswered) {
   EXPECT_EQ(scene->save_object(memory.name(), 2), 0);
   testing::internal::CaptureStdout();
   EXPECT_EQ(scene->save_object("nowhere/x.ddd", 2), 0);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("can't write to file: nowhere/x.ddd\n"), std::string::npos);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't write to file: nowhere/x.ddd: no such file or directory\n");
   EXPECT_EQ(scene->save_object("x.ddd", OBJECT_SLOT_COUNT), 0);
   scene->begin_object(4, 1);
   scene->end_object();  // too few vertices: one mesh without frames
@@ -337,7 +337,7 @@ TEST_F(SceneDrawing, ASaveThatCannotBeWrittenSaysSo) {
   setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, handler);
   EXPECT_EQ(answer, 0);
-  EXPECT_EQ(printed, "can't write to file: full.ddd\n");
+  EXPECT_EQ(printed, "can't write to file: full.ddd: file too large\n");
   EXPECT_EQ(read("full.ddd"), "old");
   EXPECT_EQ(listing(), "full.ddd ");
 }

@@ -320,7 +320,7 @@ TEST_F(Channels, EveryWayASaveFailsIsAnswered) {
     });
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(answer, 0);
-    EXPECT_NE(out.find("can't write to file: data/keep.bin\n"), std::string::npos) << out;
+    EXPECT_EQ(out, write_failure_line("data/keep.bin", c));
     if (c.old_file_stays) {
       EXPECT_EQ(read("data/keep.bin"), "old contents");
     }

@@ -64,7 +64,7 @@ TEST_F(FileNames, WriteModesReuseACaseVariantOrCreate) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(fopen_case("no/such/folder.dat", "wb"), nullptr);
   std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "wrt-request: fopen(\"no/such/folder.dat\", \"wb\") failed\n\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't write to file: no/such/folder.dat: no such file or directory\n");
 }
 
 TEST_F(FileNames, OverlongNamesOpenNothing) {

@@ -121,8 +121,7 @@ TEST_F(Ini, ArchiveDocumentThatCannotBeSavedSaysSo) {
   testing::internal::CaptureStdout();
   ini_open(String("other.ini"));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "wrt-request: fopen(\"media/packed.ini\", \"wb\") failed\n\n"
-            "can't write to file: media/packed.ini\n"
+            "can't write to file: media/packed.ini: no such file or directory\n"
             "can't load \"other.ini\": no such file\n");
   EXPECT_EQ(listing(), "prog ");
 }

@@ -31,14 +31,20 @@ struct SaveFailureCase {
   SaveFailure failure;
   const char* what;
   bool old_file_stays;  // an old file at the target is there afterwards, unchanged
+  const char* reason;   // what the runtime's line gives as the reason
 };
 
 inline constexpr SaveFailureCase every_save_failure[] = {
-    {SaveFailure::full_disk, "full disk", true},
-    {SaveFailure::read_only_folder, "read-only folder", true},
-    {SaveFailure::folder_in_the_way, "folder in the way", false},
-    {SaveFailure::path_under_a_file, "path under a file", true},
+    {SaveFailure::full_disk, "full disk", true, "file too large"},
+    {SaveFailure::read_only_folder, "read-only folder", true, "permission denied"},
+    {SaveFailure::folder_in_the_way, "folder in the way", false, "is a directory"},
+    {SaveFailure::path_under_a_file, "path under a file", true, "not a directory"},
 };
+
+// The runtime's one line for a save of `file` that failed so.
+inline std::string write_failure_line(const std::string& file, const SaveFailureCase& c) {
+  return "can't write to file: " + file + ": " + c.reason + "\n";
+}
 
 // A file-size limit of `bytes` while it lives: the system refuses the writes
 // past it, as a full disk does; the signal the limit raises is ignored, so

@@ -65,7 +65,7 @@ TEST_F(WriteFile, FailuresKeepTheOldFile) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(close_write_file(stream), 0);
   std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't write to file: keep.dat\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't write to file: keep.dat: bad file descriptor\n");
   EXPECT_EQ(read("keep.dat"), "precious");
   EXPECT_EQ(listing(), "keep.dat ");
 }
@@ -170,8 +170,7 @@ TEST_F(WriteFile, RefusesMemoryNamesAndMissingFolders) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(open_write_file(stream, "nowhere/x.dat"), 0);
   std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "wrt-request: fopen(\"nowhere/x.dat\", \"wb\") failed\n\ncan't write to file: nowhere/x.dat\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't write to file: nowhere/x.dat: no such file or directory\n");
   std::filesystem::create_directories("a_folder");
   testing::internal::CaptureStdout();
   EXPECT_EQ(open_write_file(stream, "a_folder"), 0);

@@ -70,8 +70,9 @@ TEST_F(PictureWriters, RefuseMemoryNamesAndMissingFolders) {
   EXPECT_EQ(save_bmp_file("no/folder.bmp", pixels.data(), 2, 2, 6), 0);
   std::fflush(stdout);
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("can't write to file: no/folder.png\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("can't write to file: no/folder.bmp\n"), std::string::npos) << out;
+  EXPECT_EQ(out,
+            "can't write to file: no/folder.png: no such file or directory\n"
+            "can't write to file: no/folder.bmp: no such file or directory\n");
   EXPECT_EQ(save_png_file("zero.png", pixels.data(), 0, 2), 0);
   EXPECT_EQ(read("zero.png"), "");
 }
@@ -89,7 +90,8 @@ TEST_F(PictureWriters, AFailedWriteKeepsTheOldFile) {
   }
   std::fflush(stdout);
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("can't write to file: keep.png"), std::string::npos) << out;
+  EXPECT_NE(out.find("can't write to file: keep.png: "), std::string::npos) << out;
+  EXPECT_NE(out.find("can't write to file: keep.bmp: file too large\n"), std::string::npos) << out;
   EXPECT_EQ(read("keep.png"), "old png");
   EXPECT_EQ(read("keep.bmp"), "old bmp");
   EXPECT_EQ(listing(), "keep.bmp keep.png ");  // no temporary file left
