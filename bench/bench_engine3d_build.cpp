@@ -213,8 +213,8 @@ BENCHMARK(BM_RebuildResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond
 // 2,000 files, each at three sizes. The time an object, key or name takes
 // stays the same as the world grows: after the largest size each prints
 // `scaling NAME VALUE`, the time per item at the largest size over that at
-// the smallest (1.0 is linear). Each size runs three loads in one call, so
-// the line comes once.
+// the smallest (1.0 is linear). Each size runs an untimed load and then three
+// timed loads in one call, so the line comes once.
 namespace {
 
 // A private folder of world files for the run, removed at its end.
@@ -262,6 +262,12 @@ void load_world(benchmark::State& state, const std::string& world, const char* n
   const int saved = dup(1);
   const int quiet = open("/dev/null", O_WRONLY);
   dup2(quiet, 1);
+  // One load before the timing: every size is then timed on memory the
+  // process already holds, as its later loads are, and not on what the
+  // benchmarks before it happened to leave behind.
+  load_world_file(world.c_str(), *slot, 0x8000FF);
+  slot->empty_with_freeing();
+  reset_render_state(nullptr, nullptr, 0, 0);
   double seconds = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
