@@ -1,13 +1,13 @@
 // The session commands (see session_commands.h).
 #include "net/session_commands.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "net/socket_layer.h"
+#include "runtime/core/system_reason.h"
 
 namespace {
 
@@ -68,11 +68,7 @@ void begin_session(NetSession* s) {
 }
 
 // The system's words for the last socket failure: "connection refused".
-std::string socket_failure() {
-  std::string why = std::strerror(socket_last_error());
-  if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
-  return why;
-}
+std::string socket_failure() { return system_reason(socket_last_error(), "it failed"); }
 
 // A start that failed says what and why in one line, and leaves nothing open.
 int32_t start_failed(NetSession* s, const std::string& what, const std::string& why) {

@@ -1,6 +1,5 @@
 #include "runtime/files/file_names.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/core/system_reason.h"
 #include "runtime/files/memory_files.h"
 
 namespace {
@@ -135,10 +135,3 @@ void report_load_failure(const char* name, const char* why) {
 
 void report_write_failure(const char* name, const char* why) { std::printf("can't write to file: %s: %s\n", name, why); }
 
-const char* system_reason(int error, const char* otherwise) {
-  if (error == 0) return otherwise;
-  static char words[128];
-  std::snprintf(words, sizeof words, "%s", std::strerror(error));
-  words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
-  return words;
-}

@@ -52,10 +52,6 @@ void report_load_failure(const char* name, const char* why);
 // The one line of a write that failed: can't write to file: <name>: <why>.
 void report_write_failure(const char* name, const char* why);
 
-// The system's words for an error number as a failure line says them, in
-// lower case ("no space left on device"); `otherwise` for 0.
-const char* system_reason(int error, const char* otherwise);
-
 // Writes the spelling of a regular file (`path` itself or its
 // case-insensitive match) into out_path[kPathSize] and answers 1; answers 0
 // and leaves out_path alone when there is none. Prints nothing and opens

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/core/system_reason.h"
 #include "runtime/files/file_names.h"
 #include "runtime/files/memory_files.h"
 
