@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_flight.h"
 #include "net/session_commands.h"
 #include "session_fixture.h"
 
@@ -739,10 +740,16 @@ class PacedHost : public HostSession {
     net_clock_ms = saved_clock_;
   }
 
-  // The next tick, once the thread has made a whole pass over what came before it.
-  static void tick() {
+  // The next tick, once the thread has made a whole pass over what came
+  // before it and the kernel has delivered what was sent over `peers`
+  // either way: a tick is the same work however busy the machine is.
+  static void tick(std::initializer_list<const RawPeer*> peers) {
     const int64_t reads = clock_reads_;
     while (clock_reads_ < reads + 2) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    auto any_in_flight = [&] {
+      return std::any_of(peers.begin(), peers.end(), [](const RawPeer* peer) { return loopback_in_flight(peer->fd()); });
+    };
+    while (any_in_flight()) std::this_thread::sleep_for(std::chrono::microseconds(50));
     ++ticks_;
   }
   void host_again() {
@@ -763,9 +770,12 @@ class PacedHost : public HostSession {
 // reader that takes all never goes longer than T without a frame (the slow
 // one holds the sender at most that long, and is then dropped as on a
 // disconnect); one that keeps up is never dropped. The reader that takes all
-// gets every frame, in order, and is never dropped.
+// gets every frame, in order, and is never dropped. How many ticks the
+// kernel's buffers take to fill depends on how far the kernel lets them
+// grow, so the ticks go on past TICKS until a reader that falls behind has
+// been dropped.
 TEST_F(PacedHost, NoFrameWaitsLongerThanTForOneReaderAtAnyReadingRate) {
-  constexpr int TICKS = 700, PER_TICK = 64, SIZE = 1000;
+  constexpr int TICKS = 700, MOST_TICKS = 3000, PER_TICK = 64, SIZE = 1000;
   constexpr int FRAME = SIZE + NET_HEADER_SIZE + 1;
   struct Case {
     const char* share;
@@ -787,7 +797,8 @@ TEST_F(PacedHost, NoFrameWaitsLongerThanTForOneReaderAtAnyReadingRate) {
     ASSERT_NE(slow_id, 0);
     std::vector<uint8_t> unsent;
     int received = 0, out_of_order = 0, last = 0, starved = 0, longest_starved = 0;
-    for (int now = 0; now < TICKS; ++now) {
+    int now = 0;
+    for (; now < TICKS || (!c.keeps_up && !has_left(slow_id) && now < MOST_TICKS); ++now) {
       for (int i = 0; i < PER_TICK; ++i) {
         std::string text = std::to_string(now);
         text.resize(SIZE, ' ');
@@ -817,18 +828,18 @@ TEST_F(PacedHost, NoFrameWaitsLongerThanTForOneReaderAtAnyReadingRate) {
       }
       starved = now > 0 && received == before ? starved + 1 : 0;
       longest_starved = std::max(longest_starved, starved);
-      tick();
+      tick({&sender, &fast, &slow});
     }
     // The last frames, on their way through the kernel, while the host's clock stands still.
     wait_until([&] {
       NetMessage got;
       for (fast.drain(); fast.read_frame(got, 0);) ++received;
-      return received >= TICKS * PER_TICK;
+      return received >= now * PER_TICK;
     });
     EXPECT_EQ(has_left(slow_id), !c.keeps_up);
     EXPECT_LE(longest_starved, T + 2);
     EXPECT_EQ(out_of_order, 0);
-    EXPECT_EQ(received, TICKS * PER_TICK);
+    EXPECT_EQ(received, now * PER_TICK);
     EXPECT_EQ(leave_ids().size(), c.keeps_up ? 0u : 1u);  // never the reader that takes all
   }
 }

@@ -1,0 +1,57 @@
+#include "loopback_flight.h"
+
+#include <dirent.h>
+#include <linux/tcp.h>  // tcp_info with its byte counts
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
+
+namespace {
+
+tcp_info info_of(int fd) {
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length);
+  return info;
+}
+
+bool ends(int fd, sockaddr_in& own, sockaddr_in& peer) {
+  socklen_t own_length = sizeof own, peer_length = sizeof peer;
+  return getsockname(fd, reinterpret_cast<sockaddr*>(&own), &own_length) == 0 && own_length == sizeof own &&
+         own.sin_family == AF_INET && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) == 0;
+}
+
+bool same(const sockaddr_in& a, const sockaddr_in& b) {
+  return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+}
+
+// The descriptor of this process whose connection has `fd`'s ends the other
+// way round, or -1.
+int other_end(int fd) {
+  sockaddr_in own{}, peer{};
+  if (!ends(fd, own, peer)) return -1;
+  DIR* folder = opendir("/proc/self/fd");
+  if (folder == nullptr) return -1;
+  int found = -1;
+  while (const dirent* entry = readdir(folder)) {
+    const int other = std::atoi(entry->d_name);
+    sockaddr_in a{}, b{};
+    if (entry->d_name[0] != '.' && other != fd && ends(other, a, b) && same(a, peer) && same(b, own)) {
+      found = other;
+      break;
+    }
+  }
+  closedir(folder);
+  return found;
+}
+
+}  // namespace
+
+bool loopback_in_flight(int fd) {
+  const int other = other_end(fd);
+  if (other < 0) return false;
+  const tcp_info mine = info_of(fd), theirs = info_of(other);
+  return mine.tcpi_bytes_sent - mine.tcpi_bytes_retrans != theirs.tcpi_bytes_received ||
+         theirs.tcpi_bytes_sent - theirs.tcpi_bytes_retrans != mine.tcpi_bytes_received;
+}

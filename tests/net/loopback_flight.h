@@ -1,0 +1,10 @@
+// Whether the kernel still carries bytes between two sockets of this
+// process: a test that runs a host and its peers in one process waits for
+// loopback delivery, which a busy machine can put off, instead of for time.
+#pragma once
+
+// True while bytes sent either way between `fd` and the other end of its
+// connection, a socket of this same process, have left one socket and not
+// yet reached the other. False when the other end is not (or no longer) in
+// this process.
+bool loopback_in_flight(int fd);
