@@ -1,10 +1,12 @@
 #include "runtime/files/file_channels.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 
 #include "runtime/core/error_record.h"
+#include "runtime/core/system_reason.h"
 #include "runtime/files/file_names.h"
 #include "runtime/files/memory_files.h"
 #include "runtime/files/resource_resolver.h"
@@ -17,6 +19,9 @@ namespace {
 // The archive member a reading channel took over from the resolver, freed
 // when the channel closes.
 uint8_t* owned_blocks[8] = {};
+
+// The name an appending channel writes to, for its failure line.
+char appended_names[8][kPathSize] = {};
 
 // Defined after the channels, so it runs before their own destructors.
 struct CloseChannelsAtExit {
@@ -31,10 +36,16 @@ int32_t close_channel(int32_t channel) {
   int32_t held = 1;
   if (stream.pending) {
     held = close_write_file(stream);
-  } else {
-    if (stream.file && (std::fflush(stream.file) != 0 || std::ferror(stream.file))) held = 0;
-    stream_close(stream);
+  } else if (stream.file && appended_names[channel][0]) {  // appended: stdio's buffer goes now
+    errno = 0;
+    held = std::fflush(stream.file) == 0 && !std::ferror(stream.file);
+    const int error = errno;
+    held = std::fclose(stream.file) == 0 && held;
+    stream.file = nullptr;
+    if (!held) report_write_failure(appended_names[channel], system_reason(error ? error : errno, "a write failed"));
+    appended_names[channel][0] = '\0';
   }
+  stream_close(stream);
   if (owned_blocks[channel]) {
     unregister_memory_block(owned_blocks[channel]);
     std::free(owned_blocks[channel]);
@@ -64,6 +75,7 @@ int32_t open_for_appending(int32_t channel, const char* name) {
   FILE* file = fopen_case(name, "ab");
   if (!file) return 0;
   file_channels[channel].file = file;
+  std::snprintf(appended_names[channel], kPathSize, "%s", name);
   return 1;
 }
 

@@ -104,7 +104,11 @@ FILE* fopen_case(const char* path, const char* mode) {
   char spelling[kPathSize];
   const PathKind kind = find_spelling(path, spelling);
   if (kind == PathKind::other) {
-    std::printf("request: \"%s\" is not a regular file\n", path);
+    if (is_reading(mode)) {
+      std::printf("request: \"%s\" is not a regular file\n", path);
+    } else {
+      report_write_failure(path, "it is not a regular file");
+    }
     return nullptr;
   }
   if (kind == PathKind::regular) {

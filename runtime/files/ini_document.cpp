@@ -366,18 +366,23 @@ bool write_text(FileStream& file, const char* text) {
 }
 
 // The written form: "[name]" and "key=value" lines, each ending in CR LF.
+// The section with the empty name comes first: a reader takes a "[]" line
+// further down as the section before it going on.
 void write_document(FileStream& file, const IniDocument& document) {
   if (document.byte_order_mark) write_text(file, utf8_mark);
-  for (int32_t s = 0; s < document.sections.count; ++s) {
-    const IniSection& section = document.sections.data[s];
-    write_text(file, "[");
-    write_bytes(file, section.name);
-    write_text(file, "]\r\n");
-    for (int32_t e = 0; e < section.entries.count; ++e) {
-      write_bytes(file, section.entries.data[e].key);
-      write_text(file, "=");
-      write_bytes(file, section.entries.data[e].value);
-      write_text(file, "\r\n");
+  for (const bool empty_name : {true, false}) {
+    for (int32_t s = 0; s < document.sections.count; ++s) {
+      const IniSection& section = document.sections.data[s];
+      if ((section.name.length == 0) != empty_name) continue;
+      write_text(file, "[");
+      write_bytes(file, section.name);
+      write_text(file, "]\r\n");
+      for (int32_t e = 0; e < section.entries.count; ++e) {
+        write_bytes(file, section.entries.data[e].key);
+        write_text(file, "=");
+        write_bytes(file, section.entries.data[e].value);
+        write_text(file, "\r\n");
+      }
     }
   }
 }
@@ -418,6 +423,7 @@ IniSection& ini_section_assign(IniSection& destination, const IniSection& source
 bool ini_load(IniDocument& document, const String& name) {
   document.changed = 0;
   document.byte_order_mark = 0;
+  document.unread = 0;
   document.path.clear();
   document.sections.release();
   document.sections.step = 16;
@@ -428,7 +434,8 @@ bool ini_load(IniDocument& document, const String& name) {
   // The resolver says why a name does not resolve. One that is nowhere is
   // created by a save; one that is there is never overwritten unread.
   if (!resolve_resource(asset_resolver, name.data, resolved, 1, &found)) {
-    if (!found.there) assign_bytes(document.path, name.data, name.data + name.length);
+    assign_bytes(document.path, name.data, name.data + name.length);
+    document.unread = found.there ? 1 : 0;
     return false;
   }
   const char* why = "out of memory";
@@ -436,6 +443,8 @@ bool ini_load(IniDocument& document, const String& name) {
       !assign_bytes(document.path, name.data, name.data + name.length)) {
     document.sections.release();
     document.byte_order_mark = 0;
+    assign_bytes(document.path, name.data, name.data + name.length);
+    document.unread = 1;
     if (scope.refused()) why = scope.refusal_reason();
     if (why) report_load_failure(name.data, why);
     return false;
@@ -447,6 +456,10 @@ bool ini_save(IniDocument& document) {
   if (!document.changed || document.path.length == 0) return true;
   if (is_memory_name(document.path.data)) {
     report_write_failure(document.path.data, "a memory block is never written");
+    return false;
+  }
+  if (document.unread) {
+    report_write_failure(document.path.data, "it was not read whole");
     return false;
   }
   FileStream file;

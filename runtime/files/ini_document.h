@@ -61,6 +61,7 @@ struct IniDocument {
   GrowableArray<IniSection> sections{16, 8};
   String path;                  // where the document is written back; "" for nowhere
   uint8_t changed = 0;          // modified since it was loaded or saved
+  uint8_t unread = 0;           // the file at `path` is there but was not read: never written
   uint8_t byte_order_mark = 0;  // the text began with a UTF-8 byte-order mark
 };
 
@@ -83,7 +84,8 @@ bool ini_put(IniDocument& document, const String& section, const String& key, co
 // that is not a section, a key or a comment.
 bool ini_load(IniDocument& document, const String& name);
 // Writes a changed document to its path: true when it was written or had
-// nothing to write. A memory-file path is refused with one line.
+// nothing to write. A memory-file path, and the file of a document that was
+// there but not read, are refused with one line.
 bool ini_save(IniDocument& document);
 
 // Section names and keys match without regard to ASCII case; of duplicates

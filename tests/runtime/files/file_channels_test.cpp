@@ -265,8 +265,9 @@ TEST_F(Channels, AppendKeepsWhatIsThere) {
 }
 
 // Closing answers whether what the channel wrote is on the disk: a file
-// written or appended on a full disk answers 0 (a new file leaves the old one
-// as it was); a write that held, a reading channel and a closed one answer 1.
+// written or appended on a full disk answers 0 and says so in one line (a new
+// file leaves the old one as it was); a write that held, a reading channel
+// and a closed one answer 1.
 TEST_F(Channels, CloseAnswersWhetherTheWritesHeld) {
   struct Case {
     const char* what;
@@ -295,7 +296,8 @@ TEST_F(Channels, CloseAnswersWhetherTheWritesHeld) {
     };
     testing::internal::CaptureStdout();
     const int32_t answer = c.full_disk ? save_under(SaveFailure::full_disk, "keep.bin", close) : close();
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              c.full_disk ? write_failure_line("keep.bin", every_save_failure[0]) : "");
     EXPECT_EQ(answer, c.answer);
     if (c.after) {
       EXPECT_EQ(read("keep.bin"), c.after);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,26 @@ TEST_F(WriteBack, IniKeepsEveryEntryItDidNotChange) {
     std::vector<std::string> expected = c.held;
     expected.push_back("added/k=v");
     EXPECT_EQ(entries(), expected) << c.what << ": written back as " << read("case.ini");
+  }
+}
+
+// An entry put in the section with the empty name reads back there,
+// whatever sections the file held before it.
+TEST_F(WriteBack, IniKeepsEntriesOfTheSectionWithTheEmptyName) {
+  for (const char* text : {"", "[a]\nx=1\n", "top=0\n[a]\nx=1\n", "\xEF\xBB\xBF[a]\nx=1\n[b]\ny=2\n"}) {
+    SCOPED_TRACE(text);
+    write("case.ini", text);
+    ini_open(String("case.ini"));
+    std::vector<std::string> expected = entries();
+    ini_put_or_delete(String(""), String("k"), String("v"));
+    write_back_changed_files();
+    ini_open(String("case.ini"));
+    std::vector<std::string> got = entries();
+    expected.push_back("/k=v");
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected) << "written back as " << read("case.ini");
+    EXPECT_STREQ(ini_get(String(""), String("k")).data, "v");
   }
 }
 

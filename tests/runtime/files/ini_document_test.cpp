@@ -254,7 +254,8 @@ TEST_F(Ini, LoadSaysOneLine) {
 
 // A load whose memory is refused, at any of its allocations, by the system
 // or by the load's budget, answers false, says so in one line and holds
-// nothing: a later change is never written over the file it could not read.
+// nothing: a later change is refused at the save, in one line, and never
+// written over the file it could not read.
 TEST_F(Ini, RefusedMemoryLeavesAnEmptyDocumentThatIsNeverSaved) {
   const std::string text = "[a]\nk=v\nl=w\n[b]\nm=x\n" + std::string(5000, ';') + "\nlong=" +
                            std::string(5000, 'v') + "\n";
@@ -286,9 +287,10 @@ TEST_F(Ini, RefusedMemoryLeavesAnEmptyDocumentThatIsNeverSaved) {
       EXPECT_EQ(printed, "can't load \"full.ini\": out of memory\n") << refuser.what << k;
       EXPECT_EQ(document.sections.count, 0) << refuser.what << k;
       EXPECT_EQ(document.sections.data, nullptr) << refuser.what << k;
-      EXPECT_EQ(document.path.length, 0u) << refuser.what << k;
       ini_put(document, String("a"), String("k"), String("changed"));
-      EXPECT_TRUE(ini_save(document));
+      testing::internal::CaptureStdout();
+      EXPECT_FALSE(ini_save(document)) << refuser.what << k;
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't write to file: full.ini: it was not read whole\n");
       EXPECT_EQ(read("full.ini"), text) << refuser.what << k;
     }
     EXPECT_TRUE(loaded) << refuser.what;

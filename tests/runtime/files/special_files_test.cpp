@@ -11,6 +11,7 @@
 #include <string>
 
 #include "resolver_fixture.h"
+#include "runtime/files/file_channels.h"
 #include "runtime/files/file_stream.h"
 #include "runtime/files/folder_index.h"
 #include "runtime/files/ini_document.h"
@@ -61,9 +62,7 @@ TEST_F(SpecialFiles, AreRefusedInOneLineByEveryReader) {
       {"INI",
        [](const char* name) {
          IniDocument document;
-         const bool loaded = ini_load(document, String(name));
-         EXPECT_EQ(document.path.length, 0u) << name;  // never written over
-         return loaded;
+         return ini_load(document, String(name));
        },
        "can't load \"", refused},
       {"line file", [](const char* name) { return linefile_open(line_file, name) == 0; }, "can't load \"", refused},
@@ -84,16 +83,42 @@ TEST_F(SpecialFiles, AreRefusedInOneLineByEveryReader) {
   }
 }
 
-// A line file that is there but could not be read is never written over.
-TEST_F(SpecialFiles, LineFileIsNotWrittenOverWhatItCouldNotRead) {
-  testing::internal::CaptureStdout();
-  linefile_put("held", 0, String("x"));
-  linefile_open(line_file, nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "can't load \"held\": not a regular file\ncan't write to file: held: it was not read whole\n");
-  struct stat info;
-  ASSERT_EQ(lstat("held", &info), 0);
-  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+// What is there but could not be read is never written over, whatever
+// writes: a change to a line file or an INI document read from it is refused
+// at the save, and a channel does not open it to append.
+TEST_F(SpecialFiles, NoWriterWritesOverWhatItCouldNotRead) {
+  const std::string load_line = "can't load \"held\": not a regular file\n";
+  struct Writer {
+    const char* what;
+    std::function<bool()> writes;
+    std::string lines;
+  };
+  const Writer writers[] = {
+      {"line file",
+       [] {
+         linefile_put("held", 0, String("x"));
+         return linefile_open(line_file, nullptr) == 1;
+       },
+       load_line + "can't write to file: held: it was not read whole\n"},
+      {"INI",
+       [] {
+         IniDocument document;
+         ini_load(document, String("held"));
+         return ini_put(document, String("s"), String("k"), String("v")) && ini_save(document);
+       },
+       load_line + "can't write to file: held: it was not read whole\n"},
+      {"appending channel", [] { return file_open(3, String("held"), -1) == 1; },
+       "can't write to file: held: it is not a regular file\n"},
+  };
+  for (const Writer& writer : writers) {
+    SCOPED_TRACE(writer.what);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(writer.writes());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), writer.lines);
+    struct stat info;
+    ASSERT_EQ(lstat("held", &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  }
 }
 
 }  // namespace
