@@ -67,8 +67,8 @@ namespace {
 
 // Sends the request and hands every piece of body to keep(piece, size), which
 // answers false to give up. 1 when the server closed the connection in order,
-// after at least the stated length of body and at most `body_limit` bytes,
-// within the bounds of HttpLimits.
+// after the header's end and at least the stated length of body and at most
+// `body_limit` bytes, within the bounds of HttpLimits.
 template <class Keep>
 int32_t fetch(const char* host, int32_t port, const char* request, int64_t body_limit, Keep keep) {
   using Clock = std::chrono::steady_clock;
@@ -92,7 +92,7 @@ int32_t fetch(const char* host, int32_t port, const char* request, int64_t body_
         bool reset = false;
         const int32_t n = recv_socket(slot, block, HTTP_BLOCK_SIZE, &reset);
         if (n <= 0) {
-          answer = n == 0 && !reset && body >= splitter.content_length() ? 1 : 0;
+          answer = n == 0 && !reset && splitter.in_body() && body >= splitter.content_length() ? 1 : 0;
           break;
         }
         const int32_t start = splitter.body_start(block, n);

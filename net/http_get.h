@@ -1,9 +1,10 @@
 // HTTP/1.0 GET: one request to a server, the answer read until the server
 // closes the connection, the header skipped by the newline rule below and
 // what follows kept, in a file or in a string. No status check, no redirect,
-// no chunked decoding: whatever follows the header is the result. But a body
-// shorter than the header's Content-Length states is a connection cut short,
-// and so a failure.
+// no chunked decoding: whatever follows the header is the result. But an
+// answer that ends before its header does, and a body shorter than the
+// header's Content-Length states, are a connection cut short, and so a
+// failure.
 //
 // The request is "GET <path> HTTP/1.0", "Host:<host>", "Accept: */*" and
 // "User-Agent: Pelvane", each line ended by CR LF, then an empty line; one that

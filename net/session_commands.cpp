@@ -96,10 +96,10 @@ void forget_id(NetSession* s, uint16_t id, bool tell_host) {
 // This process's own id, the sender of its requests; registered anonymously
 // ("query") the first time it is needed. Of two threads that register one at
 // once, the first keeps its id and the other gives its own back.
-uint16_t ensure_own_id(NetSession* s) {
+uint16_t ensure_own_id(NetSession* s, bool* refused) {
   uint16_t own = locked(s, [](NetSession& session) { return session.own_player_id; });
   if (own != 0) return own;
-  own = net_request_id(s, nullptr);
+  own = net_request_id(s, nullptr, refused);
   if (own == 0) return 0;
   const uint16_t kept = locked(s, [own](NetSession& session) {
     if (session.own_player_id == 0) session.own_player_id = own;
@@ -152,13 +152,14 @@ bool ask_host(NetSession* s, uint8_t type, uint16_t own, int32_t value, NetMessa
 }
 
 // Asks the host in this process's own name; false without an answer or on a
-// refusal (an answer that carries nothing). A refusal forgets the own id,
-// which the host may no longer know, so that the next request registers
-// afresh.
-bool ask(NetSession* s, uint8_t type, int32_t value, NetMessage& answer) {
-  const uint16_t own = ensure_own_id(s);
+// refusal (an answer that carries nothing, or the own id refused), which
+// sets *refused when given. A refusal forgets the own id, which the host may
+// no longer know, so that the next request registers afresh.
+bool ask(NetSession* s, uint8_t type, int32_t value, NetMessage& answer, bool* refused = nullptr) {
+  const uint16_t own = ensure_own_id(s, refused);
   if (own == 0 || !ask_host(s, type, own, value, answer)) return false;
   if (answer.length() > 0) return true;
+  if (refused) *refused = true;
   forget_id(s, own, false);
   return false;
 }
@@ -207,14 +208,16 @@ int32_t net_join(const String& host, int32_t port) {
   });
   if (!net_start_thread(s)) return start_failed(s, what, "no thread could be started");
   NetMessage answer;
-  return ask(s, NET_JOIN_CHECK, -1, answer) ? 1 : start_failed(s, what, "the host did not answer");
+  bool refused = false;
+  if (ask(s, NET_JOIN_CHECK, -1, answer, &refused)) return 1;
+  return start_failed(s, what, refused ? "the host refused it" : "the host did not answer");
 }
 
 void net_end_session() {
   if (net_session) net_stop_session(net_session);
 }
 
-uint16_t net_request_id(NetSession* s, const char* name) {
+uint16_t net_request_id(NetSession* s, const char* name, bool* refused) {
   NetPlayer* record = s ? net_queue_registration(s, name) : nullptr;
   if (!record) return 0;
   AnswerWait wait;
@@ -225,7 +228,10 @@ uint16_t net_request_id(NetSession* s, const char* name) {
       return record->id;
     });
     if (net_id_assigned(id)) return id;
-    if (id == 0) break;  // refused by the host
+    if (id == 0) {  // refused by the host
+      if (refused) *refused = true;
+      break;
+    }
     wait.sleep();
     if (!running) break;
     if (!wait.more()) {

@@ -29,8 +29,9 @@ void net_end_session();
 
 int32_t net_register_name(const String& name);
 // Queues a registration (anonymous "query" for a null name) and waits for
-// its id; 0 when the host refused it or did not answer.
-uint16_t net_request_id(NetSession* session, const char* name);
+// its id; 0 when the host refused it (then *refused, when given, is set) or
+// did not answer.
+uint16_t net_request_id(NetSession* session, const char* name, bool* refused = nullptr);
 
 // 1 when the frame was sent; texts longer than 1024 bytes are refused.
 int32_t net_send_text(uint16_t from, uint16_t to, const String& text);

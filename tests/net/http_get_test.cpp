@@ -251,7 +251,10 @@ TEST_F(HttpGet, AnswersAreSplitAndKeptInAFileAndAString) {
       {"crlf", {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nhello"}, End::close, 1, "hello", "hello"},
       {"lf", {"HTTP/1.0 200 OK\nX: y\n\nhello"}, End::close, 1, "hello", "hello"},
       {"blank line in two writes", {"HTTP/1.0 200 OK\r\n\r", "\nhello"}, End::close, 1, "hello", "hello"},
-      {"no blank line", {"HTTP/1.0 200 OK\r\nX: y\r\n"}, End::close, 1, "", ""},
+      // However the answer ends, one cut before its header ends is a failure.
+      {"no blank line", {"HTTP/1.0 200 OK\r\nX: y\r\n"}, End::close, 0, "old", ""},
+      {"closed at once", {}, End::close, 0, "old", ""},
+      {"cut in the status line", {"HTTP/1.0 2"}, End::close, 0, "old", ""},
       {"nul in body", {std::string("HTTP/1.0 200 OK\r\n\r\nab\0cd", 24)}, End::close, 1, std::string("ab\0cd", 5), "ab"},
       {"reset mid-body", {"HTTP/1.0 200 OK\r\n\r\nhel"}, End::reset, 0, "old", ""},
       // However the answer ends, a body shorter than its stated length is a failure.

@@ -742,15 +742,21 @@ class PacedHost : public HostSession {
 
   // The next tick, once the thread has made a whole pass over what came
   // before it and the kernel has delivered what was sent over `peers`
-  // either way: a tick is the same work however busy the machine is.
-  static void tick(std::initializer_list<const RawPeer*> peers) {
+  // either way: a tick is the same work however busy the machine is. False
+  // when that never comes (the thread is gone, say).
+  static bool tick(std::initializer_list<const RawPeer*> peers) {
     const int64_t reads = clock_reads_;
-    while (clock_reads_ < reads + 2) std::this_thread::sleep_for(std::chrono::microseconds(50));
-    auto any_in_flight = [&] {
-      return std::any_of(peers.begin(), peers.end(), [](const RawPeer* peer) { return loopback_in_flight(peer->fd()); });
+    const auto done = [&] {
+      return clock_reads_ >= reads + 2 &&
+             std::none_of(peers.begin(), peers.end(), [](const RawPeer* peer) { return loopback_in_flight(peer->fd()); });
     };
-    while (any_in_flight()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::milliseconds(PATIENCE_MS);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > patience) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
     ++ticks_;
+    return true;
   }
   void host_again() {
     net_end_session();
@@ -828,7 +834,7 @@ TEST_F(PacedHost, NoFrameWaitsLongerThanTForOneReaderAtAnyReadingRate) {
       }
       starved = now > 0 && received == before ? starved + 1 : 0;
       longest_starved = std::max(longest_starved, starved);
-      tick({&sender, &fast, &slow});
+      ASSERT_TRUE(tick({&sender, &fast, &slow})) << "at tick " << now;
     }
     // The last frames, on their way through the kernel, while the host's clock stands still.
     wait_until([&] {

@@ -74,14 +74,18 @@ int listen_on(uint16_t port) {
 
 // A host or a join that fails says so, once, in one line with the reason.
 TEST_F(Session, AFailedHostOrJoinSaysWhyInOneLine) {
-  int busy = -1, silent = -1;  // a port somebody else listens on; a host that never answers
+  // A port somebody else listens on; a host that never answers; one that
+  // refuses the joining process its id.
+  int busy = -1, silent = -1, refusing_host = -1;
   const uint16_t busy_port = open_on_free_port([&](uint16_t p) { return (busy = listen_on(p)) >= 0; });
   const uint16_t quiet = open_on_free_port([&](uint16_t p) { return (silent = listen_on(p)) >= 0; });
+  const uint16_t refuser = open_on_free_port([&](uint16_t p) { return (refusing_host = listen_on(p)) >= 0; });
   ASSERT_NE(busy_port, 0);
   ASSERT_NE(quiet, 0);
+  ASSERT_NE(refuser, 0);
   RefusingPort refusing;
   net_limits.answer_wait_ms = 50;  // no answer ever comes
-  const std::string p = std::to_string(refusing.port()), q = std::to_string(quiet);
+  const std::string p = std::to_string(refusing.port()), q = std::to_string(quiet), r = std::to_string(refuser);
   struct Case {
     std::function<int32_t()> start;
     std::string line;
@@ -93,6 +97,22 @@ TEST_F(Session, AFailedHostOrJoinSaysWhyInOneLine) {
        "can't join \"127.0.0.1\" on port " + p + ": connection refused\n"},
       {[] { return net_join(String(UNRESOLVABLE), 0); }, "can't join \"" + std::string(UNRESOLVABLE) + "\" on port 27910: no such host\n"},
       {[&] { return net_join(String("127.0.0.1"), quiet); }, "can't join \"127.0.0.1\" on port " + q + ": the host did not answer\n"},
+      {[&] {
+         std::thread host([&] {
+           RawPeer peer(accept(refusing_host, nullptr, nullptr));
+           NetMessage frame;
+           if (peer.read_frame(frame) && frame.type() == NET_REGISTER) {
+             peer.send_frame(NET_REGISTER_ANSWER, 0, NET_ID_HOST);
+           }
+           peer.closed_within(PATIENCE_MS);
+         });
+         net_limits.answer_wait_ms = 60000;  // the refusal, not the wait, must end the join
+         const int32_t joined = net_join(String("127.0.0.1"), refuser);
+         net_limits.answer_wait_ms = 50;
+         host.join();
+         return joined;
+       },
+       "can't join \"127.0.0.1\" on port " + r + ": the host refused it\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -103,6 +123,7 @@ TEST_F(Session, AFailedHostOrJoinSaysWhyInOneLine) {
   }
   close(busy);
   close(silent);
+  close(refusing_host);
 }
 
 TEST_F(Session, HostingAgainOnThePortStartsIdsAt101) {
