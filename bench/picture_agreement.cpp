@@ -57,11 +57,10 @@ struct Rule {
 Rule rule_for(const Picture& ours, const Picture& peer, const PictureTolerance& tolerance) {
   Rule rule{tolerance, {0, 0, 0}};
   int brightest[3] = {0, 0, 0};
-  for (const Picture* picture : {&ours, &peer}) {
-    for (const uint16_t value : *picture) {
-      if (!rule.drawn(value)) continue;
-      for (int c = 0; c < 3; ++c) brightest[c] = std::max(brightest[c], channel(value, c));
-    }
+  (void)peer;  // the peer's own pixels never widen what it is judged by
+  for (const uint16_t value : ours) {
+    if (!rule.drawn(value)) continue;
+    for (int c = 0; c < 3; ++c) brightest[c] = std::max(brightest[c], channel(value, c));
   }
   for (int c = 0; c < 3; ++c) {
     const long scaled = std::lround(static_cast<double>(tolerance.steps) * brightest[c] / kFullScale[c]);

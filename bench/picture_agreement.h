@@ -4,7 +4,8 @@
 //
 // A channel's tolerance is `steps` of its full scale (red and blue have 32
 // steps, green 64), scaled to the brightest value that channel takes in
-// either picture and rounded, but never below one step, the pictures'
+// ours (never the peer's, whose stray bright pixels would otherwise widen
+// what it is judged by) and rounded, but never below one step, the pictures'
 // quantisation: a dim picture, whose red reaches 3 of 31, is held to a step,
 // where a picture of the full range may lie 4 steps apart. A `steps` of 0
 // asks for equal values.

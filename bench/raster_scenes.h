@@ -42,8 +42,8 @@ constexpr int kSpriteFrames = 200;
 // A peer drew our picture when it agrees with ours by this rule
 // (picture_agreement.h): at most 10 % of the pixels either side drew differ,
 // each channel within 4 of its 32 steps (or of green's 64) scaled to the
-// brightest value of that channel in either picture, and at least a step,
-// within a pixel; and neither picture is twice as bright as the other.
+// brightest value of that channel in ours, and at least a step, within a
+// pixel; and neither picture is twice as bright as the other.
 //
 // Edges, texel boundaries and depths round a little differently (among small
 // overlapping triangles an edge pixel then shows another triangle), and so do
@@ -51,8 +51,13 @@ constexpr int kSpriteFrames = 200;
 // most 31/255 of a colour: 0 to 4 steps of red and blue, 0 to 8 of green), so
 // its tolerance is a step, and a peer that rounds where ours truncates is
 // brighter by up to half a step on average, up to 1.9 times as bright as
-// ours in the dimmest configuration; a black or a half-bright picture is
-// darker than ours by half or more. A scene drawn in another configuration
+// ours in the dimmest configuration; a black picture, or ours halved with
+// its fractions dropped, is darker than ours by half or more. (Halved with
+// its fractions rounded, a dim picture keeps most of its 1-step values and
+// can pass: the check is for pictures gone wrong, not for every darker
+// one.) In the scenes of a flat colour or a slow gradient (untextured fills)
+// a picture moved by a few pixels also agrees: there only the textured and
+// coloured scenes tell where a peer put its triangles. A scene drawn in another configuration
 // (without its depth test, without its texture's tint, with another light
 // scale) differs in most of the picture.
 extern const PictureTolerance kSamePicture;

@@ -65,6 +65,7 @@ TEST(PictureAgreement, ChannelTolerancesFollowTheBrightestValue) {
     int brightest[3], base[3], delta[3];
     int steps;
     bool agree;
+    bool peer_only = false;  // the brightest pixel is the peer's alone
   };
   const Case cases[] = {
       {"full range, red 4 apart", {31, 63, 31}, {10, 20, 10}, {4, 0, 0}, 4, true},
@@ -78,12 +79,16 @@ TEST(PictureAgreement, ChannelTolerancesFollowTheBrightestValue) {
       {"dim, green 2 apart", {3, 6, 3}, {2, 4, 2}, {0, 2, 0}, 4, false},
       {"0 steps, equal", {31, 63, 31}, {10, 20, 10}, {0, 0, 0}, 0, true},
       {"0 steps, blue a step apart", {31, 63, 31}, {10, 20, 10}, {0, 0, 1}, 0, false},
+      {"dim, only the peer bright, red 2 apart", {31, 63, 31}, {2, 4, 2}, {-2, 0, 0}, 4, false, true},
   };
   for (const Case& c : cases) {
     Picture ours(W * H, rgb(c.base[0], c.base[1], c.base[2]));
     Picture peer(W * H, rgb(c.base[0] + c.delta[0], c.base[1] + c.delta[1], c.base[2] + c.delta[2]));
-    ours[0] = peer[0] = rgb(c.brightest[0], c.brightest[1], c.brightest[2]);
-    EXPECT_EQ(judge_pictures("test", ours, peer, W, PictureTolerance{std::nullopt, c.steps, 0, 0.0}).agree, c.agree)
+    peer[0] = rgb(c.brightest[0], c.brightest[1], c.brightest[2]);
+    if (!c.peer_only) ours[0] = peer[0];
+    // The peer's lone bright pixel may differ; the rest must match.
+    const double share = c.peer_only ? 0.1 : 0.0;
+    EXPECT_EQ(judge_pictures("test", ours, peer, W, PictureTolerance{std::nullopt, c.steps, 0, share}).agree, c.agree)
         << c.what;
   }
 }

@@ -65,6 +65,16 @@ Picture black(const Picture& ours) {
 Picture half_bright(const Picture& ours) {
   return changed(ours, [](int value, int) { return value / 2; });
 }
+// Black but for a white pixel in every 60 drawn, which must not widen the
+// tolerance the rest is judged by.
+Picture speckled(const Picture& ours) {
+  Picture out = black(ours);
+  int drawn = 0;
+  for (uint16_t& v : out) {
+    if (v != kSceneEmpty && drawn++ % 60 == 0) v = 0xFFFF;
+  }
+  return out;
+}
 Picture shifted(const Picture& ours) {
   return changed(ours, [](int value, int brightest) { return std::max(0, value - (brightest + 3) / 4); });
 }
@@ -74,7 +84,10 @@ TEST(RasterScenes, WrongPicturesDisagreeInEveryScene) {
     const char* what;
     Picture (*make)(const Picture&);
   };
-  const Wrong wrongs[] = {{"black", black}, {"half-bright", half_bright}, {"a quarter of the range lower", shifted}};
+  const Wrong wrongs[] = {{"black", black},
+                          {"black with white specks", speckled},
+                          {"half-bright", half_bright},
+                          {"a quarter of the range lower", shifted}};
   for (const SceneCase& scene : our_scenes()) {
     for (const Wrong& wrong : wrongs) {
       const PictureVerdict verdict =
