@@ -193,7 +193,7 @@ int32_t parse_ddda(DddaModel* model, const char* path) {
     DddaFrame& frame = model->frames.data[model->frames.count++];
     int32_t vertex_count;
     if (!parse.whole(vertex_count, "the vertex count of frame %d", f)) return 0;
-    if (largest_index >= vertex_count) {
+    if (largest_index >= 0 && largest_index >= vertex_count) {
       source->token_line = largest_line;
       return parse.fail("a polygon names vertex %d, frame %d has %d", largest_index, f,
                         vertex_count > 0 ? vertex_count : 0);

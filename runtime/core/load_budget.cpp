@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 LoadFaults load_faults;
 
@@ -87,7 +88,7 @@ void load_out_of_memory() {
 void* load_allocate(size_t bytes) {
   // The cell is charged with the block: it is memory the block holds.
   if (bytes > SIZE_MAX - kSizeCell || !load_charge(static_cast<int64_t>(bytes + kSizeCell))) return nullptr;
-  auto* cell = static_cast<unsigned char*>(std::malloc(bytes + kSizeCell));
+  auto* cell = static_cast<unsigned char*>(::operator new(bytes + kSizeCell, std::nothrow));
   if (!cell) {
     load_refund(static_cast<int64_t>(bytes + kSizeCell));
     load_out_of_memory();
@@ -101,5 +102,5 @@ void load_release(void* block) {
   if (!block) return;
   auto* cell = static_cast<unsigned char*>(block) - kSizeCell;
   load_refund(static_cast<int64_t>(*reinterpret_cast<size_t*>(cell) + kSizeCell));
-  std::free(cell);
+  ::operator delete(cell);
 }

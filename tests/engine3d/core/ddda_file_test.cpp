@@ -136,8 +136,9 @@ TEST(DddaFile, TextsThatDoNotParseSayWhereAndWhatWasExpected) {
         << c.what;
     EXPECT_EQ(mesh.frames.count, 0) << c.what;
   }
-  // The same texts well formed load.
-  for (const std::string& text : {head + "255 0 0 3 0 0 1 0 2 0" + frame, "DDDA 1.1 0 0 0"s}) {
+  // The same texts well formed load, and so does a frame whose count lists
+  // nothing when no polygon names a vertex.
+  for (const std::string& text : {head + "255 0 0 3 0 0 1 0 2 0" + frame, "DDDA 1.1 0 0 0"s, "DDDA 1.0 0 0 1 -5"s}) {
     MeshObject mesh;
     EXPECT_EQ(load_text(mesh, text), 1) << text;
   }

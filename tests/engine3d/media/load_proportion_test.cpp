@@ -136,9 +136,18 @@ TEST_F(LoadProportion, EveryReaderHoldsInProportionToWhatItRead) {
         {"gem.ddd", text_model(40, 8)},
         {"tri.ddd", binary_model(2, 500)}},
        [&s] { load_object(s, "w"); }},
-      // Files made to ask for more than their size. A picture larger than
-      // its size allows, from a file and as a memory block of headers
-      // only.
+      // Files made to ask for more than their size. A few KB decoding to
+      // a picture at the pixel limit, which the picture's constant holds,
+      // as a sprite and as a font.
+      {"a PNG of 2048 x 2048", PICTURE_LOAD_RULE, {{"lim.png", png_bytes(2048, 2048, PNG_COLOR_TYPE_GRAY)}},
+       [] { load_picture("lim.png"); }},
+      {"a font picture of 2048 x 2048", PICTURE_LOAD_RULE, {{"lim.png", png_bytes(2048, 2048, PNG_COLOR_TYPE_GRAY)}},
+       [] {
+         BitmapFont font;
+         font.load_file("lim.png", 0);
+       }},
+      // A picture larger than its size allows, from a file and as a memory
+      // block of headers only.
       {"a PNG of 4096 x 2048", PICTURE_LOAD_RULE, {{"big.png", png_bytes(4096, 2048, PNG_COLOR_TYPE_GRAY)}},
        [] { load_picture("big.png"); }},
       {"a BMP block of headers for 4096 x 2048", PICTURE_LOAD_RULE, {},

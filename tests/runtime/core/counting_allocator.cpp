@@ -38,6 +38,19 @@ void* counted_or_throw(size_t size) {
   return p;
 }
 
+// Aligned blocks (pictures) are counted and refused alike.
+void* counted_aligned(size_t size, std::align_val_t align) noexcept {
+  const size_t alignment = static_cast<size_t>(align);
+  const size_t rounded = (size + alignment - 1) / alignment * alignment;
+  return counted(size) ? std::aligned_alloc(alignment, rounded != 0 ? rounded : alignment) : nullptr;
+}
+
+void* counted_aligned_or_throw(size_t size, std::align_val_t align) {
+  void* p = counted_aligned(size, align);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
 }  // namespace
 
 void* operator new(size_t size) { return counted_or_throw(size); }
@@ -48,3 +61,15 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void* operator new(size_t size, std::align_val_t align) { return counted_aligned_or_throw(size, align); }
+void* operator new[](size_t size, std::align_val_t align) { return counted_aligned_or_throw(size, align); }
+void* operator new(size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  return counted_aligned(size, align);
+}
+void* operator new[](size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  return counted_aligned(size, align);
+}
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }

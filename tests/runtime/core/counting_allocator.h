@@ -1,4 +1,4 @@
-// The test program's own operator new and delete, and the realloc of the
+// The test program's own operator new and delete (aligned forms too), and the realloc of the
 // growable lists: they count allocations and can refuse the next one, or the
 // n-th from now, so a test sees exactly when an array takes a new block, how
 // large it is, and what a failed allocation does.
