@@ -60,13 +60,19 @@ LoadScope::~LoadScope() {
   current_budget = outer_;
 }
 
-const char* LoadScope::refusal_reason() const {
-  switch (refusal()) {
+const char* LoadScope::refusal_reason() const { return load_refusal_words(refusal()); }
+
+const char* load_refusal_words(LoadRefusal refusal) {
+  switch (refusal) {
     case LoadRefusal::none: return nullptr;
     case LoadRefusal::out_of_memory: return "out of memory";
     case LoadRefusal::over_budget: break;
   }
   return "it needs more memory than its size allows";
+}
+
+LoadRefusal load_last_refusal() {
+  return current_budget ? current_budget->last_refusal() : LoadRefusal::out_of_memory;
 }
 
 LoadBudget* current_load_budget() { return current_budget; }

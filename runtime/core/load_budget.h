@@ -147,6 +147,12 @@ void load_out_of_memory();
 void* load_allocate(size_t bytes);
 void load_release(void* block);
 
+// The current budget's last refusal (out of memory without a budget: only
+// the system refuses then), and a refusal's words as a load's line says
+// them: "out of memory", "it needs more memory than its size allows".
+LoadRefusal load_last_refusal();
+const char* load_refusal_words(LoadRefusal refusal);
+
 // A standard allocator charging the current budget.
 template <class T>
 struct LoadAllocator {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "runtime/core/load_budget.h"
 
@@ -12,6 +13,16 @@
 // 16384): decoded, it holds 16 MB as RGBA and 8 MB as the runtime's
 // RGB565 picture, within a handheld's 64 MB.
 constexpr int64_t PICTURE_MOST_PIXELS = int64_t{1} << 22;
+
+// Why a picture of width x height pixels is refused, or null when it is
+// within the limit; the words are in a buffer of the calling thread's.
+inline const char* picture_pixels_refusal(int64_t width, int64_t height) {
+  if (width * height <= PICTURE_MOST_PIXELS) return nullptr;
+  thread_local char reason[96];
+  std::snprintf(reason, sizeof reason, "its %lld x %lld pixels pass the limit of %lld", static_cast<long long>(width),
+                static_cast<long long>(height), static_cast<long long>(PICTURE_MOST_PIXELS));
+  return reason;
+}
 
 // The INI document's rule stands beside its reader (INI_LOAD_RULE,
 // runtime/files/ini_document.h).

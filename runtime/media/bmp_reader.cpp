@@ -81,12 +81,7 @@ const char* refused_header(FileStream& stream, BmpHeader& header, char (&reason)
                   static_cast<long long>(width), static_cast<long long>(height), kMaxPictureSide);
     return reason;
   }
-  if (width * height > PICTURE_MOST_PIXELS) {
-    std::snprintf(reason, sizeof reason, "its %lld x %lld pixels pass the limit of %lld",
-                  static_cast<long long>(width), static_cast<long long>(height),
-                  static_cast<long long>(PICTURE_MOST_PIXELS));
-    return reason;
-  }
+  if (const char* refusal = picture_pixels_refusal(width, height)) return refusal;
   if (header.data_offset < 14 + header.header_size) return "its pixel rows would begin inside its headers";
   header.width = static_cast<int32_t>(width);
   header.height = static_cast<int32_t>(height);

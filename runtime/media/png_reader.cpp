@@ -15,6 +15,9 @@ png_structp read_struct = nullptr;
 png_infop read_info = nullptr;
 char png_name[1024] = "";  // for the error line
 bool png_reported = false;  // the load's line is out
+// Why memory was refused to libpng, none while it was not: libpng's own
+// words for it vary, the load's line says it as every load does.
+LoadRefusal png_refusal = LoadRefusal::none;
 uint32_t png_key = kNoKeyColour;
 
 // The most libpng may take for one chunk it keeps (a picture's data is
@@ -26,13 +29,18 @@ constexpr png_alloc_size_t kMaxChunkBytes = 1 << 20;
 // or passes over) say nothing: the picture either loads or is refused with
 // its line.
 [[noreturn]] void report_png_error(png_structp png, png_const_charp message) {
+  if (png_refusal != LoadRefusal::none) message = load_refusal_words(png_refusal);
   if (!png_reported) report_load_failure(png_name, message);
   png_reported = true;
   png_longjmp(png, 1);
 }
 void ignore_png_warning(png_structp, png_const_charp) {}
 
-png_voidp allocate_for_png(png_structp, png_alloc_size_t n) { return load_allocate(n); }
+png_voidp allocate_for_png(png_structp, png_alloc_size_t n) {
+  png_voidp block = load_allocate(n);
+  if (!block) png_refusal = load_last_refusal();
+  return block;
+}
 void free_for_png(png_structp, png_voidp block) { load_release(block); }
 
 // Run by libpng on every decoded RGBA row of a three-channel picture: the
@@ -50,12 +58,7 @@ void key_row(png_structp, png_row_infop row, png_bytep pixels) {
 void set_transformations(png_structp png, png_infop info) {
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
-  if (int64_t{width} * height > PICTURE_MOST_PIXELS) {
-    static char reason[96];
-    std::snprintf(reason, sizeof reason, "its %u x %u pixels pass the limit of %lld", static_cast<unsigned>(width),
-                  static_cast<unsigned>(height), static_cast<long long>(PICTURE_MOST_PIXELS));
-    png_error(png, reason);
-  }
+  if (const char* refusal = picture_pixels_refusal(width, height)) png_error(png, refusal);
   const int colour_type = png_get_color_type(png, info);
   const bool has_alpha = (colour_type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
   png_set_expand(png);
@@ -99,6 +102,7 @@ int32_t open_png_file(const char* name, int32_t* width, int32_t* height, int32_t
   close_png_file();
   std::snprintf(png_name, sizeof png_name, "%s", name);
   png_reported = false;
+  png_refusal = LoadRefusal::none;
   png_key = key;
   png_stream = new (std::nothrow) FileStream;
   if (!png_stream || !stream_open(*png_stream, name)) {
@@ -110,7 +114,9 @@ int32_t open_png_file(const char* name, int32_t* width, int32_t* height, int32_t
                                          nullptr, allocate_for_png, free_for_png);
   if (read_struct) read_info = png_create_info_struct(read_struct);
   if (!read_struct || !read_info) {
-    if (!png_reported) report_load_failure(name, "out of memory");
+    if (!png_reported) {
+      report_load_failure(name, png_refusal != LoadRefusal::none ? load_refusal_words(png_refusal) : "out of memory");
+    }
     close_png_file();
     return 0;
   }

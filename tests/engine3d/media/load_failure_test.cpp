@@ -43,11 +43,18 @@ struct Reader {
 // k-th of the program's own.
 enum class Refused { charge, allocation };
 
-// Every printed line is a load's line.
+// Every printed line is a load's line, and one that speaks of memory says
+// it as every load does, whichever allocation was refused.
 bool lines_are_load_lines(const std::string& printed) {
   std::istringstream lines(printed);
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("can't load \"", 0) != 0) return false;
+    const auto ends_with = [&line](const std::string& tail) {
+      return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    const bool our_words =
+        ends_with("\": out of memory") || ends_with("\": it needs more memory than its size allows");
+    if (line.find("memory") != std::string::npos && !our_words) return false;
   }
   return true;
 }
