@@ -90,18 +90,24 @@ TEST(FindPathKeptPlanner, EachCallAnswersAsOnANewPlannerAfterAnyFailedOne) {
   }
 }
 
-TEST(FindPathKeptPlanner, ACallOfTheSameSizeAllocatesNothingUntilReleased) {
+// What a thread keeps is what the README says: 76 bytes a cell of the last
+// call's grid on a 64-bit machine, 56 on a 32-bit one, and the 256 buckets.
+// A call of the same size allocates nothing; after find_path_release the
+// next call has its blocks anew.
+TEST(FindPathKeptPlanner, KeepsItsBytesACellAndAllocatesNothingForTheSameSize) {
   const NumberArray<float> costs = grid_for(calls[0], 0);
+  const int64_t cells = 24 * 24, per_cell = sizeof(void*) == 8 ? 76 : 56;
   NumberArray<float> result;
   result.dimension(24 * 24, 2);
+  find_path_release();
+  const int64_t bytes = allocation_log.bytes;
   find_path(costs, result, 0.5f, 0, 0, 23, 23);
-  int64_t before = allocation_log.count;
+  EXPECT_EQ(allocation_log.bytes - bytes, per_cell * cells + 256 * static_cast<int64_t>(sizeof(void*)) +
+                                              static_cast<int64_t>(sizeof(void*)))  // the planner's first bucket
+      << "bytes a new thread's planner takes";
+  const int64_t before = allocation_log.count;
   find_path(costs, result, 0.5f, 0, 0, 23, 23);
   EXPECT_EQ(allocation_log.count - before, 0);
-  find_path_release();
-  before = allocation_log.count;
-  find_path(costs, result, 0.5f, 0, 0, 23, 23);
-  EXPECT_GE(allocation_log.count - before, 7) << "the released blocks are had again";
 }
 
 }  // namespace
