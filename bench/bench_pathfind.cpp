@@ -73,15 +73,11 @@ PlannerParams params_for(const GridField& f, float weight = 0.5f) {
   return PlannerParams{f.sx, f.sy, f.gx, f.gy, 1, 0, 0, 0, 8, weight, f.side, f.side, f.costs.data()};
 }
 
-double thread_cpu_seconds() {
+// The CPU time of this thread (CLOCK_THREAD_CPUTIME_ID) or process
+// (CLOCK_PROCESS_CPUTIME_ID) so far, in seconds.
+double cpu_seconds(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double process_cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
@@ -207,12 +203,12 @@ void weighted_search(benchmark::State& state, int kind) {
     }
     SearchResult found = search_once(planner);  // touches the planner's pages
     int64_t searches = 0;
-    const double start = thread_cpu_seconds();
+    const double start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
     do {
       found = search_once(planner);
       ++searches;
-    } while (thread_cpu_seconds() - start < 0.2);
-    costs.push_back({(thread_cpu_seconds() - start) / static_cast<double>(searches), found});
+    } while (cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - start < 0.2);
+    costs.push_back({(cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - start) / static_cast<double>(searches), found});
   }
   const Cost &half = costs[0], &weighted = costs[1];
   for (auto _ : state) state.SetIterationTime(weighted.seconds);
@@ -250,10 +246,10 @@ struct FirstCall {
 template <class Call>
 FirstCall timed_first_call(Call call) {
   const long faults = minor_faults();
-  const double cpu = process_cpu_seconds();
+  const double cpu = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
   FirstCall timed;
   timed.path_cost = call();
-  timed.cpu_seconds = process_cpu_seconds() - cpu;
+  timed.cpu_seconds = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
   timed.faults = static_cast<double>(minor_faults() - faults);
   return timed;
 }
@@ -421,6 +417,7 @@ void run_first_call_if_asked() {
   _exit(timed.cpu_seconds >= 0 ? 0 : 1);
 }
 
+#ifdef VESK_HAVE_BOOST_GRAPH
 // Starts this program anew as a process timing the first call of `who` on
 // the grid, and answers its figures (a CPU time below 0 when it did not
 // report).
@@ -482,6 +479,8 @@ void first_call(benchmark::State& state, int kind, bool ours) {
                   "our path costs " + std::to_string(our_cost) + ", Boost's " + std::to_string(call.path_cost));
   }
 }
+
+#endif
 
 int register_all() {
   using benchmark::RegisterBenchmark;
