@@ -61,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   find_path_release();
   if (find_path(fresh_costs, fresh_result, weight, sx, sy, gx, gy) != n || fresh_result.dims != result.dims ||
       fresh_result.size1 != result.size1 || fresh_result.size2 != result.size2 ||
-      std::memcmp(fresh_result.data, result.data, static_cast<size_t>(result.size1 * result.size2) * sizeof(float)) !=
-          0) {
+      (n > 0 && std::memcmp(fresh_result.data, result.data, 2 * static_cast<size_t>(n) * sizeof(float)) != 0)) {
     std::abort();
   }
 
