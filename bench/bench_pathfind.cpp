@@ -1,9 +1,10 @@
 // Grid path planning: the planner's set-up, its weighted A* search at weight
-// 0.5 (the order of plain A*) and the whole find_path command (copy of the
-// grid, set-up, search and the path written out), and, when Boost Graph is
-// there, its astar_search in the same run on the same 1024 x 1024 grids, cost
-// model and heuristic; then the search at weights 0.75 and 1.0 against 0.5
-// on grids of 256 and 512 cells a side.
+// 0.5 (the order of plain A*) and the whole find_path command (set-up reading
+// the grid in place, search and the path written out), and, when Boost Graph
+// is there, its astar_search in the same run on the same grids, cost model
+// and heuristic; then the first call in a new process of each; then the
+// search at weights 0.75 and 1.0 against 0.5 on grids of 256 and 512 cells a
+// side.
 //
 // Grids of 64, 256 and 1024 cells a side of each family of pathfind_grids.h:
 // random blocks, a maze, and an open field cut by a long wall. Each step
@@ -14,16 +15,34 @@
 // found costs what Boost's does. Boost's timed call includes its own
 // initialisation of the vertex maps; their memory is had once outside it.
 // Our searches are timed after a first search has touched the planner's
-// pages. Above 0.5 a run prints the growth of a search's CPU time, of the
-// cells it closed and of the path's cost over weight 0.5 on the same grid.
+// pages, and find_path after a first call: its planner keeps its memory from
+// one call to the next, as Boost's caller keeps the maps.
+//
+// The first call in a new process pays for the first touch of every page it
+// uses. For that comparison the program starts itself once per call, with
+// VESK_PATHFIND_FIRST_CALL set, as a process that makes its grid, times one
+// call and reports it: our find_path, or Boost's call with the allocation of
+// its maps (left untouched until the call's own initialisation writes them).
+// The time is the process's CPU time over the call alone, the kernel's
+// included, and the counter `faults` its minor page faults.
+//
+// Above 0.5 a run prints the growth of a search's CPU time, of the cells it
+// closed and of the path's cost over weight 0.5 on the same grid.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,16 +73,67 @@ PlannerParams params_for(const GridField& f, float weight = 0.5f) {
   return PlannerParams{f.sx, f.sy, f.gx, f.gy, 1, 0, 0, 0, 8, weight, f.side, f.side, f.costs.data()};
 }
 
-double thread_cpu_seconds() {
+// The CPU time of this thread (CLOCK_THREAD_CPUTIME_ID) or process
+// (CLOCK_PROCESS_CPUTIME_ID) so far, in seconds.
+double cpu_seconds(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+long minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// The grid as a program hands it to find_path: a [side][side] array.
+NumberArray<float> cost_array(const GridField& f) {
+  NumberArray<float> costs;
+  costs.dimension(f.side, f.side);
+  for (size_t i = 0; i < f.costs.size(); ++i) costs.data[i] = static_cast<float>(f.costs[i]);
+  return costs;
+}
+
+// What each cell costs to enter, as the planner normalises it: 1 + cost /
+// largest cost, -1 when blocked.
+std::vector<float> normalised(const GridField& f) {
+  float largest = 0;
+  for (const double c : f.costs) largest = std::max(largest, static_cast<float>(c));
+  std::vector<float> cost(f.costs.size());
+  for (size_t i = 0; i < cost.size(); ++i) {
+    const float v = static_cast<float>(f.costs[i]);
+    cost[i] = v > 0 ? (v == largest ? 2.0f : v / largest + 1.0f) : -1.0f;
+  }
+  return cost;
+}
+
+// The cost of the path find_path wrote, its [n][2] elements in storage order
+// (the columns, then the rows), each entered cell charged in path order as the
+// search adds them up; -1 for no path.
+float path_cost_of(const float* cost, int32_t side, const std::vector<float>& cells) {
+  const size_t length = cells.size() / 2;
+  float total = length == 0 ? -1 : 0;
+  for (size_t i = 1; i < length; ++i) {
+    total += cost[static_cast<size_t>(cells[length + i]) * static_cast<size_t>(side) + static_cast<size_t>(cells[i])];
+  }
+  return total;
+}
+
+// Two searches' paths cost the same.
+bool same_cost(float ours, float peer) { return std::abs(ours - peer) <= 1e-4f * peer; }
+
+// pathfind_<what>_<grid>, with _<side> below 1024 cells a side.
+std::string ratio_name(const char* what, int kind, int32_t side) {
+  return std::string("pathfind_") + what + "_" + grid_families[kind].name +
+         (side == 1024 ? "" : "_" + std::to_string(side));
 }
 
 // Our runs by grid, for Boost's: the path each found.
 struct OurRun {
   float search_cost = -1;             // the planner's result
   std::vector<float> find_path_path;  // find_path's result array: its [n][2] elements in storage order
+  float first_call_cost = -1;         // find_path's path in a new process
 };
 std::map<std::pair<int, int32_t>, OurRun> our_runs;
 
@@ -133,12 +203,12 @@ void weighted_search(benchmark::State& state, int kind) {
     }
     SearchResult found = search_once(planner);  // touches the planner's pages
     int64_t searches = 0;
-    const double start = thread_cpu_seconds();
+    const double start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
     do {
       found = search_once(planner);
       ++searches;
-    } while (thread_cpu_seconds() - start < 0.2);
-    costs.push_back({(thread_cpu_seconds() - start) / static_cast<double>(searches), found});
+    } while (cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - start < 0.2);
+    costs.push_back({(cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - start) / static_cast<double>(searches), found});
   }
   const Cost &half = costs[0], &weighted = costs[1];
   for (auto _ : state) state.SetIterationTime(weighted.seconds);
@@ -152,26 +222,55 @@ void weighted_search(benchmark::State& state, int kind) {
 }
 
 // The command as a program calls it, on the grid as a [side][side] array
-// made once outside the timing.
+// made once outside the timing; a first call outside it too, as the maps of
+// Boost's caller are had outside its timing.
 void find_path_command(benchmark::State& state, int kind) {
   const int32_t side = static_cast<int32_t>(state.range(0));
   const GridField& f = field(kind, side);
-  NumberArray<float> costs, path;
-  costs.dimension(side, side);
-  for (int32_t y = 0; y < side; ++y) {
-    for (int32_t x = 0; x < side; ++x) {
-      *costs.element_at(x, y) = static_cast<float>(f.costs[static_cast<size_t>(y * side + x)]);
-    }
-  }
-  int32_t cells = 0;
+  const NumberArray<float> costs = cost_array(f);
+  NumberArray<float> path;
+  int32_t cells = find_path(costs, path, 0.5f, f.sx, f.sy, f.gx, f.gy);
   for (auto _ : state) cells = find_path(costs, path, 0.5f, f.sx, f.sy, f.gx, f.gy);
   our_runs[{kind, side}].find_path_path.assign(path.data, path.data + 2 * cells);
   state.counters["path_cells"] = cells;
 }
 
+// The figures of one call timed in a process of its own.
+struct FirstCall {
+  double cpu_seconds = -1;  // the call's CPU time, the kernel's included
+  double faults = 0;        // the minor page faults it took
+  float path_cost = -1;     // the path it found
+};
+
+// Times `call` as the first thing a process does after making its grid.
+template <class Call>
+FirstCall timed_first_call(Call call) {
+  const long faults = minor_faults();
+  const double cpu = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+  FirstCall timed;
+  timed.path_cost = call();
+  timed.cpu_seconds = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+  timed.faults = static_cast<double>(minor_faults() - faults);
+  return timed;
+}
+
+FirstCall our_first_call(const GridField& f) {
+  const NumberArray<float> costs = cost_array(f);
+  NumberArray<float> path;
+  int32_t cells = 0;
+  FirstCall timed = timed_first_call([&] {
+    cells = find_path(costs, path, 0.5f, f.sx, f.sy, f.gx, f.gy);
+    return 0.0f;
+  });
+  timed.path_cost = path_cost_of(normalised(f).data(), f.side, std::vector<float>(path.data, path.data + 2 * cells));
+  return timed;
+}
+
 #ifdef VESK_HAVE_BOOST_GRAPH
 using Grid = boost::grid_graph<2>;
 using Vertex = boost::graph_traits<Grid>::vertex_descriptor;
+using Index = boost::property_map<Grid, boost::vertex_index_t>::const_type;
+using Colors = boost::two_bit_color_map<Index>;
 
 struct Passable {
   const float* cost = nullptr;
@@ -201,20 +300,32 @@ struct StopAtGoal : boost::default_astar_visitor {
   }
 };
 
-void boost_search(benchmark::State& state, int kind) {
-  const int32_t side = static_cast<int32_t>(state.range(0));
-  const GridField& f = field(kind, side);
-  // The planner's own normalised grid, so both sides step on the same costs.
-  AStarPlanner planner;
-  planner.setup(params_for(f));
-  const float* cost = planner.cost_grid;
-  const size_t n = static_cast<size_t>(side);
-  Grid grid(boost::array<size_t, 2>{{n, n}});
-  Open open(grid, boost::keep_all(), Passable{cost, n});
-  const auto index = get(boost::vertex_index, grid);
-  std::vector<Vertex> parent(n * n);
-  std::vector<float> distance(n * n), rank(n * n);
-  boost::two_bit_color_map<decltype(index)> color(n * n, index);
+// Boost's graph of a grid and its vertex maps, one entry a cell, in blocks
+// its caller has. The index map points at the graph: never copied.
+struct BoostMaps {
+  Grid grid;
+  Index index = get(boost::vertex_index, grid);
+  Colors color;
+  Vertex* parent;
+  float* distance;
+  float* rank;
+
+  BoostMaps(size_t side, Vertex* parent, float* distance, float* rank)
+      : grid(boost::array<size_t, 2>{{side, side}}),
+        color(side * side, index),
+        parent(parent),
+        distance(distance),
+        rank(rank) {}
+  BoostMaps(const BoostMaps&) = delete;
+  BoostMaps& operator=(const BoostMaps&) = delete;
+};
+
+// One astar_search on the grid of f over the normalised costs, stopped at the
+// goal, which initialises the maps; answers the goal's distance.
+float boost_astar(const GridField& f, const float* cost, BoostMaps& maps, int64_t& expanded) {
+  const size_t n = static_cast<size_t>(f.side);
+  const Open open(maps.grid, boost::keep_all(), Passable{cost, n});
+  const Index index = maps.index;
   const Vertex start{{static_cast<size_t>(f.sx), static_cast<size_t>(f.sy)}};
   const Vertex goal{{static_cast<size_t>(f.gx), static_cast<size_t>(f.gy)}};
   const struct EdgeCost {
@@ -222,47 +333,153 @@ void boost_search(benchmark::State& state, int kind) {
     size_t side;
     float operator()(const Edge& e) const { return cost[e.second[1] * side + e.second[0]]; }
   } edge_cost{cost, n};
-  const auto weight = boost::make_function_property_map<Edge, float>(edge_cost);
+  StopAtGoal visitor;
+  visitor.goal = goal;
+  visitor.expanded = &expanded;
+  try {
+    boost::astar_search(open, start, Manhattan(goal),
+                        boost::weight_map(boost::make_function_property_map<Edge, float>(edge_cost))
+                            .vertex_index_map(index)
+                            .predecessor_map(boost::make_iterator_property_map(maps.parent, index))
+                            .distance_map(boost::make_iterator_property_map(maps.distance, index))
+                            .rank_map(boost::make_iterator_property_map(maps.rank, index))
+                            .color_map(maps.color)
+                            .visitor(visitor));
+  } catch (const GoalReached&) {
+  }
+  return maps.distance[get(index, goal)];
+}
+
+void boost_search(benchmark::State& state, int kind) {
+  const int32_t side = static_cast<int32_t>(state.range(0));
+  const GridField& f = field(kind, side);
+  // The planner's own normalised grid, so both sides step on the same costs.
+  AStarPlanner planner;
+  planner.setup(params_for(f));
+  const float* cost = planner.cost_grid;
+  const size_t cells = f.costs.size();
+  std::vector<Vertex> parent(cells);
+  std::vector<float> distance(cells), rank(cells);
+  BoostMaps maps(static_cast<size_t>(side), parent.data(), distance.data(), rank.data());
 
   int64_t expanded = 0;
   float path_cost = -1;
-  for (auto _ : state) {
-    StopAtGoal visitor;
-    visitor.goal = goal;
-    visitor.expanded = &expanded;
-    try {
-      boost::astar_search(open, start, Manhattan(goal),
-                          boost::weight_map(weight)
-                              .vertex_index_map(index)
-                              .predecessor_map(boost::make_iterator_property_map(parent.begin(), index))
-                              .distance_map(boost::make_iterator_property_map(distance.begin(), index))
-                              .rank_map(boost::make_iterator_property_map(rank.begin(), index))
-                              .color_map(color)
-                              .visitor(visitor));
-    } catch (const GoalReached&) {
-    }
-    path_cost = distance[get(index, goal)];
-  }
+  for (auto _ : state) path_cost = boost_astar(f, cost, maps, expanded);
   state.counters["expansions"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
   state.counters["path_cost"] = path_cost;
 
   // Our paths must cost what Boost's does: the search's result, and the cells
-  // find_path wrote, each entered cell charged in path order as the search
-  // adds them up.
+  // find_path wrote.
   const OurRun& ours = our_runs[{kind, side}];
-  const std::vector<float>& cells = ours.find_path_path;  // the columns, then the rows
-  const size_t length = cells.size() / 2;
-  float find_path_cost = length == 0 ? -1 : 0;
-  for (size_t i = 1; i < length; ++i) {
-    find_path_cost += cost[static_cast<size_t>(cells[length + i]) * n + static_cast<size_t>(cells[i])];
-  }
-  const std::string grid_name = grid_families[kind].name;
+  const float find_path_cost = path_cost_of(cost, side, ours.find_path_path);
   for (const auto& [what, our_cost] : {std::pair{"search", ours.search_cost}, {"find_path", find_path_cost}}) {
-    const bool same = std::abs(our_cost - path_cost) <= 1e-4f * path_cost;
-    outputs_agree(std::string("pathfind_") + what + "_" + grid_name, same,
+    outputs_agree(ratio_name(what, kind, side), same_cost(our_cost, path_cost),
                   "our path costs " + std::to_string(our_cost) + ", Boost's " + std::to_string(path_cost));
   }
 }
+
+// Boost's call as a program makes it once: the maps allocated (their pages
+// untouched until the search initialises them) and the search.
+FirstCall boost_first_call(const GridField& f) {
+  const std::vector<float> cost = normalised(f);
+  const size_t cells = cost.size(), side = static_cast<size_t>(f.side);
+  return timed_first_call([&] {
+    const std::unique_ptr<Vertex[]> parent(new Vertex[cells]);
+    const std::unique_ptr<float[]> distance(new float[cells]), rank(new float[cells]);
+    BoostMaps maps(side, parent.get(), distance.get(), rank.get());
+    int64_t expanded = 0;
+    return boost_astar(f, cost.data(), maps, expanded);
+  });
+}
+#endif
+
+// The variable that makes a start of this program a process timing one
+// call: "<ours|boost> <grid family number> <side>".
+constexpr const char* kFirstCall = "VESK_PATHFIND_FIRST_CALL";
+
+// In a process started by first_call_in_new_process: makes the grid, times
+// the call, prints "<CPU seconds> <faults> <path cost>" and ends, before
+// main.
+void run_first_call_if_asked() {
+  const char* asked = std::getenv(kFirstCall);
+  if (asked == nullptr) return;
+  char who[8] = {};
+  int kind = -1, side = 0;
+  if (std::sscanf(asked, "%7s %d %d", who, &kind, &side) != 3 || kind < 0 || kind > 2 || side < 2) _exit(2);
+  const GridField f = grid_families[kind].make(side);
+  FirstCall timed;
+  if (std::strcmp(who, "ours") == 0) timed = our_first_call(f);
+#ifdef VESK_HAVE_BOOST_GRAPH
+  if (std::strcmp(who, "boost") == 0) timed = boost_first_call(f);
+#endif
+  std::printf("%.9f %.0f %.9g\n", timed.cpu_seconds, timed.faults, static_cast<double>(timed.path_cost));
+  std::fflush(stdout);
+  _exit(timed.cpu_seconds >= 0 ? 0 : 1);
+}
+
+#ifdef VESK_HAVE_BOOST_GRAPH
+// Starts this program anew as a process timing the first call of `who` on
+// the grid, and answers its figures (a CPU time below 0 when it did not
+// report).
+FirstCall first_call_in_new_process(const char* who, int kind, int32_t side) {
+  FirstCall reported;
+  int fds[2];
+  if (pipe(fds) != 0) return reported;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  std::vector<std::string> variables = {std::string(kFirstCall) + "=" + who + " " + std::to_string(kind) + " " +
+                                        std::to_string(side)};
+  for (char** v = environ; *v != nullptr; ++v) {
+    if (std::strncmp(*v, kFirstCall, std::strlen(kFirstCall)) != 0) variables.emplace_back(*v);
+  }
+  std::vector<char*> envp;
+  for (std::string& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  char name[] = "bench_pathfind";
+  char* argv[] = {name, nullptr};
+  pid_t pid = 0;
+  const bool started = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string printed;
+  char buffer[256];
+  for (ssize_t got; started && (got = read(fds[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<size_t>(got));
+  close(fds[0]);
+  int status = 0;
+  if (started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    float cost = -1;
+    if (std::sscanf(printed.c_str(), "%lf %lf %f", &reported.cpu_seconds, &reported.faults, &cost) == 3) {
+      reported.path_cost = cost;
+    } else {
+      reported.cpu_seconds = -1;
+    }
+  }
+  return reported;
+}
+
+// One side's first call, in a process of its own; the peer's judges the paths.
+void first_call(benchmark::State& state, int kind, bool ours) {
+  const int32_t side = static_cast<int32_t>(state.range(0));
+  const FirstCall call = first_call_in_new_process(ours ? "ours" : "boost", kind, side);
+  if (call.cpu_seconds <= 0) {
+    state.SkipWithError("the process timing the call did not report");
+    return;
+  }
+  for (auto _ : state) state.SetIterationTime(call.cpu_seconds);
+  state.counters["faults"] = call.faults;
+  state.counters["path_cost"] = call.path_cost;
+  float& our_cost = our_runs[{kind, side}].first_call_cost;
+  if (ours) {
+    our_cost = call.path_cost;
+  } else {
+    outputs_agree(ratio_name("first_call", kind, side), same_cost(our_cost, call.path_cost),
+                  "our path costs " + std::to_string(our_cost) + ", Boost's " + std::to_string(call.path_cost));
+  }
+}
+
 #endif
 
 int register_all() {
@@ -272,29 +489,52 @@ int register_all() {
     for (const int64_t side : {64, 256, 1024}) {
       RegisterBenchmark(("planner_setup/" + grid).c_str(), planner_setup, kind)->Arg(side)->Unit(benchmark::kMillisecond);
     }
-    std::vector<Registration> group;
-    struct Ours {
-      const char* name;
-      void (*function)(benchmark::State&, int);
-    };
-    for (const Ours& ours : {Ours{"planner_search/", planner_search}, Ours{"find_path/", find_path_command}}) {
-      const std::string full = ours.name + grid;
-      const auto function = ours.function;
-      for (const int64_t side : {64, 256}) {
-        RegisterBenchmark(full.c_str(), function, kind)->Arg(side)->Unit(benchmark::kMillisecond);
+    // Ours and Boost's in rounds, one group a size.
+    for (const int64_t side : {64, 256, 1024}) {
+      const std::string arg = "/" + std::to_string(side);
+      std::vector<Registration> group;
+      struct Timed {
+        const char* name;
+        void (*function)(benchmark::State&, int);
+      };
+      std::vector<Timed> timed = {{"planner_search/", planner_search}, {"find_path/", find_path_command}};
+#ifdef VESK_HAVE_BOOST_GRAPH
+      timed.push_back({"boost_astar/", boost_search});
+      const std::string boost_name = "boost_astar/" + grid + arg;
+      compare_with_peer(ratio_name("search", kind, static_cast<int32_t>(side)), "planner_search/" + grid + arg, boost_name);
+      compare_with_peer(ratio_name("find_path", kind, static_cast<int32_t>(side)), "find_path/" + grid + arg, boost_name);
+#endif
+      for (const Timed& t : timed) {
+        const std::string name = t.name + grid;
+        const auto function = t.function;
+        group.push_back([=] { return RegisterBenchmark(name.c_str(), function, kind)->Arg(side)->Unit(benchmark::kMillisecond); });
       }
-      group.push_back([=] { return RegisterBenchmark(full.c_str(), function, kind)->Arg(1024)->Unit(benchmark::kMillisecond); });
+#ifdef VESK_HAVE_BOOST_GRAPH
+      register_in_rounds(group);
+#else
+      for (const Registration& registration : group) registration();
+#endif
     }
 #ifdef VESK_HAVE_BOOST_GRAPH
-    // At 1024 cells a side, ours and Boost's in rounds.
-    const std::string boost_name = "boost_astar/" + grid;
-    group.push_back(
-        [=] { return RegisterBenchmark(boost_name.c_str(), boost_search, kind)->Arg(1024)->Unit(benchmark::kMillisecond); });
-    compare_with_peer("pathfind_search_" + grid, "planner_search/" + grid + "/1024", boost_name + "/1024");
-    compare_with_peer("pathfind_find_path_" + grid, "find_path/" + grid + "/1024", boost_name + "/1024");
-    register_in_rounds(group);
-#else
-    for (const Registration& registration : group) registration();
+    // The first call in a new process, ours and Boost's in rounds; a single
+    // call's time varies more, so more rounds.
+    for (const int64_t side : {64, 256, 1024}) {
+      std::vector<Registration> group;
+      for (const bool ours : {true, false}) {
+        const std::string name = std::string(ours ? "first_call_find_path/" : "first_call_boost_astar/") + grid;
+        group.push_back([=] {
+          return RegisterBenchmark(name.c_str(), first_call, kind, ours)
+              ->Arg(side)
+              ->Unit(benchmark::kMillisecond)
+              ->UseManualTime()
+              ->Iterations(1);
+        });
+      }
+      const std::string arg = "/" + std::to_string(side);
+      compare_with_peer(ratio_name("first_call", kind, static_cast<int32_t>(side)),
+                        "first_call_find_path/" + grid + arg, "first_call_boost_astar/" + grid + arg);
+      register_in_rounds(group, 2 * kRepetitions + 1);
+    }
 #endif
     // The search above weight 0.5, each run measuring 0.5 on its grid too.
     for (const int64_t side : {256, 512}) {
@@ -309,6 +549,7 @@ int register_all() {
   }
   return 0;
 }
-const int registered = register_all();
+// A process started to time one call does so here and ends.
+const int registered = (run_first_call_if_asked(), register_all());
 
 }  // namespace

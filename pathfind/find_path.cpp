@@ -1,23 +1,20 @@
 #include "pathfind/find_path.h"
 
-#include <memory>
+#include <optional>
 
-#include "pathfind/allocate_array.h"
 #include "pathfind/planner.h"
+
+namespace {
+
+// The planner of this thread's calls, with the blocks of the last one.
+thread_local std::optional<AStarPlanner> kept;
+
+}  // namespace
 
 int32_t find_path(const NumberArray<float>& costs, NumberArray<float>& result, float weight, int32_t start_x,
                   int32_t start_y, int32_t goal_x, int32_t goal_y) {
-  AStarPlanner planner;
   if (!(weight < 1.0f)) weight = 1.0f;  // not a number too
   if (weight < 0.0f) weight = 0.0f;
-
-  const int32_t width = costs.size1, height = costs.size2;
-  const int64_t total = width > 0 && height > 0 ? int64_t{width} * height : 0;
-  if (total > INT32_MAX) return 0;
-  // The planner reads its own copy: `result` may be the cost array itself.
-  const std::unique_ptr<double[]> grid(allocate_array<double>(static_cast<uint64_t>(total) + 1));
-  if (grid == nullptr) return 0;
-  for (int64_t i = 0; i < total; ++i) grid[i] = costs.data[i];
 
   PlannerParams params = {};
   params.start_x = start_x;
@@ -30,15 +27,19 @@ int32_t find_path(const NumberArray<float>& costs, NumberArray<float>& result, f
   params.open_capacity = 0;
   params.hash_bits = 8;
   params.weight = weight;
-  params.width = width;
-  params.height = height;
-  params.grid = grid.get();
-  if (planner.setup(params) == 0) return 0;
+  params.width = costs.size1;
+  params.height = costs.size2;
+  // The set-up reads the costs in place into its own normalised grid, before
+  // anything is written to `result`, which may be the cost array itself.
+  if (!kept) kept.emplace();
+  AStarPlanner& planner = *kept;
+  if (planner.setup(params, costs.data) == 0) return 0;
 
   planner.begin();
   planner.search();
   const int32_t n = planner.path_length();
   if (n == 0) {
+    planner.reset();
     result.dimension(0, 0, 0, 0);
     return 0;
   }
@@ -51,3 +52,5 @@ int32_t find_path(const NumberArray<float>& costs, NumberArray<float>& result, f
   planner.reset();
   return result.size1;
 }
+
+void find_path_release() { kept.reset(); }

@@ -16,6 +16,15 @@
 // passable cell, a grid too large to hold) answers 0 and leaves `result` as it
 // was; when no path exists the answer is 0 and `result` has no elements.
 // `costs` and `result` may be the same array.
+//
+// Each thread keeps one planner between its calls, and with it the planner's
+// blocks: 76 bytes a cell of the last call's grid on a 64-bit machine (56 on
+// a 32-bit one), up to twice that when the grid before was larger, pages
+// touched only where a search went. A call whose grid the kept blocks hold,
+// and not more than twice over, takes no memory; any other allocates its
+// blocks anew. A call that cannot have its memory answers 0, leaves `result`
+// as it was and spoils nothing for the next. find_path_release gives the
+// thread's blocks back; the next call allocates them anew.
 #pragma once
 
 #include <cstdint>
@@ -24,3 +33,4 @@
 
 int32_t find_path(const NumberArray<float>& costs, NumberArray<float>& result, float weight, int32_t start_x,
                   int32_t start_y, int32_t goal_x, int32_t goal_y);
+void find_path_release();

@@ -5,7 +5,8 @@
 // to tail means empty when `empty` is set and full otherwise. An insertion or
 // removal inside the list rebuilds it in logical order in the second store,
 // `spare`, swaps the two stores and leaves the list starting at slot 0, so the
-// list never allocates after set_up.
+// list never allocates after set_up. The stores are kept from one set_up to
+// the next while they hold its slots.
 #pragma once
 
 #include <cstdint>
@@ -20,15 +21,20 @@ class FixedDeque {
   FixedDeque& operator=(const FixedDeque&) = delete;
   virtual ~FixedDeque() { release(); }
 
-  // Frees both stores and allocates them anew with `slots` slots each (none
-  // for 0); the list is empty. Answers 0 when the stores cannot be had, and
-  // the list is then of capacity 0.
+  // An empty list of `slots` slots, in the stores it has when they hold that
+  // many, else in two stores allocated anew (none for 0: both are freed).
+  // Answers 0 when the stores cannot be had, and the list is then of
+  // capacity 0 without stores.
   int32_t set_up(uint32_t slots) {
-    release();
-    if (slots == 0) return 1;
-    items = allocate_array<T>(slots);
-    spare = items != nullptr ? allocate_array<T>(slots) : nullptr;
-    if (spare == nullptr) {
+    capacity = head = tail = 0;
+    empty = 1;
+    if (slots == 0) {
+      release();
+      return 1;
+    }
+    // Both stores are always of one size, `held`.
+    uint64_t spare_held = held;
+    if (!fit_array(items, held, slots) || !fit_array(spare, spare_held, slots)) {
       release();
       return 0;
     }
@@ -135,12 +141,12 @@ class FixedDeque {
   }
 
   void release() {
-    if (items != nullptr) {
-      delete[] items;
-      delete[] spare;
-    }
-    items = spare = nullptr;
+    uint64_t spare_held = held;
+    free_array(items, held);
+    free_array(spare, spare_held);
     capacity = head = tail = 0;
     empty = 1;
   }
+
+  uint64_t held = 0;  // slots each store has room for
 };

@@ -5,22 +5,19 @@
 NodeFactory::~NodeFactory() { release(); }
 
 void NodeFactory::release() {
-  delete[] nodes;
-  delete[] block;
-  nodes = nullptr;
-  block = nullptr;
+  free_array(nodes, nodes_held);
+  free_array(block, block_held);
   count = 0;
 }
 
 int32_t NodeFactory::reset(int32_t new_count) {
   if (new_count <= 0) return 0;
-  release();
   used = 0;
+  count = 0;
   // One block for all the nodes: a million separate allocations cost more
   // than the search that uses them.
-  nodes = allocate_array<Node*>(static_cast<uint64_t>(new_count));
-  block = nodes != nullptr ? allocate_array<Node>(static_cast<uint64_t>(new_count)) : nullptr;
-  if (block == nullptr) {
+  const uint64_t n = static_cast<uint64_t>(new_count);
+  if (!fit_array(nodes, nodes_held, n) || !fit_array(block, block_held, n)) {
     release();
     return 0;
   }

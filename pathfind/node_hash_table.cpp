@@ -32,6 +32,10 @@ NodeHashTable::~NodeHashTable() { release_buckets(); }
 uint32_t NodeHashTable::resize(uint32_t requested_bits) {
   uint32_t used = requested_bits > 24 ? 24 : requested_bits;
   used &= ~uint32_t{1};
+  if (buckets != nullptr && used == bits) {
+    zero_buckets();
+    return used;
+  }
   release_buckets();
   buckets = allocate_buckets(used);
   bits = used;

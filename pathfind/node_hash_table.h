@@ -19,9 +19,10 @@ class NodeHashTable {
   NodeHashTable& operator=(const NodeHashTable& other);
   virtual ~NodeHashTable();
 
-  // Drops every chain and allocates 2^bits empty buckets; a request above 24
-  // (compared unsigned) gives 24, an odd one the even value below. Answers the
-  // bits used; buckets is null when the array cannot be had.
+  // Drops every chain and leaves 2^bits empty buckets, in the array it has
+  // when that is of the same size, else in one allocated anew; a request
+  // above 24 (compared unsigned) gives 24, an odd one the even value below.
+  // Answers the bits used; buckets is null when the array cannot be had.
   uint32_t resize(uint32_t requested_bits);
 
   uint32_t bucket_of(int32_t x, int32_t y) const;

@@ -30,29 +30,35 @@ Planner::Planner() = default;
 
 Planner::~Planner() {
   reset();
-  delete[] cost_grid;
-  std::free(cells);
-  delete[] open_orders;
+  free_array(cost_grid, cost_held);
+  free_array(cells, cells_held);
+  free_array(open_orders, orders_held);
 }
 
-int32_t Planner::setup(const PlannerParams& p) {
+int32_t Planner::setup(const PlannerParams& p) { return setup_from(p, p.grid); }
+
+int32_t Planner::setup(const PlannerParams& p, const float* costs) { return setup_from(p, costs); }
+
+template <class Cost>
+int32_t Planner::setup_from(const PlannerParams& p, const Cost* costs) {
   const auto inside = [&p](int32_t x, int32_t y) { return x >= 0 && x < p.width && y >= 0 && y < p.height; };
   const int64_t total = int64_t{p.width} * p.height;
   if (!inside(p.start_x, p.start_y) || !inside(p.goal_x, p.goal_y) ||
       (p.start_x == p.goal_x && p.start_y == p.goal_y) || total > INT32_MAX || p.pool_size < 0 ||
-      p.open_capacity < 0 || p.grid == nullptr) {
+      p.open_capacity < 0 || costs == nullptr) {
     return 0;
   }
   const uint32_t n = static_cast<uint32_t>(total);
 
-  // Nothing may stay in the containers while the nodes are replaced.
+  // Nothing may stay in the containers while the nodes are replaced, and
+  // nothing counts as set up until every block is had.
   reset();
-  release_grid();
-  cost_grid = allocate_array<float>(n);
-  if (cost_grid == nullptr) return 0;
+  prepared = false;
+  params = PlannerParams{};
+  if (!fit_array(cost_grid, cost_held, n)) return 0;
   float largest = -1.0f;
   for (uint32_t i = 0; i < n; ++i) {
-    const float v = static_cast<float>(p.grid[i]);
+    const float v = static_cast<float>(costs[i]);
     // Not a number counts as blocked: only a cost above 0 is passable.
     cost_grid[i] = v > 0.0f ? v : -1.0f;
     if (cost_grid[i] > largest) largest = cost_grid[i];
@@ -66,31 +72,27 @@ int32_t Planner::setup(const PlannerParams& p) {
 
   if (pool.reset(p.pool_size != 0 ? p.pool_size : static_cast<int32_t>(n)) == 0) return 0;
   if (open_list.set_up(p.open_capacity != 0 ? static_cast<uint32_t>(p.open_capacity) : n) == 0) return 0;
-  delete[] open_orders;
-  open_orders = allocate_array<uint64_t>(open_list.capacity);
-  if (open_orders == nullptr) return 0;
+  if (!fit_array(open_orders, orders_held, open_list.capacity)) return 0;
   closed_set.resize(static_cast<uint32_t>(p.hash_bits));
   if (closed_set.buckets == nullptr) return 0;
-  // Entries of stamp 0 belong to no search: the index starts valid without
-  // a pass over it.
-  cells = allocate_zeroed_array<CellEntry>(n);
-  if (cells == nullptr) return 0;
-  search_stamp = 1;
+  // Never cleared: an entry holds only for a node the search has taken.
+  if (!fit_array(cells, cells_held, n)) return 0;
 
   params = p;
   if (!(params.weight < 1.0f)) params.weight = 1.0f;  // not a number too
   if (params.weight < 0.0f) params.weight = 0.0f;
   result = nullptr;
   finished = 1;
+  first_taken = 0;
+  prepared = true;
   return 1;
 }
 
 void Planner::release_grid() {
   if (cost_grid == nullptr) return;
-  delete[] cost_grid;
-  cost_grid = nullptr;
-  std::free(cells);
-  cells = nullptr;
+  free_array(cost_grid, cost_held);
+  free_array(cells, cells_held);
+  prepared = false;
   params = PlannerParams{};
   result = nullptr;
 }
@@ -99,6 +101,7 @@ void Planner::begin() {
   reset();
   result = nullptr;
   finished = 0;
+  first_taken = static_cast<uint32_t>(pool.used);
 }
 
 void Planner::reset() {
@@ -110,12 +113,6 @@ void Planner::reset() {
   closed_nodes = 0;
   finished = 1;
   result = nullptr;
-  // A new stamp retires every entry of the index at once.
-  if (cells != nullptr && ++search_stamp == 0) {
-    const uint32_t n = cell_of(0, params.height);
-    for (uint32_t i = 0; i < n; ++i) cells[i].search = 0;
-    search_stamp = 1;
-  }
 }
 
 float Planner::path_cost() const { return result != nullptr ? result->g : -1.0f; }
@@ -171,11 +168,10 @@ void Planner::sift_down(uint32_t position, Node* node, uint64_t order) {
 bool Planner::open_push(Node* node) {
   CellEntry& entry = entry_of(node);
   if (open_list.full()) {
-    entry.node = nullptr;
+    entry.node = no_node;
     return false;
   }
-  entry.node = node;
-  entry.search = search_stamp;
+  entry.node = pool.number_of(node);
   open_list.append(node);
   sift_up(open_list.count() - 1, node, next_order++);
   return true;
@@ -216,7 +212,7 @@ void Planner::close(Node* node) {
 void Planner::reopen(Node* node) {
   const uint32_t before = entry_of(node).slot & ~closed_mark;
   Node** const link = before == chain_head ? &closed_set.buckets[closed_set.bucket_of(node->x, node->y)]
-                                           : &cells[before].node->next_in_bucket;
+                                           : &pool.taken(cells[before].node)->next_in_bucket;
   *link = node->next_in_bucket;
   if (*link != nullptr) entry_of(*link).slot = closed_mark | before;
   --closed_nodes;
@@ -260,7 +256,7 @@ int32_t AStarPlanner::search() {
       t = weight * t;
       const float f = g + t;
 
-      Node* node = node_at(cell);
+      Node* node = node_at(cell, nx, ny);
       if (node != nullptr) {
         if (!(g < node->g)) continue;
         node->parent = current;

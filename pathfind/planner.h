@@ -13,15 +13,26 @@
 // cheaply: it is reopened and expanded again, as often as that happens.
 //
 // Beside the open list and the closed set the planner keeps an index with one
-// entry per cell: the cell's node and where it is (a slot of the open list, or
-// in the closed set the cell of the node before it in its bucket's chain),
-// stamped with the search it belongs to so that a reset need not visit it; it
-// starts as zeroed pages, written only where a search goes. It lets a search
-// find a cell's node, and take a closed node out of its chain, without
-// looking through either container, and keeps the open list as a binary heap
-// ordered by (f, entry order), each position's entry order kept beside it,
-// which expands nodes in exactly the order of a list sorted by f in which a
-// node goes in front of every node of equal f.
+// entry per cell: the number of the cell's node in the pool and where it is (a
+// slot of the open list, or in the closed set the cell of the node before it
+// in its bucket's chain). An entry holds only when its number is one the pool
+// handed out since the search began and that node stands on the cell: every
+// node a search takes writes its cell's entry at once, so an entry left from
+// an earlier search, or from a set-up of another width, can never pass for a
+// node of this one. The index is therefore never cleared, nor written where a search
+// does not go. It lets a search find a cell's node, and take a closed node out
+// of its chain, without looking through either container, and keeps the open
+// list as a binary heap ordered by (f, entry order), each position's entry
+// order kept beside it, which expands nodes in exactly the order of a list
+// sorted by f in which a node goes in front of every node of equal f.
+//
+// Every block (the normalised grid, the pool's, the open list's, the entry
+// orders, the index and the buckets) is kept from one set-up to the next
+// while it holds what that set-up needs, and allocated anew when it does not;
+// the destructor frees them. A planner is ready to search only once a set-up
+// has had every one of its blocks: one that fails on the way leaves it unready
+// whatever it kept, and the next set-up that succeeds answers exactly as a new
+// planner would.
 #pragma once
 
 #include <cstdint>
@@ -54,9 +65,12 @@ class Planner {
   // 1 = ready. Start or goal outside the grid, start equal to goal, more than
   // INT32_MAX cells, a negative pool or open-list size or a missing grid are
   // refused with nothing changed. A grid without a passable cell, or storage
-  // that cannot be had, answers 0 and leaves the planner unready until the next
-  // successful set-up.
+  // that cannot be had, answers 0 and leaves the planner unready, with its
+  // parameters zeroed, until the next successful set-up.
   int32_t setup(const PlannerParams& params);
+  // The same, reading the width * height costs from `costs` in place of
+  // params.grid.
+  int32_t setup(const PlannerParams& params, const float* costs);
 
   // Starts a search from empty containers (result null, finished 0). A planner
   // that is not set up starts a search that finds no path.
@@ -73,6 +87,9 @@ class Planner {
   // Frees the cost grid (and the cell index) and zeroes the parameters and the
   // result; the planner then needs a new set-up.
   void release_grid();
+  // Whether a search can run: the last set-up succeeded and nothing was
+  // released since.
+  bool ready() const { return prepared; }
 
   uint8_t finished = 1;
   NodeFactory pool;
@@ -84,10 +101,10 @@ class Planner {
 
  protected:
   struct CellEntry {
-    Node* node;       // the cell's node in the open list or the closed set, or null
-    uint32_t slot;    // its open-list position, or closed_mark | what points at it in its chain
-    uint32_t search;  // the entry holds for this search only
+    uint32_t node;  // the pool's number of the cell's node, or no_node
+    uint32_t slot;  // its open-list position, or closed_mark | what points at it in its chain
   };
+  static constexpr uint32_t no_node = UINT32_MAX;
   // A closed node's slot: the mark and the cell of the node chained before it
   // (newer), whose next_in_bucket points at it, or chain_head when its
   // bucket's head does. Open-list positions and cells lie below 2^31 - 1.
@@ -95,10 +112,15 @@ class Planner {
   static constexpr uint32_t chain_head = closed_mark - 1;
   static bool is_closed(uint32_t slot) { return slot >= closed_mark; }
 
-  bool ready() const { return cells != nullptr; }
   CellEntry& entry_of(const Node* node) { return cells[cell_of(node->x, node->y)]; }
-  // The cell's node in this search, or null.
-  Node* node_at(uint32_t cell) const { return cells[cell].search == search_stamp ? cells[cell].node : nullptr; }
+  // The node of cell (x, y), at index `cell`, in this search, or null.
+  Node* node_at(uint32_t cell, int32_t x, int32_t y) const {
+    const uint32_t number = cells[cell].node;
+    // Below first_taken the difference wraps round to a large number.
+    if (number - first_taken >= static_cast<uint32_t>(pool.used) - first_taken) return nullptr;
+    Node* const node = pool.taken(number);
+    return node->x == x && node->y == y ? node : nullptr;
+  }
   uint32_t cell_of(int32_t x, int32_t y) const {
     return static_cast<uint32_t>(y) * static_cast<uint32_t>(params.width) + static_cast<uint32_t>(x);
   }
@@ -121,16 +143,26 @@ class Planner {
   CellEntry* cells = nullptr;
   // Beside each open-list position: when its node last entered the list.
   uint64_t* open_orders = nullptr;
-  uint32_t search_stamp = 1;  // never 0, the stamp of a fresh entry
   uint64_t next_order = 0;
   int32_t closed_nodes = 0;
+  // The pool's used count when the search began (above 0 when nodes the open
+  // list dropped are still counted as used): the search's nodes are numbered
+  // from here.
+  uint32_t first_taken = 0;
 
  private:
+  template <class Cost>
+  int32_t setup_from(const PlannerParams& params, const Cost* costs);
+
   // Whether the node at open-list position child + 1 comes before the one at child.
   bool lesser_child(uint32_t child) const;
   void place(uint32_t position, Node* node, uint64_t order);
   void sift_up(uint32_t position, Node* node, uint64_t order);
   void sift_down(uint32_t position, Node* node, uint64_t order);
+
+  bool prepared = false;
+  // Elements the kept blocks have room for.
+  uint64_t cost_held = 0, cells_held = 0, orders_held = 0;
 };
 
 class AStarPlanner : public Planner {

@@ -1,6 +1,9 @@
 // find_path on untrusted grids: sizes (0 and negative included), costs (not a
 // number, infinite, negative, tiny, huge), weights and endpoints from the
-// input. It must not crash, and any path it answers must be a real one.
+// input. It must not crash, any path it answers must be a real one, and the
+// call on the planner kept from the inputs before must answer exactly as the
+// same call on a new one (after find_path_release), which the next input's
+// call then finds kept.
 //
 // Input: width, height, start x, start y, goal x, goal y (signed bytes), a
 // shape byte (bit 0: the result is the cost array itself; bits 1-2: one,
@@ -50,9 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   NumberArray<float> other;
   other.dimension(3, 3);
+  NumberArray<float> fresh_costs = costs, fresh_other = other;
   NumberArray<float>& result = same_array ? costs : other;
+  NumberArray<float>& fresh_result = same_array ? fresh_costs : fresh_other;
   const int32_t before_size1 = result.size1, before_size2 = result.size2;
   const int32_t n = find_path(costs, result, weight, sx, sy, gx, gy);
+  find_path_release();
+  if (find_path(fresh_costs, fresh_result, weight, sx, sy, gx, gy) != n || fresh_result.dims != result.dims ||
+      fresh_result.size1 != result.size1 || fresh_result.size2 != result.size2 ||
+      (n > 0 && std::memcmp(fresh_result.data, result.data, 2 * static_cast<size_t>(n) * sizeof(float)) != 0)) {
+    std::abort();
+  }
 
   if (n == 0) {
     const bool untouched = result.size1 == before_size1 && result.size2 == before_size2;

@@ -141,13 +141,27 @@ struct ListSearch {
     open.insert_at(lo, node);
   }
 
-  void run(const PlannerParams& p, const float* cost_grid) {
+  // The containers as the planner's set-up sizes them.
+  void set_up(const PlannerParams& p) {
     const int32_t cells = p.width * p.height;
     pool.reset(p.pool_size != 0 ? p.pool_size : cells);
     open.set_up(static_cast<uint32_t>(p.open_capacity != 0 ? p.open_capacity : cells));
     closed.resize(static_cast<uint32_t>(p.hash_bits));
+  }
+
+  // As the planner's reset: one node back to the pool for each in either
+  // container, both emptied.
+  void reset() {
+    for (uint32_t i = open.count(); i > 0; --i) pool.give_back();
+    open.clear();
+    closed.clear(pool);
+    result = nullptr;
+  }
+
+  void run(const PlannerParams& p, const float* cost_grid) {
     const float factor = p.diagonal_cost_sqrt2 ? 1.414213657379150390625f : 1.0f;
     Node* const start = pool.take();
+    if (start == nullptr) return;
     *start = Node{nullptr, p.start_x, p.start_y, 0.0f, 0.0f, nullptr};
     open.append(start);
     while (open.count() > 0) {
@@ -207,18 +221,9 @@ std::vector<Node> chain(const Node* n) {
   return out;
 }
 
-// Same path, same costs along it, same nodes expanded and left open; answers
-// how often the literal search reopened a closed node.
-int64_t expect_same_search(const RandomGrid& grid, PlannerParams params, const char* what) {
-  const std::vector<double> costs(grid.costs.begin(), grid.costs.end());
-  params.grid = costs.data();
-  AStarPlanner planner;
-  if (planner.setup(params) == 0) return 0;  // no passable cell
-  planner.begin();
-  planner.search();
-  ListSearch list;
-  list.run(planner.params, planner.cost_grid);
-
+// Same path, same costs along it, same nodes expanded and left open, the
+// closed set's chains alike.
+void expect_same(const AStarPlanner& planner, const ListSearch& list, const char* what) {
   const std::vector<Node> a = chain(planner.result), b = chain(list.result);
   EXPECT_EQ(a.size(), b.size()) << what;
   for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
@@ -237,11 +242,33 @@ int64_t expect_same_search(const RandomGrid& grid, PlannerParams params, const c
       if (mine == nullptr || literal == nullptr || mine->x != literal->x || mine->y != literal->y ||
           steps > planner.closed_count()) {
         ADD_FAILURE() << what << ": closed-set bucket " << b << " differs at its node " << steps;
-        return list.reopened;
+        return;
       }
       mine = mine->next_in_bucket;
       literal = literal->next_in_bucket;
     }
+  }
+}
+
+// The planner and the literal search alike, and again in a second search on
+// the same set-up after a reset, where the nodes a full open list dropped are
+// still taken from the pool; answers how often the literal search reopened a
+// closed node.
+int64_t expect_same_search(const RandomGrid& grid, PlannerParams params, const char* what) {
+  const std::vector<double> costs(grid.costs.begin(), grid.costs.end());
+  params.grid = costs.data();
+  AStarPlanner planner;
+  if (planner.setup(params) == 0) return 0;  // no passable cell
+  ListSearch list;
+  list.set_up(planner.params);
+  for (const char* search : {"first search", "second search"}) {
+    SCOPED_TRACE(search);
+    planner.begin();
+    planner.search();
+    list.run(planner.params, planner.cost_grid);
+    expect_same(planner, list, what);
+    planner.reset();
+    list.reset();
   }
   return list.reopened;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -173,6 +174,43 @@ TEST(FindPath, ResultMayBeTheCostArray) {
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(find_path(grid, grid, 0.5f, 0, 0, 23, 23), static_cast<int32_t>(expected.size()));
   EXPECT_EQ(rows(grid), expected);
+}
+
+// Threads calling at once, each over grids of other sizes in its own order,
+// answer as one thread alone: each keeps a planner of its own.
+TEST(FindPath, ThreadsCallingAtOnceAnswerAsOneAlone) {
+  const int32_t sides[] = {24, 7, 40, 16};
+  std::vector<NumberArray<float>> grids;
+  std::vector<Cells> expected;
+  for (const int32_t side : sides) {
+    // Blocks but on the top row and the last column.
+    std::vector<float> costs(static_cast<size_t>(side * side));
+    std::mt19937 random(static_cast<uint32_t>(side));
+    for (int32_t i = 0; i < side * side; ++i) {
+      const bool open = i < side || i % side == side - 1;
+      costs[static_cast<size_t>(i)] = !open && random() % 5 == 0 ? 0.0f : static_cast<float>(1 + random() % 50);
+    }
+    grids.push_back(cost_array(side, side, costs));
+    NumberArray<float> result;
+    find_path(grids.back(), result, 0.5f, 0, 0, side - 1, side - 1);
+    expected.push_back(rows(result));
+    ASSERT_FALSE(expected.back().empty()) << side;
+  }
+  std::vector<int> wrong(4);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (size_t round = 0; round < 12; ++round) {
+        const size_t g = (round + t) % grids.size();
+        const int32_t side = sides[g];
+        NumberArray<float> result;
+        find_path(grids[g], result, 0.5f, 0, 0, side - 1, side - 1);
+        if (rows(result) != expected[g]) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(wrong.size(), 0));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -159,38 +160,98 @@ TEST(Planner, SearchesFindNothingUntilASetupSucceeds) {
   EXPECT_EQ(planner.result, nullptr);
 }
 
-// Every allocation of a set-up failing in turn: the set-up answers 0, a search
-// finds nothing, and the next set-up works.
-TEST(Planner, SetupAnswersZeroWhenAnyAllocationFails) {
-  Grid grid(3, 2, {1, 9, 1, 1, 1, 1}, 0, 0, 2, 0);
-  AStarPlanner planner;
-  const int64_t before = allocation_log.count;
-  ASSERT_EQ(planner.setup(grid.params), 1);
-  const int64_t allocations = allocation_log.count - before;
-  // The normalised grid, the pool's pointers and its one block of nodes, the
-  // open list's two stores and its entry orders, and the buckets, however
-  // many cells there are.
-  EXPECT_EQ(allocations, 7);
-  {
-    Grid larger(64, 64, std::vector<double>(64 * 64, 1.0), 0, 0, 63, 63);
-    AStarPlanner other;
-    const int64_t start = allocation_log.count;
-    ASSERT_EQ(other.setup(larger.params), 1);
-    EXPECT_EQ(allocation_log.count - start, allocations);
+// A grid of random costs, a sixth of its cells blocked but for the top row
+// and the last column, from one corner to the other.
+Grid random_grid(int32_t width, int32_t height, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<double> costs(static_cast<size_t>(width * height));
+  for (size_t i = 0; i < costs.size(); ++i) {
+    const bool open = i < static_cast<size_t>(width) || i % static_cast<size_t>(width) == static_cast<size_t>(width - 1);
+    costs[i] = !open && random() % 6 == 0 ? 0.0 : static_cast<double>(1 + random() % 100);
   }
-  for (int64_t k = 1; k <= allocations; ++k) {
-    SCOPED_TRACE(k);
-    allocation_log.fail_in = k;
-    EXPECT_EQ(planner.setup(grid.params), 0);
-    EXPECT_EQ(allocation_log.fail_in, 0);
-    planner.begin();
-    planner.search();
-    EXPECT_EQ(planner.result, nullptr);
-  }
-  ASSERT_EQ(planner.setup(grid.params), 1);
+  return Grid(width, height, std::move(costs), 0, 0, width - 1, height - 1);
+}
+
+// What a search found: its chain and what it closed and left open.
+struct Found {
+  Cells path;
+  float cost;
+  int32_t closed, open;
+  bool operator==(const Found&) const = default;
+};
+
+Found search(AStarPlanner& planner) {
   planner.begin();
   planner.search();
-  EXPECT_EQ(chain(planner), (Cells{{2, 0}, {1, 0}, {0, 0}}));
+  const Found found{chain(planner), planner.path_cost(), planner.closed_count(), planner.open_count()};
+  planner.reset();
+  return found;
+}
+
+Found fresh_search(const Grid& grid) {
+  AStarPlanner planner;
+  EXPECT_EQ(planner.setup(grid.params), 1);
+  return search(planner);
+}
+
+// A planner keeps its blocks from one set-up to the next while they hold
+// what the next needs, and not more than twice over. Whatever it kept, and
+// whichever allocation of a set-up fails, the set-up answers 0 and leaves the
+// planner unready (a search finds nothing), and every set-up that succeeds
+// after it answers exactly as a new planner would.
+TEST(Planner, AFailedSetupLeavesItUnreadyAndTheNextAnswersAsANewPlanner) {
+  struct Case {
+    const char* what;
+    int32_t width, height;  // the grid the planner kept blocks for
+    int32_t next_width, next_height;
+    int64_t allocations;  // the blocks the next set-up allocates
+  };
+  // Allocated anew: the normalised grid, the pool's pointers and its block
+  // of nodes, the open list's two stores and its entry orders, and the index;
+  // the buckets are kept while their number stays.
+  const Case cases[] = {
+      {"the same size", 9, 7, 9, 7, 0},
+      {"another width, as many cells", 6, 8, 8, 6, 0},
+      {"smaller, held not twice over", 9, 7, 6, 6, 0},
+      {"a quarter of the size", 18, 14, 9, 7, 7},
+      {"larger", 9, 7, 12, 9, 7},
+      {"nothing kept", 0, 0, 9, 7, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Grid kept = random_grid(c.width, c.height, 1), next = random_grid(c.next_width, c.next_height, 2);
+    const Found expected = fresh_search(next);
+    ASSERT_FALSE(expected.path.empty());
+    int64_t k = 1;
+    for (;; ++k) {
+      SCOPED_TRACE(testing::Message() << "allocation " << k << " refused");
+      AStarPlanner planner;
+      if (c.width > 0) {
+        ASSERT_EQ(planner.setup(kept.params), 1);
+        search(planner);
+      }
+      allocation_log.fail_in = k;
+      const int32_t answer = planner.setup(next.params);
+      if (allocation_log.fail_in != 0) {  // fewer than k allocations: none refused
+        allocation_log.fail_in = 0;
+        ASSERT_EQ(answer, 1);
+        EXPECT_EQ(search(planner), expected);
+        break;
+      }
+      EXPECT_EQ(answer, 0);
+      ASSERT_FALSE(planner.ready()) << "a set-up whose allocation failed left the planner ready to search";
+      planner.begin();
+      planner.search();
+      EXPECT_EQ(planner.result, nullptr);
+      ASSERT_EQ(planner.setup(next.params), 1);
+      EXPECT_EQ(search(planner), expected) << "the set-up after a failed one answers otherwise than a new planner";
+      if (c.width > 0) {
+        ASSERT_EQ(planner.setup(kept.params), 1);
+        EXPECT_EQ(search(planner), fresh_search(kept));
+      }
+    }
+    EXPECT_EQ(k - 1, c.allocations) << "allocations of the set-up";
+  }
 }
 
 TEST(Planner, WalkAlongParentsStopsAtTheCellCount) {
