@@ -123,15 +123,15 @@ bool perform_action() {
   const float code = game.dialog_code;
   if (code == dialog_previous) {
     game.puzzle_number -= 1;
-    load_puzzle();
+    open_puzzle();
   } else if (code == dialog_next || code == dialog_complete) {
     game.puzzle_number += 1;
-    load_puzzle();
+    open_puzzle();
   } else if (code == dialog_restart && game.editor_mode != 0) {
     // A test play restarts the board under test, not its saved file.
     restart_test_play();
   } else if (code == dialog_restart || code == dialog_load) {
-    load_puzzle();
+    open_puzzle();
   } else if (code == dialog_undo) {
     undo_last_slide();
   } else if (code == dialog_exit || code == dialog_editor_exit) {

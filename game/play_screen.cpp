@@ -42,7 +42,7 @@ void enter_play_screen() {
   game.completion_state = game.dialog_code = 0;
   // The editor's test play keeps the editor's board: its entry comes with the
   // editor.
-  if (game.editor_mode == 0) load_puzzle();
+  if (game.editor_mode == 0) open_puzzle();
   game.pointer_x = game.pointer_y = 0;
   set_mouse_position(0, 0);
   play.slide.wanted_dir = 0;
@@ -215,11 +215,12 @@ void release_selection() {
 }
 
 // A puzzle whose record the profile keeps gets a new record; one past the
-// profile's records gets none, so that none is shown that the next start
-// would lose.
+// profile's records gets none, and nor does a count of moves past what the
+// profile holds, so that none is shown that the next start would lose.
 void celebrate() {
   float& record = at(game.records, game.puzzle_number);
-  if (game.puzzle_number < profile_record_count && (record == 0 || record > game.move_count)) {
+  if (game.puzzle_number < profile_record_count && game.move_count <= max_record &&
+      (record == 0 || record > game.move_count)) {
     record = game.move_count;
     if (!save_profile()) report_unsaved_profile();
   }

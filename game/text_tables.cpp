@@ -78,5 +78,13 @@ void set_up_text_tables() {
              {{1, "Save Puzzle"}, {2, "Load Puzzle"}, {3, "Clear Puzzle"}, {4, "Warning!!"}, {7, "Exit"},
               {8, "Load/Save Puzzle"}, {10, "Puzzle Speichern"}, {11, "Puzzle Laden"}, {12, "Puzzle l$schen"},
               {13, "Achtung!"}, {16, "Beenden"}, {17, "Laden/Speichern"}});
+
+  fill_table(game.notice_texts, 20,
+             {{0, "Profile damaged! Bad values reset."},  {1, "Puzzle file damaged: &"},
+              {2, "Could not save the profile!"},         {3, "Puzzle saved: &"},
+              {4, "No previous puzzle!"},                 {5, "No next puzzle!"},
+              {10, "Profil besch#digt! Werte zur%ckgesetzt."}, {11, "Puzzle-Datei besch#digt: &"},
+              {12, "Profil nicht gespeichert!"},          {13, "Puzzle gespeichert: &"},
+              {14, "Kein vorheriges Puzzle!"},            {15, "Kein n#chstes Puzzle!"}});
 }
 // clang-format on

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_notice.h"
 #include "tests/game/play_screen_fixture.h"
 
 namespace {
@@ -197,6 +198,7 @@ TEST_F(PlayScreenTest, ASolvedPuzzleKeepsTheBetterRecordAndCelebrates) {
     at(game.records, c.number) = c.record_before;
     game.control_type = control_direct;
     int solved_at = -1;
+    std::string notice = "no frame";
     testing::internal::CaptureStdout();
     play_puzzle(c.number, [&](int f) {
       push_right_directly(f);
@@ -205,6 +207,7 @@ TEST_F(PlayScreenTest, ASolvedPuzzleKeepsTheBetterRecordAndCelebrates) {
       // the celebration.
       if (game.dialog_code == dialog_complete) {
         solved_at = f;
+        notice = shown_notice().c_str();
         EXPECT_TRUE(requested("music media/win.ogg 1"));
         EXPECT_EQ(game.music_track, track_win);
         EXPECT_EQ(game.completion_state, state_celebrated);
@@ -218,6 +221,8 @@ TEST_F(PlayScreenTest, ASolvedPuzzleKeepsTheBetterRecordAndCelebrates) {
     // Steps to column 11 in frames 32..39, rests in 40, counts in 41.
     EXPECT_EQ(solved_at, 42);
     EXPECT_EQ(at(game.records, c.number), c.record_after);
+    EXPECT_EQ(notice, c.folder_in_the_way ? "Could not save the profile!" : "")
+        << "a failed profile save is told on screen";
     if (c.folder_in_the_way) {
       EXPECT_NE(out.find("can't write to file: media/data/profile.cfg: is a directory\n"), std::string::npos) << out;
       ASSERT_GE(out.size(), unsaved.size());
