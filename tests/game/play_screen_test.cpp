@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "game/game_notice.h"
+#include "game/puzzle_files.h"
+#include "runtime/core/isaac_random.h"
+#include "runtime/media/draw_commands.h"
 #include "tests/game/play_screen_fixture.h"
 
 namespace {
@@ -172,6 +175,33 @@ TEST_F(PlayScreenTest, TopBarWrapsAndATapOpensItsButtonsDialog) {
     }
   });
   EXPECT_EQ(buttons, (std::vector<float>{5, 1, 5}));
+}
+
+// The top bar's label of the button under the cursor reads the same in TEST
+// MODE as outside it: "TEST MODE" stands clear of the labels. The first
+// frame shows the label of button 1, from the same random background, over
+// a board whose top rows are free.
+TEST_F(PlayScreenTest, TestModeLeavesTheBarLabelsUncovered) {
+  const BoardPicture open_top = {"................", "................", "................", "................",
+                                 "................", "..Y...y#........", "................", "................",
+                                 "................", "................", "................", "................"};
+  std::vector<int32_t> labels[2];
+  for (const float mode : {0.0f, 1.0f}) {
+    SetUp();
+    write_puzzle(900, open_top);
+    isaac_context = IsaacContext{};
+    seed_random(47);
+    game.editor_mode = mode;
+    game.puzzle_number = 900;
+    if (mode == 1) load_puzzle();  // the editor's board; the test play loads none
+    play_puzzle(900, [&](int) {
+      for (int32_t y = 22; y < 38; ++y) {
+        for (int32_t x = 12; x < 14 + 5 * 17 + 2; ++x) labels[whole(mode)].push_back(get_screen_pixel(x, y));
+      }
+      throw LeaveScreens{};
+    });
+  }
+  EXPECT_TRUE(labels[0] == labels[1]) << "TEST MODE covers the label \"[Previous Puzzle]\"";
 }
 
 // Solving a puzzle in one move against its record: a better record is kept
