@@ -45,13 +45,35 @@ read -r display <"$work/display"
 [ -n "$display" ] || { echo "the X server did not start:"; cat "$work/server.log"; exit 1; }
 export DISPLAY=":$display"
 
+log=$work/requests
+export VESK_PLATFORM_LOG="$log"
+
+# Waits up to <seconds> for the program to end, running <command> (if any)
+# once a second meanwhile; then its status is in $status. Fails while it
+# still runs.
+end_within() {  # end_within <seconds> [command]
+  ticks=0
+  while kill -0 "$pid" 2>/dev/null && [ $ticks -lt $(($1 * 10)) ]; do
+    [ -n "${2:-}" ] && [ $((ticks % 10)) -eq 0 ] && $2
+    sleep 0.1
+    ticks=$((ticks + 1))
+  done
+  kill -0 "$pid" 2>/dev/null && return 1
+  wait "$pid"
+  status=$?
+  pid=""
+}
+# The program does not grab the keyboard on a PC: the window gets the focus,
+# as a click into it would, then the key.
+press_escape() {
+  window=$(xdotool search --name "^vesk$" 2>/dev/null | head -n 1)
+  [ -n "$window" ] && xdotool windowfocus "$window" 2>/dev/null && xdotool key Escape 2>/dev/null
+}
 # One start: start-up finished within 120 seconds, then Escape until the
 # program ends, within 60 more. Nothing else connects to the server until
 # start-up has finished (the program's request log says so, not the X
 # server), so the server is left to reset whenever the program's own
 # connections leave it without a client.
-log=$work/requests
-export VESK_PLATFORM_LOG="$log"
 start_once() {
   rm -f "$profile"
   : >"$log"
@@ -70,20 +92,7 @@ start_once() {
     sleep 0.1
     waited=$((waited + 1))
   done
-  tries=0
-  while kill -0 "$pid" 2>/dev/null && [ $tries -lt 60 ]; do
-    window=$(xdotool search --name "^vesk$" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && xdotool windowfocus "$window" 2>/dev/null && xdotool key Escape 2>/dev/null
-    sleep 1
-    tries=$((tries + 1))
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "start $1: Escape did not end the program in 60 seconds"
-    return 1
-  fi
-  wait "$pid"
-  status=$?
-  pid=""
+  end_within 60 press_escape || { echo "start $1: Escape did not end the program in 60 seconds"; return 1; }
   [ "$status" -eq 0 ] || { echo "start $1: status $status"; cat "$work/err"; return 1; }
 }
 
@@ -99,18 +108,7 @@ no_display() {  # no_display <what> <the display as the line names it>
   rm -f "$profile"
   "$work/vesk" >"$work/out" 2>"$work/err" &
   pid=$!
-  waited=0
-  while kill -0 "$pid" 2>/dev/null && [ $waited -lt 600 ]; do
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "$1: the program still runs after 60 seconds, with no display"
-    return 1
-  fi
-  wait "$pid"
-  status=$?
-  pid=""
+  end_within 60 || { echo "$1: the program still runs after 60 seconds, with no display"; return 1; }
   echo "$1: status $status, said: $(cat "$work/err")"
   [ "$status" -eq 1 ] || return 1
   [ "$(wc -l <"$work/err")" -eq 1 ] || { echo "$1: not one line"; return 1; }
