@@ -98,7 +98,8 @@ void draw_line_with_icons(float x, float y, const String& text, int& icon) {
 
 void draw_lines(float x, float y, float text_code) {
   if (!is_pad_slider_warning(text_code)) {
-      draw_text(x + 44, y + 64, dialog_second_line(text_code), 0);
+    draw_text(x + 44, y + 44, dialog_first_line(text_code), 0);
+    draw_text(x + 44, y + 64, dialog_second_line(text_code), 0);
     return;
   }
   int icon = 0;

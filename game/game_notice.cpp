@@ -57,16 +57,15 @@ NoticeBox notice_box(const String& text, bool top) {
 }
 
 void draw_notice() {
-  struct NextFrame {
-    ~NextFrame() { at_top = false; }
-  } next_frame;
+  const bool top = at_top;
+  at_top = false;  // the next frame asks again
   if (waiting > 0 && frames_shown >= notice_frames) drop_first();
   if (waiting == 0) {
     shown = String();
     return;
   }
   shown = notice_text(posted[0]);
-  const NoticeBox box = notice_box(shown, at_top);
+  const NoticeBox box = notice_box(shown, top);
   draw_rect(whole(box.x), whole(box.y), whole(box.w), whole(box.h), border_colour);
   draw_rect(whole(box.x) + 1, whole(box.y) + 1, whole(box.w) - 2, whole(box.h) - 2, fill_colour);
   draw_text(box.x + padding, box.y + 3, shown, 0);

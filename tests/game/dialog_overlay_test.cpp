@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/game_notice.h"
+#include "game/text_routines.h"
 #include "runtime/core/string_compare.h"
 #include "runtime/media/draw_commands.h"
 #include "tests/game/play_screen_fixture.h"
@@ -288,6 +289,13 @@ TEST_F(PlayScreenTest, EveryDialogStaysInsideItsBox) {
       const std::string name = "dialog_" + std::to_string(whole(d.code)) + (language == 0 ? "_en" : "_de");
       EXPECT_EQ(outside, 0) << name << ", the first at (" << first % 320 << ", " << first / 320 << "); see "
                             << play_folder() << "/" << name << ".png";
+      // Both lines are on screen: drawn once more where they stand, they
+      // change nothing (the warning's lines flow around its icons).
+      if (d.code != dialog_warning && d.code != dialog_test_warning) {
+        draw_text(83, 98, dialog_first_line(d.text_code), 0);
+        draw_text(83, 118, dialog_second_line(d.text_code), 0);
+        EXPECT_TRUE(canvas_pixels() == drawn) << name << ": a line of the dialog is not drawn";
+      }
       if (outside > 0 || std::getenv("VESK_KEEP_DIALOGS")) save_canvas(play_folder() + "/" + name + ".png");
     }
   }
