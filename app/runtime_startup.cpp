@@ -24,6 +24,7 @@
 #include "runtime/media/input_device.h"
 #include "runtime/media/media_loading.h"
 #include "runtime/media/music_commands.h"
+#include "runtime/platform/platform_display.h"
 #include "runtime/platform/platform_input.h"
 #include "runtime/platform/platform_process.h"
 
@@ -134,4 +135,5 @@ void shutdown_runtime() {
   remove_extraction_folder();
   platform_grab_input(false);
   SDL_Quit();
+  platform_close_display();
 }

@@ -1,12 +1,15 @@
 #include "game/dialog_overlay.h"
 
+#include "game/game_notice.h"
 #include "game/game_state.h"
 #include "game/profile_file.h"
+#include "game/puzzle_editor.h"
 #include "game/puzzle_editor_test_play.h"
 #include "game/puzzle_files.h"
 #include "game/slide_rules.h"
 #include "game/text_routines.h"
 #include "runtime/core/string_concat.h"
+#include "runtime/core/string_library.h"
 #include "runtime/files/file_channels.h"
 #include "runtime/media/draw_commands.h"
 #include "runtime/media/input_commands.h"
@@ -52,20 +55,56 @@ float what_save_replaces() {
   return game.puzzle_number <= shipped_puzzle_count ? 2 : 1;
 }
 
-void draw_second_line(float x, float y, float text_code) {
-  draw_text(x + 44, y + 64, dialog_second_line(text_code), 0);
-  if (text_code == 19 || text_code == 20) {
-    // The pad and slider of the colour the editor warns about stand in the
-    // gaps of the text.
-    const int32_t pad = whole(115 + dialog.warning_colour), slider = whole(119 + dialog.warning_colour);
-    if (german()) {
-      draw_sprite(pad, 187, 96);
-      draw_sprite(slider, 107, 116);
+// Opens the save dialog, on "Cancel", knowing what the save would replace.
+void open_save_dialog() {
+  game.dialog_code = dialog_save;
+  dialog.save_replaces = what_save_replaces();
+  game.key_delay = 30;
+  dialog.dialog_chosen = dialog.dialog_choice = dialog.dialog_pressed = dialog.dialog_hover = 0;
+}
+
+bool is_pad_slider_warning(float text_code) { return text_code == 19 || text_code == 20; }
+
+// A line of the pad/slider warning: the pad and then the slider of the
+// colour it warns about stand in the runs of blanks that the texts leave
+// for them, in reading order over both lines (`icon` counts them), with
+// icon_margin pixels between an icon and the text on either side; the rest
+// of the line moves on past each icon.
+void draw_line_with_icons(float x, float y, const String& text, int& icon) {
+  constexpr float icon_size = 20, icon_margin = 3;
+  const int32_t sprites[2] = {whole(115 + dialog.warning_colour), whole(119 + dialog.warning_colour)};
+  const uint32_t n = text.get_length();
+  float at_x = x;
+  for (uint32_t start = 0; start < n;) {
+    const bool blank_run = start + 1 < n && text.data[start] == ' ' && text.data[start + 1] == ' ';
+    uint32_t end = start;
+    if (blank_run) {
+      while (end < n && text.data[end] == ' ') ++end;
     } else {
-      draw_sprite(pad, whole(x + 40), whole(y + 62));
-      draw_sprite(slider, 157, 116);
+      while (end < n && !(text.data[end] == ' ' && end + 1 < n && text.data[end + 1] == ' ')) ++end;
     }
+    const String part = string_mid(text, static_cast<int32_t>(start), static_cast<int32_t>(end - start));
+    if (blank_run && icon < 2) {
+      if (at_x > x) at_x += icon_margin;
+      draw_sprite(sprites[icon++], whole(at_x), whole(y - 2));
+      at_x += icon_size + icon_margin;
+    } else {
+      draw_text(at_x, y, part, 0);
+      at_x += text_advance(part, part.get_length());
+    }
+    start = end;
   }
+}
+
+void draw_lines(float x, float y, float text_code) {
+  if (!is_pad_slider_warning(text_code)) {
+    draw_text(x + 44, y + 44, dialog_first_line(text_code), 0);
+    draw_text(x + 44, y + 64, dialog_second_line(text_code), 0);
+    return;
+  }
+  int icon = 0;
+  draw_line_with_icons(x + 44, y + 44, dialog_first_line(text_code), icon);
+  draw_line_with_icons(x + 44, y + 64, dialog_second_line(text_code), icon);
 }
 
 // The choice under the touch point, 0 for none.
@@ -123,15 +162,21 @@ bool perform_action() {
   const float code = game.dialog_code;
   if (code == dialog_previous) {
     game.puzzle_number -= 1;
-    load_puzzle();
+    open_puzzle();
+  } else if (code == dialog_complete && !puzzle_file_exists(game.puzzle_number + 1)) {
+    // The last puzzle: no next one to play; back to the puzzle select.
+    post_notice(notice_no_next_puzzle);
+    game.completion_state = state_playing;
+    game.leave_screen = 1;
+    game.pending_menu_choice = 1;
   } else if (code == dialog_next || code == dialog_complete) {
     game.puzzle_number += 1;
-    load_puzzle();
+    open_puzzle();
   } else if (code == dialog_restart && game.editor_mode != 0) {
     // A test play restarts the board under test, not its saved file.
     restart_test_play();
   } else if (code == dialog_restart || code == dialog_load) {
-    load_puzzle();
+    open_puzzle();
   } else if (code == dialog_undo) {
     undo_last_slide();
   } else if (code == dialog_exit || code == dialog_editor_exit) {
@@ -149,12 +194,11 @@ bool perform_action() {
       game.key_delay = 20;
       return false;
     }
+    post_notice(notice_puzzle_saved, game.puzzle_number);
   } else if (code == dialog_clear) {
     reset_puzzle_state();
   } else if (code == dialog_warning) {
-    game.dialog_code = dialog_load_save;
-    game.key_delay = 20;
-    dialog.dialog_pressed = dialog.dialog_chosen = 0;
+    open_save_dialog();
     return false;
   } else if (code == dialog_test_warning) {
     run_test_play();
@@ -192,7 +236,6 @@ float update_dialog(float x, float y, float w, float h, const String& title, flo
 
   draw_sprite(whole(box_sprite), whole(x), whole(y));
   if (game.completion_state == state_playing) draw_sprite(whole(warning_sprite), 44, 100);
-  draw_text(x + 44, y + 44, dialog_first_line(text_code), 0);
 
   if (game.pointer_button1 == 1) {
     if (game.key_delay == 0) dialog.dialog_pressed = 1;
@@ -213,7 +256,7 @@ float update_dialog(float x, float y, float w, float h, const String& title, flo
   if (game.dialog_code == dialog_load_save) {
     for (float choice = choice_load; choice <= choice_menu_cancel; ++choice) draw_menu_item(x, y, choice, 0);
   }
-  draw_second_line(x, y, text_code);
+  draw_lines(x, y, text_code);
   draw_text(x + 31, y + 4, title, 2);
   draw_text(x + 30, y + 3, title, 3);
 
@@ -249,12 +292,19 @@ float update_dialog(float x, float y, float w, float h, const String& title, flo
       dialog.dialog_choice = 0;
     }
   } else if (game.dialog_code == dialog_load_save && dialog.dialog_chosen > 0) {
+    // A save of a board whose counts differ is warned about first; a load
+    // replaces the board and needs no warning.
     const float chosen = dialog.dialog_chosen;
-    if (chosen == choice_load || chosen == choice_save) {
-      game.dialog_code = chosen == choice_load ? dialog_load : dialog_save;
-      if (chosen == choice_save) dialog.save_replaces = what_save_replaces();
+    if (chosen == choice_load) {
+      game.dialog_code = dialog_load;
       game.key_delay = 30;
       dialog.dialog_chosen = dialog.dialog_choice = dialog.dialog_pressed = dialog.dialog_hover = 0;
+    } else if (chosen == choice_save && editor.counts_differ == 1) {
+      game.dialog_code = dialog_warning;
+      game.key_delay = 30;
+      dialog.dialog_chosen = dialog.dialog_choice = dialog.dialog_pressed = dialog.dialog_hover = 0;
+    } else if (chosen == choice_save) {
+      open_save_dialog();
     }
   }
   return 0;

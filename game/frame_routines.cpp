@@ -1,5 +1,6 @@
 #include "game/frame_routines.h"
 
+#include "game/game_notice.h"
 #include "game/game_state.h"
 #include "app/frame_step.h"
 #include "runtime/core/string_compare.h"
@@ -12,6 +13,7 @@ constexpr int32_t desktop_frame_sprite = 999;
 }  // namespace
 
 void present_frame() {
+  draw_notice();
   if (game.device_name == "DESKTOP") {
     grab_sprite(desktop_frame_sprite, 0, 0, 320, 240);
     set_render_flag(0);

@@ -2,7 +2,8 @@
 // volume keys change the music volume.
 #pragma once
 
-// Ends the frame: on "DESKTOP" the 320 x 240 frame is first drawn doubled
+// Ends the frame: the notice whose turn it is is drawn over it
+// (game_notice.h); on "DESKTOP" the 320 x 240 frame is first drawn doubled
 // over the 640 x 480 screen; then the runtime presents it and waits for the
 // frame deadline.
 void present_frame();

@@ -2,6 +2,7 @@
 
 #include "game/dialog_overlay.h"
 #include "game/frame_routines.h"
+#include "game/game_notice.h"
 #include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/profile_file.h"
@@ -42,7 +43,7 @@ void enter_play_screen() {
   game.completion_state = game.dialog_code = 0;
   // The editor's test play keeps the editor's board: its entry comes with the
   // editor.
-  if (game.editor_mode == 0) load_puzzle();
+  if (game.editor_mode == 0) open_puzzle();
   game.pointer_x = game.pointer_y = 0;
   set_mouse_position(0, 0);
   play.slide.wanted_dir = 0;
@@ -215,11 +216,12 @@ void release_selection() {
 }
 
 // A puzzle whose record the profile keeps gets a new record; one past the
-// profile's records gets none, so that none is shown that the next start
-// would lose.
+// profile's records gets none, and nor does a count of moves past what the
+// profile holds, so that none is shown that the next start would lose.
 void celebrate() {
   float& record = at(game.records, game.puzzle_number);
-  if (game.puzzle_number < profile_record_count && (record == 0 || record > game.move_count)) {
+  if (game.puzzle_number < profile_record_count && game.move_count <= max_record &&
+      (record == 0 || record > game.move_count)) {
     record = game.move_count;
     if (!save_profile()) report_unsaved_profile();
   }
@@ -228,18 +230,27 @@ void celebrate() {
   game.completion_state = state_celebrated;
 }
 
-// A top-bar button opens its dialog on an action key, or when a touch that
-// began on the bar is lifted.
+// The button's dialog. Previous and next offer only a puzzle that has a
+// file; where there is none, the player is told so instead.
+void press_bar_button(float button) {
+  if (button == dialog_previous && !puzzle_file_exists(game.puzzle_number - 1)) {
+    post_notice(notice_no_previous_puzzle);
+  } else if (button == dialog_next && !puzzle_file_exists(game.puzzle_number + 1)) {
+    post_notice(notice_no_next_puzzle);
+  } else {
+    game.dialog_code = button;
+  }
+  game.key_delay = 20;
+}
+
+// A top-bar button acts on an action key, or when a touch that began on the
+// bar is lifted.
 void handle_bar_buttons() {
   if (play.highlight_y != 0) return;
-  if (game.action_pressed == 1 && no_dialog() && game.key_delay == 0) {
-    game.dialog_code = button_under_cursor();
-    game.key_delay = 20;
-  }
+  if (game.action_pressed == 1 && no_dialog() && game.key_delay == 0) press_bar_button(button_under_cursor());
   if (game.pointer_button1 == 0 && play.bar_pressed == 1 && no_dialog() && game.key_delay == 0) {
-    game.dialog_code = button_under_cursor();
+    press_bar_button(button_under_cursor());
     play.bar_pressed = 0;
-    game.key_delay = 20;
   }
 }
 
@@ -278,7 +289,8 @@ bool play_frame() {
   game.action_pressed = any_action_key() == 1 && game.key_delay == 0 && no_dialog() ? 1.0f : 0.0f;
   handle_volume_keys();
   scroll_background();
-  if (game.editor_mode != 0) draw_outlined_text(10, 30, String("TEST MODE"));
+  // Below the line where the top bar's labels show.
+  if (game.editor_mode != 0) draw_outlined_text(10, 40, String("TEST MODE"));
   draw_top_bar();
   board_pass();
   read_pointer();

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
+#include "game/damaged_file.h"
+#include "game/game_notice.h"
 #include "game/game_state.h"
-#include "game/short_file.h"
 #include "app/shell_command.h"
 #include "runtime/files/file_channels.h"
 
@@ -16,19 +17,16 @@ constexpr int32_t config_size = 3;
 
 void set_profile_name() { game.file_name = "media/data/profile.cfg"; }
 
-// The option bytes in file order.
-float* const option_fields[4] = {&game.language, &game.control_type, &game.background_scroll, &game.cursor_speed};
-
-// Option values that the screens can show and that keep the key repeat
-// positive: an unknown language or switch becomes 0, the cursor speed stays
-// within 1..10.
-void check_options() {
-  if (game.language != 0 && game.language != 1) game.language = 0;
-  if (game.control_type > 1) game.control_type = 0;
-  if (game.background_scroll > 1) game.background_scroll = 0;
-  if (game.cursor_speed < 1) game.cursor_speed = 1;
-  if (game.cursor_speed > 10) game.cursor_speed = 10;
-}
+// The option bytes in file order, with the values the game writes and the
+// value each starts with.
+struct OptionField {
+  float* field;
+  float lowest, highest, start;
+};
+const OptionField option_fields[4] = {{&game.language, 0, 1, 0},
+                                      {&game.control_type, 0, 1, 0},
+                                      {&game.background_scroll, 0, 1, 0},
+                                      {&game.cursor_speed, 1, 10, 3}};
 
 // Writes the profile with the records as they stand; false when the card
 // does not hold it.
@@ -36,18 +34,31 @@ bool write_profile() {
   set_profile_name();
   if (file_open(profile_channel, game.file_name, 0) == 0) return false;
   for (float i = 0; i < record_count; ++i) file_write_word(profile_channel, whole(at(game.records, i)));
-  for (float* option : option_fields) file_write_byte(profile_channel, whole(*option));
+  for (const OptionField& option : option_fields) file_write_byte(profile_channel, whole(*option.field));
   return file_close(profile_channel) == 1;
 }
 
 // Reads `count` option bytes from the channel's position on, as far as the
-// file of `size` bytes holds them from `offset` on.
-void read_options(int32_t count, int32_t offset, int32_t size) {
+// file of `size` bytes holds them from `offset` on; an option the game
+// cannot have written takes its start value. False when one was such.
+bool read_options(int32_t count, int32_t offset, int32_t size) {
+  bool as_written = true;
   for (int32_t n = 0; n < count && offset + n < size; ++n) {
     file_read_byte(profile_channel, game.byte_value);
-    *option_fields[n] = static_cast<float>(game.byte_value);
+    const OptionField& option = option_fields[n];
+    const auto value = static_cast<float>(game.byte_value);
+    const bool valid = value >= option.lowest && value <= option.highest;
+    *option.field = valid ? value : option.start;
+    as_written = as_written && valid;
   }
-  check_options();
+  return as_written;
+}
+
+// A file that is not as the game writes it: the console line once, and the
+// player is told.
+void report_damaged_profile(int32_t size, int32_t expected) {
+  report_damaged_file(game.file_name, size, expected);
+  post_notice(notice_profile_damaged);
 }
 
 }  // namespace
@@ -59,7 +70,10 @@ bool save_profile() {
   return true;
 }
 
-void report_unsaved_profile() { std::printf("records and options not saved\n"); }
+void report_unsaved_profile() {
+  std::printf("records and options not saved\n");
+  post_notice(notice_profile_not_saved);
+}
 
 void load_profile() {
   set_profile_name();
@@ -67,15 +81,20 @@ void load_profile() {
   if (game.file_found == 1) {
     game.profile_found = 1;
     const int32_t size = file_size(game.file_name);
-    if (size < profile_size) report_short_file(game.file_name, size, profile_size);
+    bool as_written = size == profile_size;
     if (file_open(profile_channel, game.file_name, 1) != 0) {
       for (int32_t i = 0; i < record_count && 2 * i + 2 <= size; ++i) {
         file_read_short(profile_channel, game.word_value);
-        at(game.records, static_cast<float>(i)) = static_cast<float>(game.word_value);
+        // A record the game cannot have written is none.
+        const auto record = static_cast<float>(game.word_value);
+        const bool valid = record >= 0 && record <= max_record;
+        at(game.records, static_cast<float>(i)) = valid ? record : 0;
+        as_written = as_written && valid;
       }
-      read_options(4, 2 * record_count, size);
+      as_written = read_options(4, 2 * record_count, size) && as_written;
       file_close(profile_channel);
     }
+    if (!as_written) report_damaged_profile(size, profile_size);
   } else if (!save_profile()) {
     report_unsaved_profile();
   }
@@ -94,11 +113,12 @@ void load_config() {
   game.profile_found = game.file_found;
   if (game.file_found == 1) {
     const int32_t size = file_size(game.file_name);
-    if (size < config_size) report_short_file(game.file_name, size, config_size);
+    bool as_written = size == config_size;
     if (file_open(profile_channel, game.file_name, 1) != 0) {
-      read_options(config_size, 0, size);
+      as_written = read_options(config_size, 0, size) && as_written;
       file_close(profile_channel);
     }
+    if (!as_written) report_damaged_profile(size, config_size);
   } else if (!save_profile()) {
     report_unsaved_profile();
   }

@@ -4,21 +4,29 @@
 // "media/data/config.cfg" holds the first three option bytes. Both go
 // through file channel 2.
 //
-// Reading is forgiving: a file shorter than its format gives the fields it
-// holds whole, the rest keep their values, and one line says so; option
-// bytes out of their range are brought back into it.
+// A value the game cannot have written is read as absent: a record outside
+// 0..max_record as none, an option outside its range as the value it starts
+// with. A file shorter than its format gives the fields it holds whole, the
+// rest keep their values. A file that is not as the game writes it (of
+// another size, or with such a value) prints one console line once in a
+// session and is told on screen (game_notice.h); play goes on.
 #pragma once
 
 // The records the profile keeps, records[0 .. 99]: those of puzzles 1 .. 99.
 // A puzzle with a higher number keeps no record.
 inline constexpr float profile_record_count = 100;
+// A record is the fewest moves, 1 .. max_record, or 0 for none: the largest
+// that the profile's signed 16-bit word reads back. A puzzle solved in more
+// moves keeps no record.
+inline constexpr float max_record = 32767;
 
 // Writes the records 0..99 and the options, then "sync"; true when the
 // profile on the card holds them. A save that fails leaves the old profile
 // as it was, and the runtime's "can't write to file" line names it.
 bool save_profile();
-// The game's one line for a profile save that did not hold, which its
-// callers print: the records and options of this session are not kept.
+// The game's word for a profile save that did not hold, which its callers
+// give: one console line, and the player is told on screen. The records and
+// options of this session are not kept.
 void report_unsaved_profile();
 // Reads the profile (profile_found = 1), or writes one with the current
 // values when there is none (profile_found stays 0).

@@ -23,6 +23,8 @@ constexpr float cursor_sprite = 200;
 constexpr float last_paint_slot = 9;
 constexpr float slot_load_save = 10, slot_clear = 11, slot_number_down = 12, slot_number_up = 13;
 constexpr float slot_test = 14, slot_exit = 15;
+constexpr float number_repeat_after = 30;  // frames a number slot is held before it repeats
+constexpr float number_repeat_every = 3;
 
 bool no_dialog() { return game.dialog_code == 0; }
 bool on_board() { return game.pos_y > 0; }
@@ -109,10 +111,30 @@ void keep_cursor_in_bounds() {
   editor.editor_row = static_cast<float>(whole(game.pos_y / 20));
 }
 
+bool is_command_slot(float slot) {
+  return slot == slot_load_save || slot == slot_clear || slot == slot_test || slot == slot_exit;
+}
+
+// The puzzle number: one step when a press on slot 12 or 13 begins (after
+// the delay, as every bar press), then, while it is held there, a steady
+// step every number_repeat_every frames from number_repeat_after frames on.
+void step_puzzle_number(bool press) {
+  const float slot = editor.editor_col;
+  const bool on_number = press && !on_board() && (slot == slot_number_down || slot == slot_number_up);
+  if (!on_number || slot != editor.number_slot) editor.number_held = 0;
+  if (!on_number || (editor.number_held == 0 && game.key_delay != 0)) return;
+  const float held = editor.number_held;
+  if (held == 0 || (held >= number_repeat_after && whole(held - number_repeat_after) % whole(number_repeat_every) == 0)) {
+    game.puzzle_number += slot == slot_number_up ? 1 : -1;
+  }
+  editor.number_held += 1;
+  editor.number_slot = slot;
+}
+
 // A press is a touch or an action key, held or new, and counts only while no
-// dialog is open. On the bar it picks a paint tool or notes a command slot;
-// slots 12 and 13 step the puzzle number every 10 frames while held. On the
-// board it paints, waiting only for paint_lock.
+// dialog is open. On the bar it picks a paint tool, notes a command slot or
+// steps the puzzle number. On the board it paints, waiting only for
+// paint_lock.
 void handle_press() {
   const bool press = no_dialog() && (game.pointer_button1 == 1 || game.action_pressed == 1);
   if (press && !on_board() && game.key_delay == 0) {
@@ -125,7 +147,7 @@ void handle_press() {
   // A touch runs its command when it is lifted on a command slot; the slot
   // under the touch while it was held is the one noted.
   if (game.pointer_button1 == 0) {
-    editor.bar_command = !on_board() && editor.editor_col > last_paint_slot ? editor.pressed_slot : 0;
+    editor.bar_command = !on_board() && is_command_slot(editor.editor_col) ? editor.pressed_slot : 0;
     if (on_board()) editor.pressed_slot = 0;
   } else {
     editor.bar_command = 0;
@@ -136,11 +158,7 @@ void handle_press() {
   if (no_dialog() && game.pointer_button2 == 1 && on_board()) {
     editor.current_tool = at(game.board, editor.editor_col, editor.editor_row);
   }
-  if (press && game.key_delay == 0 && !on_board()) {
-    if (editor.editor_col == slot_number_down) game.puzzle_number -= 1;
-    if (editor.editor_col == slot_number_up) game.puzzle_number += 1;
-    if (editor.editor_col == slot_number_down || editor.editor_col == slot_number_up) game.key_delay = 10;
-  }
+  step_puzzle_number(press);
 }
 
 void draw_board() {
@@ -155,9 +173,11 @@ void draw_board() {
   }
 }
 
+// Load/save opens its menu (a save of unequal counts is warned about when
+// it is chosen there); clear, test and exit as their slots say.
 void run_command() {
   if (editor.editor_col == slot_load_save) {
-    game.dialog_code = editor.counts_differ == 0 ? dialog_load_save : dialog_warning;
+    game.dialog_code = dialog_load_save;
     game.key_delay = 20;
   }
   if (editor.pressed_slot == slot_clear) game.dialog_code = dialog_clear;
@@ -199,7 +219,7 @@ void editor_frame() {
   if (!on_board()) {
     draw_small_text(game.pos_x, 24, language_text(game.tool_texts, editor.editor_col, 20));
   }
-  if (game.pointer_button1 == 0 && !on_board() && editor.bar_command > last_paint_slot && game.key_delay == 0) {
+  if (game.pointer_button1 == 0 && !on_board() && is_command_slot(editor.bar_command) && game.key_delay == 0) {
     run_command();
   }
   if (game.dialog_code > 0) {

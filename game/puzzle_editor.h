@@ -6,7 +6,9 @@
 // the pad keys or the touch; on the board it stops at the edges, on the bar it
 // wraps. Loading, saving, clearing and leaving are confirmed in the dialog
 // overlay, which performs them; a colour whose pads and sliders differ in
-// number is warned about before load/save and before a test play.
+// number is warned about before a save and before a test play. A press on a
+// number slot steps the number once, and holding it repeats the step at a
+// steady rate after half a second.
 //
 // Input follows the game's key_delay gate, except painting, which waits only
 // for paint_lock (20 frames after any dialog), and the jump of key 42 from the
@@ -26,6 +28,8 @@ struct EditorFields {
   float current_tool = 0;        // the CellKind painting writes
   float pressed_slot = 0;        // tool-bar slot of the last press, 0 after a command
   float bar_command = 0;         // command slot to run in this frame, 0 none
+  float number_slot = 0;         // the number slot (12 or 13) held
+  float number_held = 0;         // frames it has been held, 0 when none is
 };
 extern EditorFields editor;
 

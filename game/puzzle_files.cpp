@@ -1,8 +1,11 @@
 #include "game/puzzle_files.h"
 
+#include <cstdint>
+
+#include "game/damaged_file.h"
+#include "game/game_notice.h"
 #include "game/game_output.h"
 #include "game/game_state.h"
-#include "game/short_file.h"
 #include "game/slide_rules.h"
 #include "app/shell_command.h"
 #include "runtime/core/isaac_random.h"
@@ -13,6 +16,32 @@ namespace {
 
 constexpr int32_t puzzle_channel = 1;
 constexpr int32_t puzzle_file_size = 192;
+
+// Reads the file named in file_name into the board when it is as the game
+// writes it; false (and the console line) when it is not.
+bool read_puzzle_file() {
+  const int32_t size = file_size(game.file_name);
+  uint8_t cells[puzzle_file_size];
+  bool as_written = size == puzzle_file_size && file_open(puzzle_channel, game.file_name, 1) != 0;
+  if (as_written) {
+    for (int32_t i = 0; i < puzzle_file_size; ++i) {
+      file_read_byte(puzzle_channel, game.byte_value);
+      cells[i] = static_cast<uint8_t>(game.byte_value);
+      const bool top_row = i < 16;
+      if (top_row ? game.byte_value != cell_space : game.byte_value > cell_wall) as_written = false;
+    }
+    file_close(puzzle_channel);
+  }
+  if (!as_written) {
+    report_damaged_file(game.file_name, size, puzzle_file_size);
+    return false;
+  }
+  for (int32_t row = 0; row <= 11; ++row) {
+    float* board_cells = board_row(row);
+    for (int32_t col = 0; col <= 15; ++col) board_cells[col] = cells[16 * row + col];
+  }
+  return true;
+}
 
 void sync_card() {
   String command("sync");
@@ -34,7 +63,7 @@ bool save_puzzle() {
   return true;
 }
 
-void load_puzzle() {
+PuzzleFile load_puzzle() {
   if (game.editor_mode == 0 && game.music_track != track_puzzle) {
     game_output.play_music(String("media/frenchip.ogg"), 1);
     game.music_track = track_puzzle;
@@ -53,21 +82,18 @@ void load_puzzle() {
   if (game.puzzle_number > 996) game.puzzle_number = 996;
   set_puzzle_file_name(game.puzzle_number);
   game.file_found = file_exists(game.file_name);
-  if (game.file_found != 0) {
-    const int32_t size = file_size(game.file_name);
-    if (size < puzzle_file_size) report_short_file(game.file_name, size, puzzle_file_size);
-    if (file_open(puzzle_channel, game.file_name, 1) != 0) {
-      int32_t offset = 0;
-      for (int32_t row = 0; row <= 11; ++row) {
-        float* cells = board_row(row);
-        for (int32_t col = 0; col <= 15; ++col, ++offset) {
-          if (offset >= size) continue;
-          file_read_byte(puzzle_channel, game.byte_value);
-          cells[col] = static_cast<float>(game.byte_value);
-        }
-      }
-      file_close(puzzle_channel);
-    }
-  }
+  PuzzleFile answer = PuzzleFile::missing;
+  if (game.file_found != 0) answer = read_puzzle_file() ? PuzzleFile::whole : PuzzleFile::damaged;
   game.file_found = 0;
+  return answer;
+}
+
+void open_puzzle() {
+  if (load_puzzle() == PuzzleFile::damaged) post_notice(notice_puzzle_damaged, game.puzzle_number);
+}
+
+bool puzzle_file_exists(float number) {
+  if (number < 1 || number > 996) return false;
+  set_puzzle_file_name(number);
+  return file_exists(game.file_name) != 0;
 }

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr float large_glyph_width = 8;  // the glyphs of font3.png
+
 // The one glyph loop of both fonts; `counter` and `glyph` are the caller's
 // working variables.
 template <size_t N>
@@ -28,6 +30,20 @@ void draw_glyphs(float x, float y, const String& text, float first_sprite, float
 void draw_text(float x, float y, const String& text, float font) {
   draw_glyphs(x, y, text, 2000 + 96 * font, large_font_advance, large_font_corrections, game.glyph_index,
               game.glyph_code);
+}
+
+float text_advance(const String& text, uint32_t count) {
+  float advance = 0;
+  for (uint32_t i = 0; i < count && i < text.get_length(); ++i) {
+    advance += static_cast<float>(large_font_advance +
+                                  glyph_correction(large_font_corrections, static_cast<unsigned char>(text.data[i])));
+  }
+  return advance;
+}
+
+float text_width(const String& text) {
+  const uint32_t n = text.get_length();
+  return n == 0 ? 0 : text_advance(text, n - 1) + large_glyph_width;
 }
 
 void draw_small_text(float x, float y, const String& text) {

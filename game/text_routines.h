@@ -8,10 +8,18 @@
 // address whatever sprite the formula gives.
 #pragma once
 
+#include <cstdint>
+
 #include "runtime/core/string_type.h"
 
 void draw_text(float x, float y, const String& text, float font);
 void draw_small_text(float x, float y, const String& text);
+// In the 8 x 16 fonts: how far draw_text moves from the first of the
+// text's first `count` glyphs to the glyph after them, and the pixels from
+// the first glyph's left edge to the last glyph's right edge (0 for an empty
+// text).
+float text_advance(const String& text, uint32_t count);
+float text_width(const String& text);
 // The text in font 3 at (x, y) inside a font 2 outline: three copies one
 // pixel above it and three one pixel below (none beside it).
 void draw_outlined_text(float x, float y, const String& text);

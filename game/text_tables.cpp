@@ -59,7 +59,7 @@ void set_up_text_tables() {
              {{1, "[Previous Puzzle]"},   {2, "[Next Puzzle]"},     {3, "[Restart Puzzle]"},
               {4, "[Undo]"},              {5, "[Exit]"},            {8, "Congratulations!"},
               {9, "Congratulations!"},    {10, "Play previous puzzle?"}, {11, "Play next puzzle?"},
-              {12, "Restart puzzle?"},    {13, "Undo last move?"},  {14, "Exit game?"},
+              {12, "Restart puzzle?"},    {13, "Undo last move?"},  {14, "Leave this puzzle?"},
               {17, "Puzzle Complete"},    {18, "New Record!"},      {19, "Return to Select Puzzle"},
               {22, "Save Puzzle "},       {23, "Load Puzzle &"},    {24, "Clear Puzzle?"},
               {25, "Warning!"},           {26, "Exit Puzzle Editor?"}, {27, "Any progress will be lost."},
@@ -67,7 +67,7 @@ void set_up_text_tables() {
               {31, "[Vorheriges Puzzle]"}, {32, "[N#chstes Puzzle]"}, {33, "[Puzzle neu starten]"},
               {34, "[R%ckg#ngig]"},       {35, "[Beenden]"},        {38, "Herzlichen Gl%ckwunsch!"},
               {39, "Herzlichen Gl%ckwunsch!"}, {40, "Vorheriges Puzzle?"}, {41, "N#chstes Puzzle?"},
-              {42, "Puzzle neu starten?"}, {43, "R%ckg#ngig?"},     {44, "Beenden?"},
+              {42, "Puzzle neu starten?"}, {43, "R%ckg#ngig?"},     {44, "Puzzle verlassen?"},
               {47, "Puzzle komplett."},   {48, "Neuer Rekord!!"},   {52, "Puzzle speichern &"},
               {53, "Puzzle Laden &"},     {54, "Puzzle l$schen"},   {55, "Achtung!"},
               {56, "Puzzle Editor beenden?"}, {57, "Ausgef%hrte Z%ge verfallen"}, {60, "Profil l$schen"},
@@ -78,5 +78,13 @@ void set_up_text_tables() {
              {{1, "Save Puzzle"}, {2, "Load Puzzle"}, {3, "Clear Puzzle"}, {4, "Warning!!"}, {7, "Exit"},
               {8, "Load/Save Puzzle"}, {10, "Puzzle Speichern"}, {11, "Puzzle Laden"}, {12, "Puzzle l$schen"},
               {13, "Achtung!"}, {16, "Beenden"}, {17, "Laden/Speichern"}});
+
+  fill_table(game.notice_texts, 20,
+             {{0, "Profile damaged! Bad values reset."},  {1, "Puzzle file damaged: &"},
+              {2, "Could not save the profile!"},         {3, "Puzzle saved: &"},
+              {4, "No previous puzzle!"},                 {5, "No next puzzle!"},
+              {10, "Profil besch#digt! Werte zur%ckgesetzt."}, {11, "Puzzle-Datei besch#digt: &"},
+              {12, "Profil nicht gespeichert!"},          {13, "Puzzle gespeichert: &"},
+              {14, "Kein vorheriges Puzzle!"},            {15, "Kein n#chstes Puzzle!"}});
 }
 // clang-format on

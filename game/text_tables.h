@@ -6,8 +6,8 @@
 // language_text (game_state.h).
 #pragma once
 
-// Dimensions the seven tables, in the order control_type_texts, tool_texts,
-// language_names, on_off_texts, menu_texts, dialog_texts, editor_texts, and
-// fills them. menu_texts 16 and 46 take the on_off_texts entries of the
+// Dimensions the eight tables, in the order control_type_texts, tool_texts,
+// language_names, on_off_texts, menu_texts, dialog_texts, editor_texts,
+// notice_texts, and fills them. menu_texts 16 and 46 take the on_off_texts entries of the
 // language and background scroll in force at the call.
 void set_up_text_tables();

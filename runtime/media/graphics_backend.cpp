@@ -9,6 +9,7 @@
 #include "runtime/core/frame_timer.h"
 #include "runtime/media/canvas.h"
 #include "runtime/media/rgba_buffer.h"
+#include "runtime/platform/platform_display.h"
 
 OpenGLRainbows* graphics_backend = nullptr;
 
@@ -50,6 +51,9 @@ BitmapFont* OpenGLRainbows::font(int32_t n) { return n >= 0 && n < font_slot_cou
 int32_t OpenGLRainbows::init_video(void*, int32_t width, int32_t height, int32_t, int32_t fps, int32_t option) {
   set_frame_period(fps);
   video_option = option;
+  // The display first: a program that cannot show itself ends here, before
+  // it writes anything, with the line that says why.
+  if (!platform_open_display()) std::exit(1);
   if (SDL_Init(SDL_INIT_VIDEO) < 0) {
     std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
     std::exit(1);

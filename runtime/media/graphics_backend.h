@@ -56,7 +56,9 @@ class OpenGLRainbows {
   OpenGLRainbows(const OpenGLRainbows&) = delete;
   OpenGLRainbows& operator=(const OpenGLRainbows&) = delete;
 
-  // Life and video.
+  // Life and video. init_video opens the display first
+  // (platform_display.h); a program that cannot show itself ends there with
+  // status 1 and the line that says why, before it has written anything.
   int32_t init_video(void* ignored, int32_t width, int32_t height, int32_t ignored_depth, int32_t fps,
                      int32_t option);
   void set_frame_period(int32_t fps);

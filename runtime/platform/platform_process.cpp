@@ -26,11 +26,13 @@ void record(const std::string& line) {
 
 #ifndef VESK_HANDHELD
 // Requests a PC must never carry out: stopping other processes, writing to
-// the handheld's SD card, and wiping the terminal the program was started
-// from (and the build output in it) with "clear".
+// the handheld's SD card, wiping the terminal the program was started from
+// (and the build output in it) with "clear", and "sync", which writes back
+// every file system of the machine and makes every program wait on a busy
+// disk (the program's own saves are on the disk when they answer).
 bool is_handheld_only(const char* command) {
   return std::strncmp(command, "killall", 7) == 0 || std::strstr(command, "/mnt/sd/") != nullptr ||
-         std::strcmp(command, "clear") == 0;
+         std::strcmp(command, "clear") == 0 || std::strcmp(command, "sync") == 0;
 }
 #endif
 

@@ -8,8 +8,11 @@
 // process ("killall ..."), never replaces the process with another program and
 // never runs a command that writes under the SD card ("/mnt/sd/"): those are
 // recorded only, and the exec answers -1 as a failed exec would. Nor does it
-// run "clear", which would wipe the terminal it was started from. In dry-run
-// mode nothing is run at all. The handheld build runs every request for real.
+// run "clear", which would wipe the terminal it was started from, or "sync",
+// which writes back every file system of the machine (the end sequence and
+// every save ask for it; on a PC a save is on the disk when it answers). In
+// dry-run mode nothing is run at all. The handheld build runs every request
+// for real.
 #pragma once
 
 #include <string>

@@ -1,8 +1,11 @@
 // The dialog overlay over the play screen, answered by keys and by touches.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "game/game_notice.h"
+#include "game/text_routines.h"
 #include "runtime/core/string_compare.h"
 #include "runtime/media/draw_commands.h"
 #include "tests/game/play_screen_fixture.h"
@@ -47,6 +50,7 @@ TEST_F(PlayScreenTest, AKeyDialogStartsOnCancelAndAnActionKeyCancelsIt) {
 }
 
 TEST_F(PlayScreenTest, LeftKeyWhileKeyDelayRunsThenActionConfirmsOk) {
+  write_puzzle(899, walls_only);
   write_puzzle(900, walls_only);
   Plan plan;
   plan.press(pad::action)  // the cursor starts on button 1
@@ -113,11 +117,16 @@ TEST_F(PlayScreenTest, ATouchCountsWhereItIsLifted) {
 TEST_F(PlayScreenTest, PuzzleCompleteCancelLeavesForTheSelectAndOkPlaysTheNext) {
   struct Case {
     uint32_t confirm;  // pad::left first for "OK"
-    float puzzle_after, pending_after;
+    float puzzle, puzzle_after, pending_after;
     bool left;
+    const char* notice;
   };
-  for (const Case c : {Case{0, 996, 1, true}, Case{pad::left, 996, 0, false}}) {
+  // 996 is the last puzzle with a file: OK there has no next one to play
+  // and leaves for the select, saying so.
+  for (const Case c : {Case{0, 995, 995, 1, true, ""}, Case{pad::left, 995, 996, 0, false, ""},
+                       Case{pad::left, 996, 996, 1, true, "No next puzzle!"}}) {
     SetUp();
+    write_puzzle(995, walls_only);
     write_puzzle(996, walls_only);
     Plan plan;
     plan.then([&] {
@@ -133,11 +142,37 @@ TEST_F(PlayScreenTest, PuzzleCompleteCancelLeavesForTheSelectAndOkPlaysTheNext) 
     } else {
       plan.wait_until([] { return game.completion_state == 0; }).leave();
     }
-    play_plan(996, plan);
+    play_plan(c.puzzle, plan);
     EXPECT_EQ(game.completion_state, 0);
     EXPECT_EQ(game.puzzle_number, c.puzzle_after);
     EXPECT_EQ(game.pending_menu_choice, c.pending_after);
     EXPECT_EQ(requested("screen title_logo"), c.left);
+    EXPECT_EQ(shown_notice(), String(c.notice)) << "no offer that does nothing";
+  }
+}
+
+// Previous and next offer only a puzzle that has a file; where there is
+// none the player is told so, and no dialog opens.
+TEST_F(PlayScreenTest, PreviousAndNextOfferOnlyAPuzzleWithAFile) {
+  struct Case {
+    float puzzle, button, dialog;
+    const char* notice;
+  };
+  std::filesystem::remove("media/data/97.dat");
+  for (const Case c : {Case{1, 1, 0, "No previous puzzle!"}, Case{1, 2, dialog_next, ""},
+                       Case{96, 2, 0, "No next puzzle!"}, Case{96, 1, dialog_previous, ""}}) {
+    SCOPED_TRACE(testing::Message() << "puzzle " << c.puzzle << ", button " << c.button);
+    SetUp();
+    std::string shown = "no frame";
+    Plan plan;
+    plan.act([&] { play.cursor_x = 14 + 32 * (c.button - 1); })
+        .press(pad::action)
+        .act([&] { shown = shown_notice().c_str(); })
+        .leave();
+    play_plan(c.puzzle, plan);
+    EXPECT_EQ(game.dialog_code, c.dialog);
+    EXPECT_EQ(shown, c.notice);
+    EXPECT_EQ(game.puzzle_number, c.puzzle);
   }
 }
 
@@ -254,6 +289,13 @@ TEST_F(PlayScreenTest, EveryDialogStaysInsideItsBox) {
       const std::string name = "dialog_" + std::to_string(whole(d.code)) + (language == 0 ? "_en" : "_de");
       EXPECT_EQ(outside, 0) << name << ", the first at (" << first % 320 << ", " << first / 320 << "); see "
                             << play_folder() << "/" << name << ".png";
+      // Both lines are on screen: drawn once more where they stand, they
+      // change nothing (the warning's lines flow around its icons).
+      if (d.code != dialog_warning && d.code != dialog_test_warning) {
+        draw_text(83, 98, dialog_first_line(d.text_code), 0);
+        draw_text(83, 118, dialog_second_line(d.text_code), 0);
+        EXPECT_TRUE(canvas_pixels() == drawn) << name << ": a line of the dialog is not drawn";
+      }
       if (outside > 0 || std::getenv("VESK_KEEP_DIALOGS")) save_canvas(play_folder() + "/" + name + ".png");
     }
   }

@@ -10,7 +10,7 @@
 #include "game/game_state.h"
 #include "game/profile_file.h"
 #include "game/puzzle_files.h"
-#include "game/short_file.h"
+#include "game/damaged_file.h"
 #include "game/slide_rules.h"
 #include "runtime/core/string_compare.h"
 #include "runtime/platform/platform_process.h"
@@ -29,7 +29,7 @@ class GameFilesTest : public TempFolderTest {
     game.editor_mode = 1;  // keeps load_puzzle from starting music
     platform_set_dry_run(true);
     platform_clear_requests();
-    forget_reported_short_files();
+    forget_reported_damaged_files();
   }
 
   static std::string profile_bytes(const std::string& records, int language, int control, int scroll, int speed) {
@@ -43,7 +43,7 @@ class GameFilesTest : public TempFolderTest {
   }
 };
 
-const BoardPicture sample = {"################", "#..............#", "#..Y.......y...#", "#..............#",
+const BoardPicture sample = {"................", "################", "#..Y.......y...#", "#..............#",
                              "#.....B...b....#", "#..............#", "#..............#", "#..............#",
                              "#..............#", "#..............#", "#..............#", "################"};
 
@@ -56,10 +56,9 @@ TEST_F(GameFilesTest, FirstStartWritesTheDefaultProfile) {
   EXPECT_EQ(game.profile_found, 1);
 }
 
-TEST_F(GameFilesTest, ProfileRoundTripKeepsSixteenBitsSigned) {
-  at(game.records, 0) = 32767;
-  at(game.records, 1) = 32768;
-  at(game.records, 2) = 65535;
+TEST_F(GameFilesTest, ProfileRoundTripKeepsEveryRecordTheGameWrites) {
+  at(game.records, 0) = 32767;  // the most moves a record holds
+  at(game.records, 1) = 300;
   at(game.records, 99) = 12;
   at(game.records, 100) = 55;  // not stored
   game.language = 1;
@@ -69,12 +68,11 @@ TEST_F(GameFilesTest, ProfileRoundTripKeepsSixteenBitsSigned) {
   save_profile();
   const std::string written = read("media/data/profile.cfg");
   ASSERT_EQ(written.size(), 204u);
-  EXPECT_EQ(written.substr(0, 6), std::string("\xff\x7f\x00\x80\xff\xff", 6));
+  EXPECT_EQ(written.substr(0, 4), std::string("\xff\x7f\x2c\x01", 4));
   fresh_game_state();
   load_profile();
   EXPECT_EQ(at(game.records, 0), 32767);
-  EXPECT_EQ(at(game.records, 1), -32768);
-  EXPECT_EQ(at(game.records, 2), -1);
+  EXPECT_EQ(at(game.records, 1), 300);
   EXPECT_EQ(at(game.records, 99), 12);
   EXPECT_EQ(at(game.records, 100), 0);
   EXPECT_EQ(game.language, 1);
@@ -85,13 +83,17 @@ TEST_F(GameFilesTest, ProfileRoundTripKeepsSixteenBitsSigned) {
   EXPECT_EQ(read("media/data/profile.cfg"), written);
 }
 
-TEST_F(GameFilesTest, OptionBytesAreBroughtIntoTheirRanges) {
+// An option byte the game cannot have written takes the option's start
+// value; one in range is kept.
+TEST_F(GameFilesTest, OptionBytesOutOfRangeTakeTheirStartValues) {
   struct Case {
     int language, control, scroll, speed;
     float want_language, want_control, want_scroll, want_speed;
   };
-  for (const Case c : {Case{7, 2, 9, 0, 0, 0, 0, 1}, Case{1, 1, 1, 11, 1, 1, 1, 10},
-                       Case{255, 255, 255, 255, 0, 0, 0, 10}, Case{0, 0, 0, 5, 0, 0, 0, 5}}) {
+  for (const Case c : {Case{7, 2, 9, 0, 0, 0, 0, 3}, Case{1, 1, 1, 11, 1, 1, 1, 3},
+                       Case{255, 255, 255, 255, 0, 0, 0, 3}, Case{0, 0, 0, 5, 0, 0, 0, 5}}) {
+    fresh_game_state();
+    game.cursor_speed = 8;  // an earlier value does not stay
     write("media/data/profile.cfg", profile_bytes(std::string(200, '\0'), c.language, c.control, c.scroll, c.speed));
     load_profile();
     EXPECT_EQ(game.language, c.want_language) << c.language;
@@ -109,7 +111,7 @@ TEST_F(GameFilesTest, ShortProfileReadsTheWholeFieldsItHolds) {
   for (const Case c : {Case{151, 7, 0, 0}, Case{201, 7, 7, 1}, Case{0, 0, 0, 0}}) {
     SCOPED_TRACE(c.size);
     fresh_game_state();
-    forget_reported_short_files();
+    forget_reported_damaged_files();
     std::string bytes;
     for (int i = 0; i < 100; ++i) bytes += std::string("\x07\x00", 2);
     bytes += std::string("\x01\x01\x01\x05", 4);
@@ -117,7 +119,7 @@ TEST_F(GameFilesTest, ShortProfileReadsTheWholeFieldsItHolds) {
     testing::internal::CaptureStdout();
     load_profile();
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "short file: media/data/profile.cfg (" + std::to_string(c.size) + " of 204 bytes)\n");
+    EXPECT_EQ(out, "damaged file: media/data/profile.cfg (" + std::to_string(c.size) + " of 204 bytes)\n");
     EXPECT_EQ(game.profile_found, 1);
     EXPECT_EQ(at(game.records, 74), c.record_74);
     EXPECT_EQ(at(game.records, 75), c.record_75);
@@ -127,9 +129,9 @@ TEST_F(GameFilesTest, ShortProfileReadsTheWholeFieldsItHolds) {
   }
 }
 
-// A short file says so once in a session, however often it is read: each
+// A damaged file says so once in a session, however often it is read: each
 // short puzzle file and the short profile once, a whole file never.
-TEST_F(GameFilesTest, ShortFilesSayItOncePerSession) {
+TEST_F(GameFilesTest, DamagedFilesSayItOncePerSession) {
   write("media/data/4.dat", std::string(40, '\0'));
   write("media/data/5.dat", std::string(100, '\0'));
   write("media/data/6.dat", std::string(192, '\0'));
@@ -145,14 +147,14 @@ TEST_F(GameFilesTest, ShortFilesSayItOncePerSession) {
   testing::internal::CaptureStdout();
   for (int round = 0; round < 3; ++round) read_all();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "short file: media/data/4.dat (40 of 192 bytes)\n"
-            "short file: media/data/5.dat (100 of 192 bytes)\n"
-            "short file: media/data/profile.cfg (150 of 204 bytes)\n");
-  forget_reported_short_files();  // the next session says it again
+            "damaged file: media/data/4.dat (40 of 192 bytes)\n"
+            "damaged file: media/data/5.dat (100 of 192 bytes)\n"
+            "damaged file: media/data/profile.cfg (150 of 204 bytes)\n");
+  forget_reported_damaged_files();  // the next session says it again
   testing::internal::CaptureStdout();
   game.puzzle_number = 5;
   load_puzzle();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "short file: media/data/5.dat (100 of 192 bytes)\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "damaged file: media/data/5.dat (100 of 192 bytes)\n");
 }
 
 TEST_F(GameFilesTest, ShortConfigReadsWhatItHolds) {
@@ -160,7 +162,7 @@ TEST_F(GameFilesTest, ShortConfigReadsWhatItHolds) {
   write("media/data/config.cfg", std::string("\x01", 1));
   testing::internal::CaptureStdout();
   load_config();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "short file: media/data/config.cfg (1 of 3 bytes)\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "damaged file: media/data/config.cfg (1 of 3 bytes)\n");
   EXPECT_EQ(game.profile_found, 1);
   EXPECT_EQ(game.language, 1);
   EXPECT_EQ(game.control_type, 0);
@@ -238,25 +240,24 @@ TEST_F(GameFilesTest, SavesThatFailAnswerFalseAndKeepTheOldFile) {
   }
 }
 
-TEST_F(GameFilesTest, PuzzleRoundTripKeepsEveryByte) {
+TEST_F(GameFilesTest, PuzzleRoundTripKeepsEveryCell) {
   set_board(sample);
-  at(game.board, 5, 7) = 200;  // bytes 10..255 are kept as they are
   game.puzzle_number = 7;
   save_puzzle();
   EXPECT_EQ(sync_count(), 1);
-  std::string expected = puzzle_bytes(sample);
-  expected[7 * 16 + 5] = static_cast<char>(200);
-  EXPECT_EQ(read("media/data/7.dat"), expected);
+  EXPECT_EQ(read("media/data/7.dat"), puzzle_bytes(sample));
   reset_puzzle_state();
-  load_puzzle();
+  EXPECT_EQ(load_puzzle(), PuzzleFile::whole);
   EXPECT_EQ(at(game.board, 3, 2), cell_yellow_slider);
-  EXPECT_EQ(at(game.board, 5, 7), 200);
   EXPECT_EQ(at(game.board, 15, 11), cell_wall);
+  save_puzzle();
+  EXPECT_EQ(read("media/data/7.dat"), puzzle_bytes(sample));
 }
 
 TEST_F(GameFilesTest, PuzzleNumbersAreClamped) {
-  write("media/data/1.dat", std::string(192, '\x09'));
-  write("media/data/996.dat", std::string(192, '\x01'));
+  // Row 0 lies under the top bar and holds space; the rest one kind.
+  write("media/data/1.dat", std::string(16, '\0') + std::string(176, '\x09'));
+  write("media/data/996.dat", std::string(16, '\0') + std::string(176, '\x01'));
   struct Case {
     float asked, loaded, first_cell;
   };
@@ -264,20 +265,19 @@ TEST_F(GameFilesTest, PuzzleNumbersAreClamped) {
     game.puzzle_number = c.asked;
     load_puzzle();
     EXPECT_EQ(game.puzzle_number, c.loaded) << c.asked;
-    EXPECT_EQ(at(game.board, 0, 0), c.first_cell) << c.asked;  // 500 has no file: empty board
+    EXPECT_EQ(at(game.board, 0, 1), c.first_cell) << c.asked;  // 500 has no file: empty board
     EXPECT_EQ(game.file_name, String(("media/data/" + std::to_string(static_cast<int>(c.loaded)) + ".dat").c_str()));
   }
 }
 
-TEST_F(GameFilesTest, ShortPuzzleLoadsItsBytesAndTheRestAsSpace) {
+TEST_F(GameFilesTest, ShortPuzzleIsDamagedAndLoadsNothing) {
   write("media/data/4.dat", puzzle_bytes(sample).substr(0, 40));
   game.puzzle_number = 4;
   at(game.board, 6, 4) = cell_wall;  // from an earlier puzzle
   testing::internal::CaptureStdout();
-  load_puzzle();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "short file: media/data/4.dat (40 of 192 bytes)\n");
-  EXPECT_EQ(at(game.board, 3, 2), cell_yellow_slider);  // byte 35
-  EXPECT_EQ(at(game.board, 11, 2), cell_space);         // byte 43: past the end
+  EXPECT_EQ(load_puzzle(), PuzzleFile::damaged);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "damaged file: media/data/4.dat (40 of 192 bytes)\n");
+  EXPECT_EQ(at(game.board, 3, 2), cell_space);  // byte 35 is not read
   EXPECT_EQ(at(game.board, 6, 4), cell_space);
 }
 

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "game/game_notice.h"
+#include "game/puzzle_files.h"
+#include "runtime/core/isaac_random.h"
+#include "runtime/media/draw_commands.h"
 #include "tests/game/play_screen_fixture.h"
 
 namespace {
@@ -173,6 +177,33 @@ TEST_F(PlayScreenTest, TopBarWrapsAndATapOpensItsButtonsDialog) {
   EXPECT_EQ(buttons, (std::vector<float>{5, 1, 5}));
 }
 
+// The top bar's label of the button under the cursor reads the same in TEST
+// MODE as outside it: "TEST MODE" stands clear of the labels. The first
+// frame shows the label of button 1, from the same random background, over
+// a board whose top rows are free.
+TEST_F(PlayScreenTest, TestModeLeavesTheBarLabelsUncovered) {
+  const BoardPicture open_top = {"................", "................", "................", "................",
+                                 "................", "..Y...y#........", "................", "................",
+                                 "................", "................", "................", "................"};
+  std::vector<int32_t> labels[2];
+  for (const float mode : {0.0f, 1.0f}) {
+    SetUp();
+    write_puzzle(900, open_top);
+    isaac_context = IsaacContext{};
+    seed_random(47);
+    game.editor_mode = mode;
+    game.puzzle_number = 900;
+    if (mode == 1) load_puzzle();  // the editor's board; the test play loads none
+    play_puzzle(900, [&](int) {
+      for (int32_t y = 22; y < 38; ++y) {
+        for (int32_t x = 12; x < 14 + 5 * 17 + 2; ++x) labels[whole(mode)].push_back(get_screen_pixel(x, y));
+      }
+      throw LeaveScreens{};
+    });
+  }
+  EXPECT_TRUE(labels[0] == labels[1]) << "TEST MODE covers the label \"[Previous Puzzle]\"";
+}
+
 // Solving a puzzle in one move against its record: a better record is kept
 // and the profile written. A puzzle past the profile's 100 records keeps
 // none, so none is shown that the next start would lose; a profile that
@@ -197,6 +228,7 @@ TEST_F(PlayScreenTest, ASolvedPuzzleKeepsTheBetterRecordAndCelebrates) {
     at(game.records, c.number) = c.record_before;
     game.control_type = control_direct;
     int solved_at = -1;
+    std::string notice = "no frame";
     testing::internal::CaptureStdout();
     play_puzzle(c.number, [&](int f) {
       push_right_directly(f);
@@ -205,6 +237,7 @@ TEST_F(PlayScreenTest, ASolvedPuzzleKeepsTheBetterRecordAndCelebrates) {
       // the celebration.
       if (game.dialog_code == dialog_complete) {
         solved_at = f;
+        notice = shown_notice().c_str();
         EXPECT_TRUE(requested("music media/win.ogg 1"));
         EXPECT_EQ(game.music_track, track_win);
         EXPECT_EQ(game.completion_state, state_celebrated);
@@ -218,6 +251,8 @@ TEST_F(PlayScreenTest, ASolvedPuzzleKeepsTheBetterRecordAndCelebrates) {
     // Steps to column 11 in frames 32..39, rests in 40, counts in 41.
     EXPECT_EQ(solved_at, 42);
     EXPECT_EQ(at(game.records, c.number), c.record_after);
+    EXPECT_EQ(notice, c.folder_in_the_way ? "Could not save the profile!" : "")
+        << "a failed profile save is told on screen";
     if (c.folder_in_the_way) {
       EXPECT_NE(out.find("can't write to file: media/data/profile.cfg: is a directory\n"), std::string::npos) << out;
       ASSERT_GE(out.size(), unsaved.size());

@@ -1,7 +1,7 @@
-// Every profile save of the game that does not hold says so in one line of
-// the game's: the first start, the language choice, leaving the options,
-// clearing the records (a new record is the play screen's test). The card
-// takes no profile here: a folder has its name.
+// Every profile save of the game that does not hold says so in one console
+// line of the game's and on screen: the first start, the language choice,
+// leaving the options, clearing the records (a new record is the play
+// screen's test). The card takes no profile here: a folder has its name.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/dialog_overlay.h"
+#include "game/game_notice.h"
 #include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/main_menu.h"
@@ -81,9 +82,11 @@ TEST_F(ProfileSavesTest, ASaveThatDoesNotHoldSaysSoOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::create_directory("media/data/profile.cfg");
+    clear_notices();
     testing::internal::CaptureStdout();
     c.run();
     const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(next_frame_notice(), "Could not save the profile!") << "a failed profile save is told on screen";
     EXPECT_EQ(count_of(out, unsaved), 1) << out;
     EXPECT_EQ(count_of(out, "can't write to file: media/data/profile.cfg: is a directory\n"), 1) << out;
     std::filesystem::remove_all("media/data/profile.cfg");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/dialog_overlay.h"
+#include "game/game_notice.h"
 #include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/main_menu.h"
@@ -106,7 +107,7 @@ TEST_F(PuzzleEditorTest, CountsOfEachColourDecideTheWarning) {
 // With unequal counts load/save opens the warning (whose OK leads on to the
 // load/save menu, on its cancel item) and Test the untitled warning; with
 // equal counts load/save opens the menu at once and Test plays.
-TEST_F(PuzzleEditorTest, UnequalCountsWarnBeforeLoadSaveAndTest) {
+TEST_F(PuzzleEditorTest, UnequalCountsWarnBeforeASaveAndATest) {
   Plan plan;
   std::vector<float> seen;
   const auto note_dialog = [&] { seen.push_back(game.dialog_code); };
@@ -115,10 +116,18 @@ TEST_F(PuzzleEditorTest, UnequalCountsWarnBeforeLoadSaveAndTest) {
       })
       .tap(slot_x(10), 10)
       .act(note_dialog)
-      .tap(ok_x, ok_y)
+      .tap(menu_x, menu_load_y)  // a load replaces the board: no warning
+      .act(note_dialog)
+      .tap(cancel_x, cancel_y)
+      .act(note_dialog)
+      .tap(slot_x(10), 10)
+      .act(note_dialog)
+      .tap(menu_x, menu_save_y)
+      .act(note_dialog)
+      .tap(ok_x, ok_y)  // the warning leads on to the save
       .act(note_dialog)
       .act([&] { seen.push_back(dialog.dialog_choice); })
-      .press(pad::action)  // the cancel item
+      .tap(cancel_x, cancel_y)
       .act(note_dialog)
       .tap(slot_x(14), 10)
       .act(note_dialog)
@@ -129,13 +138,15 @@ TEST_F(PuzzleEditorTest, UnequalCountsWarnBeforeLoadSaveAndTest) {
       .act([] { at(game.board, 5, 5) = cell_yellow_slider; })
       .tap(slot_x(10), 10)
       .act(note_dialog)
-      .press(pad::action)
+      .tap(menu_x, menu_save_y)
+      .act(note_dialog)
+      .tap(cancel_x, cancel_y)
       .tap(slot_x(14), 10)
       .wait_until([] { return in_test_play(); })
       .leave();
   run_plan(game_output.editor, plan);
-  EXPECT_EQ(seen,
-            (std::vector<float>{dialog_warning, dialog_load_save, 5, 0, dialog_test_warning, 0, dialog_load_save}));
+  EXPECT_EQ(seen, (std::vector<float>{dialog_load_save, dialog_load, 0, dialog_load_save, dialog_warning, dialog_save,
+                                      2, 0, dialog_test_warning, 0, dialog_load_save, dialog_save}));
   EXPECT_EQ(game_requests(), (Requests{"screen editor", "screen play_loop"}));
 }
 
@@ -208,39 +219,40 @@ TEST_F(PuzzleEditorTest, CursorStopsOnTheBoardAndWrapsOnTheBar) {
 
 // A touch held on slot 13 adds 1 every 10 frames and 996 + 1 gives 1; slot
 // 12 takes 1 back to 996. Nothing is loaded.
-TEST_F(PuzzleEditorTest, HeldNumberButtonStepsEveryTenFramesAndWraps) {
-  game.puzzle_number = 995;
-  std::vector<std::pair<int, float>> changes;
-  float last = game.puzzle_number;
-  int frame = 0;
-  Plan plan;
-  plan.then([&] {
-        if (game.key_delay != 0) return false;
-        touch_at(slot_x(13), 10);
-        return true;
-      })
-      .then([&] {
-        ++frame;
-        if (game.puzzle_number != last) changes.emplace_back(frame, last = game.puzzle_number);
-        return frame == 25;
-      })
-      .act([] { lift_touch(); })
-      .wait_frames(40)
-      .act([] { touch_at(slot_x(12), 10); })
-      .then([&] { return game.puzzle_number == 996; })
-      .act([] { lift_touch(); })
-      .leave();
-  run_plan(game_output.editor, plan);
-  EXPECT_EQ(changes, (std::vector<std::pair<int, float>>{{1, 996}, {11, 1}, {21, 2}}));
-  EXPECT_EQ(game.puzzle_number, 996);
-  EXPECT_EQ(board_picture()[5], "................");
+TEST_F(PuzzleEditorTest, NumberSlotsStepOncePerClickAndSteadilyWhenHeld) {
+  struct Case {
+    int32_t slot;
+    std::vector<int> touches;  // frames held, with two frames lifted between
+    float from, to;
+  };
+  // Held n frames: one step, then one every 3 frames from the 31st on.
+  const Case cases[] = {
+      {13, {1}, 5, 6},       {13, {12}, 5, 6},       {13, {30}, 5, 6},  {13, {31}, 5, 7},
+      {13, {90}, 5, 26},     {13, {3, 3, 3}, 5, 8},  {12, {4}, 2, 1},   {12, {1}, 1, 996},
+      {13, {1}, 996, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "slot " << c.slot << " from " << c.from << ", touches " << c.touches.size()
+                                    << " of " << c.touches[0] << " frames");
+    SetUp();
+    game.puzzle_number = c.from;
+    Plan plan;
+    plan.wait_until([] { return game.key_delay == 0; });
+    for (const int frames : c.touches) {
+      plan.act([&] { touch_at(slot_x(c.slot), 10); }).wait_frames(frames - 1).act([] { lift_touch(); }).wait_frames(1);
+    }
+    plan.wait_frames(5).leave();
+    run_plan(game_output.editor, plan);
+    EXPECT_EQ(game.puzzle_number, c.to) << "one step per click, a steady repeat when held";
+    EXPECT_EQ(board_picture()[5], "................");
+  }
 }
 
 // Painted by touch, saved as puzzle 7 through the load/save menu: the file is
 // the board's 192 bytes. Cleared, then loaded back through the menu.
 TEST_F(PuzzleEditorTest, SaveWritesThePuzzleFileAndLoadReadsItBack) {
   game.puzzle_number = 7;
-  std::string first_line;
+  std::string first_line, saved_notice;
   BoardPicture after_clear;
   Plan plan;
   plan.tap(slot_x(5), 10)  // yellow slider
@@ -253,6 +265,7 @@ TEST_F(PuzzleEditorTest, SaveWritesThePuzzleFileAndLoadReadsItBack) {
       .tap(menu_x, menu_save_y)
       .act([&] { first_line = dialog_first_line(game.dialog_code - 6).c_str(); })
       .tap(ok_x, ok_y)
+      .act([&] { saved_notice = shown_notice().c_str(); })
       .tap(slot_x(11), 10)
       .tap(ok_x, ok_y)
       .act([&] { after_clear = board_picture(); })
@@ -263,6 +276,7 @@ TEST_F(PuzzleEditorTest, SaveWritesThePuzzleFileAndLoadReadsItBack) {
       .leave();
   run_plan(game_output.editor, plan);
   EXPECT_EQ(first_line, "Save Puzzle &7?");
+  EXPECT_EQ(saved_notice, "Puzzle saved: &7") << "a save that holds is confirmed on screen";
   EXPECT_EQ(file_bytes("media/data/7.dat"), puzzle_bytes(one_slide));
   EXPECT_EQ(after_clear[5], "................");
   EXPECT_EQ(board_picture(), one_slide);
@@ -294,7 +308,8 @@ TEST_F(PuzzleEditorTest, AClickThatAnswersADialogDoesNothingElse) {
       {"load, OK", one_slide, 10, {menu_load, ok}, two_colours, false},
       {"load, Cancel", one_slide, 10, {menu_load, cancel}, one_slide, false},
       {"menu, Cancel", one_slide, 10, {menu_cancel}, one_slide, false},
-      {"warning, OK, then the menu's Cancel", unequal, 10, {ok, menu_cancel}, unequal, false},
+      {"save of unequal counts, the warning's OK, then OK", unequal, 10, {menu_save, ok, ok}, unequal, true},
+      {"save of unequal counts, the warning's Cancel", unequal, 10, {menu_save, cancel}, unequal, false},
       {"clear, OK", one_slide, 11, {ok}, picture_with({}), false},
       {"clear, Cancel", one_slide, 11, {cancel}, one_slide, false},
       {"exit, Cancel", one_slide, 15, {cancel}, one_slide, false},
@@ -525,6 +540,7 @@ TEST_F(PuzzleEditorTest, FromTheOptionsPaintSaveTestAndBack) {
       .slide_by_drag(2, 5, dir_right)
       .wait_until([] { return !in_test_play(); })
       .wait_frames(5)
+      .wait_until([] { return shown_notice().get_length() == 0; })  // "Puzzle saved" has gone
       .act([&] { golden = check_golden("editor_after_test"); })
       .tap(slot_x(15), 10)
       .tap(ok_x, ok_y)

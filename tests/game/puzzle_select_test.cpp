@@ -177,7 +177,7 @@ TEST_F(PuzzleSelectTest, TapLiftedOnAThumbnailPlaysIt) {
 }
 
 // A page with a short puzzle file and missing ones renders and can be
-// played: the short file loads what it holds, the missing ones are empty.
+// played: the short file is damaged and shows empty, as the missing ones do.
 // The short file says so once, though the page is rendered twice (turned
 // away and back) and the puzzle played.
 TEST_F(PuzzleSelectTest, ShortAndMissingPuzzleFilesRender) {
@@ -196,7 +196,7 @@ TEST_F(PuzzleSelectTest, ShortAndMissingPuzzleFilesRender) {
       .act([] { hold_buttons(pad::action); })
       .wait_until([] { return false; });
   EXPECT_NE(run_plan(game_output.puzzle_select, plan, 200), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "short file: media/data/13.dat (22 of 192 bytes)\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "damaged file: media/data/13.dat (22 of 192 bytes)\n");
   EXPECT_EQ(game.puzzle_number, 13);
 }
 

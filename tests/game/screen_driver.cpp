@@ -10,9 +10,11 @@
 #include <iterator>
 #include <system_error>
 
+#include "game/damaged_file.h"
+#include "game/frame_routines.h"
+#include "game/game_notice.h"
 #include "game/game_output.h"
 #include "game/program_entry.h"
-#include "game/short_file.h"
 #include "app/frame_step.h"
 #include "app/runtime_startup.h"
 #include "runtime/core/project_settings.h"
@@ -144,7 +146,8 @@ void start_game_runtime() {
   }
   folder = make_play_folder();
   link_built_media(folder);
-  forget_reported_short_files();  // a new session in a new folder
+  forget_reported_damaged_files();  // a new session in a new folder
+  clear_notices();
   if (chdir(folder.c_str()) != 0) std::abort();
 }
 
@@ -164,6 +167,12 @@ void touch_at(int32_t x, int32_t y) {
 }
 
 void lift_touch() { platform_script_touch({{input_frame(), false, 0, 0}}); }
+
+std::string next_frame_notice() {
+  std::string shown = "no frame";
+  run_screen([] { present_frame(); }, [&](int) { shown = shown_notice().c_str(); });
+  return shown;
+}
 
 uint32_t frame_number() { return frames_presented; }
 

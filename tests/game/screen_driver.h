@@ -38,7 +38,7 @@ void stub_screens(std::vector<std::string> names);
 // folder (emptied first) the current directory: links to the built pictures
 // and sounds, and a media/data/ folder of its own holding copies
 // of the shipped puzzles and no profile. The game's session starts anew: no
-// short file has been reported.
+// damaged file has been reported and no notice waits.
 void start_game_runtime();
 const std::string& play_folder();
 // Starts the runtime when needed and runs the game's own set-up without its
@@ -63,6 +63,10 @@ void hold_buttons(uint32_t word);
 // The touch screen, from the same frame on as hold_buttons.
 void touch_at(int32_t x, int32_t y);
 void lift_touch();
+
+// The notice (game_notice.h) that the next frame of any screen shows, empty
+// when none.
+std::string next_frame_notice();
 
 // Frames presented since start-up.
 uint32_t frame_number();

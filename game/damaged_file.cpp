@@ -1,4 +1,4 @@
-#include "game/short_file.h"
+#include "game/damaged_file.h"
 
 #include <cstdio>
 
@@ -19,10 +19,14 @@ bool already_reported(const String& name) {
 
 }  // namespace
 
-void report_short_file(const String& name, int32_t size, int32_t expected) {
+void report_damaged_file(const String& name, int32_t size, int32_t expected) {
   if (already_reported(name)) return;
   reported.append(name);
-  std::printf("short file: %s (%d of %d bytes)\n", name.data, size, expected);
+  if (size != expected) {
+    std::printf("damaged file: %s (%d of %d bytes)\n", name.data, static_cast<int>(size), static_cast<int>(expected));
+  } else {
+    std::printf("damaged file: %s (values out of range)\n", name.data);
+  }
 }
 
-void forget_reported_short_files() { reported.resize(0); }
+void forget_reported_damaged_files() { reported.resize(0); }

@@ -1,0 +1,125 @@
+#!/bin/sh
+# The real game on an X server started plainly, without -noreset: such a
+# server resets whenever its last client leaves, and refuses connections
+# while it does. The game starts on it ten times in a row, each time with
+# SDL left to its own choice of driver (SDL_VIDEODRIVER unset), until its
+# window opens, and ends by Escape with status 0. Then, with no X server at
+# the display named, and with no display named at all, it says so in one
+# line that names the display, ends with status 1 and writes nothing (no
+# profile). Exit 77 (a skipped test) when Xvfb or xdotool is missing.
+# Every wait has its own bound, long enough for a busy machine.
+# Usage: xvfb_plain_server_test.sh <vesk> <build folder with media/>
+program=$1
+run_dir=$(cd "$2" && pwd)
+for tool in Xvfb xdotool; do
+  command -v $tool >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit 77; }
+done
+
+work=$(mktemp -d)
+server=""
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
+
+mkdir -p "$work/media/data"
+cp "$program" "$work/vesk"
+for f in "$run_dir"/media/*; do [ -f "$f" ] && ln -s "$f" "$work/media/"; done
+cp "$run_dir"/media/data/*.dat "$work/media/data/"
+profile="$work/media/data/profile.cfg"
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy
+# The X libraries keep caches until exit; leaks are checked by the other tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# The server chooses its display itself (see tests/xvfb_session.sh), and is
+# left to reset when its last client leaves.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp 3>"$work/display" 2>"$work/server.log" &
+server=$!
+read -r display <"$work/display"
+[ -n "$display" ] || { echo "the X server did not start:"; cat "$work/server.log"; exit 1; }
+export DISPLAY=":$display"
+
+log=$work/requests
+export VESK_PLATFORM_LOG="$log"
+
+# Waits up to <seconds> for the program to end, running <command> (if any)
+# once a second meanwhile; then its status is in $status. Fails while it
+# still runs.
+end_within() {  # end_within <seconds> [command]
+  ticks=0
+  while kill -0 "$pid" 2>/dev/null && [ $ticks -lt $(($1 * 10)) ]; do
+    [ -n "${2:-}" ] && [ $((ticks % 10)) -eq 0 ] && $2
+    sleep 0.1
+    ticks=$((ticks + 1))
+  done
+  kill -0 "$pid" 2>/dev/null && return 1
+  wait "$pid"
+  status=$?
+  pid=""
+}
+# The program does not grab the keyboard on a PC: the window gets the focus,
+# as a click into it would, then the key.
+press_escape() {
+  window=$(xdotool search --name "^vesk$" 2>/dev/null | head -n 1)
+  [ -n "$window" ] && xdotool windowfocus "$window" 2>/dev/null && xdotool key Escape 2>/dev/null
+}
+# One start: start-up finished within 120 seconds, then Escape until the
+# program ends, within 60 more. Nothing else connects to the server until
+# start-up has finished (the program's request log says so, not the X
+# server), so the server is left to reset whenever the program's own
+# connections leave it without a client.
+start_once() {
+  rm -f "$profile"
+  : >"$log"
+  "$work/vesk" >"$work/out" 2>"$work/err" &
+  pid=$!
+  waited=0
+  until grep -q "^shell: killall" "$log"; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      echo "start $1: the program ended before its start-up finished (status $?):"
+      cat "$work/err"
+      pid=""
+      return 1
+    fi
+    [ $waited -lt 1200 ] || { echo "start $1: start-up did not finish in 120 seconds"; return 1; }
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  end_within 60 press_escape || { echo "start $1: Escape did not end the program in 60 seconds"; return 1; }
+  [ "$status" -eq 0 ] || { echo "start $1: status $status"; cat "$work/err"; return 1; }
+}
+
+for n in 1 2 3 4 5 6 7 8 9 10; do
+  start_once $n || exit 1
+done
+echo "ten starts on a plain X server"
+
+# No display: one line on standard error naming it and what to do, status
+# 1, nothing written; within 60 seconds (the program asks a refusing server
+# again for two).
+no_display() {  # no_display <what> <the display as the line names it>
+  rm -f "$profile"
+  "$work/vesk" >"$work/out" 2>"$work/err" &
+  pid=$!
+  end_within 60 || { echo "$1: the program still runs after 60 seconds, with no display"; return 1; }
+  echo "$1: status $status, said: $(cat "$work/err")"
+  [ "$status" -eq 1 ] || return 1
+  [ "$(wc -l <"$work/err")" -eq 1 ] || { echo "$1: not one line"; return 1; }
+  grep -q "can't open the display" "$work/err" && grep -qF -- "$2" "$work/err" && grep -q "Xvfb" "$work/err" ||
+    { echo "$1: the line does not name the display and what to do"; return 1; }
+  [ ! -e "$profile" ] || { echo "$1: a profile was written"; return 1; }
+}
+
+# A display number that no server has.
+free=$((display + 1))
+while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
+DISPLAY=":$free" no_display "no server at :$free" ":$free" || exit 1
+(unset DISPLAY; no_display "no DISPLAY" "DISPLAY is not set") || exit 1
+echo "without a display: one line, nothing written"
