@@ -101,10 +101,12 @@ long minor_faults() {
   return usage.ru_minflt;
 }
 
-// A peer's frames in its child process: for at least a tenth of a second
-// after a tenth of a second of warm-up.
+// A peer's frames in its child process: at least three, for at least a
+// tenth of a second of the child's CPU time, after a tenth of a second of
+// warm-up. Counted in CPU time, as ours is, so a busy machine, which gives
+// the child less of each second, does not cut the frames measured.
 PeerRun time_frames(const std::function<void()>& frame, const Picture& picture) {
-  for (const auto warm = std::chrono::steady_clock::now(); seconds_since(warm) < 0.1;) frame();
+  for (const double warm = process_cpu_seconds(); process_cpu_seconds() - warm < 0.1;) frame();
   int64_t frames = 0;
   const long faults = minor_faults();
   const double cpu = process_cpu_seconds();
@@ -112,7 +114,7 @@ PeerRun time_frames(const std::function<void()>& frame, const Picture& picture) 
   do {
     frame();
     ++frames;
-  } while (frames < 3 || seconds_since(start) < 0.1);
+  } while (frames < 3 || process_cpu_seconds() - cpu < 0.1);
   PeerRun run;
   const auto n = static_cast<double>(frames);
   run.seconds = seconds_since(start) / n;

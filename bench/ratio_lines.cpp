@@ -1,5 +1,7 @@
 #include "ratio_lines.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -102,6 +104,21 @@ void print_lines(const std::map<std::string, Measured>& measured) {
   std::fflush(stdout);
 }
 
+// Keeps the program, and the peers' processes it starts, on the core it
+// runs on now. A core's speed at work bound by memory moves with what the
+// machine's other work does beside it (here a loop of stores ran 1.5 to 2.6
+// times as long on one core as on another at the same moment, by turns), so
+// ours and a peer measured on two cores compare two machines; on one core a
+// round's two runs meet the same conditions, which then cancel.
+void stay_on_this_core() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  sched_setaffinity(0, sizeof one, &one);
+}
+
 }  // namespace
 
 PairedOrReason paired_ratio(const std::vector<double>& ours, const std::vector<double>& peer) {
@@ -147,6 +164,7 @@ void register_in_rounds(const std::vector<Registration>& group, int rounds) {
 }
 
 int run_with_ratio_lines(int argc, char** argv) {
+  stay_on_this_core();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RecordingReporter reporter;

@@ -10,7 +10,8 @@
 // rounds falls on both times of a round and cancels, and LOW .. HIGH shows how
 // much the rounds still differ. A benchmark whose work runs in another process
 // reports that process's CPU time as its manual time, and that is its time
-// here. A line gives values only when the program found that both sides
+// here. The program, and every process it starts, stays on the core it
+// starts on, so the two runs of a round meet one core's conditions. A line gives values only when the program found that both sides
 // produced the same output; otherwise it says why not:
 //
 //   ratio NAME none: REASON
