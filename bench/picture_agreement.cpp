@@ -197,7 +197,7 @@ PictureVerdict judge_pictures(const std::string& name, const Picture& ours, cons
   } else if (square) {
     std::snprintf(reason, sizeof reason,
                   "the pictures differ in every pixel of the %d x %d square at (%d, %d): one side drew there "
-                  "what the other did not",
+                  "what the other did not, or drew it otherwise",
                   tolerance.region, tolerance.region, square->first, square->second);
   } else {
     std::snprintf(reason, sizeof reason,
