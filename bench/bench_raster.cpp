@@ -9,7 +9,7 @@
 // process's CPU time per frame as its time, its wall time (wall_s) and page
 // faults per frame beside it, the share of pixels that differ from ours
 // (differ) and its brightness over ours (brightness); its ratio line gives a
-// value only when its picture agrees with ours by kSamePicture.
+// value only when its picture agrees with ours by the rules of raster_scenes.h.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -35,7 +35,8 @@ std::string crc_label(uint32_t crc) {
   return text;
 }
 
-int64_t fill_pixels() { return int64_t{10} * kSceneWidth * kSceneHeight; }
+// Each layer of the fill leaves the first row and column.
+int64_t fill_pixels() { return int64_t{10} * (kSceneWidth - 1) * (kSceneHeight - 1); }
 
 void ours_scene(benchmark::State& state, Scene scene, unsigned key, uint8_t subdivide, const std::string& name) {
   OurScene ours(scene, key, subdivide);
@@ -68,10 +69,11 @@ void ours_sprites(benchmark::State& state) {
 
 // The peer's picture against ours: the ratio line's verdict, and beside the
 // peer's time the share that differs and its brightness over ours.
-void judge(benchmark::State& state, const std::string& ratio_name, const std::string& ours_name, const Picture& drawn) {
+void judge(benchmark::State& state, const std::string& ratio_name, const std::string& ours_name, const Picture& drawn,
+           const PictureTolerance& tolerance) {
   const auto mine = our_pictures.find(ours_name);
   if (mine == our_pictures.end()) return;
-  const PictureVerdict verdict = judge_pictures(ratio_name, mine->second, drawn, kSceneWidth, kSamePicture);
+  const PictureVerdict verdict = judge_pictures(ratio_name, mine->second, drawn, kSceneWidth, tolerance);
   state.counters["differ"] = verdict.share;
   state.counters["brightness"] = verdict.brightness;
 }
@@ -80,7 +82,7 @@ void sdl_gfx_sprites(benchmark::State& state) {
   SdlGfxSprites sdl_gfx;
   for (auto _ : state) sdl_gfx.draw();
   state.counters["frames"] = benchmark::Counter(kSpriteFrames, benchmark::Counter::kIsIterationInvariantRate);
-  judge(state, "raster_sprites_sdl_gfx", "sprites", sdl_gfx.picture());
+  judge(state, "raster_sprites_sdl_gfx", "sprites", sdl_gfx.picture(), kSamePicture);
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -99,10 +101,12 @@ long minor_faults() {
   return usage.ru_minflt;
 }
 
-// A peer's frames in its child process: for at least a tenth of a second
-// after a tenth of a second of warm-up.
+// A peer's frames in its child process: at least three, for at least a
+// tenth of a second of the child's CPU time, after a tenth of a second of
+// warm-up. Counted in CPU time, as ours is, so a busy machine, which gives
+// the child less of each second, does not cut the frames measured.
 PeerRun time_frames(const std::function<void()>& frame, const Picture& picture) {
-  for (const auto warm = std::chrono::steady_clock::now(); seconds_since(warm) < 0.1;) frame();
+  for (const double warm = process_cpu_seconds(); process_cpu_seconds() - warm < 0.1;) frame();
   int64_t frames = 0;
   const long faults = minor_faults();
   const double cpu = process_cpu_seconds();
@@ -110,7 +114,7 @@ PeerRun time_frames(const std::function<void()>& frame, const Picture& picture) 
   do {
     frame();
     ++frames;
-  } while (frames < 3 || seconds_since(start) < 0.1);
+  } while (frames < 3 || process_cpu_seconds() - cpu < 0.1);
   PeerRun run;
   const auto n = static_cast<double>(frames);
   run.seconds = seconds_since(start) / n;
@@ -122,7 +126,7 @@ PeerRun time_frames(const std::function<void()>& frame, const Picture& picture) 
 
 // The child's CPU time per frame is the line's time.
 void report_peer(benchmark::State& state, const PeerRun& run, const std::string& ratio_name,
-                 const std::string& ours_name, double items, const char* unit) {
+                 const std::string& ours_name, double items, const char* unit, const PictureTolerance& tolerance) {
   if (run.seconds <= 0) {
     state.SkipWithError("the peer did not run");
     return;
@@ -131,22 +135,22 @@ void report_peer(benchmark::State& state, const PeerRun& run, const std::string&
   state.counters[unit] = items / run.cpu_seconds;
   state.counters["wall_s"] = run.seconds;
   state.counters["faults"] = run.faults;
-  judge(state, ratio_name, ours_name, run.picture);
+  judge(state, ratio_name, ours_name, run.picture, tolerance);
 }
 
 void mesa(benchmark::State& state, const char* driver, Scene scene, unsigned key, const std::string& ratio_name,
           const std::string& ours_name) {
   const PeerRun run = mesa_scene(driver, scene, key, time_frames);
   if (scene == FILL) {
-    report_peer(state, run, ratio_name, ours_name, static_cast<double>(fill_pixels()), "pixels/s");
+    report_peer(state, run, ratio_name, ours_name, static_cast<double>(fill_pixels()), "pixels/s", kSamePicture);
   } else {
-    report_peer(state, run, ratio_name, ours_name, scene_triangles(scene), "triangles/s");
+    report_peer(state, run, ratio_name, ours_name, scene_triangles(scene), "triangles/s", kSameSmallTriangles);
   }
 }
 
 void mesa_sprite_frames(benchmark::State& state, const char* driver) {
   report_peer(state, mesa_sprites(driver, time_frames), std::string("raster_sprites_") + driver, "sprites",
-              kSpriteFrames, "frames/s");
+              kSpriteFrames, "frames/s", kSamePicture);
 }
 
 int register_all() {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
+#include <utility>
 
 #include "ratio_lines.h"
 
@@ -14,24 +16,47 @@ constexpr int kFullScale[3] = {31, 63, 31};
 
 int channel(uint16_t value, int c) { return c == 0 ? value >> 11 : c == 1 ? (value >> 5) & 63 : value & 31; }
 
-// The comparison of one pair of pictures: each channel's tolerance in steps.
+// A pixel as the rule compares it: red, green and blue in 16 bits each, or
+// kNothing where nothing was drawn.
+using Pixel = uint64_t;
+using Pixels = std::vector<Pixel>;
+constexpr Pixel kNothing = Pixel{1} << 63;
+constexpr Pixel kLanes = 0x0001'0001'0001;  // 1 in each channel's 16 bits
+
+// The comparison of one pair of pictures: each channel's tolerance in steps
+// (at most 63: any two values of a channel lie within 63 of each other).
 struct Rule {
   const PictureTolerance& tolerance;
   int steps[3];
+  Pixel within;  // the steps, each in its channel's 16 bits
 
   bool drawn(uint16_t value) const { return value != tolerance.empty; }
 
-  bool match(uint16_t a, uint16_t b) const {
-    if (drawn(a) != drawn(b)) return false;
-    if (!drawn(a)) return true;
-    for (int c = 0; c < 3; ++c) {
-      if (std::abs(channel(a, c) - channel(b, c)) > steps[c]) return false;
+  Pixels unpacked(const Picture& picture) const {
+    Pixels pixels(picture.size());
+    for (size_t i = 0; i < picture.size(); ++i) {
+      const uint16_t v = picture[i];
+      pixels[i] = drawn(v) ? Pixel(channel(v, 0)) | Pixel(channel(v, 1)) << 16 | Pixel(channel(v, 2)) << 32 : kNothing;
     }
-    return true;
+    return pixels;
   }
 
-  // Whether `value` matches a pixel of `picture` within reach of (x, y).
-  bool found_near(uint16_t value, const Picture& picture, int width, int x, int y) const {
+  // The three channels compared at once, each in its 16 bits: with d the
+  // difference a - b and s the tolerance, 0x4000 + d + s has bit 14 set when
+  // d >= -s, and 0x7FFF + d - s has bit 15 set when d > s; neither sum
+  // leaves its 16 bits.
+  bool match(Pixel a, Pixel b) const {
+    if (a == b) return true;
+    if (((a | b) & kNothing) != 0) return false;
+    const Pixel above = (a | 0x4000 * kLanes) - b + within;
+    const Pixel beyond = above + 0x3FFF * kLanes - 2 * within;
+    return (above & 0x4000 * kLanes) == 0x4000 * kLanes && (beyond & 0x8000 * kLanes) == 0;
+  }
+
+  // Whether `value` matches a pixel of `picture` within reach of (x, y),
+  // the pixel at (x, y) itself first.
+  bool found_near(Pixel value, const Pixels& picture, int width, int x, int y) const {
+    if (match(value, picture[static_cast<size_t>(y * width + x)])) return true;
     const int height = static_cast<int>(picture.size()) / width;
     for (int v = std::max(0, y - tolerance.reach); v <= std::min(height - 1, y + tolerance.reach); ++v) {
       for (int u = std::max(0, x - tolerance.reach); u <= std::min(width - 1, x + tolerance.reach); ++u) {
@@ -39,6 +64,24 @@ struct Rule {
       }
     }
     return false;
+  }
+
+  // Of the pixels either side drew, the share whose values do not match
+  // with the peer's picture moved back by (dx, dy): ours at (x, y) against
+  // the peer's at (x + dx, y + dy), where both lie in the picture.
+  double misplaced(const Pixels& ours, const Pixels& peer, int width, int dx, int dy) const {
+    const int height = static_cast<int>(ours.size()) / width;
+    int64_t counted = 0, differing = 0;
+    for (int y = std::max(0, -dy); y < std::min(height, height - dy); ++y) {
+      const Pixel* a = &ours[static_cast<size_t>(y * width)];
+      const Pixel* b = &peer[static_cast<size_t>((y + dy) * width + dx)];
+      for (int x = std::max(0, -dx); x < std::min(width, width - dx); ++x) {
+        const bool either = (a[x] & b[x] & kNothing) == 0;
+        counted += either;
+        differing += either && !match(a[x], b[x]);
+      }
+    }
+    return counted == 0 ? 0 : static_cast<double>(differing) / static_cast<double>(counted);
   }
 
   // The mean over the drawn pixels of the channels' shares of full scale.
@@ -54,19 +97,40 @@ struct Rule {
   }
 };
 
-Rule rule_for(const Picture& ours, const Picture& peer, const PictureTolerance& tolerance) {
-  Rule rule{tolerance, {0, 0, 0}};
+Rule rule_for(const Picture& ours, const PictureTolerance& tolerance) {
+  Rule rule{tolerance, {0, 0, 0}, 0};
   int brightest[3] = {0, 0, 0};
-  (void)peer;  // the peer's own pixels never widen what it is judged by
   for (const uint16_t value : ours) {
     if (!rule.drawn(value)) continue;
     for (int c = 0; c < 3; ++c) brightest[c] = std::max(brightest[c], channel(value, c));
   }
   for (int c = 0; c < 3; ++c) {
     const long scaled = std::lround(static_cast<double>(tolerance.steps) * brightest[c] / kFullScale[c]);
-    rule.steps[c] = tolerance.steps == 0 ? 0 : std::max(1L, scaled);
+    rule.steps[c] = tolerance.steps == 0 ? 0 : static_cast<int>(std::clamp(scaled, 1L, 63L));
   }
+  rule.within = Pixel(rule.steps[0]) | Pixel(rule.steps[1]) << 16 | Pixel(rule.steps[2]) << 32;
   return rule;
+}
+
+// Where the first square of `side` pixels a side whose pixels all disagree
+// begins, if any: a running count of the disagreeing pixels above and to
+// the left of each corner.
+std::optional<std::pair<int, int>> disagreeing_square(const std::vector<uint8_t>& disagrees, int width, int side) {
+  const int height = static_cast<int>(disagrees.size()) / width;
+  if (side <= 0 || side > width || side > height) return std::nullopt;
+  std::vector<int32_t> sum(static_cast<size_t>((width + 1) * (height + 1)), 0);
+  const auto at = [&](int x, int y) -> int32_t& { return sum[static_cast<size_t>(y * (width + 1) + x)]; };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      at(x + 1, y + 1) = disagrees[static_cast<size_t>(y * width + x)] + at(x, y + 1) + at(x + 1, y) - at(x, y);
+    }
+  }
+  for (int y = 0; y + side <= height; ++y) {
+    for (int x = 0; x + side <= width; ++x) {
+      if (at(x + side, y + side) - at(x, y + side) - at(x + side, y) + at(x, y) == side * side) return {{x, y}};
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -77,27 +141,64 @@ PictureVerdict judge_pictures(const std::string& name, const Picture& ours, cons
     outputs_agree(name, false, "the pictures are not of one size");
     return {false, 1, 0};
   }
-  const Rule rule = rule_for(ours, peer, tolerance);
+  const Rule rule = rule_for(ours, tolerance);
+  const Pixels mine = rule.unpacked(ours), theirs = rule.unpacked(peer);
+  std::vector<uint8_t> disagrees(ours.size(), 0);
   int64_t drawn = 0, disagreeing = 0;
   for (size_t i = 0; i < ours.size(); ++i) {
-    if (!rule.drawn(ours[i]) && !rule.drawn(peer[i])) continue;
+    if ((mine[i] & theirs[i] & kNothing) != 0) continue;
     ++drawn;
     const int x = static_cast<int>(i % static_cast<size_t>(width)), y = static_cast<int>(i / static_cast<size_t>(width));
-    if (!rule.found_near(ours[i], peer, width, x, y) || !rule.found_near(peer[i], ours, width, x, y)) ++disagreeing;
+    if (!rule.found_near(mine[i], theirs, width, x, y) || !rule.found_near(theirs[i], mine, width, x, y)) {
+      disagrees[i] = 1;
+      ++disagreeing;
+    }
   }
-  const double share = drawn == 0 ? 0 : static_cast<double>(disagreeing) / static_cast<double>(drawn);
+  PictureVerdict verdict{false, drawn == 0 ? 0 : static_cast<double>(disagreeing) / static_cast<double>(drawn), 1};
+
+  // The move back by which the peer's picture matches ours best, if any
+  // matches better than none.
+  const double in_place = rule.misplaced(mine, theirs, width, 0, 0);
+  double best = in_place;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if (dx == 0 && dy == 0) continue;
+      const double moved = rule.misplaced(mine, theirs, width, dx, dy);
+      if (moved < best) {
+        best = moved;
+        verdict.moved_x = dx;
+        verdict.moved_y = dy;
+      }
+    }
+  }
+  const std::optional<std::pair<int, int>> square = disagreeing_square(disagrees, width, tolerance.region);
+  verdict.region = square.has_value();
+
   const double our_light = rule.brightness(ours), peer_light = rule.brightness(peer);
   const double darker = std::min(our_light, peer_light), brighter = std::max(our_light, peer_light);
   const bool alike = brighter == darker || brighter < tolerance.brightness * darker;
-  const PictureVerdict verdict{share <= tolerance.share && alike, share,
-                               our_light > 0 ? peer_light / our_light : peer_light > 0 ? INFINITY : 1};
-  char reason[300];
-  if (share > tolerance.share) {
+  verdict.brightness = our_light > 0 ? peer_light / our_light : peer_light > 0 ? INFINITY : 1;
+  const bool moved = verdict.moved_x != 0 || verdict.moved_y != 0;
+  verdict.agree = verdict.share <= tolerance.share && !moved && !verdict.region && alike;
+
+  char reason[400];
+  if (verdict.share > tolerance.share) {
     std::snprintf(reason, sizeof reason,
                   "the pictures differ in %.2f %% of the pixels either side drew, where %.2f %% may (a pixel "
                   "differs when no pixel within %d of it on the other side is within %d, %d and %d steps of "
                   "red, green and blue)",
-                  share * 100, tolerance.share * 100, tolerance.reach, rule.steps[0], rule.steps[1], rule.steps[2]);
+                  verdict.share * 100, tolerance.share * 100, tolerance.reach, rule.steps[0], rule.steps[1],
+                  rule.steps[2]);
+  } else if (moved) {
+    std::snprintf(reason, sizeof reason,
+                  "the peer's picture lies (%d, %d) pixels (right, down) from ours: moved back it differs in "
+                  "%.2f %% of the pixels either side drew, in place in %.2f %%",
+                  verdict.moved_x, verdict.moved_y, best * 100, in_place * 100);
+  } else if (square) {
+    std::snprintf(reason, sizeof reason,
+                  "the pictures differ in every pixel of the %d x %d square at (%d, %d): one side drew there "
+                  "what the other did not, or drew it otherwise",
+                  tolerance.region, tolerance.region, square->first, square->second);
   } else {
     std::snprintf(reason, sizeof reason,
                   "the peer's picture is %.2f times as bright as ours, where it must lie within a factor of %.2f",

@@ -1,6 +1,7 @@
 // Whether a peer drew what ours drew: two RGB565 pictures of the same size
-// compared pixel by pixel, colour as well as coverage, and as a whole by their
-// brightness, each measured against the pictures' own range.
+// compared pixel by pixel, colour as well as coverage, where each picture put
+// what it drew, and as a whole by their brightness, each measured against the
+// pictures' own range.
 //
 // A channel's tolerance is `steps` of its full scale (red and blue have 32
 // steps, green 64), scaled to the brightest value that channel takes in
@@ -17,6 +18,19 @@
 // down: with a reach of 1, an edge or a texel boundary may fall one pixel
 // apart. Pictures that cover the whole screen have no empty colour.
 //
+// The reach forgives an edge a pixel apart here and there, not a picture
+// moved as a whole: the peer's picture must lie where ours does. Of the
+// pixels either side drew, the share whose values do not match at the same
+// place (reach 0) must be no larger than with the peer's picture moved by one
+// pixel in any of the eight directions. A picture moved by a pixel or more
+// matches better moved back: at least by the strip it left behind, and in a
+// picture of fine detail by most of its pixels.
+//
+// Where `region` is above 0, a square of `region` x `region` pixels that all
+// disagree is another picture however small a share it is: a triangle drawn
+// on one side only, or drawn in other colours, where edges that round apart
+// leave lines of disagreeing pixels a pixel or two wide.
+//
 // A picture's brightness is the mean, over the pixels it drew, of its three
 // channels each as a share of full scale. A picture darker or brighter than
 // the other by a factor of `brightness` or more is another picture however
@@ -24,7 +38,8 @@
 // within a step of it at most pixels.
 //
 // The verdict: the share of the pixels either side drew that do not agree is
-// at most `share`, and the brightnesses lie within the factor. After the ratio
+// at most `share`, the peer's picture lies where ours does, no region
+// disagrees, and the brightnesses lie within the factor. After the ratio
 // lines a comparison judged this way prints the largest share and the
 // brightness farthest from ours over its rounds:
 //
@@ -46,12 +61,15 @@ struct PictureTolerance {
   int reach;                      // how far apart matching pixels may lie
   double share;                   // of the pixels either side drew, how many may disagree
   double brightness = 2;          // the factor the brightnesses must stay within
+  int region = 0;                 // the side of a square of disagreeing pixels that refuses (0: none does)
 };
 
 struct PictureVerdict {
   bool agree;
   double share;       // of the pixels either side drew, the share that disagrees
   double brightness;  // the peer's brightness over ours (1 when neither drew any light)
+  int moved_x = 0, moved_y = 0;  // the move of the peer's picture that matches ours best (0, 0: none)
+  bool region = false;           // a square of `region` pixels a side disagrees
 };
 
 // Tells the ratio lines whether comparison NAME's pictures (`width` pixels a

@@ -29,6 +29,7 @@ const char* const kConfigNames[ShaderConfig::COUNT] = {"plain", "z",  "l",  "lz"
                                                        "t",     "tz", "tl", "tlz", "tc", "tcz", "tcl", "tclz"};
 
 const PictureTolerance kSamePicture{kSceneEmpty, 4, 1, 0.10, 2.0};
+const PictureTolerance kSameSmallTriangles{kSceneEmpty, 4, 1, 0.10, 2.0, 4};
 
 namespace {
 
@@ -36,11 +37,20 @@ constexpr int W = kSceneWidth;
 constexpr int H = kSceneHeight;
 constexpr uint16_t KEY = kSceneKey;
 
+// The light comes from the viewer, its direction 15 units long: our light,
+// 31 x (0.5 + 0.5 N.D), then reaches 15.5 x (1 + 15 nz) of 255, and a normal
+// turned towards the viewer (nz from 0.12 to 1) gets from 17 % to 97 % of
+// full light, so a lit picture spans its channels' range.
+constexpr int kLightStrength = 15;
+
 // One vertex as draw_vertex_array reads it with z, normal, texture
 // coordinates and colour: x, y, z, nx, ny, nz, u, v, r, g, b, a.
 struct Vertex {
   float x, y, z, nx, ny, nz, u, v, r, g, b, a;
 };
+
+constexpr int kSmallTriangles = 10000;
+constexpr int kCorner = 20;  // the side of the small scene's corner of its own
 
 // The triangles of a scene, counter-clockwise on the screen.
 const std::vector<Vertex>& scene_vertices(Scene scene) {
@@ -57,24 +67,39 @@ const std::vector<Vertex>& scene_vertices(Scene scene) {
                   real(0, 1), real(0, 1), real(0, 1), 1.0f};
   };
   if (scene == FILL) {
+    // Corners a quarter of a pixel inside the screen, so no edge runs near a
+    // sample point, where the peers' fill rules and our 16.16 projection
+    // (which puts x = 320 half a pixel to the left) may part: every pixel but
+    // the first row's and the first column's.
     for (int layer = 0; layer < 10; ++layer) {
-      const Vertex a = vertex(0, 0), b = vertex(0, H), c = vertex(W, H), d = vertex(W, 0);
-      for (const Vertex& p : {a, b, c, a, c, d}) v.push_back(p);
+      const float l = 0.25f, t = 0.25f, r = W - 0.25f, b = H - 0.25f;
+      const Vertex va = vertex(l, t), vb = vertex(l, b), vc = vertex(r, b), vd = vertex(r, t);
+      for (const Vertex& p : {va, vb, vc, va, vc, vd}) v.push_back(p);
     }
   } else {
-    // About one texel a pixel, from a random place in the texture.
-    for (int i = 0; i < 10000; ++i) {
-      const float x = real(0, W - 16), y = real(0, H - 16), s = real(2, 16), du = real(0, 1), dv = real(0, 1);
+    // About one texel a pixel, from a random place in the texture. None of
+    // them reaches into the bottom right corner, where the largest, drawn
+    // last, stands alone.
+    const auto small = [&](float x, float y, float s, float b, float c) {
+      const float du = real(0, 1), dv = real(0, 1);
       const auto textured = [&](float px, float py) {
         Vertex p = vertex(px, py);
         p.u = du + (px - x) / 64;
         p.v = dv + (py - y) / 64;
         return p;
       };
-      Vertex a = textured(x, y), b = textured(x + real(0, s), y + s), c = textured(x + s, y + real(0, s));
-      if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0) std::swap(b, c);
-      for (const Vertex& p : {a, b, c}) v.push_back(p);
+      Vertex va = textured(x, y), vb = textured(x + b, y + s), vc = textured(x + s, y + c);
+      if ((vb.x - va.x) * (vc.y - va.y) - (vb.y - va.y) * (vc.x - va.x) < 0) std::swap(vb, vc);
+      for (const Vertex& p : {va, vb, vc}) v.push_back(p);
+    };
+    for (int i = 0; i < kSmallTriangles - 1;) {
+      const float x = real(0, W - 16), y = real(0, H - 16), s = real(2, 16);
+      if (x + s > W - kCorner && y + s > H - kCorner) continue;
+      const float b = real(0, s), c = real(0, s);
+      small(x, y, s, b, c);
+      ++i;
     }
+    small(W - kCorner + 2, H - kCorner + 2, 16, 0, 0);
   }
   return made.emplace(scene, std::move(v)).first->second;
 }
@@ -131,13 +156,13 @@ int32_t scene_triangles(Scene scene) { return static_cast<int32_t>(scene_vertice
 
 // ---------------------------------------------------------------- ours
 
-OurScene::OurScene(Scene scene, unsigned key, uint8_t subdivide) {
+OurScene::OurScene(Scene scene, unsigned key, uint8_t subdivide, int32_t omitted) {
   const ShaderConfig cfg{key};
   has_normal = cfg.light() ? 1 : 0;
   has_uv = cfg.texture() ? 1 : 0;
   has_color = cfg.color() ? 1 : 0;
   const std::vector<Vertex>& vertices = scene_vertices(scene);
-  count = static_cast<int32_t>(vertices.size());
+  count = static_cast<int32_t>(vertices.size()) - 3 * omitted;
   // The floats of one draw: the layout with z, normals, texture coordinates
   // and colours, as the configuration needs.
   for (const Vertex& p : vertices) {
@@ -162,7 +187,7 @@ OurScene::OurScene(Scene scene, unsigned key, uint8_t subdivide) {
   render_state.lighting = cfg.light();
   render_state.light_direction[0] = 0;
   render_state.light_direction[1] = 0;
-  render_state.light_direction[2] = 0x10000;
+  render_state.light_direction[2] = kLightStrength << 16;
   if (cfg.texture()) {
     bind_texture(texels.data(), 64, 64);
     set_color_key(KEY, 1);
@@ -402,16 +427,17 @@ PeerRun draw_mesa_scene(Scene scene, unsigned key, const FrameLoop& loop) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
   if (cfg.light()) {
-    // Our light scale: a vertex gets 31 × (0.5 + 0.5 N·L) of light where 255
-    // is full, so at most 31/255 of its colour: half from the light's
-    // ambient part and half from its diffuse part. The vertex colour (white
-    // without one) is the material; nothing else adds light.
+    // Our light scale: a vertex gets 15.5 + 15.5 k N·L of light where 255
+    // is full, k the strength of our light direction: 15.5/255 from the
+    // light's ambient part and 15.5 k/255 from its diffuse part. The vertex
+    // colour (white without one) is the material; nothing else adds light.
     const GLfloat direction[4] = {0, 0, 1, 0}, none[4] = {0, 0, 0, 1};
-    const GLfloat half = 0.5f * 31 / 255, part[4] = {half, half, half, 1};
+    const GLfloat ambient = 15.5f / 255, diffuse = 15.5f * kLightStrength / 255;
+    const GLfloat ambient_part[4] = {ambient, ambient, ambient, 1}, diffuse_part[4] = {diffuse, diffuse, diffuse, 1};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
     glLightfv(GL_LIGHT0, GL_POSITION, direction);
-    glLightfv(GL_LIGHT0, GL_AMBIENT, part);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, part);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient_part);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse_part);
     glLightfv(GL_LIGHT0, GL_SPECULAR, none);
     glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     glEnable(GL_COLOR_MATERIAL);

@@ -5,9 +5,12 @@
 // Every scene is drawn into a 320 x 240 RGB565 picture (row 0 on top) cleared
 // to kSceneEmpty, a colour none of them draws, so a pixel of another colour is
 // covered. Scenes per shader configuration: fill (two triangles over the
-// screen, ten times over) and small triangles (10000 of 2 to 16 pixels, about
-// a texel a pixel); and 200 turned and zoomed 32 x 32 keyed sprite frames
-// through the 2D commands.
+// screen but its first row and column, ten times over) and small triangles
+// (10000 of 2 to 16 pixels, about a texel a pixel, the last and largest alone
+// in the bottom right corner); and 200 turned and zoomed 32 x 32 keyed sprite
+// frames through the 2D commands. Each vertex has a random normal turned
+// towards the viewer and a light strong enough that lit pictures span their
+// channels' range, a random colour, and texture coordinates.
 //
 // Ours draws through draw_vertex_array and the 2D commands. OSMesa (llvmpipe
 // single-threaded, LP_NUM_THREADS=0, and softpipe) draws the same scenes, each
@@ -39,34 +42,43 @@ enum Scene { FILL, SMALL };
 int32_t scene_triangles(Scene scene);
 constexpr int kSpriteFrames = 200;
 
-// A peer drew our picture when it agrees with ours by this rule
+// A peer drew our picture when it agrees with ours by these rules
 // (picture_agreement.h): at most 10 % of the pixels either side drew differ,
 // each channel within 4 of its 32 steps (or of green's 64) scaled to the
 // brightest value of that channel in ours, and at least a step, within a
-// pixel; and neither picture is twice as bright as the other.
+// pixel; the peer's picture lies where ours does (it matches ours no better
+// moved by a pixel); and neither picture is twice as bright as the other.
+// The small triangles are held to one rule more: no square of 4 x 4 pixels
+// differs throughout.
 //
 // Edges, texel boundaries and depths round a little differently (among small
-// overlapping triangles an edge pixel then shows another triangle), and so do
-// the colour and light products. A lit picture is dim (our light gives at
-// most 31/255 of a colour: 0 to 4 steps of red and blue, 0 to 8 of green), so
-// its tolerance is a step, and a peer that rounds where ours truncates is
-// brighter by up to half a step on average, up to 1.9 times as bright as
-// ours in the dimmest configuration; a black picture, or ours halved with
-// its fractions dropped, is darker than ours by half or more. (Halved with
-// its fractions rounded, a dim picture keeps most of its 1-step values and
-// can pass: the check is for pictures gone wrong, not for every darker
-// one.) In the scenes of a flat colour or a slow gradient (untextured fills)
-// a picture moved by a few pixels also agrees: there only the textured and
-// coloured scenes tell where a peer put its triangles. A scene drawn in another configuration
-// (without its depth test, without its texture's tint, with another light
-// scale) differs in most of the picture.
+// overlapping triangles an edge pixel then shows another triangle; where two
+// layers of the fill cross at a shallow angle, a patch takes the other
+// layer), and so do the colour and light products: lines and patches of a few
+// pixels. Each scene is built so that the pictures a user would call wrong
+// differ beyond that: every layer and triangle has colours, light and texels
+// of its own, so red and blue swapped, the fill's top layer missing or half
+// the brightness change most pixels beyond their tolerance; a picture moved
+// by a pixel or more leaves a strip empty and matches better moved back; the
+// largest small triangle, left out, leaves a square of nothing drawn. What
+// the rules miss: a change within the channels' tolerance (a picture a tenth
+// darker, or tinted by up to 3 of 32 steps); a change in under 10 % of the
+// pixels that leaves no moved picture and, in the fill and the sprite frames,
+// any such change at all (a small sprite frame missing, a lower layer's
+// triangle drawn wrong where the top hides most of it), and in the small
+// triangles, one that leaves no 4 x 4 square (most small triangles show less
+// of themselves than that); red and blue swapped where they are equal (the
+// white and grey pictures of plain, z, l and lz), and a layer missing where
+// all layers look alike (plain and z).
 extern const PictureTolerance kSamePicture;
+extern const PictureTolerance kSameSmallTriangles;
 
 // Scene `scene` in configuration `key` through our pipeline into a canvas of
-// its own, bound from construction to destruction.
+// its own, bound from construction to destruction. All but the last `omitted`
+// triangles are drawn: the test of the picture rule draws wrong copies so.
 class OurScene {
  public:
-  OurScene(Scene scene, unsigned key, uint8_t subdivide);
+  OurScene(Scene scene, unsigned key, uint8_t subdivide, int32_t omitted = 0);
   ~OurScene();
   OurScene(const OurScene&) = delete;
   OurScene& operator=(const OurScene&) = delete;

@@ -1,5 +1,7 @@
 #include "ratio_lines.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -102,6 +104,45 @@ void print_lines(const std::map<std::string, Measured>& measured) {
   std::fflush(stdout);
 }
 
+// The groups to run in rounds, and how many rounds each.
+struct Group {
+  std::vector<Registration> registrations;
+  int rounds;
+};
+
+std::vector<Group>& groups() {
+  static std::vector<Group> all;
+  return all;
+}
+
+// Every group's first round, then every group's second, and so on.
+void register_rounds() {
+  for (int round = 0;; ++round) {
+    bool any = false;
+    for (const Group& group : groups()) {
+      if (round >= group.rounds) continue;
+      any = true;
+      for (const Registration& registration : group.registrations) registration();
+    }
+    if (!any) return;
+  }
+}
+
+// Keeps the program, and the peers' processes it starts, on the core it
+// runs on now. A core's speed at work bound by memory moves with what the
+// machine's other work does beside it (here a loop of stores ran 1.5 to 2.6
+// times as long on one core as on another at the same moment, by turns), so
+// ours and a peer measured on two cores compare two machines; on one core a
+// round's two runs meet the same conditions, which then cancel.
+void stay_on_this_core() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  sched_setaffinity(0, sizeof one, &one);
+}
+
 }  // namespace
 
 PairedOrReason paired_ratio(const std::vector<double>& ours, const std::vector<double>& peer) {
@@ -141,12 +182,12 @@ void note_outputs(const std::string& name, const std::string& line) {
 }
 
 void register_in_rounds(const std::vector<Registration>& group, int rounds) {
-  for (int round = 0; round < rounds; ++round) {
-    for (const Registration& registration : group) registration();
-  }
+  groups().push_back({group, rounds});
 }
 
 int run_with_ratio_lines(int argc, char** argv) {
+  stay_on_this_core();
+  register_rounds();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RecordingReporter reporter;

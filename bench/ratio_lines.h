@@ -10,7 +10,8 @@
 // rounds falls on both times of a round and cancels, and LOW .. HIGH shows how
 // much the rounds still differ. A benchmark whose work runs in another process
 // reports that process's CPU time as its manual time, and that is its time
-// here. A line gives values only when the program found that both sides
+// here. The program, and every process it starts, stays on the core it
+// starts on, so the two runs of a round meet one core's conditions. A line gives values only when the program found that both sides
 // produced the same output; otherwise it says why not:
 //
 //   ratio NAME none: REASON
@@ -47,7 +48,10 @@ void note_outputs(const std::string& name, const std::string& line);
 // each function registers one) `rounds` times over, in rounds of one run of
 // each, in order: a change in the machine's load during the run falls on
 // every side alike, and a peer runs right after ours, whose output it
-// compares with its own.
+// compares with its own. The groups' rounds take turns, registered when the
+// program runs (run_with_ratio_lines): the first round of every group, then
+// the second, and so on, so a comparison's rounds are spread over the whole
+// run and meet the machine at as many moments, not at one.
 using Registration = std::function<benchmark::internal::Benchmark*()>;
 void register_in_rounds(const std::vector<Registration>& group, int rounds = kRepetitions);
 

@@ -122,6 +122,46 @@ TEST(PictureAgreement, BrightnessHoldsADimPictureToItsOwnLight) {
   }
 }
 
+// The reach lets an edge fall a pixel apart, not the whole picture: a peer
+// whose picture matches ours better moved back by a pixel put it elsewhere.
+// And with a region rule, a small square that differs throughout refuses a
+// picture that differs in few pixels, while lines of differing pixels do not.
+TEST(PictureAgreement, PlacementAndRegions) {
+  const Picture ours = square(5, 5, 20);
+  const auto with_hole = [&](int side) {
+    Picture p = ours;
+    for (int y = 10; y < 10 + side; ++y) {
+      for (int x = 10; x < 10 + side; ++x) p[y * W + x] = EMPTY;
+    }
+    return p;
+  };
+  Picture lines = ours;  // two lines of other colours, a pixel apart
+  for (int x = 6; x < 24; ++x) lines[8 * W + x] = lines[10 * W + x] = rgb(31, 0, 31);
+  struct Case {
+    const char* what;
+    Picture peer;
+    int region;
+    bool agree;
+    int moved_x, moved_y;
+  };
+  const Case cases[] = {
+      {"the same", ours, 4, true, 0, 0},
+      {"moved a pixel right", square(6, 5, 20), 0, false, 1, 0},
+      {"moved a pixel up and left", square(4, 4, 20), 0, false, -1, -1},
+      {"a 4 x 4 hole, regions refused", with_hole(4), 4, false, 0, 0},
+      {"a 4 x 4 hole, no region rule", with_hole(4), 0, true, 0, 0},
+      {"a 3 x 3 hole", with_hole(3), 4, true, 0, 0},
+      {"lines of other colours", lines, 4, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const PictureVerdict verdict =
+        judge_pictures("test", ours, c.peer, W, PictureTolerance{EMPTY, 4, 1, 0.10, 2.0, c.region});
+    EXPECT_EQ(verdict.agree, c.agree) << c.what;
+    EXPECT_EQ(verdict.moved_x, c.moved_x) << c.what;
+    EXPECT_EQ(verdict.moved_y, c.moved_y) << c.what;
+  }
+}
+
 TEST(PictureAgreement, PicturesOfTwoSizesDisagree) {
   const PictureVerdict verdict =
       judge_pictures("test", Picture(W * H), Picture(W * H - 1), W, PictureTolerance{std::nullopt, 2, 0, 0.0});

@@ -19,6 +19,10 @@ TEST(PairedRatio, EachRoundIsOneRatio) {
       // round 4: the rounds say 3, 3, 3, 1.5, 3. Each side's median on its
       // own would say 3 / 2.
       {"load that comes and goes", {1, 2, 2, 2, 1}, {3, 6, 6, 3, 3}, 3, 3, 3},
+      // Rounds whose order by ours is not their order by the peer: the
+      // rounds say 3, 1, 4, 1, 4. Pairing the sorted times (1 with 3, 2 with
+      // 3, 3 with 5, 4 with 8, 5 with 16) would say 1.5, 1.67, 2, 3, 3.2.
+      {"rounds in another order on each side", {1, 3, 2, 5, 4}, {3, 3, 8, 5, 16}, 3, 1, 4},
       {"five rounds, sorted ratios 1 2 3 4 5", {1, 1, 1, 1, 1}, {5, 1, 4, 2, 3}, 3, 2, 4},
       // Between neighbours: a quarter of the way through 1 2 3 4 is 1.75.
       {"four rounds", {1, 1, 1, 1}, {4, 3, 2, 1}, 2.5, 1.75, 3.25},
