@@ -4,17 +4,34 @@
 # only some libraries: a test of the others is left out there. A cross build
 # compiles GoogleTest from Debian's sources for its target and runs every
 # test through the emulator the toolchain names.
+#
+# The label `threads` marks a test whose code runs on more than one thread;
+# every test under tests/net has it. The ThreadSanitizer build holds only
+# these: the others have nothing for it to find. The target `vesk_tests`
+# builds every test program of the build.
 if(CMAKE_CROSSCOMPILING)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   if(NOT TARGET GTest::gtest)
     add_library(GTest::gtest ALIAS gtest)
-    add_library(GTest::gtest_main ALIAS gtest_main)
   endif()
 else()
   find_package(GTest REQUIRED)
 endif()
+# Every test program's main: one whose cases all skipped answers 77, which
+# CTest reports as skipped rather than passed (tests/test_main.cpp).
+add_library(vesk_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/../tests/test_main.cpp)
+target_link_libraries(vesk_test_main PUBLIC GTest::gtest)
+if(NOT TARGET vesk_tests)
+  add_custom_target(vesk_tests)
+endif()
 function(vesk_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/net(/|$)")
+    list(APPEND T_LABELS threads)
+  endif()
+  if(VESK_TSAN AND NOT "threads" IN_LIST T_LABELS)
+    return()
+  endif()
   if(VESK_PORTABLE)
     foreach(lib IN LISTS T_LIBS)
       if(NOT TARGET ${lib})
@@ -23,7 +40,8 @@ function(vesk_add_test name)
     endforeach()
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  add_dependencies(vesk_tests ${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} vesk_test_main)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
@@ -32,7 +50,9 @@ function(vesk_add_test name)
   # sequence exits with status 0, so a fatal error in the middle of a test
   # program would otherwise count as a pass. With a pass pattern the status
   # is not looked at, so failures and sanitizer reports are matched instead.
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+  # Status 77 comes only from the main, after a summary in which every case
+  # skipped: CTest reports the test as skipped.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77
     ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;${T_ENV}"
     PASS_REGULAR_EXPRESSION "\\[  PASSED  \\]"
     FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]|runtime error|(ERROR|WARNING): [A-Za-z]*Sanitizer")
