@@ -9,6 +9,22 @@
 # every test under tests/net has it. The ThreadSanitizer build holds only
 # these: the others have nothing for it to find. The target `vesk_tests`
 # builds every test program of the build.
+#
+# Time limits: a test's limit stands far above what it needs, so that it
+# holds on a machine whose cores all run other work. A plain build's test
+# needs at most about 7 s of CPU time, and most well under 1 s (the network
+# load test, on several threads, 16 s); each has 300 s, or its TIMEOUT where
+# that is more. The sanitizers and the emulator of a cross build run the same
+# work several times slower, and the limit grows with them
+# (VESK_TIMEOUT_SCALE). A test that waits for something bounds each wait
+# itself, well under its limit, and names what did not come.
+if(VESK_TSAN OR CMAKE_CROSSCOMPILING)
+  set(VESK_TIMEOUT_SCALE 5)
+elseif(VESK_SANITIZE)
+  set(VESK_TIMEOUT_SCALE 3)
+else()
+  set(VESK_TIMEOUT_SCALE 1)
+endif()
 if(CMAKE_CROSSCOMPILING)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   if(NOT TARGET GTest::gtest)
@@ -43,9 +59,10 @@ function(vesk_add_test name)
   add_dependencies(vesk_tests ${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vesk_test_main)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
+  if(NOT T_TIMEOUT OR T_TIMEOUT LESS 300)
+    set(T_TIMEOUT 300)
   endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${VESK_TIMEOUT_SCALE}")
   # A run passes only when GoogleTest reached its summary: the runtime's end
   # sequence exits with status 0, so a fatal error in the middle of a test
   # program would otherwise count as a pass. With a pass pattern the status
