@@ -6,9 +6,9 @@
 # test through the emulator the toolchain names.
 #
 # The label `threads` marks a test whose code runs on more than one thread;
-# every test under tests/net has it. The ThreadSanitizer build holds only
-# these: the others have nothing for it to find. The target `vesk_tests`
-# builds every test program of the build.
+# every test under tests/net has it. The target `vesk_tests` builds every
+# test program of the build; in a ThreadSanitizer build only these, the
+# others having nothing for it to find (build.sh runs them with -L threads).
 #
 # Time limits: a test's limit stands far above what it needs, so that it
 # holds on a machine whose cores all run other work. A plain build's test
@@ -45,9 +45,6 @@ function(vesk_add_test name)
   if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/net(/|$)")
     list(APPEND T_LABELS threads)
   endif()
-  if(VESK_TSAN AND NOT "threads" IN_LIST T_LABELS)
-    return()
-  endif()
   if(VESK_PORTABLE)
     foreach(lib IN LISTS T_LIBS)
       if(NOT TARGET ${lib})
@@ -56,7 +53,9 @@ function(vesk_add_test name)
     endforeach()
   endif()
   add_executable(${name} ${T_SOURCES})
-  add_dependencies(vesk_tests ${name})
+  if(NOT VESK_TSAN OR "threads" IN_LIST T_LABELS)
+    add_dependencies(vesk_tests ${name})
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} vesk_test_main)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   if(NOT T_TIMEOUT OR T_TIMEOUT LESS 300)
