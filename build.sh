@@ -58,19 +58,27 @@ use_compiler_cache() {
   LAUNCHER="-DCMAKE_C_COMPILER_LAUNCHER=$cache -DCMAKE_CXX_COMPILER_LAUNCHER=$cache"
 }
 
-# run_tests <dir> [ctest options...]: CTest in <dir>. A test that checked
-# nothing, every case of it skipped, fails the stage as well: everything the
-# tests need is installed by now, so a skip here hides a check.
+# run_tests <dir> [ctest options...]: CTest in <dir>; its report is kept in
+# <dir>/Testing/stage.log.
 run_tests() {
   dir=$1; shift
   mkdir -p "$dir/Testing"
   { status=0
     (cd "$dir" && ctest -j "$JOBS" --output-on-failure "$@") || status=$?
     echo $status >"$dir/Testing/status"; } | tee "$dir/Testing/stage.log"
-  [ "$(cat "$dir/Testing/status")" -eq 0 ] || return 1
-  if grep -q '(Skipped)$' "$dir/Testing/stage.log"; then
-    echo "$dir: these tests checked nothing, though everything they need is installed:"
-    grep '(Skipped)$' "$dir/Testing/stage.log"
+  [ "$(cat "$dir/Testing/status")" -eq 0 ]
+}
+
+# nothing_skipped <dir>: fails when a test of the last run in <dir> checked
+# nothing, every case of it skipped. For the plain stage, where everything
+# the tests need is installed and the host has every feature, so a skip
+# hides a check (the peers' pictures, say). Other stages may skip what their
+# build cannot run (a 32-bit target has no 128-bit integer); CTest reports
+# those as skipped.
+nothing_skipped() {
+  if grep -q '(Skipped)$' "$1/Testing/stage.log"; then
+    echo "$1: these tests checked nothing, though everything they need is installed:"
+    grep '(Skipped)$' "$1/Testing/stage.log"
     return 1
   fi
 }
@@ -93,6 +101,7 @@ case "${1:-}" in
     use_compiler_cache
     build build
     run_tests build
+    nothing_skipped build
     # Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_BENCH=OFF
     (export ASAN_OPTIONS=detect_leaks=1; run_tests build-asan)
@@ -100,7 +109,7 @@ case "${1:-}" in
     build build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVESK_FUZZ=ON -DVESK_BENCH=OFF -DVESK_TESTS=ON
     run_tests build-fuzz -L fuzz
     # Every test whose code runs on more than one thread (label `threads`)
-    # once more under ThreadSanitizer; that build holds only these.
+    # once more under ThreadSanitizer; that build compiles only these.
     configure build-tsan -DVESK_TSAN=ON -DVESK_BENCH=OFF
     cmake --build build-tsan -j "$JOBS" --target vesk_tests
     run_tests build-tsan -L threads
