@@ -1,15 +1,19 @@
 #!/bin/sh
 # Set-up for a fresh Debian machine.
 #   ./build.sh play   install what is missing, build, start the game
-#   ./build.sh test   install what is missing, build, run every test
+#   ./build.sh test   install what is missing and the tests' peers, build, run every test
 #   ./build.sh bench  install what is missing and the benchmarks' peers, build and run the benchmarks
 set -eu
 cd "$(dirname "$0")"
 
-# What the game needs to build; the tests need the rest too.
+# What the game needs to build; the tests need the rest too, among them the
+# peers whose pictures the tests compare with ours (OSMesa, SDL_gfx) and the
+# compiler cache that lets the outside-program test reuse the plain build.
 PLAY_PACKAGES="cmake g++ pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libpng-dev zlib1g-dev \
 liblzo2-dev libvorbis-dev libgtest-dev libbenchmark-dev"
-TEST_PACKAGES="$PLAY_PACKAGES clang xvfb xauth xdotool imagemagick valgrind g++-arm-linux-gnueabi qemu-user"
+PEER_PACKAGES="libosmesa6-dev libsdl-gfx1.2-dev"
+TEST_PACKAGES="$PLAY_PACKAGES $PEER_PACKAGES clang xvfb xauth xdotool imagemagick valgrind \
+g++-arm-linux-gnueabi qemu-user ccache"
 JOBS=$(nproc 2>/dev/null || echo 2)
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
@@ -40,7 +44,43 @@ arm_target_root() {
 
 configure() {  # configure <dir> [cmake options...]
   dir=$1; shift
-  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake -S . -B "$dir" $LAUNCHER "$@" >/dev/null
+}
+
+# The tests' builds compile through ccache, keyed without the folder a
+# compiler runs in, so that the outside program's build of the libraries
+# (outside_project_test, which takes the same launcher) finds every object
+# that the plain build compiled.
+LAUNCHER=""
+use_compiler_cache() {
+  command -v ccache >/dev/null 2>&1 || return 0
+  cache="env;-u;CCACHE_BASEDIR;CCACHE_NOHASHDIR=1;ccache"
+  LAUNCHER="-DCMAKE_C_COMPILER_LAUNCHER=$cache -DCMAKE_CXX_COMPILER_LAUNCHER=$cache"
+}
+
+# run_tests <dir> [ctest options...]: CTest in <dir>; its report is kept in
+# <dir>/Testing/stage.log.
+run_tests() {
+  dir=$1; shift
+  mkdir -p "$dir/Testing"
+  { status=0
+    (cd "$dir" && ctest -j "$JOBS" --output-on-failure "$@") || status=$?
+    echo $status >"$dir/Testing/status"; } | tee "$dir/Testing/stage.log"
+  [ "$(cat "$dir/Testing/status")" -eq 0 ]
+}
+
+# nothing_skipped <dir>: fails when a test of the last run in <dir> checked
+# nothing, every case of it skipped. For the plain stage, where everything
+# the tests need is installed and the host has every feature, so a skip
+# hides a check (the peers' pictures, say). Other stages may skip what their
+# build cannot run (a 32-bit target has no 128-bit integer); CTest reports
+# those as skipped.
+nothing_skipped() {
+  if grep -q '(Skipped)$' "$1/Testing/stage.log"; then
+    echo "$1: these tests checked nothing, though everything they need is installed:"
+    grep '(Skipped)$' "$1/Testing/stage.log"
+    return 1
+  fi
 }
 
 build() {  # build <dir> [cmake options...]
@@ -58,31 +98,31 @@ case "${1:-}" in
     ;;
   test)
     install_missing "$TEST_PACKAGES"
+    use_compiler_cache
     build build
-    (cd build && ctest -j "$JOBS" --output-on-failure)
-    # The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+    run_tests build
+    nothing_skipped build
+    # Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_BENCH=OFF
-    (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest -j "$JOBS" --output-on-failure -LE load)
+    (export ASAN_OPTIONS=detect_leaks=1; run_tests build-asan)
     # Every fuzz target for a short, fixed number of runs over its seeds.
     build build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVESK_FUZZ=ON -DVESK_BENCH=OFF -DVESK_TESTS=ON
-    (cd build-fuzz && ctest -j "$JOBS" --output-on-failure -L fuzz)
-    # The network thread's tests once more under ThreadSanitizer: its load test and unit tests.
-    cmake -S . -B build-tsan -DVESK_TSAN=ON -DVESK_BENCH=OFF >/dev/null
-    cmake --build build-tsan -j "$JOBS" --target threads_test socket_layer_test net_message_test \
-      net_session_test network_thread_test net_load_test socket_commands_test session_commands_test http_get_test
-    (cd build-tsan && ctest -j "$JOBS" --output-on-failure -L load -R '^net_' &&
-      ctest -j "$JOBS" --output-on-failure \
-        -R '^(threads|socket_layer|net_message|net_session|network_thread|socket_commands|session_commands|http_get)_test$')
+    run_tests build-fuzz -L fuzz
+    # Every test whose code runs on more than one thread (label `threads`)
+    # once more under ThreadSanitizer; that build compiles only these.
+    configure build-tsan -DVESK_TSAN=ON -DVESK_BENCH=OFF
+    cmake --build build-tsan -j "$JOBS" --target vesk_tests
+    run_tests build-tsan -L threads
     # The libraries without SDL and their tests once more, built for 32-bit
     # ARM and run under qemu-user: 32-bit pointers, unsigned char.
     arm_target_root
     export VESK_TARGET_ROOT="$PWD/build-arm/target-root"
     build build-arm -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake -DVESK_PORTABLE=ON -DVESK_BENCH=OFF
-    (cd build-arm && ctest -j "$JOBS" --output-on-failure)
+    run_tests build-arm
     ;;
   bench)
     # With the libraries the benchmarks compare against.
-    install_missing "$PLAY_PACKAGES libboost-graph-dev libosmesa6-dev libsdl-gfx1.2-dev"
+    install_missing "$PLAY_PACKAGES $PEER_PACKAGES libboost-graph-dev"
     build build
     for b in build/bench/bench_*; do [ -x "$b" ] && "$b"; done
     ;;

@@ -67,7 +67,6 @@ class String {
   void trim_trailing_controls();  // drops trailing bytes 0..31
 
   const char* c_str() const { return data; }
-  bool owns_buffer() const { return capacity != 0; }
   void swap(String& other) noexcept;
 };
 
