@@ -310,10 +310,10 @@ TEST_F(SaveFailure, EveryWriterKeepsTheOldBytesAndSaysWhyWhateverFails) {
       {"BMP picture", "bmp/picture.bmp", nothing, [&picture] { return picture.write_bmp("bmp/picture.bmp"); }},
       {"PNG picture", "png/picture.png", nothing,
        [&bgra] { return save_png_file("png/picture.png", bgra.data(), 64, 48); }},
-      {"sprite as PNG", "sprite/sprite.png", nothing,
-       [] { return graphics_backend->write_sprite_file(sprite, "sprite/sprite.png"); }},
-      {"screen as BMP", "screen/screen.bmp", nothing,
-       [] { return graphics_backend->write_canvas_file("screen/screen.bmp"); }},
+      {"sprite as BMP", "sprite/sprite.bmp", nothing,
+       [] { return graphics_backend->write_sprite_file(sprite, "sprite/sprite.bmp"); }},
+      {"screen as PNG", "screen/screen.png", nothing,
+       [] { return graphics_backend->write_canvas_file("screen/screen.png"); }},
       {"model", "model/model.ddd", nothing, [&scene] { return scene->save_object("model/model.ddd", 1); }},
       {"puzzle", "media/data/7.dat", [] { platform_clear_requests(); }, [] { return save_puzzle() ? 1 : 0; }, false},
       {"profile", "media/data/profile.cfg", [] { platform_clear_requests(); }, [] { return save_profile() ? 1 : 0; },
@@ -357,8 +357,8 @@ TEST_F(SaveFailure, EveryWriterKeepsTheOldBytesAndSaysWhyWhateverFails) {
           break;
         }
         if (!o.killed) {
-          std::printf("%s: killed at each of its %d steps that reach the disk%s\n", w.what, n - 1,
-                      in_locked ? ", in a folder that takes no new file" : "");
+          std::printf("%s: killed in turn at each step that reaches the disk%s (%d)\n", w.what,
+                      in_locked ? ", in a folder that takes no new file" : "", n - 1);
           break;
         }
       }
@@ -374,7 +374,7 @@ TEST_F(SaveFailure, EveryWriterKeepsTheOldBytesAndSaysWhyWhateverFails) {
         break;
       }
       if (!o.reached) {
-        std::printf("%s: each of its %d allocations refused in turn\n", w.what, k - 1);
+        std::printf("%s: each allocation refused in turn (%d)\n", w.what, k - 1);
         break;
       }
     }
