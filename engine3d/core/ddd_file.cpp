@@ -37,17 +37,21 @@ float float_at(const uint8_t* p) {
   return value;
 }
 
-void put_u32(std::vector<uint8_t>& out, uint32_t value) {
-  uint8_t bytes[4];
-  write_le32(bytes, value);
-  out.insert(out.end(), bytes, bytes + 4);
-}
-
-void put_float(std::vector<uint8_t>& out, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  put_u32(out, bits);
-}
+// The bytes of a save, laid out in a block of the writer's before they are
+// written.
+struct SaveBytes {
+  uint8_t* at;
+  void u32(uint32_t value) {
+    write_le32(at, value);
+    at += 4;
+  }
+  void f32(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    u32(bits);
+  }
+  void u8(uint8_t value) { *at++ = value; }
+};
 
 int32_t bytes_left(const FileStream& stream) {
   const int64_t left = int64_t{stream.size} - stream.position;
@@ -277,58 +281,71 @@ uint8_t quantise_normal(float nx, float ny, float nz) {
 }
 
 int32_t MeshObject::save_ddd(const char* path) const {
-  if (frames.count == 0 || is_memory_name(path)) return 0;
+  if (!path) return 0;
+  if (frames.count == 0) {
+    report_write_failure(path, "the mesh holds no frames");
+    return 0;
+  }
+  char why[64];
   if (materials.count > MAX_MATERIALS) {
-    std::printf("can't save %s: more than %d materials\n", path, MAX_MATERIALS);
+    std::snprintf(why, sizeof why, "more than %d materials", MAX_MATERIALS);
+    report_write_failure(path, why);
     return 0;
   }
   // A stream whose list was not rebuilt (an object still being built) names
-  // materials the list does not hold: its file would not load.
+  // materials the list does not hold: its file would not load. The block
+  // holds the header or one frame's records, whichever is larger.
+  const GrowableArray<MeshVertex>& first = frames.data[0].stream;
+  uint64_t block_size = HEADER_SIZE + 4u * static_cast<uint64_t>(materials.count) + 8u * static_cast<uint64_t>(first.count);
   for (int32_t f = 0; f < frames.count; ++f) {
     const GrowableArray<MeshVertex>& stream = frames.data[f].stream;
     for (int32_t k = 0; k < stream.count; ++k) {
       if (stream.data[k].material_index >= static_cast<uint32_t>(materials.count)) {
-        std::printf("can't save %s: its vertices name materials its list does not hold\n", path);
+        report_write_failure(path, "its vertices name materials its list does not hold");
         return 0;
       }
     }
+    block_size = std::max<uint64_t>(block_size, 4 + uint64_t{RECORD_SIZE} * static_cast<uint64_t>(stream.count));
   }
-  const GrowableArray<MeshVertex>& first = frames.data[0].stream;
-  std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(HEADER_SIZE) + 4u * static_cast<size_t>(materials.count) +
-                8u * static_cast<size_t>(first.count));
-  put_u32(bytes, DDD_MAGIC);
+  const std::unique_ptr<uint8_t[]> block(block_size <= INT32_MAX ? new (std::nothrow) uint8_t[block_size] : nullptr);
+  if (!block) {
+    report_write_failure(path, "out of memory");
+    return 0;
+  }
+  SaveBytes bytes{block.get()};
+  bytes.u32(DDD_MAGIC);
   uint64_t version_bits;
   const double version = VERSION;
   std::memcpy(&version_bits, &version, sizeof version_bits);
-  put_u32(bytes, static_cast<uint32_t>(version_bits));
-  put_u32(bytes, static_cast<uint32_t>(version_bits >> 32));
-  put_u32(bytes, static_cast<uint32_t>(frames.count));
-  put_u32(bytes, static_cast<uint32_t>(materials.count));
-  put_u32(bytes, static_cast<uint32_t>(first.count));
-  for (int32_t m = 0; m < materials.count; ++m) put_u32(bytes, materials.data[m]);
+  bytes.u32(static_cast<uint32_t>(version_bits));
+  bytes.u32(static_cast<uint32_t>(version_bits >> 32));
+  bytes.u32(static_cast<uint32_t>(frames.count));
+  bytes.u32(static_cast<uint32_t>(materials.count));
+  bytes.u32(static_cast<uint32_t>(first.count));
+  for (int32_t m = 0; m < materials.count; ++m) bytes.u32(materials.data[m]);
   for (int32_t k = 0; k < first.count; ++k) {
-    put_float(bytes, first.data[k].u);
-    put_float(bytes, first.data[k].v);
+    bytes.f32(first.data[k].u);
+    bytes.f32(first.data[k].v);
   }
 
   FileStream out;
   if (!open_write_file(out, path)) return 0;
-  for (int32_t f = 0; f < frames.count; ++f) {
+  // One write for the header and one per frame; a failed write (a full
+  // disk) fails the close, which says so.
+  bool written = stream_write(out, block.get(), static_cast<int32_t>(bytes.at - block.get())) != 0;
+  for (int32_t f = 0; written && f < frames.count; ++f) {
     const GrowableArray<MeshVertex>& stream = frames.data[f].stream;
-    put_u32(bytes, static_cast<uint32_t>(stream.count));
+    bytes.at = block.get();
+    bytes.u32(static_cast<uint32_t>(stream.count));
     for (int32_t k = 0; k < stream.count; ++k) {
       const MeshVertex& vertex = stream.data[k];
-      put_float(bytes, vertex.x);
-      put_float(bytes, vertex.y);
-      put_float(bytes, vertex.z);
-      bytes.push_back(quantise_normal(vertex.nx, vertex.ny, vertex.nz));
-      bytes.push_back(static_cast<uint8_t>(vertex.material_index));
+      bytes.f32(vertex.x);
+      bytes.f32(vertex.y);
+      bytes.f32(vertex.z);
+      bytes.u8(quantise_normal(vertex.nx, vertex.ny, vertex.nz));
+      bytes.u8(static_cast<uint8_t>(vertex.material_index));
     }
-    // One write per frame keeps the buffer to one frame's records.
-    // A failed write (a full disk) fails the close, which says so.
-    if (!stream_write(out, bytes.data(), static_cast<int32_t>(bytes.size()))) return close_write_file(out);
-    bytes.clear();
+    written = stream_write(out, block.get(), static_cast<int32_t>(bytes.at - block.get())) != 0;
   }
   return close_write_file(out);
 }

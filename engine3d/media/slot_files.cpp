@@ -64,7 +64,9 @@ int32_t Rainbows3D::load_object(const char* path, int32_t slot_number, const cha
 int32_t Rainbows3D::save_object(const char* path, int32_t slot_number) {
   const ObjectSlot* source = slot(slot_number);
   if (!source || source->objects.count == 0 || source->objects.data[0].frames.count == 0) {
-    std::printf("can't save %s: slot %d holds no mesh with frames\n", path, slot_number);
+    char why[64];
+    std::snprintf(why, sizeof why, "slot %d holds no mesh with frames", slot_number);
+    report_write_failure(path, why);
     return 0;
   }
   return source->objects.data[0].save_ddd(path);

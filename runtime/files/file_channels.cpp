@@ -149,19 +149,29 @@ void file_seek(int32_t channel, int32_t offset, int32_t mode) {
   stream_seek(stream, from + offset);
 }
 
-void file_copy(const String& source, const String& destination) {
+int32_t file_copy(const String& source, const String& destination) {
   FileStream from;
-  if (!stream_open(from, source.data) || same_file(from, destination.data)) return;
+  if (!open_to_ask(from, source.data)) {
+    char why[kPathSize + 32];
+    std::snprintf(why, sizeof why, "its source %s cannot be read", source.data);
+    report_write_failure(destination.data, why);
+    return 0;
+  }
+  if (same_file(from, destination.data)) return 1;
   FileStream to;
-  if (!open_write_file(to, destination.data)) return;
+  if (!open_write_file(to, destination.data)) return 0;
   static uint8_t chunk[4096];
   for (int32_t left = from.size; left > 0;) {
     const int32_t n = left < 4096 ? left : 4096;
-    if (!stream_read(from, chunk, n) || !stream_write(to, chunk, n)) {
-      abandon_write_file(to);  // the old destination stays
-      return;
+    if (!stream_read(from, chunk, n)) {
+      fail_write_file(to, "its source could not be read whole");
+      return 0;
+    }
+    if (!stream_write(to, chunk, n)) {
+      fail_write_file(to, "a write failed");
+      return 0;
     }
     left -= n;
   }
-  close_write_file(to);
+  return close_write_file(to);
 }

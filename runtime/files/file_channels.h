@@ -36,8 +36,10 @@ int32_t file_get_position(int32_t channel);
 // mode < 0 from the end, > 0 from the position, 0 from the start; a position
 // before the start or past the int32 range moves nothing.
 void file_seek(int32_t channel, int32_t offset, int32_t mode);
-// Copies a file or memory block to a new disk file; onto itself copies nothing.
-void file_copy(const String& source, const String& destination);
+// Copies a file or memory block to a disk file, which is replaced only once
+// the copy is whole: 1, or 0 with the write line (a source that cannot be
+// read, a destination that cannot be written). Onto itself copies nothing.
+int32_t file_copy(const String& source, const String& destination);
 
 void file_write_byte(int32_t channel, int32_t value);
 void file_write_word(int32_t channel, int32_t value);

@@ -3,7 +3,7 @@
 #include "runtime/files/ini_document.h"
 #include "runtime/files/line_file.h"
 
-void write_back_changed_files() {
-  ini_save(ini_document);
-  linefile_open(line_file, nullptr);
+bool write_back_changed_files() {
+  const bool ini_saved = ini_save(ini_document);
+  return linefile_open(line_file, nullptr) == 0 && ini_saved;
 }

@@ -4,5 +4,6 @@
 #pragma once
 
 // Saves the global INI document when changed, and writes the line file back
-// when changed (the line file is then deselected).
-void write_back_changed_files();
+// when changed (the line file is then deselected): false when either did not
+// reach the disk (its line says why).
+bool write_back_changed_files();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -399,6 +400,111 @@ IniSection* append_section(IniDocument& document, const String& name) {
   return &section;
 }
 
+// What a put may store: a text that the reader gives back as it was put. A
+// section name ends at a blank, "=" or NUL; a key ends at a blank or "=",
+// and a line that begins with ";", "[" or NUL holds no key; a value loses
+// its leading blanks and its trailing bytes 0..31; every line ends at CR or
+// LF.
+bool ends_section_name(char c) { return is_blank(c) || c == '=' || c == '\0' || c == '\r' || c == '\n'; }
+bool ends_key(char c) { return is_blank(c) || c == '=' || c == '\r' || c == '\n'; }
+bool ends_value(char c) { return c == '\r' || c == '\n'; }
+bool begins_no_key(char c) { return c == ';' || c == '[' || c == '\0'; }
+bool is_control(char c) { return static_cast<unsigned char>(c) < 32; }
+
+const char* byte_words(char c) {
+  switch (c) {
+    case '\r':
+    case '\n':
+      return "a line break";
+    case '\0':
+      return "a NUL byte";
+    case ' ':
+    case '\t':
+      return "a blank";
+    case '=':
+      return "\"=\"";
+    case ';':
+      return "\";\"";
+    case '[':
+      return "\"[\"";
+    default:
+      return "a control byte";
+  }
+}
+
+// One rule of what a part of a put may hold: the part breaks it when it
+// holds, begins with or ends in a byte `bad` takes.
+enum class Where { holds, begins, ends };
+
+struct StoreRule {
+  const char* part;
+  Where where;
+  bool (*bad)(char);
+};
+
+const char* broken_rule(const StoreRule& rule, const String& text, char* words, size_t size) {
+  if (text.length == 0) return nullptr;
+  const char* begin = text.data;
+  const char* end = text.data + text.length;
+  const char* at = rule.where == Where::holds ? std::find_if(begin, end, rule.bad)
+                   : rule.where == Where::begins ? (rule.bad(*begin) ? begin : end)
+                                                 : (rule.bad(end[-1]) ? end - 1 : end);
+  if (at == end) return nullptr;
+  if (rule.where == Where::ends) {
+    std::snprintf(words, size, "the %s ends in a control byte", rule.part);
+  } else {
+    std::snprintf(words, size, "the %s %s %s", rule.part, rule.where == Where::holds ? "holds" : "begins with",
+                  byte_words(*at));
+  }
+  return words;
+}
+
+// Why the reader would not give the put back as it was put, or null. An
+// empty value removes; it stores nothing.
+const char* store_refusal(const String& section, const String& key, const String& value, char* words, size_t size) {
+  const StoreRule rules[] = {
+      {"section name", Where::holds, ends_section_name}, {"key", Where::holds, ends_key},
+      {"key", Where::begins, begins_no_key},             {"value", Where::holds, ends_value},
+      {"value", Where::begins, is_blank},                {"value", Where::ends, is_control},
+  };
+  const String* texts[] = {&section, &key, &key, &value, &value, &value};
+  for (size_t i = 0; i < std::size(rules); ++i) {
+    if (const char* why = broken_rule(rules[i], *texts[i], words, size)) return why;
+  }
+  return nullptr;
+}
+
+// Why a document takes no put: its save would refuse it. Null when it does.
+const char* never_saved(const IniDocument& document) {
+  if (document.unread) return "its file was not read whole";
+  if (is_memory_name(document.path.data)) return "a memory block is never written";
+  return nullptr;
+}
+
+// A text of a put as its line shows it: control bytes as escapes, at most
+// some 60 characters.
+struct Shown {
+  char text[80] = "";
+  explicit Shown(const String& from) {
+    size_t at = 0;
+    uint32_t i = 0;
+    for (; i < from.length && at < 60; ++i) {
+      const unsigned char c = static_cast<unsigned char>(from.data[i]);
+      if (c >= 32 && c != 127) {
+        text[at++] = static_cast<char>(c);
+      } else {
+        at += static_cast<size_t>(std::snprintf(text + at, sizeof text - at, "\\x%02X", c));
+      }
+    }
+    std::snprintf(text + at, sizeof text - at, "%s", i < from.length ? "..." : "");
+  }
+};
+
+bool refuse_put(const String& section, const String& key, const char* why) {
+  std::printf("can't put [%s] %s: %s\n", Shown(section).text, Shown(key).text, why);
+  return false;
+}
+
 }  // namespace
 
 IniSection& IniSection::operator=(const IniSection& source) { return ini_section_assign(*this, source); }
@@ -454,10 +560,6 @@ bool ini_load(IniDocument& document, const String& name) {
 
 bool ini_save(IniDocument& document) {
   if (!document.changed || document.path.length == 0) return true;
-  if (is_memory_name(document.path.data)) {
-    report_write_failure(document.path.data, "a memory block is never written");
-    return false;
-  }
   if (document.unread) {
     report_write_failure(document.path.data, "it was not read whole");
     return false;
@@ -471,14 +573,24 @@ bool ini_save(IniDocument& document) {
 }
 
 bool ini_put(IniDocument& document, const String& section_name, const String& key, const String& value) {
+  char words[96];
+  if (const char* why = store_refusal(section_name, key, value, words, sizeof words)) {
+    return refuse_put(section_name, key, why);
+  }
+  if (const char* why = never_saved(document)) return refuse_put(section_name, key, why);
   const int32_t s = ini_find_section(document, section_name.data);
+  const int32_t found = s >= 0 ? ini_find_entry(document.sections.data[s], key.data) : -1;
+  if (value.length == 0) {  // a removal; removing what is not there changes nothing
+    if (found >= 0) {
+      remove_at(document.sections.data[s].entries, found);
+      document.changed = 1;
+    }
+    return true;
+  }
   IniSection* section = s >= 0 ? &document.sections.data[s] : append_section(document, section_name);
-  const int32_t e = section ? ini_find_entry(*section, key.data) : -1;
   bool kept = section != nullptr;
-  if (kept && e >= 0 && value.length == 0) {
-    remove_at(section->entries, e);
-  } else if (kept && e >= 0) {
-    kept = assign_bytes(section->entries.data[e].value, value.data, value.data + value.length);
+  if (kept && found >= 0) {
+    kept = assign_bytes(section->entries.data[found].value, value.data, value.data + value.length);
   } else if (kept) {
     GrowableArray<IniEntry>& entries = section->entries;
     kept = entries.try_reserve(entries.count + 1);
@@ -490,20 +602,21 @@ bool ini_put(IniDocument& document, const String& section_name, const String& ke
     }
   }
   if (!kept) {
-    std::printf("can't put [%s] %s: out of memory\n", section_name.data, key.data);
-    return false;
+    // A section appended for this put goes with it.
+    if (section && s < 0) remove_at(document.sections, document.sections.count - 1);
+    return refuse_put(section_name, key, "out of memory");
   }
   document.changed = 1;
   return true;
 }
 
-void ini_put_or_delete(const String& section, const String& key, const String& value) {
-  if (key.length != 0) {
-    ini_put(ini_document, section, key, value);
-    return;
-  }
+bool ini_put_or_delete(const String& section, const String& key, const String& value) {
+  if (key.length != 0) return ini_put(ini_document, section, key, value);
   const int32_t s = ini_find_section(ini_document, section.data);
-  if (s >= 0) remove_at(ini_document.sections, s);
+  if (s < 0) return true;
+  remove_at(ini_document.sections, s);
+  ini_document.changed = 1;  // a removal is saved like a put
+  return true;
 }
 
 String ini_get(const String& section, const String& key) {

@@ -8,7 +8,8 @@
 // its line, NULs included. A UTF-8 byte-order mark before the first line is
 // not part of it, and a document read with one is written back with one. The
 // document is written as "[name]" and "key=value" lines ending in CR LF,
-// nothing else. Section names and keys compare without regard to ASCII case;
+// nothing else, and a put stores only what that form gives back exactly
+// (ini_put). Section names and keys compare without regard to ASCII case;
 // duplicates are kept in order and the first one is the one found. Removing
 // an element moves the last one into its place.
 //
@@ -70,11 +71,18 @@ extern IniDocument ini_document;
 void ini_open(const String& name);
 String ini_get(const String& section, const String& key);
 // A non-empty key puts (an empty value removes the entry); an empty key
-// removes the first section of that name.
-void ini_put_or_delete(const String& section, const String& key, const String& value);
+// removes the first section of that name, a change saved like a put. The
+// answer is ini_put's.
+bool ini_put_or_delete(const String& section, const String& key, const String& value);
 
-// False, the document as it was, when the memory for the change is refused
-// (said in one line).
+// Stores only what a save and a reload give back exactly: false, the
+// document as it was, and one line (can't put [section] key: <why>) for a
+// section name that holds a blank, "=", NUL or line break; a key that holds
+// a blank, "=" or line break, or begins with ";", "[" or NUL; a value that
+// holds a line break, begins with a blank or ends in a byte 0..31; a
+// document whose save would refuse it (its file there but not read, a
+// memory block); memory refused. An empty value removes the entry (removing
+// one that is not there changes nothing).
 bool ini_put(IniDocument& document, const String& section, const String& key, const String& value);
 // Replaces the document with the named file: true when the file was read.
 // A name that is nowhere gives an empty document that a save creates; one

@@ -21,19 +21,39 @@ struct FlushAtExit {
   ~FlushAtExit() { linefile_flush_at_exit(); }
 } flush_at_exit;
 
-void write_back(const LineFile& file) {
-  if (file.path[0] == '\0' || !file.changed || is_memory_name(file.path)) return;
+// Writes a changed file back: false when it did not reach the disk (its
+// line says why; the old file stays).
+bool write_back(const LineFile& file) {
+  if (file.path[0] == '\0' || !file.changed) return true;
   if (file.partial) {
     report_write_failure(file.path, "it was not read whole");
-    return;
+    return false;
   }
   FileStream out;
-  if (!open_write_file(out, file.path)) return;
+  if (!open_write_file(out, file.path)) return false;
   for (int32_t i = 0; i <= file.last_index; ++i) {
     stream_write(out, file.lines[i], static_cast<int32_t>(std::strlen(file.lines[i])));
     stream_write(out, "\r\n", 2);
   }
-  close_write_file(out);
+  return close_write_file(out) == 1;
+}
+
+// Why a put would not come back from the file as it was put, or null: the
+// reader ends a line at LF (a CR before it goes), and a line holds no NUL.
+const char* text_refusal(const String& text) {
+  if (std::memchr(text.data, '\n', text.length) || std::memchr(text.data, '\r', text.length)) {
+    return "the text holds a line break";
+  }
+  if (std::memchr(text.data, '\0', text.length)) return "the text holds a NUL byte";
+  return nullptr;
+}
+
+// Why the selected file takes no put: its write-back would not hold it.
+const char* never_written(const LineFile& file) {
+  if (file.path[0] == '\0') return "it names no file (its name is empty or longer than 1023 characters)";
+  if (file.partial) return "it was not read whole";
+  if (is_memory_name(file.path)) return "a memory block is never written";
+  return nullptr;
 }
 
 float fail(float code) {
@@ -52,13 +72,14 @@ int32_t line_index(float line) {
 
 float linefile_open(LineFile& file, const char* name) {
   if (name && std::strcmp(name, file.path) == 0) return 0;
-  write_back(file);
+  const bool written = write_back(file);
   std::memset(file.lines, 0, sizeof file.lines);
   file.changed = 0;
   file.partial = 0;
   file.last_index = 0;
   file.path[0] = '\0';
-  if (!name) return 0;
+  if (!written) set_error_code(3);
+  if (!name) return written ? 0 : 3;
   if (std::strlen(name) >= sizeof file.path) return fail(3);  // cut, it would name another file
   std::strcpy(file.path, name);
   // A file that is there but does not read is never overwritten unread.
@@ -112,8 +133,20 @@ void linefile_get_float(const String& name, float line, float& value) {
 
 float linefile_put(const char* name, int32_t line, const String& text) {
   if (line < 0 || line > 255) return fail(7);
-  linefile_open(line_file, name);
-  std::snprintf(line_file.lines[line], sizeof line_file.lines[line], "%s", text.data);
+  const char* why = text_refusal(text);
+  if (!why) {
+    linefile_open(line_file, name);
+    why = never_written(line_file);
+  }
+  if (why) {
+    std::printf("can't put line %d of %s: %s\n", line, name ? name : "", why);
+    return fail(3);
+  }
+  constexpr uint32_t room = sizeof line_file.lines[0] - 1;
+  const uint32_t n = text.length < room ? text.length : room;
+  if (n < text.length) std::printf("line %d of %s is cut to the %u characters a line holds\n", line, name, room);
+  std::memcpy(line_file.lines[line], text.data, n);
+  line_file.lines[line][n] = '\0';
   if (line > line_file.last_index) line_file.last_index = line;
   line_file.changed = 1;
   return 0;

@@ -8,10 +8,15 @@
 // hold whole (more than 256 lines, a line longer than 1023 characters, a NUL
 // in a line) is read as far as the table goes, but never written back: the
 // write-back would lose what the table left out, so it leaves the file as it
-// was and says so in one line. Line numbers run from 0 to
-// 255; the float forms truncate toward zero, and a number outside the table
-// (NaN included) records error 7. A file that cannot be read records error 3
-// and counts as selected and empty. No command here ends the program.
+// was and says so in one line. A put stores only what the write-back and a
+// reload give back: a text that holds a line break or a NUL, and a put into
+// a file the write-back would not write, are refused with one line and
+// error 3; a text longer than a line holds is cut to its 1023 characters,
+// and a line says so. Line numbers run from 0 to 255; the float forms
+// truncate toward zero, and a number outside the table (NaN included)
+// records error 7. A file that cannot be read records error 3 and counts as
+// selected and empty; a write-back that failed records error 3 too (the old
+// file stays). No command here ends the program.
 //
 // Main thread only.
 #pragma once
@@ -31,13 +36,15 @@ struct LineFile {
 extern LineFile line_file;
 
 // Selects a file (a null name only writes back and clears): 0, or 3 when the
-// named file cannot be read.
+// named file cannot be read, or, with a null name, when the write-back
+// failed.
 float linefile_open(LineFile& file, const char* name);
 
 float linefile_get(const char* name, int32_t line, String& text);
 float linefile_get_float_index(const String& name, float line, String& text);
 void linefile_get_int(const String& name, float line, int32_t& value);
 void linefile_get_float(const String& name, float line, float& value);
+// 0 when stored; 7 for a line outside the table, 3 for a refused put.
 float linefile_put(const char* name, int32_t line, const String& text);
 void linefile_put_float_index(const String& name, float line, const String& text);
 void linefile_put_number(const String& name, float line, float value);

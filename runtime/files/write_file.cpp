@@ -10,6 +10,7 @@
 #include <new>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,12 +22,18 @@ struct PendingWrite {
   char target[kPathSize];     // the file that the close replaces
   char temporary[kPathSize];  // the file being written, beside the target
   char name[kPathSize];       // the writer's name, for messages
+  int fd = -1;                // the temporary file's
   bool failed = false;
   int error = 0;              // the system's reason for the first failure, 0 for none known
-  bool in_place = false;      // written into the target itself (no temporary)
 };
 
+void (*write_file_step_hook)() = nullptr;
+
 namespace {
+
+void step() {
+  if (write_file_step_hook) write_file_step_hook();
+}
 
 // A write, flush, sync, close or rename failed: the file fails, and the
 // first reason the system gave is the one its line says.
@@ -43,6 +50,43 @@ void reset(FileStream& stream) {
   stream.size = 0;
   stream.position = 0;
 }
+
+// The stdio stream of a write is one of ours, so that every write the
+// system is asked for passes the step seam and its failure is noted with
+// the system's own reason.
+ssize_t write_to_disk(void* cookie, const char* data, size_t n) {
+  PendingWrite& pending = *static_cast<PendingWrite*>(cookie);
+  size_t done = 0;
+  while (done < n) {
+    step();
+    const ssize_t written = write(pending.fd, data + done, n - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = EIO;
+      note_failure(pending);
+      break;
+    }
+    done += static_cast<size_t>(written);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int seek_on_disk(void* cookie, off64_t* offset, int whence) {
+  const off64_t at = lseek64(static_cast<PendingWrite*>(cookie)->fd, *offset, whence);
+  if (at < 0) return -1;
+  *offset = at;
+  return 0;
+}
+
+int close_on_disk(void* cookie) {
+  PendingWrite& pending = *static_cast<PendingWrite*>(cookie);
+  step();
+  const int closed = close(pending.fd);
+  pending.fd = -1;
+  return closed;
+}
+
+constexpr cookie_io_functions_t on_disk = {nullptr, write_to_disk, seek_on_disk, close_on_disk};
 
 // The target: the case-insensitive match when the file exists (through a
 // symbolic link to where it points), else the name itself.
@@ -118,7 +162,11 @@ int create_temporary(const char* target, char* temporary) {
 
 int32_t open_write_file(FileStream& stream, const char* name) {
   stream_close(stream);
-  if (!name || is_memory_name(name)) return 0;
+  if (!name) return 0;
+  if (is_memory_name(name)) {
+    report_write_failure(name, "a memory block is never written");
+    return 0;
+  }
   PendingWrite* pending = new (std::nothrow) PendingWrite;
   if (!pending) {
     report_write_failure(name, "out of memory");
@@ -126,36 +174,29 @@ int32_t open_write_file(FileStream& stream, const char* name) {
   }
   std::snprintf(pending->name, kPathSize, "%s", name);
   struct stat info;
-  int fd = -1;
   int error = ENAMETOOLONG;  // why no file could be made, 0 for what is not a regular file
-  bool target_ok = resolve_target(name, pending->target);
-  bool exists = target_ok && stat(pending->target, &info) == 0;
-  if (exists && !S_ISREG(info.st_mode)) error = S_ISDIR(info.st_mode) ? EISDIR : 0;
-  if (target_ok && (!exists || S_ISREG(info.st_mode))) {
+  const bool target_ok = resolve_target(name, pending->target);
+  const bool exists = target_ok && stat(pending->target, &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : 0;
+  } else if (target_ok) {
     remove_leftovers(pending->target);
-    fd = create_temporary(pending->target, pending->temporary);
-    // A folder that may take no new file may still let its file be
-    // rewritten: then the file is emptied and written where it is, without
-    // the temporary's protection. (Not for any other failure: a full disk
-    // would lose the old contents.)
-    if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) {
-      fd = open(pending->target, O_WRONLY | O_TRUNC | O_CLOEXEC);
-      pending->in_place = fd >= 0;
-    }
+    step();
+    pending->fd = create_temporary(pending->target, pending->temporary);
     error = errno;
   }
-  if (fd < 0) {
+  if (pending->fd < 0) {
     report_write_failure(name, system_reason(error, "it is not a regular file"));
     delete pending;
     return 0;
   }
   // The new file keeps the permissions of the one it replaces.
-  if (exists && !pending->in_place) fchmod(fd, info.st_mode & 07777);
-  stream.file = fdopen(fd, "wb");
+  if (exists) fchmod(pending->fd, info.st_mode & 07777);
+  stream.file = fopencookie(pending, "wb", on_disk);
   if (!stream.file) {
-    close(fd);
-    report_write_failure(name, system_reason(errno, "it cannot be made"));
-    if (!pending->in_place) unlink(pending->temporary);
+    close(pending->fd);
+    unlink(pending->temporary);
+    report_write_failure(name, "out of memory");
     delete pending;
     return 0;
   }
@@ -176,14 +217,16 @@ int32_t close_write_file(FileStream& stream) {
     return 0;
   }
   if (std::fflush(stream.file) != 0 || std::ferror(stream.file)) note_failure(*pending);
-  if (fsync(fileno(stream.file)) != 0) note_failure(*pending);
+  step();
+  if (fsync(pending->fd) != 0) note_failure(*pending);
   if (std::fclose(stream.file) != 0) note_failure(*pending);
-  if (!pending->failed && !pending->in_place && std::rename(pending->temporary, pending->target) != 0) {
-    note_failure(*pending);
+  if (!pending->failed) {
+    step();
+    if (std::rename(pending->temporary, pending->target) != 0) note_failure(*pending);
   }
   const bool ok = !pending->failed;
   if (!ok) {
-    if (!pending->in_place) unlink(pending->temporary);
+    unlink(pending->temporary);
     report_write_failure(pending->name, system_reason(pending->error, "a write failed"));
   }
   reset(stream);
@@ -195,7 +238,22 @@ void abandon_write_file(FileStream& stream) {
     stream_close(stream);
     return;
   }
+  __fpurge(stream.file);  // what waits in the buffer goes nowhere
   std::fclose(stream.file);
-  if (!stream.pending->in_place) unlink(stream.pending->temporary);
+  unlink(stream.pending->temporary);
   reset(stream);
+}
+
+void fail_write_file(FileStream& stream, const char* why) {
+  if (!stream.pending) {
+    stream_close(stream);
+    return;
+  }
+  char name[kPathSize];
+  std::snprintf(name, sizeof name, "%s", stream.pending->name);
+  const char* reason = stream.pending->failed ? system_reason(stream.pending->error, why) : why;
+  char words[128];
+  std::snprintf(words, sizeof words, "%s", reason);
+  abandon_write_file(stream);
+  report_write_failure(name, words);
 }

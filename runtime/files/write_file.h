@@ -1,4 +1,5 @@
-// The writers' one way to a file: the old file survives every failure.
+// The writers' one way to a file: until the new bytes are whole on the disk,
+// the old file stays as it was, whatever fails.
 //
 // `open_write_file` resolves the target as `fopen_case` would (an existing
 // file whose name differs only in letter case is the one replaced) and opens a
@@ -8,25 +9,39 @@
 // target; on any failure it removes the temporary file and leaves the old one
 // as it was. `stream_close` on a write stream does the same. Temporary files
 // of the target that a killed writer left behind (their process is gone) are
-// removed at the next open. Where the folder takes no new file but the target
-// exists and may be written, the target is emptied and written in place: the
-// one case in which a failure or a kill loses the old contents.
+// removed at the next open. A folder that takes no new file takes no save:
+// the target is never written in place, so nothing a failure or a kill
+// interrupts can cut it.
+//
+// Every failure is said in one line, can't write to file: <name>: <reason>,
+// with the system's reason for the first step that failed.
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/files/file_stream.h"
 
-// Opens `name` for writing; memory-file names are refused. Prints the one
-// write-failure line (file_names.h) when no file can be made there. 1 or 0.
+// Opens `name` for writing: 1, or 0 with the line (a memory-file name, a
+// folder that takes no new file, a name that is not a regular file, memory
+// refused).
 int32_t open_write_file(FileStream& stream, const char* name);
 
 // Writes n bytes; a short write answers 0 and fails the whole file.
 int32_t stream_write(FileStream& stream, const void* data, int32_t n);
 
 // Puts the written file in place of the target: 1 when every write, the sync,
-// the close and the rename succeeded, else 0 (the old file stays).
+// the close and the rename succeeded, else 0 with the line (the old file
+// stays).
 int32_t close_write_file(FileStream& stream);
 
-// Drops what was written; the old file stays.
+// Drops what was written, silently; the old file stays.
 void abandon_write_file(FileStream& stream);
+
+// Drops what was written and says why in the line: the system's reason when
+// a write already failed, else `why`. The old file stays.
+void fail_write_file(FileStream& stream, const char* why);
+
+// The tests' seam into a save: when set, called before each step of it that
+// reaches the disk (the temporary file's creation, every write the system is
+// asked for, the sync, the close, the rename). Null in the program.
+extern void (*write_file_step_hook)();

@@ -7,6 +7,6 @@
 // Writes width x height pixels of 3 bytes B, G, R. Row y (counted from the
 // top) starts at first_row + y * row_stride bytes; the stride may be negative
 // for a source stored bottom-up. The old file stays unless the whole new one
-// was written. 1 or 0.
+// was written. 1, or 0 with the write line.
 int32_t save_bmp_file(const char* name, const uint8_t* first_row, int32_t width, int32_t height,
                       int64_t row_stride);

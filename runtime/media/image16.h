@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct RgbaBuffer;
@@ -56,8 +57,15 @@ struct Image16 {
   // Writes the pixels as a 24-bit BMP (image16_file.cpp); 1 when written.
   int32_t write_bmp(const char* name) const;
   // The pixels as blue, green, red bytes, rows top-down, each field widened
-  // with its low bits 0: what the picture writers take.
-  std::vector<uint8_t> bgr_bytes() const;
+  // with its low bits 0: what the picture writers take. Null for an image
+  // without pixels, or when the memory is refused.
+  std::unique_ptr<uint8_t[]> bgr_bytes() const;
+  // One RGB565 pixel as those three bytes.
+  static void bgr_from_rgb565(uint16_t p, uint8_t* bgr) {
+    bgr[0] = static_cast<uint8_t>(p << 3);
+    bgr[1] = static_cast<uint8_t>(((p >> 5) & 0x3F) << 2);
+    bgr[2] = static_cast<uint8_t>((p >> 11) << 3);
+  }
 
   // Source rectangle [sx1, sx2) x [sy1, sy2) with its corner at (x, y).
   void blit(int32_t x, int32_t y, int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2) const;

@@ -1,6 +1,7 @@
 // An image's own files: loading a BMP or PNG picture and writing a 24-bit BMP.
 #include <cstddef>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "runtime/core/load_rules.h"
 #include "runtime/files/file_names.h"
@@ -19,20 +20,21 @@ void Image16::load_file(const char* name, uint32_t key, ImageRect* rect) {
   if (empty()) report_load_failure(name, scope.refused() ? scope.refusal_reason() : "out of memory");
 }
 
-std::vector<uint8_t> Image16::bgr_bytes() const {
-  std::vector<uint8_t> bgr;
-  if (!pixels) return bgr;
-  bgr.resize(static_cast<std::size_t>(width) * height * 3);
-  for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
-    const uint16_t p = pixels[i];
-    bgr[i * 3] = static_cast<uint8_t>(p << 3);
-    bgr[i * 3 + 1] = static_cast<uint8_t>(((p >> 5) & 0x3F) << 2);
-    bgr[i * 3 + 2] = static_cast<uint8_t>((p >> 11) << 3);
-  }
+std::unique_ptr<uint8_t[]> Image16::bgr_bytes() const {
+  if (!pixels) return nullptr;
+  const std::size_t n = static_cast<std::size_t>(width) * height;
+  std::unique_ptr<uint8_t[]> bgr(new (std::nothrow) uint8_t[n * 3]);
+  if (!bgr) return nullptr;
+  for (std::size_t i = 0; i < n; ++i) bgr_from_rgb565(pixels[i], &bgr[i * 3]);
   return bgr;
 }
 
 int32_t Image16::write_bmp(const char* name) const {
-  if (!pixels) return 0;
-  return save_bmp_file(name, bgr_bytes().data(), width, height, int64_t{width} * 3);
+  if (!name) return 0;
+  const std::unique_ptr<uint8_t[]> bgr = bgr_bytes();
+  if (!bgr) {
+    report_write_failure(name, pixels ? "out of memory" : "the image holds no picture");
+    return 0;
+  }
+  return save_bmp_file(name, bgr.get(), width, height, int64_t{width} * 3);
 }

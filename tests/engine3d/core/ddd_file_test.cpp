@@ -242,7 +242,7 @@ TEST_F(DddFile, SavingRefusesWhatTheFileCannotHold) {
   EXPECT_EQ(mesh.materials.data[last.material_index], 0x1000u + 256);
   testing::internal::CaptureStdout();
   EXPECT_EQ(mesh.save_ddd("old.ddd"), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't save old.ddd: more than 256 materials\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't write to file: old.ddd: more than 256 materials\n");
   EXPECT_EQ(read("old.ddd"), "old");
   EXPECT_EQ(listing(), "old.ddd ");
 }

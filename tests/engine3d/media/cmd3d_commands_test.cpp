@@ -275,9 +275,9 @@ TEST_F(Commands, SavingNothingSaysSo) {
     const char* printed;
   };
   const Case cases[] = {
-      {5, "can't save kept.ddd: slot 5 holds no mesh with frames\n"},
-      {6, "can't save kept.ddd: slot 6 holds no mesh with frames\n"},  // never built
-      {4096, "can't save kept.ddd: slot 4096 holds no mesh with frames\n"},
+      {5, "can't write to file: kept.ddd: slot 5 holds no mesh with frames\n"},
+      {6, "can't write to file: kept.ddd: slot 6 holds no mesh with frames\n"},  // never built
+      {4096, "can't write to file: kept.ddd: slot 4096 holds no mesh with frames\n"},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStdout();

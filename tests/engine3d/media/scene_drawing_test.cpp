@@ -308,7 +308,7 @@ TEST_F(SceneDrawing, AnObjectStillBeingBuiltIsNotSaved) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(scene->save_object("open.ddd", 2), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "can't save open.ddd: its vertices name materials its list does not hold\n");
+            "can't write to file: open.ddd: its vertices name materials its list does not hold\n");
   EXPECT_EQ(listing(), "");
 
   scene->end_object();

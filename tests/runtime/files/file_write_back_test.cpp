@@ -1,8 +1,8 @@
 // Write-back is a round trip: load a file, change one thing, write it back,
 // reload. Everything the program did not change reads back as the file held
 // it, whatever its line ends, a byte-order mark or a line's length; where the
-// reader cannot hold a file whole, the write-back leaves the file as it was
-// and says so in one line.
+// reader cannot hold a file whole, a put is refused in one line and the file
+// stays as it was.
 #include "runtime/files/file_write_back.h"
 
 #include <gtest/gtest.h>
@@ -156,16 +156,18 @@ TEST_F(WriteBack, LineFileKeepsEveryLineOrLeavesTheFileAlone) {
   };
   for (const LineCase& c : cases) {
     write("case.txt", c.text);
-    String text;
-    linefile_put("case.txt", 0, String("changed"));
     testing::internal::CaptureStdout();
-    write_back_changed_files();
+    const float put = linefile_put("case.txt", 0, String("changed"));
+    EXPECT_TRUE(write_back_changed_files()) << c.what;
     const std::string printed = testing::internal::GetCapturedStdout();
     if (!c.held_whole) {
+      // The put is refused: the write-back would lose what the table left out.
+      EXPECT_EQ(put, 3.0f) << c.what;
       EXPECT_EQ(read("case.txt"), c.text) << c.what;
-      EXPECT_EQ(printed, "can't write to file: case.txt: it was not read whole\n") << c.what;
+      EXPECT_EQ(printed, "can't put line 0 of case.txt: it was not read whole\n") << c.what;
       continue;
     }
+    EXPECT_EQ(put, 0.0f) << c.what;
     std::vector<std::string> expected = lines_of(c.text);
     expected[0] = "changed";
     EXPECT_EQ(lines_of(read("case.txt")), expected) << c.what;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "resolver_fixture.h"
+#include "runtime/core/string_append.h"
 #include "runtime/files/file_write_back.h"
 #include "tests/runtime/core/counting_allocator.h"
 
@@ -76,16 +78,15 @@ TEST_F(Ini, SavesByteExactAfterAChange) {
   ini_open(String("fixture.ini"));
   ini_put(ini_document, String("MAIN"), String("a"), String(""));  // the last entry takes its place
   ini_put(ini_document, String("Main"), String("key"), String("new"));
-  ini_put(ini_document, String("Added"), String("empty"), String(""));
-  EXPECT_EQ(get("Added", "empty"), "");
+  ini_put(ini_document, String("Added"), String("empty"), String(""));  // removes nothing, adds nothing
+  EXPECT_EQ(get("Added", "empty"), "NO_DATA");
   write_back_changed_files();
   EXPECT_EQ(read("fixture.ini"),
             "[]\r\ntop=level\r\n"
             "[Main]\r\nkey=new\r\n=5\r\na=2\r\n#x=1\r\n"
             "[Third]x]\r\nt=3\r\n"
             "[Third]x]\r\nu=4\r\n"
-            "[a]\r\nw=last line\r\n"
-            "[Added]\r\nempty=\r\n");
+            "[a]\r\nw=last line\r\n");
   EXPECT_EQ(ini_document.changed, 0);
   EXPECT_EQ(listing(), "fixture.ini prog ");
 }
@@ -112,6 +113,87 @@ TEST_F(Ini, MissingFileIsCreatedUnderItsOwnName) {
   EXPECT_FALSE(std::filesystem::exists("other.ini"));
 }
 
+// Any bytes as a String, NULs included.
+String text_of(const std::string& bytes) {
+  String text;
+  string_append_bytes(text, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return text;
+}
+
+// What a put accepts, a save and a reload give back exactly; a put the
+// reader would not give back (a section name ends at a blank, "=" or NUL, a
+// key at a blank or "=", a line at CR or LF, a value loses its leading
+// blanks and trailing control bytes, a line beginning ";" or "[" holds no
+// key) is refused with one line and changes nothing.
+TEST_F(Ini, APutIsTakenOnlyWhenAReloadGivesItBackAsItWasPut) {
+  struct Case {
+    std::string section, key, value;
+    const char* refusal;  // the line's reason; nullptr: taken
+  };
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+      {"s", "k", "line1\r\n[evil]\r\nx=1", "the value holds a line break"},
+      {"s", "k", "cr\ralone", "the value holds a line break"},
+      {"s", "a=b", "v", "the key holds \"=\""},
+      {"s", "a b", "v", "the key holds a blank"},
+      {"s", "tab\tkey", "v", "the key holds a blank"},
+      {"s", ";k", "v", "the key begins with \";\""},
+      {"s", "[k", "v", "the key begins with \"[\""},
+      {"s", nul + "k", "v", "the key begins with a NUL byte"},
+      {"s", "k\n", "v", "the key holds a line break"},
+      {"my section", "k", "v", "the section name holds a blank"},
+      {"a=b", "k", "v", "the section name holds \"=\""},
+      {"s" + nul + "x", "k", "v", "the section name holds a NUL byte"},
+      {"s\r", "k", "v", "the section name holds a line break"},
+      {"s", "k", "  leading blanks", "the value begins with a blank"},
+      {"s", "k", "trailing tab\t", "the value ends in a control byte"},
+      {"s", "k", "trailing NUL" + nul, "the value ends in a control byte"},
+      {"s", "k", "\x01", "the value ends in a control byte"},
+      // Taken, and given back byte for byte.
+      {"s", "k", "plain", nullptr},
+      {"s", "#x", "inner  blanks and a trailing blank ", nullptr},
+      {"s", "k]", "a=b=c", nullptr},
+      {"a]", "k", "[not a section]", nullptr},
+      {"]", "k", ";not a comment", nullptr},
+      {"", "top", "the section with the empty name", nullptr},
+      {"s", "k" + nul + "x", "a NUL" + nul + "inside", nullptr},
+      {"s", "high\xC3\xA9", "\xFF\x7F", nullptr},
+      {"s", "long", std::string(5000, 'v'), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.section) + " " + testing::PrintToString(c.key) + " " +
+                 testing::PrintToString(c.value));
+    write("put.ini", "[kept]\r\nold=1\r\n");
+    ini_open(String("put.ini"));
+    testing::internal::CaptureStdout();
+    const bool taken = ini_put(ini_document, text_of(c.section), text_of(c.key), text_of(c.value));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ini_open(String("put.ini"));  // the save, and a reload
+    const char* rule = "what a put takes, a save and a reload give back exactly";
+    if (c.refusal) {
+      EXPECT_FALSE(taken) << "a put that a reload would not give back is refused";
+      EXPECT_NE(printed.find(std::string(": ") + c.refusal + "\n"), std::string::npos)
+          << "a refused put says why in one line; it printed: " << printed;
+      EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+      EXPECT_EQ(read("put.ini"), "[kept]\r\nold=1\r\n") << "a refused put changes nothing";
+      continue;
+    }
+    EXPECT_TRUE(taken) << rule;
+    EXPECT_EQ(printed, "");
+    const int32_t s = ini_find_section(ini_document, c.section.c_str());
+    ASSERT_GE(s, 0);
+    const IniSection& section = ini_document.sections.data[s];
+    EXPECT_EQ(std::string(section.name.data, section.name.length), c.section) << rule;
+    const int32_t e = ini_find_entry(section, c.key.c_str());
+    ASSERT_GE(e, 0) << rule;
+    const IniEntry& entry = section.entries.data[e];
+    EXPECT_EQ(std::string(entry.key.data, entry.key.length), c.key) << rule;
+    EXPECT_EQ(std::string(entry.value.data, entry.value.length), c.value) << rule;
+    EXPECT_EQ(get("kept", "old"), "1");
+    EXPECT_EQ(ini_document.sections.count, 2) << "no section appears that no put made";
+  }
+}
+
 // A document from the program's archive is saved under the name it was
 // opened by (file_write_back_test), or says why it cannot be.
 TEST_F(Ini, ArchiveDocumentThatCannotBeSavedSaysSo) {
@@ -126,16 +208,18 @@ TEST_F(Ini, ArchiveDocumentThatCannotBeSavedSaysSo) {
   EXPECT_EQ(listing(), "prog ");
 }
 
-TEST_F(Ini, DeletingASectionMovesTheLastAndDoesNotMarkAChange) {
+// A removed section stays removed: the removal is saved like a put.
+TEST_F(Ini, DeletingASectionMovesTheLastAndIsSaved) {
   write("s.ini", "[A]\nk=1\n[B]\nk=2\n[C]\nk=3\n");
   ini_open(String("s.ini"));
-  ini_put_or_delete(String("a"), String(""), String(""));
-  EXPECT_EQ(ini_document.changed, 0);
+  EXPECT_TRUE(ini_put_or_delete(String("a"), String(""), String("")));
+  EXPECT_EQ(ini_document.changed, 1);
   EXPECT_EQ(get("A", "k"), "NO_DATA");
   EXPECT_STREQ(ini_document.sections.data[0].name.data, "C");
-  ini_put_or_delete(String("B"), String("k"), String("9"));
   ini_open(String("s.ini"));
-  EXPECT_EQ(read("s.ini"), "[C]\r\nk=3\r\n[B]\r\nk=9\r\n");
+  EXPECT_EQ(read("s.ini"), "[C]\r\nk=3\r\n[B]\r\nk=2\r\n");
+  EXPECT_TRUE(ini_put_or_delete(String("nowhere"), String(""), String("")));
+  EXPECT_EQ(ini_document.changed, 0);  // nothing removed, nothing to save
   ini_put_or_delete(String("C"), String(""), String(""));
   ini_put(ini_document, String("New"), String("n"), String("1"));
   EXPECT_EQ(get("New", "k"), "NO_DATA");  // the slot the removal freed holds nothing old
@@ -253,8 +337,8 @@ TEST_F(Ini, LoadSaysOneLine) {
 
 // A load whose memory is refused, at any of its allocations, by the system
 // or by the load's budget, answers false, says so in one line and holds
-// nothing: a later change is refused at the save, in one line, and never
-// written over the file it could not read.
+// nothing: a later change is refused at the put and at the save, in one
+// line each, and never written over the file it could not read.
 TEST_F(Ini, RefusedMemoryLeavesAnEmptyDocumentThatIsNeverSaved) {
   const std::string text = "[a]\nk=v\nl=w\n[b]\nm=x\n" + std::string(5000, ';') + "\nlong=" +
                            std::string(5000, 'v') + "\n";
@@ -286,10 +370,13 @@ TEST_F(Ini, RefusedMemoryLeavesAnEmptyDocumentThatIsNeverSaved) {
       EXPECT_EQ(printed, "can't load \"full.ini\": out of memory\n") << refuser.what << k;
       EXPECT_EQ(document.sections.count, 0) << refuser.what << k;
       EXPECT_EQ(document.sections.data, nullptr) << refuser.what << k;
-      ini_put(document, String("a"), String("k"), String("changed"));
       testing::internal::CaptureStdout();
+      EXPECT_FALSE(ini_put(document, String("a"), String("k"), String("changed"))) << refuser.what << k;
+      document.changed = 1;  // as if it were changed all the same
       EXPECT_FALSE(ini_save(document)) << refuser.what << k;
-      EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't write to file: full.ini: it was not read whole\n");
+      EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                "can't put [a] k: its file was not read whole\n"
+                "can't write to file: full.ini: it was not read whole\n");
       EXPECT_EQ(read("full.ini"), text) << refuser.what << k;
     }
     EXPECT_TRUE(loaded) << refuser.what;

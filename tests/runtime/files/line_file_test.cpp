@@ -7,6 +7,7 @@
 
 #include "resolver_fixture.h"
 #include "runtime/core/error_record.h"
+#include "runtime/core/string_append.h"
 #include "runtime/files/file_write_back.h"
 
 namespace {
@@ -112,9 +113,55 @@ TEST_F(Lines, SameNameKeepsChangesUnchangedFileIsNeverRewritten) {
   EXPECT_EQ(read("c.txt"), "other\n");
 }
 
-TEST_F(Lines, LongTextIsCutToTheSlot) {
-  put("long.txt", 0, std::string(1500, 'z').c_str());
-  EXPECT_EQ(get("long.txt", 0), std::string(1023, 'z'));
+// What a put accepts, the write-back and a reload give back exactly: a text
+// that holds a line break (the reader ends a line at LF, a CR before it
+// goes) or a NUL is refused with one line and error 3 and changes nothing,
+// so the lines after it stay where they are; a text longer than a line
+// holds is cut to its 1023 characters, and a line says so.
+TEST_F(Lines, APutIsTakenOnlyWhenAReloadGivesItBackAsItWasPut) {
+  struct Case {
+    std::string text;
+    const char* printed;  // "" for nothing
+    std::string stored;   // what the line holds afterwards; ignored when refused
+  };
+  const std::string refused = "can't put line 100 of full.txt: the text holds a ";
+  const Case cases[] = {
+      {"one\r\n[two]", "line break\n", ""},
+      {"one\ntwo", "line break\n", ""},
+      {"cr\ralone", "line break\n", ""},
+      {"ends in CR\r", "line break\n", ""},
+      {std::string("a\0b", 3), "NUL byte\n", ""},
+      {"  blanks stay  ", "", "  blanks stay  "},
+      {"a tab at the end\t", "", "a tab at the end\t"},
+      {std::string(1023, 'w'), "", std::string(1023, 'w')},
+      {std::string(2000, 'z'), "line 100 of full.txt is cut to the 1023 characters a line holds\n",
+       std::string(1023, 'z')},
+  };
+  std::string full;
+  for (int i = 0; i < 256; ++i) full += "line " + std::to_string(i) + "\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 40)));
+    write("full.txt", full);
+    error_record.error_code = 0;
+    String text;
+    string_append_bytes(text, c.text.data(), static_cast<uint32_t>(c.text.size()));
+    testing::internal::CaptureStdout();
+    const float answer = linefile_put("full.txt", 100, text);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    linefile_put("full.txt", 200, String("a later put"));
+    const bool taken = c.stored.size() > 0;
+    EXPECT_EQ(error_record.error_code, taken ? 0.0f : 3.0f);
+    EXPECT_EQ(linefile_open(line_file, nullptr), 0.0f);  // the write-back
+    linefile_open(line_file, "full.txt");                // and a reload
+    const char* rule = "what a put takes, the write-back and a reload give back exactly";
+    EXPECT_EQ(answer, taken ? 0.0f : 3.0f) << "a put the reader would not give back is refused";
+    EXPECT_EQ(printed, taken ? c.printed : (refused + c.printed).c_str()) << "a refused or cut put says so in one line";
+    EXPECT_EQ(line_file.last_index, 255) << rule;
+    EXPECT_FALSE(line_file.partial) << rule;
+    EXPECT_EQ(std::string(line_file.lines[100]), taken ? c.stored : "line 100") << rule;
+    EXPECT_STREQ(line_file.lines[101], "line 101") << rule;
+    EXPECT_STREQ(line_file.lines[200], "a later put") << rule;
+  }
   const std::string long_name(1100, 'n');
   String text;
   EXPECT_EQ(linefile_get(long_name.c_str(), 0, text), 3.0f);

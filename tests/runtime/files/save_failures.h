@@ -8,6 +8,9 @@
 // - read-only folder: neither the folder nor the file in it may be written
 //   (as root, whom permissions do not stop, the save runs in a child process
 //   under the user nobody);
+// - folder that takes no new file: the folder may not be written, the file
+//   in it may (a save never writes it in place, where a failure or a kill
+//   would cut it);
 // - folder in the way: a folder has the target's name;
 // - path under a file: the target's folder is a file.
 //
@@ -25,7 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-enum class SaveFailure { full_disk, read_only_folder, folder_in_the_way, path_under_a_file };
+enum class SaveFailure { full_disk, read_only_folder, folder_takes_no_new_file, folder_in_the_way, path_under_a_file };
 
 struct SaveFailureCase {
   SaveFailure failure;
@@ -37,6 +40,7 @@ struct SaveFailureCase {
 inline constexpr SaveFailureCase every_save_failure[] = {
     {SaveFailure::full_disk, "full disk", true, "file too large"},
     {SaveFailure::read_only_folder, "read-only folder", true, "permission denied"},
+    {SaveFailure::folder_takes_no_new_file, "folder that takes no new file", true, "permission denied"},
     {SaveFailure::folder_in_the_way, "folder in the way", false, "is a directory"},
     {SaveFailure::path_under_a_file, "path under a file", true, "not a directory"},
 };
@@ -107,9 +111,13 @@ inline int save_under(SaveFailure failure, const std::string& target, const std:
       answer = save();
       break;
     }
-    case SaveFailure::read_only_folder: {
+    case SaveFailure::read_only_folder:
+    case SaveFailure::folder_takes_no_new_file: {
       const bool exists = fs::exists(target);
-      if (exists) chmod(target.c_str(), 0444);
+      if (exists) chmod(target.c_str(), failure == SaveFailure::read_only_folder ? 0444 : 0666);
+      // The user reaches the folder; only the folder's own permission stops it.
+      for (fs::path up = folder; !up.empty(); up = up.parent_path()) chmod(up.c_str(), 0755);
+      chmod(".", 0755);
       chmod(folder.c_str(), 0555);
       answer = run_as_a_user(save);
       chmod(folder.c_str(), 0755);

@@ -85,7 +85,8 @@ TEST_F(SpecialFiles, AreRefusedInOneLineByEveryReader) {
 
 // What is there but could not be read is never written over, whatever
 // writes: a change to a line file or an INI document read from it is refused
-// at the save, and a channel does not open it to append.
+// at the put (the save would refuse it), and a channel does not open it to
+// append.
 TEST_F(SpecialFiles, NoWriterWritesOverWhatItCouldNotRead) {
   const std::string load_line = "can't load \"held\": not a regular file\n";
   struct Writer {
@@ -95,18 +96,15 @@ TEST_F(SpecialFiles, NoWriterWritesOverWhatItCouldNotRead) {
   };
   const Writer writers[] = {
       {"line file",
-       [] {
-         linefile_put("held", 0, String("x"));
-         return linefile_open(line_file, nullptr) == 1;
-       },
-       load_line + "can't write to file: held: it was not read whole\n"},
+       [] { return linefile_put("held", 0, String("x")) == 0 && linefile_open(line_file, nullptr) == 0; },
+       load_line + "can't put line 0 of held: it was not read whole\n"},
       {"INI",
        [] {
          IniDocument document;
          ini_load(document, String("held"));
          return ini_put(document, String("s"), String("k"), String("v")) && ini_save(document);
        },
-       load_line + "can't write to file: held: it was not read whole\n"},
+       load_line + "can't put [s] k: its file was not read whole\n"},
       {"appending channel", [] { return file_open(3, String("held"), -1) == 1; },
        "can't write to file: held: it is not a regular file\n"},
   };

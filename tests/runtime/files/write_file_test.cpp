@@ -132,13 +132,12 @@ int run_as_another_user(Body body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
 }
 
-// A folder that takes no new file: its file is written in place when the
-// file may be written, else nothing is written and the old file stays.
-TEST_F(WriteFile, FolderThatTakesNoNewFileWritesTheFileInPlace) {
-  struct Case { const char* what; bool exists; mode_t mode; int answer; const char* after; };
-  const Case cases[] = {{"writable file", true, 0666, 1, "new"},
-                        {"read-only file", true, 0444, 0, "old contents, longer"},
-                        {"no file", false, 0, 0, nullptr}};
+// A folder that takes no new file takes no save: its file is never written
+// in place, where a failure or a kill would cut it, whether it may be
+// written or not.
+TEST_F(WriteFile, FolderThatTakesNoNewFileTakesNoSave) {
+  struct Case { const char* what; bool exists; mode_t mode; };
+  const Case cases[] = {{"writable file", true, 0666}, {"read-only file", true, 0444}, {"no file", false, 0}};
   chmod(".", 0755);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -148,16 +147,19 @@ TEST_F(WriteFile, FolderThatTakesNoNewFileWritesTheFileInPlace) {
       chmod("locked/profile.cfg", c.mode);
     }
     chmod("locked", 0555);
+    std::fflush(nullptr);
+    testing::internal::CaptureStdout();
     const int answer = run_as_another_user([] {
       FileStream stream;
-      if (!open_write_file(stream, "locked/profile.cfg")) return 0;
-      stream_write(stream, "new", 3);
-      return close_write_file(stream) == 1 ? 1 : 2;
+      const int opened = open_write_file(stream, "locked/profile.cfg");
+      std::fflush(nullptr);
+      return opened;
     });
     chmod("locked", 0755);
-    EXPECT_EQ(answer, c.answer);
-    if (c.after) {
-      EXPECT_EQ(read("locked/profile.cfg"), c.after);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't write to file: locked/profile.cfg: permission denied\n");
+    EXPECT_EQ(answer, 0);
+    if (c.exists) {
+      EXPECT_EQ(read("locked/profile.cfg"), "old contents, longer");
     }
     EXPECT_EQ(listing("locked"), c.exists ? "profile.cfg " : "");
     std::filesystem::remove_all("locked");
