@@ -42,7 +42,7 @@ SocketSlot table[SOCKET_SLOT_COUNT];
 bool table_set_up = false;                // no slot is free before the first start
 int32_t start_count = 0;
 std::atomic<int32_t> last_error{0};
-char error_text[512];
+thread_local char error_text[512];  // each thread's own
 
 void copy_errno() { last_error.store(errno, std::memory_order_relaxed); }
 

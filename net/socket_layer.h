@@ -139,7 +139,7 @@ int32_t set_socket_receive_timeout(int32_t handle, int32_t ms);
 // The socket's own address and port (network byte order); 0 when there is none.
 int32_t socket_local_endpoint(int32_t handle, IpEndpoint* endpoint);
 
-// "%d %s": the last socket error and its system text, in a static buffer.
+// "%d %s": the last socket error and its system text, in a buffer of the calling thread's.
 const char* get_socket_error_text();
 int32_t socket_last_error();
 void set_socket_last_error(int32_t code);

@@ -372,7 +372,8 @@ TEST_F(HostSession, LocalPlayersRegisterAndTheirInboxesKeepTheNewest1024) {
   NetMessage query;
   build_message(query, NET_COUNT_QUERY, NET_ID_HOST, 101, nullptr, 0);
   uint32_t ticket = 0;
-  ASSERT_GT(net_send_to_host(net_session, query, &ticket), 0);
+  NetCommand command;
+  ASSERT_GT(net_send_to_host(command, query, &ticket), 0);
   ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.replies.count; }) == 1; }));
   EXPECT_EQ(locked([](NetSession& s) { return s.replies.head->message.value(); }), 2);
 }
