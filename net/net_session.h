@@ -52,6 +52,7 @@ struct NetPlayer {
   uint8_t reserved = 0;
   char name[NET_NAME_SIZE] = {};
   NetList<NetMessageNode> inbox;  // local records: texts for this player, oldest first
+  int32_t named_place = -1;       // registry: its place among the named players (NamedOrder)
 };
 
 // Bounds that keep a flood from growing memory: each player's inbox keeps its

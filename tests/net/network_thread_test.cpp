@@ -754,6 +754,7 @@ class PacedHost : public HostSession {
     const auto patience = std::chrono::steady_clock::now() + std::chrono::milliseconds(PATIENCE_MS);
     while (!done()) {
       if (std::chrono::steady_clock::now() > patience) return false;
+      net_wake(net_session);  // a pass now, not once the thread's sleep ends
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     ++ticks_;

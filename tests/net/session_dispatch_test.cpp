@@ -15,7 +15,9 @@ constexpr int32_t CAP = 4096;
 // takes what fits under the cap, and an empty one takes any one frame's share.
 class Buffers final : public NetOutbox {
  public:
-  void to_peer(int32_t slot, const NetMessage& frame, uint16_t) override { waiting[slot] += frame.frame_size(); }
+  void to_peer(int32_t slot, const NetMessage& frame, const uint16_t*, int32_t count) override {
+    waiting[slot] += count * frame.frame_size();
+  }
   bool has_room(int32_t slot, int32_t bytes) const override {
     const auto found = waiting.find(slot);
     const int32_t now = found == waiting.end() ? 0 : found->second;
