@@ -263,13 +263,15 @@ class Readers {
     thread_ = std::thread([this] {
       NetMessage got;
       while (!stop_) {
+        bool any = false;
         for (RawPeer& peer : peers_) {
           peer.fill(0);
           while (peer.read_frame(got, 0)) {
             if (got.type() == NET_TEXT) ++texts_;
+            any = true;
           }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (!any) std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
     });
   }
