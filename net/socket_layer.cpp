@@ -20,7 +20,7 @@
 #include <vector>
 
 SocketLimits socket_limits;
-void (*socket_wait_hook)(int32_t handle) = nullptr;
+void (*socket_send_hook)(int32_t handle, bool all_sent) = nullptr;
 
 SendDeadline::SendDeadline(int64_t length) {
   const Clock::time_point now = Clock::now();
@@ -364,10 +364,11 @@ int32_t send_socket(int32_t handle, const void* data, int32_t length, const IpEn
       last_error.store(ETIMEDOUT, std::memory_order_relaxed);
       return -1;
     }
-    if (socket_wait_hook) socket_wait_hook(handle);
+    if (socket_send_hook) socket_send_hook(handle, false);
     pollfd wait{use.fd(), POLLOUT, 0};
     poll(&wait, 1, static_cast<int>(std::min<int64_t>(left, 1000)));
   }
+  if (socket_send_hook) socket_send_hook(handle, true);
   return use.closed() ? -1 : length;
 }
 

@@ -76,9 +76,10 @@ struct SocketLimits {
 };
 extern SocketLimits socket_limits;
 
-// A seam for tests: when set, a send that is about to wait for room calls it
-// with its handle first, so a test can hold the send there.
-extern void (*socket_wait_hook)(int32_t handle);
+// A seam for tests: when set, a send calls it with its handle and false when
+// it is about to wait for room, and with true once its last byte went and
+// before it answers, so a test can hold the send or close its handle there.
+extern void (*socket_send_hook)(int32_t handle, bool all_sent);
 
 // The two bounds of one send of `length` bytes (see SocketLimits); the
 // socket layer's sends and the session's wait for room to the host share it.

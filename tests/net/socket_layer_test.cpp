@@ -218,6 +218,40 @@ TEST(SocketLayer, ReceiveTellsDataNothingCloseAndResetApart) {
   shutdown_sockets();
 }
 
+// A close of the handle while a send runs makes the send answer failure,
+// wherever the close finds it: waiting for room, or after its last byte went
+// and before it answers.
+TEST(SocketLayer, ACloseWhileASendRunsMakesItAnswerFailure) {
+  struct Case {
+    const char* what;
+    bool all_sent;  // the send's moment at which the handle is closed
+    size_t size;
+  };
+  const Case cases[] = {
+      {"while it waits for room", false, size_t{16} << 20},  // more than any socket buffers hold
+      {"after its last byte went", true, 5},
+  };
+  init_sockets();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pair pair = make_pair();
+    static int32_t closing = -1;
+    static bool at_end = false;
+    closing = pair.slot;
+    at_end = c.all_sent;
+    socket_send_hook = [](int32_t handle, bool all_sent) {
+      if (handle == closing && all_sent == at_end) close_socket(handle);
+    };
+    const std::vector<char> data(c.size, 'd');
+    const int32_t answer = send_socket(pair.slot, data.data(), static_cast<int32_t>(data.size()), nullptr);
+    socket_send_hook = nullptr;
+    EXPECT_EQ(answer, -1) << "a send whose handle was closed while it ran answers failure";
+    EXPECT_EQ(close_socket(pair.slot), -1);  // it was closed, once
+    close_socket(pair.listener);
+  }
+  shutdown_sockets();
+}
+
 TEST(SocketLayer, SendToAPeerThatNeverReadsGivesUp) {
   init_sockets();
   Pair pair = make_pair();
