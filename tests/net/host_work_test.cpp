@@ -171,14 +171,12 @@ class HostWork : public HostSession {
     if (flood_.joinable()) flood_.join();
   }
 
-  // The honest pair from a machine of its own, anonymous (no broadcast of a
-  // flood is for it), sends texts to each other one at a time; the most work
+  // The honest pair (from a machine of its own, anonymous: no broadcast of a
+  // flood is for it) sends texts to each other one at a time; the most work
   // any of them waited for, from once it was sent until the host had
-  // relayed it, or -1 when one did not arrive.
-  int64_t honest_pair_worst() {
-    RawPeer a = connect_peer_from(199), b = connect_peer_from(199);
-    const uint16_t aid = register_over(a, "a", 1), bid = register_over(b, "b", 1);
-    if (aid == 0 || bid == 0) return -1;
+  // relayed it (more than T: one was not relayed by then), or -1 when one
+  // did not arrive.
+  int64_t honest_pair_worst(RawPeer& a, uint16_t aid, RawPeer& b, uint16_t bid) {
     int64_t worst = 0;
     for (int i = 0; i < 2 * PAIR_TEXTS; ++i) {
       RawPeer& from = i % 2 ? b : a;
@@ -192,12 +190,14 @@ class HostWork : public HostSession {
       }
       const int64_t sent = net_work_done();
       // The host counts the arrival at the beginning of a pass, before the
-      // text is read here: a pass comes at once while it is woken.
-      const bool counted = wait_until([] {
+      // text is read here: a pass comes at once while it is woken. A text
+      // the host has not relayed after more than T of work is late already.
+      const bool counted = wait_until([&] {
         net_wake(net_session);
-        return arrived_at.load() >= 0;
+        return arrived_at.load() >= 0 || net_work_done() - sent > T;
       });
       watched = -1;
+      if (counted && arrived_at.load() < 0) return net_work_done() - sent;
       NetMessage got;
       bool arrived = false;
       while (counted && !arrived && to.read_frame(got)) arrived = got.type() == NET_TEXT && got.text() == text;
@@ -323,10 +323,14 @@ TEST_F(HostWork, AnHonestPairsTextsArriveWithinTWhateverTheFloodsAsk) {
     SCOPED_TRACE(flood.what);
     host_again();
     connect_crowd(flood.crowd_anonymous);
+    RawPeer a = connect_peer_from(199), b = connect_peer_from(199);
+    const uint16_t aid = register_over(a, "a", 1), bid = register_over(b, "b", 1);
+    ASSERT_NE(aid, 0);
+    ASSERT_NE(bid, 0);
     others_.clear();
     start_flood(flood.prepare());
     ASSERT_TRUE(work_passes(T / 20)) << "the flood never came to full strength";
-    const int64_t worst = honest_pair_worst();
+    const int64_t worst = honest_pair_worst(a, aid, b, bid);
     stop_flood();
     EXPECT_NE(worst, -1) << "every honest text arrives";
     EXPECT_LT(worst, T) << "an honest player's text arrives within T of the host's work whatever the floods ask";

@@ -110,7 +110,9 @@ TEST_F(HostSession, QueriesAreAnsweredToTheirAsker) {
 // Every request the host reads is answered once, a refusal too: an answer of
 // the request's kind that carries nothing (a registration's: id 0), sent back
 // over the connection it came by. So the request after it, of the same kind
-// and over the same connection, gets its own answer next.
+// and over the same connection, gets its own answer next. Each refused
+// request is followed at once by a join check that is always answered: an
+// unanswered refusal shows as that answer coming first, without a wait.
 TEST_F(HostSession, EveryRefusedRequestIsAnsweredAndTheNextGetsItsOwnAnswer) {
   RawPeer q = connect_peer();
   const uint16_t asker = register_over(q, "asker");
@@ -146,9 +148,17 @@ TEST_F(HostSession, EveryRefusedRequestIsAnsweredAndTheNextGetsItsOwnAnswer) {
     } else {
       build_message(refused, c.type, c.to, c.from, c.payload, c.length);
     }
+    NetMessage probe;
+    build_message(probe, NET_JOIN_CHECK, NET_ID_HOST, asker, nullptr, 0);
     ASSERT_TRUE(q.send_frame(refused));
+    ASSERT_TRUE(q.send_frame(probe));
     NetMessage refusal, answer;
     ASSERT_TRUE(q.read_frame(refusal));
+    ASSERT_FALSE(refusal.type() == NET_JOIN_CHECK && refusal.length() == 2)
+        << "every refused request is answered, before the request after it";
+    ASSERT_TRUE(q.read_frame(answer));
+    EXPECT_EQ(answer.type(), NET_JOIN_CHECK);
+    EXPECT_EQ(answer.length(), 2);
     locked([](NetSession& s) { return s.accepting_players = 1; });
     NetMessage good;
     if (c.type == NET_REGISTER) {
@@ -836,6 +846,7 @@ TEST_F(PacedHost, NoFrameWaitsLongerThanTForOneReaderAtAnyReadingRate) {
       }
       starved = now > 0 && received == before ? starved + 1 : 0;
       longest_starved = std::max(longest_starved, starved);
+      ASSERT_LE(starved, T + 2) << "no frame waits longer than T for one reader (at tick " << now << ")";
       ASSERT_TRUE(tick({&sender, &fast, &slow})) << "at tick " << now;
     }
     // The last frames, on their way through the kernel, while the host's clock stands still.

@@ -390,12 +390,22 @@ TEST(SocketLayer, AConnectToAFullAcceptQueueGivesUpAtItsBound) {
     ASSERT_EQ(listen(listener, 0), 0);  // never accepted from: full after one or two
     ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
     const int32_t free_before = find_free_socket_slot();
-    int32_t answer = 0;
+    std::atomic<int32_t> answer{0};
+    std::atomic<bool> done{false};
     std::vector<int32_t> queued;
-    for (int i = 0; i < 16 && answer >= 0; ++i) {
-      answer = way.connect(ntohs(address.sin_port));
-      if (answer >= 0) queued.push_back(answer);
-    }
+    std::thread connecting([&] {
+      for (int i = 0; i < 16 && answer >= 0; ++i) {
+        answer = way.connect(ntohs(address.sin_port));
+        if (answer >= 0) queued.push_back(answer);
+      }
+      done = true;
+    });
+    // Far longer than the bound: a connect that waits past it ends the test
+    // at once, and the closed listener then refuses it at its next try.
+    const bool gave_up = wait_until([&] { return done.load(); }, 20 * socket_limits.connect_wait_ms);
+    if (!gave_up) close(listener);
+    connecting.join();
+    ASSERT_TRUE(gave_up) << "a connect gives up at its bound when the other side never answers";
     EXPECT_EQ(answer, -1);
     EXPECT_EQ(socket_last_error(), ETIMEDOUT);
     for (int32_t handle : queued) close_socket(handle);
