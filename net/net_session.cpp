@@ -94,6 +94,7 @@ void net_wake(NetSession* session) {
 }
 
 void create_net_session() {
+  std::lock_guard<std::mutex> starting(net_start_lock());
   auto* session = new NetSession;
   session->accepting_players = 1;
   session->stop_request = 1;

@@ -220,7 +220,7 @@ class NetworkThread final : public NetOutbox {
   void send_peers(Time now);
   void settle_accounts(Time now);
   void sleep_until_needed();
-  void finish(bool host_gone);
+  void finish();
 
   Read next_frame(Connection& c);
   int64_t deliver(Connection& peer, Time now);
@@ -268,7 +268,7 @@ void NetworkThread::run() {
   if (listen_slot_ != -1) socket_local_endpoint(host_.slot, &own_end_);
   checked_ = net_clock_ms();
   while (pass()) sleep_until_needed();
-  finish(host_gone_);
+  finish();
 }
 
 // One pass, in the order of the steps at the top; false once the thread is
@@ -621,9 +621,9 @@ void NetworkThread::to_peer(int32_t slot, const NetMessage& frame, const uint16_
 // last, so a waiter never sees the session before the thread is done with it.
 // While the host is still there, what waits for it is sent first, within a
 // send's bounds: the leave notices of a shutdown reach it.
-void NetworkThread::finish(bool host_gone) {
+void NetworkThread::finish() {
   take_commands();
-  bool reachable = !host_gone;
+  bool reachable = !host_gone_;
   while (reachable && host_.out.waiting() > 0) {
     size_t size = 0;
     const uint8_t* bytes = host_.out.ready(&size);
