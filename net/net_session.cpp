@@ -267,6 +267,7 @@ void destroy_net_session() {
   std::lock_guard<std::mutex> starting(net_start_lock());
   NetSession* session = net_session;
   if (!session) return;
+  net_end_waits(session);  // the commands that wait give up at once
 
   // Leave notices, so the host drops this process's players at once.
   {
@@ -284,7 +285,7 @@ void destroy_net_session() {
     }
   }
 
-  // No command begins from now on; those that wait give up.
+  // No command begins from now on; those that began meanwhile give up.
   {
     std::lock_guard<std::mutex> hold(holds_lock);
     net_session = nullptr;
