@@ -28,13 +28,14 @@
 // no lock.
 //
 // Shares: each peer may cause a share of work a pass (the dispatcher's
-// count: each frame, each copy it queues, each record it looks at): the
-// pass's work split among the peers that sent frames in the last pass, and
-// at least a quantum. A frame that costs more leaves its peer in debt, which
-// the following passes pay off before it is read again; a peer keeps no
-// more than one share while it has nothing to read. So however costly the
-// frames a peer sends, a pass does at most a share and one frame of work for
-// each peer, and an honest peer's frame waits at most about one pass; a peer
+// count: each frame, each copy it queues, each record it looks at): a
+// quantum, and above it the pass's own work split among the peers that sent
+// frames in the last pass, while the pass has any of it left. A frame that
+// costs more leaves its peer in debt, which the following passes pay off
+// before it is read again; a peer keeps no more than one share while it has
+// nothing to read. So however costly the frames peers send, a pass does at
+// most a quantum for each peer, the pass's own work and one frame for each
+// peer, and an honest peer's frame waits at most about one pass; a peer
 // alone has the whole pass.
 //
 // Flow: every connection has an outgoing buffer of at most
@@ -86,9 +87,9 @@ namespace {
 using Time = int64_t;
 
 constexpr int32_t PEER_TABLE_SIZE = 128;
-// A peer's share of a pass (see Shares): PASS_WORK split among the peers
-// that had frames in the last pass, and at least QUANTUM (some 64 frames of
-// the cheapest kinds).
+// A peer's share of a pass (see Shares): QUANTUM (some 64 frames of the
+// cheapest kinds), and above it PASS_WORK split among the peers that had
+// frames in the last pass while the pass has any of it left.
 constexpr int64_t PASS_WORK = 16384;
 constexpr int64_t QUANTUM = 256;
 constexpr int32_t HOST_FRAMES_PER_PASS = 1024;
@@ -215,7 +216,8 @@ class NetworkThread final : public NetOutbox {
   bool send_host(Time now);
   bool read_host();
   void accept_peers(Time now);
-  int32_t read_peer(Connection& peer, Time now, int64_t share);
+  void read_peers(Time now);
+  int64_t read_peer(Connection& peer, Time now, int64_t share);
   void report_leaves(bool all);
   void send_peers(Time now);
   void settle_accounts(Time now);
@@ -238,7 +240,8 @@ class NetworkThread final : public NetOutbox {
   Connection host_;
   Connection peers_[PEER_TABLE_SIZE];
   int32_t peer_count_ = 0;
-  int32_t busy_ = 0;  // peers that had frames in the last pass
+  int32_t busy_ = 0;   // peers that had frames in the last pass
+  int32_t first_ = 0;  // the peer read first in this pass
   int32_t listen_slot_ = -1;
   int wake_fd_ = -1;
   bool host_gone_ = false;
@@ -283,9 +286,7 @@ bool NetworkThread::pass() {
   if (!serve_host(now)) return false;                // 2
   if (listen_slot_ != -1) {                          // 3
     accept_peers(now);
-    const int64_t share = std::max(QUANTUM, PASS_WORK / std::max(busy_, 1));
-    busy_ = 0;
-    for (int32_t i = 0; i < peer_count_; ++i) busy_ += read_peer(peers_[i], now, share);
+    read_peers(now);
   }
   report_leaves(false);                              // 4
   send_peers(now);                                   // 5
@@ -409,12 +410,27 @@ int32_t NetworkThread::replaced_by(uint32_t address) const {
   return chosen;
 }
 
-// Reads the peer's frames and hands them on, within its share of the pass
-// (see Shares), until none is whole or one waits for room; 1 when it had a
-// frame.
-int32_t NetworkThread::read_peer(Connection& peer, Time now, int64_t share) {
+// Reads every peer within its share (see Shares): a quantum, and above it
+// the pass's work split among the peers that had frames in the last pass,
+// as long as the pass has any left. The peer read first moves on each pass.
+void NetworkThread::read_peers(Time now) {
+  const int64_t split = PASS_WORK / std::max(busy_, 1);
+  int64_t left = PASS_WORK;
+  busy_ = 0;
+  first_ = peer_count_ > 0 ? (first_ + 1) % peer_count_ : 0;
+  for (int32_t n = 0; n < peer_count_; ++n) {
+    Connection& peer = peers_[(first_ + n) % peer_count_];
+    const int64_t used = read_peer(peer, now, QUANTUM + std::min(split, left));
+    left = std::max<int64_t>(left - std::max<int64_t>(used - QUANTUM, 0), 0);
+    busy_ += used > 0 || peer.has_unread();
+  }
+}
+
+// Reads the peer's frames and hands them on, within its share of the pass,
+// until none is whole or one waits for room; answers the work they took.
+int64_t NetworkThread::read_peer(Connection& peer, Time now, int64_t share) {
   peer.credit = std::min(peer.credit + share, share);
-  int32_t had_frame = 0;
+  int64_t used = 0;
   while (peer.credit > 0) {
     if (!peer.held) {
       const Read read = peer.ended ? Read::NOTHING : next_frame(peer);
@@ -423,12 +439,12 @@ int32_t NetworkThread::read_peer(Connection& peer, Time now, int64_t share) {
       peer.held = true;
       peer.heard = now;
     }
-    had_frame = 1;
     const int64_t work = deliver(peer, now);
     if (work < 0) break;
     peer.credit -= work;
+    used += work;
   }
-  return had_frame || peer.has_unread() ? 1 : 0;
+  return used;
 }
 
 // The connection's next whole frame, into its reader: from what was
