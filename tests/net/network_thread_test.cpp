@@ -950,19 +950,34 @@ bool asleep(pid_t thread) {
 // queue to the host holds no lock meanwhile, so while it waits the thread
 // still brings texts from the host and other commands answer. Once the host
 // reads again, the waiting text goes.
-// A host with a small receive buffer from the start, so that what it does
-// not read soon fills every buffer on the way, and they stay full.
+// A host with a small receive buffer from the start, and a session whose
+// send buffer is small and fixed (the system would grow it by megabytes
+// while texts go), so that what the host does not read soon fills every
+// buffer on the way, and they stay full.
 class DeafHost : public JoinedSession {
  protected:
   void SetUp() override {
     host_receive_buffer_ = 4096;
     JoinedSession::SetUp();
+    sockaddr_in host_end{};
+    socklen_t length = sizeof host_end;
+    ASSERT_EQ(getsockname(host_.fd(), reinterpret_cast<sockaddr*>(&host_end), &length), 0);
+    const int size = 4096;
+    int found = 0;
+    for (int fd = 0; fd < 1024; ++fd) {  // the session's end: the one descriptor whose peer is the host's end
+      sockaddr_in peer{};
+      length = sizeof peer;
+      if (fd != host_.fd() && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 &&
+          peer.sin_port == host_end.sin_port && peer.sin_addr.s_addr == host_end.sin_addr.s_addr) {
+        found += setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size) == 0;
+      }
+    }
+    ASSERT_EQ(found, 1);
   }
 };
 
 TEST_F(DeafHost, ACommandWaitingForRoomHoldsNeitherTheThreadNorOtherCommands) {
   net_limits.host_stall_ms = 600000;  // deaf for the whole test, yet not given up
-  socket_limits.send_wait_ms = 200;   // how long a command waits for room
   ASSERT_EQ(net_start_thread(net_session), 1);
   queue_local_player("me");
   NetMessage frame;
@@ -970,32 +985,51 @@ TEST_F(DeafHost, ACommandWaitingForRoomHoldsNeitherTheThreadNorOtherCommands) {
   ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 120, NET_ID_HOST));
   ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 120; }));
 
-  // The host reads no more: texts go until every buffer on the way is full
-  // and a command's wait for room gives up.
+  // The host reads no more: texts go until a send gives up waiting 200 ms
+  // for room. On a busy machine that may only mean the thread was slow, not
+  // that every buffer on the way is full; then the waiting command below
+  // finds room after all, which proves nothing either way, and the round
+  // starts again with more texts. A command that held a lock or the thread
+  // while it waits is seen in any round: the relayed text does not arrive
+  // while it waits, or it gives up.
   const std::string text(1000, 't');
-  int sent = 0;
-  while (net_send_text(120, 7, String(text.c_str())) == 1) ++sent;
-  ASSERT_GT(sent, 0);
-  socket_limits.send_wait_ms = PATIENCE_MS;
-  const std::string last(1000, 'l');  // as long as the others: it has to wait
-  std::atomic<pid_t> waiter{0};
-  std::atomic<bool> returned{false};
-  int32_t result = 0;
-  std::thread waiting([&] {
-    waiter = static_cast<pid_t>(syscall(SYS_gettid));
-    result = net_send_text(120, 7, String(last.c_str()));
-    returned = true;
-  });
-  EXPECT_TRUE(wait_until([&] { return waiter != 0 && asleep(waiter); }));
-  EXPECT_TRUE(host_.send_frame(NET_TEXT, 120, 7, "still here", 10));
-  EXPECT_TRUE(wait_until([&] { return std::string(net_get_message(120).c_str()) == "still here"; }));
-  EXPECT_FALSE(returned);  // all that while the command waited
-
-  for (int i = 0; i <= sent && host_.read_frame(frame) && frame.text()[0] != 'l'; ++i) {
+  int sent = 0;  // texts that went, the waiting commands' among them
+  std::string last;
+  bool waited = false;
+  for (int round = 0; round < 20 && !waited && !HasFailure(); ++round) {
+    socket_limits.send_wait_ms = 200;
+    while (net_send_text(120, 7, String(text.c_str())) == 1) ++sent;
+    socket_limits.send_wait_ms = PATIENCE_MS;  // the waiting command's bound
+    last = std::string(999, 'l') + static_cast<char>('a' + round);  // as long as the others: it has to wait
+    std::atomic<pid_t> waiter{0};
+    std::atomic<bool> returned{false};
+    int32_t result = 0;
+    std::thread waiting([&] {
+      waiter = static_cast<pid_t>(syscall(SYS_gettid));
+      result = net_send_text(120, 7, String(last.c_str()));
+      returned = true;
+    });
+    EXPECT_TRUE(wait_until([&] { return returned || (waiter != 0 && asleep(waiter)); }))
+        << "the command waiting for room never slept";
+    EXPECT_TRUE(host_.send_frame(NET_TEXT, 120, 7, "still here", 10));
+    EXPECT_TRUE(wait_until([&] { return std::string(net_get_message(120).c_str()) == "still here"; }))
+        << "a command waiting for room held the thread or the texts' lock";
+    waited = !returned;
+    if (!waited) {  // it found room, or gave up
+      waiting.join();
+      EXPECT_EQ(result, 1) << "a command waiting for room gave up: it held the texts' lock or the thread until "
+                              "its bound, or gave up on a host that was only deaf";
+      ++sent;
+      continue;
+    }
+    // All that while the command waited. Once the host reads again, its text goes.
+    for (int i = 0; i <= sent && host_.read_frame(frame) && text_of(frame) != last; ++i) {
+    }
+    waiting.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(text_of(frame), last);
   }
-  waiting.join();
-  EXPECT_EQ(result, 1);
-  EXPECT_EQ(std::string(frame.text(), frame.length()), last);
+  EXPECT_TRUE(waited) << "in 20 rounds no command waited for room behind a deaf host";
   EXPECT_TRUE(thread_running());
 }
 
