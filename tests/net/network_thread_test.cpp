@@ -959,20 +959,9 @@ class DeafHost : public JoinedSession {
   void SetUp() override {
     host_receive_buffer_ = 4096;
     JoinedSession::SetUp();
-    sockaddr_in host_end{};
-    socklen_t length = sizeof host_end;
-    ASSERT_EQ(getsockname(host_.fd(), reinterpret_cast<sockaddr*>(&host_end), &length), 0);
-    const int size = 4096;
-    int found = 0;
-    for (int fd = 0; fd < 1024; ++fd) {  // the session's end: the one descriptor whose peer is the host's end
-      sockaddr_in peer{};
-      length = sizeof peer;
-      if (fd != host_.fd() && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 &&
-          peer.sin_port == host_end.sin_port && peer.sin_addr.s_addr == host_end.sin_addr.s_addr) {
-        found += setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size) == 0;
-      }
-    }
-    ASSERT_EQ(found, 1);
+    const int session_end = loopback_other_end(host_.fd());
+    const int small = 4096;
+    ASSERT_EQ(setsockopt(session_end, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
   }
 };
 
