@@ -625,10 +625,12 @@ class HostWithShortLimits : public HostSession {
     return false;
   }
 
-  // Sends 1000-byte texts to `target` until its player leaves (true) or 64 MB went.
+  // Sends 1000-byte texts to `target` until its player leaves (true), or 64
+  // MB went, or PATIENCE_MS passed.
   static bool flood_until_dropped(RawPeer& sender, uint16_t sender_id, uint16_t target) {
     const std::string big(1000, 'f');
-    for (int batch = 0; batch < 640; ++batch) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PATIENCE_MS);
+    for (int batch = 0; batch < 640 && std::chrono::steady_clock::now() < deadline; ++batch) {
       for (int i = 0; i < 100; ++i) {
         if (!sender.send_frame(NET_TEXT, target, sender_id, big.data(), 1000)) return false;
       }
@@ -656,7 +658,7 @@ TEST_F(HostWithShortLimits, APeerThatTakesNothingIsDroppedAndTheOthersAreServed)
     const uint16_t aid = register_over(a, "a");
     const uint16_t bid = register_over(b, "b");
     const uint16_t deaf_id = register_over(deaf, "deaf");
-    ASSERT_TRUE(flood_until_dropped(a, aid, deaf_id));
+    ASSERT_TRUE(flood_until_dropped(a, aid, deaf_id)) << "a reader that takes nothing is dropped after T";
     ASSERT_TRUE(a.send_frame(NET_TEXT, bid, aid, "still here", 10));
     NetMessage got;
     ASSERT_TRUE(b.read_frame(got));
