@@ -23,12 +23,30 @@
 // Each prints one line: `flood NAME worst_text_ms W join_ms J host_peak_MiB P
 // host_end_MiB E` and what the flood itself checks (texts received, wrong
 // answers, ids given); the same figures are the benchmark's counters.
+// The crowd of 30 machines x 4 connections x 256 named players (30,720),
+// registered and silent, with the honest pair beside it:
+//   crowd_queries KIND  every crowd connection floods queries of one kind
+//                       (count, id of the last named player, name) and reads
+//                       the answers
+//   crowd_broadcast     one machine broadcasts texts of 1,024 bytes as fast
+//                       as the host takes them; every crowd connection reads
+//                       all it gets
+// The pair joins before the flood and talks through it; a second pair joins
+// once the flood is at full strength. Each prints `crowd NAME worst_text_ms
+// W median_text_ms M late_texts L/S join_ms J host_peak_MiB P host_end_MiB E`
+// (late_texts: of the pair's S texts, those not there 2.5 s after the flood
+// ended; join_ms: the second pair's join) and what the flood got.
+//   joins   64 honest joins back to back from 8 machines (connect, register,
+//           one text through), printing `joins worst_join_ms W
+//           joins_over_500ms N`
+//   idle    a host with no peers for 5 s, printing `idle cpu_share_percent S`
 // A last table, slow_reader, runs one registered reader at a pace from
 // 1 KB/s to just under what keeps up with two honest players who each send
 // a 1 KB text to everybody every 5 ms; each pace prints `slow_reader
 // bytes_per_s R worst_text_ms W honest_texts got/sent host_peak_MiB P
 // slow_reader dropped_after_s D` (or `kept`).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 
@@ -107,6 +125,12 @@ std::string host_process(ForkedProcess& parent) {
       parent.send(ids);
     } else if (what == "memory") {
       parent.send(own_memory());
+    } else if (what == "cpu") {  // the CPU time this process has taken, in microseconds
+      rusage usage{};
+      getrusage(RUSAGE_SELF, &usage);
+      const int64_t us = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * int64_t{1000000} + usage.ru_utime.tv_usec +
+                         usage.ru_stime.tv_usec;
+      parent.send(std::to_string(us));
     } else {
       break;
     }
@@ -186,10 +210,10 @@ class HonestPair {
 
   // Texts every 5 ms both ways until `until`, then the last ones awaited (2 s
   // at most); the worst delay in ms.
-  double talk(Clock::time_point until) {
+  double talk(Clock::time_point until, std::chrono::milliseconds after = std::chrono::seconds(2)) {
     int64_t worst_us = 0;
     auto next = Clock::now();
-    const auto last = until + std::chrono::seconds(2);
+    const auto last = until + after;
     while (Clock::now() < until || (received_ < sent_ && Clock::now() < last)) {
       if (Clock::now() >= next && Clock::now() < until) {
         const std::string stamp = std::to_string(now_us());
@@ -203,7 +227,9 @@ class HonestPair {
         NetMessage got;
         while (peer->read_frame(got, 0)) {
           if (got.type() != NET_TEXT || (got.from() != aid_ && got.from() != bid_)) continue;  // broadcasts too
-          worst_us = std::max<int64_t>(worst_us, now_us() - std::atoll(got.text()));
+          const int64_t delay_us = now_us() - std::atoll(got.text());
+          worst_us = std::max<int64_t>(worst_us, delay_us);
+          delays_us_.push_back(delay_us);
           ++received_;
         }
       }
@@ -211,6 +237,11 @@ class HonestPair {
     return static_cast<double>(worst_us) / 1000.0;
   }
 
+  double median_ms() {
+    if (delays_us_.empty()) return -1;
+    std::nth_element(delays_us_.begin(), delays_us_.begin() + static_cast<std::ptrdiff_t>(delays_us_.size() / 2), delays_us_.end());
+    return static_cast<double>(delays_us_[delays_us_.size() / 2]) / 1000.0;
+  }
   int sent() const { return sent_; }
   int received() const { return received_; }
 
@@ -218,6 +249,7 @@ class HonestPair {
   RawPeer a_, b_;
   uint16_t aid_ = 0, bid_ = 0;
   int sent_ = 0, received_ = 0;
+  std::vector<int64_t> delays_us_;
 };
 
 // Readers that read all the time, counting the texts they get.
@@ -231,13 +263,15 @@ class Readers {
     thread_ = std::thread([this] {
       NetMessage got;
       while (!stop_) {
+        bool any = false;
         for (RawPeer& peer : peers_) {
           peer.fill(0);
           while (peer.read_frame(got, 0)) {
             if (got.type() == NET_TEXT) ++texts_;
+            any = true;
           }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (!any) std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
     });
   }
@@ -441,6 +475,256 @@ void ids(benchmark::State& state) {
   });
 }
 
+// The crowd: 30 machines, 4 connections each, 256 named players over each
+// connection, all registered before the flood begins.
+class Crowd {
+ public:
+  static constexpr int MACHINES = 30, CONNECTIONS = 4, PLAYERS = 256;
+
+  explicit Crowd(uint16_t port) : peers_(MACHINES * CONNECTIONS), ids_(peers_.size()) {
+    std::vector<std::thread> joining;
+    for (int m = 0; m < MACHINES; ++m) {
+      joining.emplace_back([&, m] {
+        for (int c = 0; c < CONNECTIONS; ++c) {
+          const size_t i = static_cast<size_t>(m * CONNECTIONS + c);
+          peers_[i].connect_from(machine(60 + m).c_str(), port);
+          std::vector<uint8_t> bytes;
+          for (int p = 0; p < PLAYERS; ++p) {
+            NetMessage frame;
+            build_registration(frame, -1, NET_ID_QUEUED, 0, 0, "crowd");
+            bytes.insert(bytes.end(), frame.bytes, frame.bytes + frame.frame_size());
+          }
+          send_until(peers_[i].fd(), bytes, Clock::now() + std::chrono::seconds(30));
+          NetMessage answer;
+          while (ids_[i].size() < PLAYERS && peers_[i].read_frame(answer, 10000)) {
+            if (answer.type() == NET_REGISTER_ANSWER && answer.to() != 0) ids_[i].push_back(answer.to());
+            if (answer.type() == NET_REGISTER_ANSWER && answer.to() == 0) break;
+          }
+        }
+      });
+    }
+    for (std::thread& t : joining) t.join();
+  }
+  ~Crowd() { stop(); }
+
+  int64_t registered() const {
+    int64_t n = 0;
+    for (const auto& ids : ids_) n += static_cast<int64_t>(ids.size());
+    return n;
+  }
+  uint16_t last_id() const {
+    uint16_t last = 0;
+    for (const auto& ids : ids_) {
+      if (!ids.empty()) last = std::max(last, ids.back());
+    }
+    return last;
+  }
+
+  // One thread a machine: each round, every connection of the machine gets
+  // `batch(connection's first id)` sent (nothing when empty) and has what
+  // came read and counted.
+  void run(const std::function<std::vector<uint8_t>(uint16_t)>& batch, Clock::time_point until) {
+    for (int m = 0; m < MACHINES; ++m) {
+      threads_.emplace_back([this, m, batch, until] {
+        std::vector<std::vector<uint8_t>> batches;
+        for (int c = 0; c < CONNECTIONS; ++c) {
+          const auto& ids = ids_[static_cast<size_t>(m * CONNECTIONS + c)];
+          batches.push_back(ids.empty() ? std::vector<uint8_t>() : batch(ids.front()));
+        }
+        uint8_t sink[65536];
+        while (!stop_) {
+          for (int c = 0; c < CONNECTIONS; ++c) {
+            RawPeer& peer = peers_[static_cast<size_t>(m * CONNECTIONS + c)];
+            if (!batches[c].empty() && Clock::now() < until) {
+              send_until(peer.fd(), batches[c], Clock::now() + std::chrono::milliseconds(20));
+            }
+            for (ssize_t n = 1; n > 0;) {
+              n = recv(peer.fd(), sink, sizeof sink, MSG_DONTWAIT);
+              if (n > 0) bytes_ += n;
+            }
+          }
+          if (batches[0].empty() || Clock::now() >= until) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+      });
+    }
+  }
+  void stop() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+  int64_t bytes_read() const { return bytes_; }
+
+ private:
+  std::vector<RawPeer> peers_;
+  std::vector<std::vector<uint16_t>> ids_;
+  std::vector<std::thread> threads_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int64_t> bytes_{0};
+};
+
+// One crowd flood beside a fresh host and the honest pair, which joins
+// before the flood and talks through it; a second pair joins once the flood
+// is at full strength (join_ms).
+void run_crowd(benchmark::State& state, const std::string& name,
+               const std::function<std::string(Crowd& crowd, uint16_t port, Clock::time_point until)>& flood) {
+  double worst_ms = -1, median_ms = -1, join_ms = -1;
+  int late = 0, sent = 0;
+  std::string extra;
+  HostMemory memory;
+  for (auto _ : state) {
+    ForkedProcess host(host_process);  // before this process starts a thread
+    std::istringstream hello(host.receive());
+    int port = 0;
+    hello >> port;
+    Crowd crowd(static_cast<uint16_t>(port));
+    HonestPair pair, latecomers;
+    const auto until = Clock::now() + FLOOD_TIME;
+    if (pair.join(static_cast<uint16_t>(port), until) < 0) continue;
+    std::string got;
+    std::thread flooding([&] { got = flood(crowd, static_cast<uint16_t>(port), until); });
+    std::thread joining([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the flood at full strength
+      join_ms = latecomers.join(static_cast<uint16_t>(port), until);
+    });
+    worst_ms = pair.talk(until, std::chrono::milliseconds(2500));
+    median_ms = pair.median_ms();
+    late = pair.sent() - pair.received();
+    sent = pair.sent();
+    joining.join();
+    flooding.join();
+    crowd.stop();
+    extra = " crowd_players " + std::to_string(crowd.registered()) + got;
+    memory = end_host(host);
+  }
+  state.counters["worst_text_ms"] = worst_ms;
+  state.counters["host_peak_MiB"] = memory.peak_MiB;
+  std::printf("crowd %s worst_text_ms %.1f median_text_ms %.1f late_texts %d/%d join_ms %.1f host_peak_MiB %.1f "
+              "host_end_MiB %.1f%s\n",
+              name.c_str(), worst_ms, median_ms, late, sent, join_ms, memory.peak_MiB, memory.end_MiB, extra.c_str());
+}
+
+// Every crowd connection floods queries of one kind (state.range(0): 101
+// count, 102 id of the last named player, 103 name) and reads the answers.
+void crowd_queries(benchmark::State& state) {
+  const auto type = static_cast<uint8_t>(state.range(0));
+  const char* kind = type == NET_COUNT_QUERY ? "count" : type == NET_ID_QUERY ? "id_at" : "name";
+  run_crowd(state, std::string("queries_") + kind, [type](Crowd& crowd, uint16_t, Clock::time_point until) {
+    const uint16_t last = crowd.last_id();
+    const auto index = static_cast<uint16_t>(crowd.registered() - 1);
+    crowd.run([&](uint16_t own) {
+      std::vector<uint8_t> bytes;
+      for (int i = 0; i < 64; ++i) {
+        NetMessage query;
+        if (type == NET_COUNT_QUERY) build_message(query, type, NET_ID_HOST, own, nullptr, 0);
+        else build_value_message(query, type, NET_ID_HOST, own, type == NET_ID_QUERY ? index : last);
+        bytes.insert(bytes.end(), query.bytes, query.bytes + query.frame_size());
+      }
+      return bytes;
+    }, until);
+    std::this_thread::sleep_until(until);
+    return " answer_bytes " + std::to_string(crowd.bytes_read());
+  });
+}
+
+// One machine broadcasts as fast as the host takes; the crowd reads it all.
+void crowd_broadcast(benchmark::State& state) {
+  run_crowd(state, "broadcast", [](Crowd& crowd, uint16_t port, Clock::time_point until) {
+    crowd.run([](uint16_t) { return std::vector<uint8_t>(); }, until);
+    RawPeer caster;
+    caster.connect_from(machine(150).c_str(), port);
+    const uint16_t id = register_over(caster, "caster", 1);
+    std::vector<uint8_t> bytes;
+    const std::string text(NET_MAX_PAYLOAD, 'c');
+    for (int i = 0; i < 16; ++i) {
+      NetMessage frame;
+      build_message(frame, NET_TEXT, NET_ID_EVERYBODY, id, text.data(), NET_MAX_PAYLOAD);
+      bytes.insert(bytes.end(), frame.bytes, frame.bytes + frame.frame_size());
+    }
+    int64_t sent = 0;
+    while (Clock::now() < until) sent += static_cast<int64_t>(send_until(caster.fd(), bytes, until)) / (NET_MAX_PAYLOAD + 8);
+    return " broadcasts " + std::to_string(sent) + " crowd_MiB_read " + std::to_string(crowd.bytes_read() >> 20);
+  });
+}
+
+// 64 honest joins back to back from 8 machines: the connects go out at
+// once, then each registers and sends one text through the host to itself.
+void joins(benchmark::State& state) {
+  double worst_ms = 0;
+  int slow = 0;
+  for (auto _ : state) {
+    ForkedProcess host(host_process);
+    std::istringstream hello(host.receive());
+    int port = 0;
+    hello >> port;
+    constexpr int JOINS = 64;
+    std::vector<RawPeer> joined;
+    const auto start = Clock::now();
+    for (int i = 0; i < JOINS; ++i) {
+      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      sockaddr_in own{}, to{};
+      own.sin_family = to.sin_family = AF_INET;
+      inet_pton(AF_INET, machine(80 + i % 8).c_str(), &own.sin_addr);
+      to.sin_port = htons(static_cast<uint16_t>(port));
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own);
+      connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      joined.emplace_back(fd);
+    }
+    std::vector<std::thread> joining;
+    std::vector<double> took(JOINS, -1);
+    for (int i = 0; i < JOINS; ++i) {
+      joining.emplace_back([&, i] {
+        pollfd wait{joined[i].fd(), POLLOUT, 0};
+        if (poll(&wait, 1, 10000) != 1) return;
+        const int flags = fcntl(joined[i].fd(), F_GETFL);
+        fcntl(joined[i].fd(), F_SETFL, flags & ~O_NONBLOCK);
+        const uint16_t id = register_over(joined[i], "joiner", 0, 10000);
+        if (id == 0) return;
+        joined[i].send_frame(NET_TEXT, id, id, "me", 2);
+        NetMessage got;
+        while (joined[i].read_frame(got, 10000)) {
+          if (got.type() == NET_TEXT && got.from() == id) {
+            took[i] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            return;
+          }
+        }
+      });
+    }
+    for (std::thread& t : joining) t.join();
+    worst_ms = 0;
+    slow = 0;
+    for (double ms : took) {
+      worst_ms = ms < 0 ? 1e9 : std::max(worst_ms, ms);
+      slow += ms < 0 || ms > 500;
+    }
+    end_host(host);
+  }
+  state.counters["worst_join_ms"] = worst_ms;
+  std::printf("joins worst_join_ms %.1f joins_over_500ms %d\n", worst_ms, slow);
+}
+
+// A hosted session nobody joins: the share of one core its process takes.
+void idle(benchmark::State& state) {
+  double share = -1;
+  for (auto _ : state) {
+    ForkedProcess host(host_process);
+    host.receive();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settled
+    host.send("cpu");
+    const int64_t before_us = std::atoll(host.receive().c_str());
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    host.send("cpu");
+    const int64_t after_us = std::atoll(host.receive().c_str());
+    const double wall_us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    share = 100.0 * static_cast<double>(after_us - before_us) / wall_us;
+    end_host(host);
+  }
+  state.counters["cpu_share_percent"] = share;
+  std::printf("idle cpu_share_percent %.2f\n", share);
+}
+
 // The pace of the session: one registered reader takes `rate` bytes a
 // second (state.range(0)), beside two honest players from a machine of their
 // own who each send a text of 1 KB to everybody every 5 ms (about 413 KB/s
@@ -547,5 +831,9 @@ BENCHMARK(commands)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(queries)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(crowd)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ids)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(crowd_queries)->Arg(NET_COUNT_QUERY)->Arg(NET_ID_QUERY)->Arg(NET_NAME_QUERY)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(crowd_broadcast)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(joins)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(idle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // From 1 KB/s to just under the honest players' 413 KB/s.
 BENCHMARK(slow_reader)->Arg(1024)->Arg(65536)->Arg(262144)->Arg(393216)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

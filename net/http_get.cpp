@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "net/socket_layer.h"
+#include "runtime/core/system_reason.h"
 #include "runtime/files/memory_files.h"
 #include "runtime/files/write_file.h"
 
@@ -26,6 +30,14 @@ int32_t HttpBodySplitter::body_start(const uint8_t* block, int32_t size) {
 }
 
 void HttpBodySplitter::take_header_byte(uint8_t byte) {
+  if (!first_line_done_) {
+    if (byte == '\n') {
+      first_line_done_ = true;
+      read_status();
+    } else if (byte != '\r' && first_line_.size() < 80) {
+      first_line_.push_back(static_cast<char>(byte));
+    }
+  }
   static constexpr char NAME[] = "content-length:";
   constexpr int32_t NAME_SIZE = sizeof NAME - 1;
   if (byte == '\n') {
@@ -50,6 +62,24 @@ void HttpBodySplitter::take_header_byte(uint8_t byte) {
   }
 }
 
+// "HTTP/" digits "." digits, one blank, three digits, then a blank or the end.
+void HttpBodySplitter::read_status() {
+  const std::string& line = first_line_;
+  size_t at = 5;
+  const auto digits = [&] {
+    const size_t from = at;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+    return at > from;
+  };
+  if (line.compare(0, 5, "HTTP/") != 0 || !digits() || at >= line.size() || line[at++] != '.' || !digits() ||
+      at >= line.size() || line[at++] != ' ') {
+    return;
+  }
+  const size_t code = at;
+  if (!digits() || at - code != 3 || (at < line.size() && line[at] != ' ')) return;
+  status_ = std::stoi(line.substr(code, 3));
+}
+
 void HttpTextBody::add(const uint8_t* piece, int32_t size) {
   if (size >= room_) return;
   room_ -= size;
@@ -57,81 +87,211 @@ void HttpTextBody::add(const uint8_t* piece, int32_t size) {
   text_.append(text, strnlen(text, static_cast<size_t>(size)));
 }
 
-bool http_build_request(char (&out)[HTTP_REQUEST_SIZE], const char* host, const char* path) {
-  const int n = std::snprintf(out, sizeof out, "GET %s HTTP/1.0\r\nHost:%s\r\nAccept: */*\r\nUser-Agent: Pelvane\r\n\r\n",
-                              path, host);
-  return n > 0 && n < HTTP_REQUEST_SIZE;
+namespace {
+
+bool control_byte(char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }
+
+// The text as one line may show it: control bytes as %XX.
+std::string shown(const char* text) {
+  std::string line;
+  for (const char* c = text; *c; ++c) {
+    if (control_byte(*c)) {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned>(static_cast<unsigned char>(*c)));
+      line += escaped;
+    } else {
+      line += *c;
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+bool http_build_request(char (&out)[HTTP_REQUEST_SIZE], const char* host, const char* path, const char** why) {
+  const char* refused = nullptr;
+  std::string sent_path;
+  for (const char* c = host; *c && !refused; ++c) {
+    if (control_byte(*c) || *c == ' ') refused = "the host name holds a blank or a control byte";
+  }
+  for (const char* c = path; *c && !refused; ++c) {
+    if (control_byte(*c)) refused = "the path holds a control byte";
+    sent_path += *c == ' ' ? "%20" : std::string(1, *c);
+  }
+  char request[HTTP_REQUEST_SIZE];
+  if (!refused) {
+    const int n = std::snprintf(request, sizeof request,
+                                "GET %s HTTP/1.0\r\nHost:%s\r\nAccept: */*\r\nUser-Agent: Pelvane\r\n\r\n",
+                                sent_path.c_str(), host);
+    if (n <= 0 || n >= HTTP_REQUEST_SIZE) refused = "the request would not fit 1024 bytes";
+  }
+  if (refused) {
+    if (why) *why = refused;
+    return false;
+  }
+  std::memcpy(out, request, sizeof request);
+  return true;
 }
 
 namespace {
 
-// Sends the request and hands every piece of body to keep(piece, size), which
-// answers false to give up. 1 when the server closed the connection in order,
-// after the header's end and at least the stated length of body and at most
-// `body_limit` bytes, within the bounds of HttpLimits.
+// The body of the file form, held in blocks until it is known to be good.
+class HeldBody {
+ public:
+  // False when no memory is left for it.
+  bool add(const uint8_t* piece, int32_t size) {
+    while (size > 0) {
+      if (used_ == BLOCK) {
+        std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[BLOCK]);
+        if (!block) return false;
+        try {
+          blocks_.push_back(std::move(block));
+        } catch (const std::bad_alloc&) {
+          return false;
+        }
+        used_ = 0;
+      }
+      const int32_t n = std::min(size, BLOCK - used_);
+      std::memcpy(blocks_.back().get() + used_, piece, static_cast<size_t>(n));
+      used_ += n;
+      piece += n;
+      size -= n;
+    }
+    return true;
+  }
+  // Writes it all to a file opened with open_write_file.
+  void write_to(FileStream& out) const {
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+      if (!stream_write(out, blocks_[i].get(), i + 1 == blocks_.size() ? used_ : BLOCK)) return;
+    }
+  }
+
+ private:
+  static constexpr int32_t BLOCK = 64 << 10;
+  std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+  int32_t used_ = BLOCK;
+};
+
+// Why an answer is not a good one, once it has ended in order: null when it is.
+const char* bad_ending(const HttpBodySplitter& splitter, int64_t body) {
+  if (!splitter.in_body()) return "the answer ended before its header did";
+  if (body < splitter.content_length()) return "the answer ended before the length its header states";
+  return nullptr;
+}
+
+// Why the status line refuses the answer, once it is in: "" while it is not
+// yet, or when it is a 2xx.
+std::string bad_status(const HttpBodySplitter& splitter) {
+  if (!splitter.status_read() || (splitter.status() >= 200 && splitter.status() <= 299)) return "";
+  if (splitter.status() < 0) return "the answer has no HTTP status line";
+  const std::string& line = splitter.status_line();
+  return "the server answered \"" + shown(line.substr(line.find(' ') + 1).c_str()) + "\"";
+}
+
+// Sends the request over a new connection and hands every piece of body to
+// keep(piece, size), which answers false when it cannot hold it. Null when
+// the whole answer came (HttpBodySplitter) with a 2xx status, at most
+// `body_limit` bytes of body and within the bounds of HttpLimits; otherwise
+// why not.
 template <class Keep>
-int32_t fetch(const char* host, int32_t port, const char* request, int64_t body_limit, Keep keep) {
+std::string exchange(const char* host, uint16_t port, const char* request, int64_t body_limit, Keep keep) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(http_limits.request_ms);
-  init_sockets();
-  int32_t answer = 0;
-  const auto low = static_cast<uint16_t>(static_cast<uint32_t>(port) & 0xFFFF);
   IpEndpoint endpoint;
-  resolve_host(&endpoint, host, low == 0 ? 80 : low);
+  resolve_host(&endpoint, host, port);
+  if (endpoint.address == 0 && endpoint.port == 0) return "no such host";
   const int32_t slot = connect_tcp(endpoint);
-  if (slot >= 0) {
-    set_socket_blocking(slot, 1);
-    if (send_socket(slot, request, static_cast<int32_t>(std::strlen(request)), nullptr) > 0) {
-      HttpBodySplitter splitter;
-      int64_t body = 0;
-      uint8_t block[HTTP_BLOCK_SIZE];
-      for (;;) {
-        const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) break;
-        set_socket_receive_timeout(slot, static_cast<int32_t>(std::min<int64_t>(left, http_limits.silence_ms)));
-        bool reset = false;
-        const int32_t n = recv_socket(slot, block, HTTP_BLOCK_SIZE, &reset);
-        if (n <= 0) {
-          answer = n == 0 && !reset && splitter.in_body() && body >= splitter.content_length() ? 1 : 0;
-          break;
-        }
-        const int32_t start = splitter.body_start(block, n);
-        if (!splitter.in_body()) continue;
-        body += n - start;
-        if (body > body_limit || !keep(block + start, n - start)) break;
-      }
-    }
-    close_socket(slot);
+  if (slot < 0) return system_reason(socket_last_error(), "the connection failed");
+  std::string why;
+  set_socket_blocking(slot, 1);
+  if (send_socket(slot, request, static_cast<int32_t>(std::strlen(request)), nullptr) <= 0) {
+    why = system_reason(socket_last_error(), "the request could not be sent");
   }
-  shutdown_sockets();
-  return answer;
+  HttpBodySplitter splitter;
+  int64_t body = 0;
+  uint8_t block[HTTP_BLOCK_SIZE];
+  while (why.empty()) {
+    const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      why = "the server took longer than " + std::to_string(http_limits.request_ms) + " ms";
+      break;
+    }
+    set_socket_receive_timeout(slot, static_cast<int32_t>(std::min<int64_t>(left, http_limits.silence_ms)));
+    bool reset = false;
+    const int32_t n = recv_socket(slot, block, HTTP_BLOCK_SIZE, &reset);
+    if (n == 0) {
+      const char* bad = reset ? "the connection was reset" : bad_ending(splitter, body);
+      if (bad) why = bad;
+      break;
+    }
+    if (n == -2) {
+      if (left > http_limits.silence_ms) why = "the server sent nothing for " + std::to_string(http_limits.silence_ms) + " ms";
+      continue;  // else the whole bound has come: said above
+    }
+    if (n < 0) {
+      why = system_reason(socket_last_error(), "the answer could not be read");
+      break;
+    }
+    const int32_t start = splitter.body_start(block, n);
+    why = bad_status(splitter);
+    if (!why.empty()) break;
+    if (!splitter.in_body()) continue;
+    body += n - start;
+    if (body > body_limit) {
+      why = "the body passed " + std::to_string(body_limit) + " bytes";
+    } else if (!keep(block + start, n - start)) {
+      why = "there is no memory for the body";
+    }
+  }
+  close_socket(slot);
+  return why;
+}
+
+}  // namespace
+
+namespace {
+
+// Fetches and hands the body to keep(piece, size); false, with the line, on
+// any failure.
+template <class Keep>
+bool fetch(const String& host, const String& path, int32_t port, int64_t body_limit, Keep keep) {
+  const auto low = static_cast<uint16_t>(static_cast<uint32_t>(port) & 0xFFFF);
+  const uint16_t p = low == 0 ? 80 : low;
+  char request[HTTP_REQUEST_SIZE];
+  const char* refused = nullptr;
+  std::string why;
+  if (!http_build_request(request, host.c_str(), path.c_str(), &refused)) {
+    why = refused;
+  } else {
+    init_sockets();
+    why = exchange(host.c_str(), p, request, body_limit, keep);
+    shutdown_sockets();
+  }
+  if (why.empty()) return true;
+  std::printf("can't get \"%s:%u%s\": %s\n", shown(host.c_str()).c_str(), static_cast<unsigned>(p),
+              shown(path.c_str()).c_str(), why.c_str());
+  return false;
 }
 
 }  // namespace
 
 int32_t http_get_to_file(const String& host, const String& path, int32_t port, const String& file) {
   if (is_memory_name(file.c_str())) return 0;
-  char request[HTTP_REQUEST_SIZE];
-  if (!http_build_request(request, host.c_str(), path.c_str())) return 0;
+  HeldBody body;
+  const auto hold = [&body](const uint8_t* piece, int32_t size) { return body.add(piece, size); };
+  if (!fetch(host, path, port, http_limits.file_bytes, hold)) return 0;
   FileStream out;
   if (!open_write_file(out, file.c_str())) return 0;
-  const auto write = [&out](const uint8_t* piece, int32_t size) { return stream_write(out, piece, size) != 0; };
-  const int32_t fetched = fetch(host.c_str(), port, request, http_limits.file_bytes, write);
-  if (!fetched) {
-    abandon_write_file(out);
-    return 0;
-  }
-  return close_write_file(out);
+  body.write_to(out);
+  return close_write_file(out);  // a write that failed fails it, with its line
 }
 
 String& http_get_to_string(String& out, const String& host, const String& path, int32_t port, int32_t maximum) {
-  char request[HTTP_REQUEST_SIZE];
   HttpTextBody body(maximum);
-  const bool fetched = http_build_request(request, host.c_str(), path.c_str()) &&
-                       fetch(host.c_str(), port, request, INT64_MAX, [&body](const uint8_t* piece, int32_t size) {
-                         body.add(piece, size);
-                         return true;
-                       });
+  const bool fetched = fetch(host, path, port, INT64_MAX, [&body](const uint8_t* piece, int32_t size) {
+    body.add(piece, size);
+    return true;
+  });
   out = fetched ? body.text().c_str() : "";
   return out;
 }

@@ -1,21 +1,26 @@
 // HTTP/1.0 GET: one request to a server, the answer read until the server
 // closes the connection, the header skipped by the newline rule below and
-// what follows kept, in a file or in a string. No status check, no redirect,
-// no chunked decoding: whatever follows the header is the result. But an
-// answer that ends before its header does, and a body shorter than the
-// header's Content-Length states, are a connection cut short, and so a
-// failure.
+// what follows kept, in a file or in a string. No redirect, no chunked
+// decoding. A fetch succeeds only when the answer is whole and says so: its
+// status line is "HTTP/<digits>.<digits> 2xx", its header ends, and its body
+// is at least as long as the header's Content-Length states. Every failure
+// says why in one line on standard output, `can't get "<host>:<port><path>":
+// <reason>` (a file that cannot be written says so in the writers' own line),
+// and keeps the old file.
 //
 // The request is "GET <path> HTTP/1.0", "Host:<host>", "Accept: */*" and
-// "User-Agent: Pelvane", each line ended by CR LF, then an empty line; one that
-// would not fit 1024 bytes is refused. A port whose low 16 bits are 0 is 80.
+// "User-Agent: Pelvane", each line ended by CR LF, then an empty line. A
+// caller's text never becomes protocol: a host name that holds a blank or a
+// control byte (below 32, or 127) and a path that holds a control byte are
+// refused; a blank in a path is sent as %20. A request that would not fit
+// 1024 bytes is refused. A port whose low 16 bits are 0 is 80.
 //
 // No server can hold the program (HttpLimits): a request gives up when the
 // server sends nothing for `silence_ms`, and in any case `request_ms` after
 // it began, its connect included (which gives up on its own bound,
-// SocketLimits); a file target also gives up once the body passes
-// `file_bytes`. Giving up is a failure like any other: the old file stays, and
-// no temporary file is left behind.
+// SocketLimits). The file form keeps the whole body in memory until it is
+// known to be good, refusing one past `file_bytes`, and only then writes it
+// (the writers' way: a new file put in place of the old one).
 #pragma once
 
 #include <cstdint>
@@ -30,16 +35,16 @@ constexpr int32_t HTTP_BLOCK_SIZE = 1023;
 struct HttpLimits {
   int32_t silence_ms = 30000;
   int32_t request_ms = 120000;
-  int64_t file_bytes = int64_t{64} << 20;
+  int64_t file_bytes = int64_t{64} << 20;  // the most body the file form holds
 };
 extern HttpLimits http_limits;
 
 // The answer's body begins after the first two line ends with nothing but
 // CR between them ("\r\n\r\n" or "\n\n"), which may be split between blocks.
-// On its way it reads the header's stated body length: a whole line that is
-// "Content-Length:" in any letter case, blanks, at most 18 digits and blanks
-// (CR counts as a blank). Any other form states nothing; of several such
-// lines the last counts.
+// On its way it reads the status line (the answer's first line) and the
+// header's stated body length: a whole line that is "Content-Length:" in any
+// letter case, blanks, at most 18 digits and blanks (CR counts as a blank).
+// Any other form states nothing; of several such lines the last counts.
 class HttpBodySplitter {
  public:
   // Where the body begins in this block: `size` when none of it is body.
@@ -47,9 +52,17 @@ class HttpBodySplitter {
   bool in_body() const { return newlines_ >= 2; }
   // The stated length, -1 while none is.
   int64_t content_length() const { return content_length_; }
+  // The status code of a first line "HTTP/<digits>.<digits> <3 digits>"
+  // followed by a blank or the line's end; -1 while there is no such line.
+  int32_t status() const { return status_; }
+  // Whether the first line has ended, so that status() is final.
+  bool status_read() const { return first_line_done_; }
+  // The first line as read so far, at most 80 bytes, its CR dropped.
+  const std::string& status_line() const { return first_line_; }
 
  private:
   void take_header_byte(uint8_t byte);
+  void read_status();
 
   int32_t newlines_ = 0;
   // The header line so far, as long as it may still state the length.
@@ -58,6 +71,9 @@ class HttpBodySplitter {
   bool value_ended_ = false;
   int64_t value_ = 0;
   int64_t content_length_ = -1;
+  bool first_line_done_ = false;
+  std::string first_line_;
+  int32_t status_ = -1;
 };
 
 // The body kept as text for `http_get_to_string`: a piece is appended only
@@ -75,15 +91,16 @@ class HttpTextBody {
   int64_t room_;
 };
 
-// The request text; false (out untouched past its size) when it does not fit.
-bool http_build_request(char (&out)[HTTP_REQUEST_SIZE], const char* host, const char* path);
+// The request text. False (out untouched past its size) when it is refused;
+// *why then says why in the words of the failure line.
+bool http_build_request(char (&out)[HTTP_REQUEST_SIZE], const char* host, const char* path,
+                        const char** why = nullptr);
 
-// 1 when the whole answer came and the file now holds its body. The body is
-// written to a new file that replaces the old one only then: a failed fetch
-// (one cut short or given up included) leaves the old file, or none.
-// "mem://" names are refused.
+// 1 when the whole answer came and the file now holds its body, else 0 with
+// one line, the old file (or none) left as it was. "mem://" names are
+// refused.
 int32_t http_get_to_file(const String& host, const String& path, int32_t port, const String& file);
 // Fills `out` with the body as text, "" when the fetch failed (like the file
-// form), and answers it. `out` is written only at the end, so it may be one of
-// the other arguments.
+// form, with its line), and answers it. `out` is written only at the end, so
+// it may be one of the other arguments.
 String& http_get_to_string(String& out, const String& host, const String& path, int32_t port, int32_t maximum);

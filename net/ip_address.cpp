@@ -14,16 +14,43 @@
 namespace {
 
 constexpr int ADDRESS_LIST_SIZE = 4096;
-char address_list[ADDRESS_LIST_SIZE];
-char dotted_quad[16];
+// The texts answered here, each thread's own.
+thread_local char address_list[ADDRESS_LIST_SIZE];
+thread_local char dotted_quad[16];
 
-// gethostbyname, taking the first IPv4 address of the entry.
-bool lookup(const char* name, uint32_t& address) {
-  hostent* entry = gethostbyname(name);
-  if (!entry || entry->h_addrtype != AF_INET || entry->h_length != 4 || !entry->h_addr_list[0]) return false;
-  std::memcpy(&address, entry->h_addr_list[0], 4);
+// The IPv4 addresses of a name, in the order the resolver gives them, handed
+// to each(address); false (last error copied) when the name has none. The
+// resolver is reentrant: threads may look up names at once.
+template <class F>
+bool for_each_address(const char* name, F each) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* results = nullptr;
+  if (getaddrinfo(name, nullptr, &hints, &results) != 0 || !results) {
+    set_socket_last_error(errno);
+    return false;
+  }
+  for (addrinfo* result = results; result; result = result->ai_next) {
+    if (!each(reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr.s_addr)) break;
+  }
+  freeaddrinfo(results);
   return true;
 }
+
+// The addresses of this host's own name.
+template <class F>
+bool for_each_own_address(F each) {
+  char name[256];
+  if (gethostname(name, sizeof name) != 0) {
+    set_socket_last_error(errno);
+    return false;
+  }
+  name[sizeof name - 1] = '\0';
+  return for_each_address(name, each);
+}
+
+bool loopback(uint32_t address) { return reinterpret_cast<const uint8_t*>(&address)[0] == 127; }
 
 }  // namespace
 
@@ -46,58 +73,45 @@ const char* format_ipv4(const void* address) {
 
 const char* list_own_addresses(int32_t* count, const char* separator) {
   *count = 0;
-  if (gethostname(address_list, 256) != 0) {
-    set_socket_last_error(errno);
-    return nullptr;
-  }
-  address_list[255] = '\0';
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* results = nullptr;
-  if (getaddrinfo(address_list, nullptr, &hints, &results) != 0) {
-    set_socket_last_error(errno);
-    return nullptr;
-  }
-  address_list[0] = '\0';
+  char list[ADDRESS_LIST_SIZE] = "";
   const size_t separator_length = std::strlen(separator);
   size_t total = 0;
   size_t used = 0;
-  for (addrinfo* result = results; result; result = result->ai_next) {
-    const auto* ipv4 = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
-    const char* text = format_ipv4(&ipv4->sin_addr.s_addr);
+  const bool found = for_each_own_address([&](uint32_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%s", format_ipv4(&address));
     total += separator_length + std::strlen(text);
-    if (total >= ADDRESS_LIST_SIZE) break;
-    if (std::strncmp(text, "127.", 4) == 0) continue;
-    used += std::snprintf(address_list + used, ADDRESS_LIST_SIZE - used, "%s%s", text, separator);
-    ++*count;
-  }
-  freeaddrinfo(results);
+    if (total >= ADDRESS_LIST_SIZE) return false;
+    if (!loopback(address)) {
+      used += std::snprintf(list + used, ADDRESS_LIST_SIZE - used, "%s%s", text, separator);
+      ++*count;
+    }
+    return true;
+  });
+  if (!found) return nullptr;
+  std::memcpy(address_list, list, sizeof list);
   return address_list;
 }
 
 IpEndpoint* resolve_host(IpEndpoint* endpoint, const char* name, uint16_t port) {
   uint32_t address = 0;
   bool found = false;
+  const auto first = [&](uint32_t candidate) {
+    address = candidate;
+    found = true;
+    return false;
+  };
   if (!name || !*name) {
-    int32_t count = 0;
-    const char* own = list_own_addresses(&count, "\n");
-    if (own && count > 0) {
-      char first[1024];
-      std::snprintf(first, sizeof first, "%s", own);
-      first[std::strcspn(first, "\n")] = '\0';
-      found = lookup(first, address);
-    }
+    for_each_own_address([&](uint32_t candidate) { return loopback(candidate) || first(candidate); });
     name = "127.0.0.1";
   }
-  if (!found) found = lookup(name, address);
+  if (!found) for_each_address(name, first);
   if (found) {
     endpoint->address = address;
     endpoint->port = htons(port);
   } else {
     endpoint->address = 0;
     endpoint->port = 0;
-    set_socket_last_error(errno);
   }
   return endpoint;
 }

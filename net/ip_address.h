@@ -4,8 +4,9 @@
 // octet of a dotted quad is the first byte in memory). Address and port both
 // 0 stand for "no endpoint": what a failed lookup leaves, and what
 // `connect_tcp` and `send_socket` refuse. The texts answered here live in
-// static buffers that the next call of the same function overwrites; they are
-// for the main thread.
+// buffers of the calling thread's own that its next call of the same
+// function overwrites. Every function here may run on several threads at
+// once: look-ups go through the reentrant resolver.
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,12 @@
 // end at shutdown (see net_session.h).
 #include "net/net_session.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <vector>
 
 #include "net/network_thread.h"
@@ -13,6 +17,11 @@ NetSession* net_session = nullptr;
 NetLimits net_limits;
 
 namespace {
+
+// The holds of NetCommand: `holders` commands hold `net_session` now.
+std::mutex holds_lock;
+std::condition_variable holds_ended;
+int32_t holders = 0;
 
 int64_t steady_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -26,6 +35,7 @@ void stop_network_thread(NetSession* session) {
   bool running = session->thread_running;
   if (running) session->stop_request = 1;
   unlock_mutex(&session->mutex);
+  if (running) net_wake(session);
   while (running) {
     sleep_thread_us(50);
     lock_mutex(&session->mutex);
@@ -38,11 +48,53 @@ void stop_network_thread(NetSession* session) {
   }
 }
 
+void close_wake(NetSession* session) {
+  if (session->wake_fd >= 0) close(session->wake_fd);
+  session->wake_fd = -1;
+}
+
 }  // namespace
 
 int64_t (*net_clock_ms)() = steady_ms;
 
+NetCommand::NetCommand() {
+  {
+    std::lock_guard<std::mutex> hold(holds_lock);
+    session_ = net_session;
+    if (session_) ++holders;
+  }
+  if (!session_) return;
+  lock_mutex(&session_->mutex);
+  number_ = session_->number;
+  unlock_mutex(&session_->mutex);
+}
+
+NetCommand::~NetCommand() {
+  if (!session_) return;
+  std::lock_guard<std::mutex> hold(holds_lock);
+  if (--holders == 0) holds_ended.notify_all();
+}
+
+std::mutex& net_start_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+void net_end_waits(NetSession* session) {
+  lock_mutex(&session->mutex);
+  ++session->number;
+  unlock_mutex(&session->mutex);
+}
+
+void net_wake(NetSession* session) {
+  const uint64_t one = 1;
+  if (session->wake_fd >= 0 && write(session->wake_fd, &one, sizeof one) < 0) {
+    // Full (2^64 - 2 wakes unread): the thread has its wake-up already.
+  }
+}
+
 void create_net_session() {
+  std::lock_guard<std::mutex> starting(net_start_lock());
   auto* session = new NetSession;
   session->accepting_players = 1;
   session->stop_request = 1;
@@ -50,11 +102,13 @@ void create_net_session() {
   session->is_host = 0;
   session->mutex = nullptr;
   create_mutex(&session->mutex);
+  session->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   session->own_player_id = 0;
-  net_session = session;
   session->listen_slot = -1;
   session->connection_slot = -1;
   session->next_player_id = 101;
+  std::lock_guard<std::mutex> hold(holds_lock);
+  net_session = session;
 }
 
 void reset_net_session_locked(NetSession* session) {
@@ -133,23 +187,28 @@ namespace {
 // What is done under the mutex in the same step as a frame is queued for the host.
 using QueuedStep = void (*)(NetSession&, const NetMessage&, void*);
 
-int32_t send_to_host(NetSession* session, const NetMessage& message, QueuedStep step, void* context) {
+int32_t send_to_host(const NetCommand& command, const NetMessage& message, QueuedStep step, void* context) {
   const int32_t size = message.frame_size();
   SendDeadline deadline(size);
   int64_t before = -1;
   for (;;) {
-    lock_mutex(&session->mutex);
-    const bool connected = session->connection_slot != -1;
-    const int64_t waiting = static_cast<int64_t>(session->to_host.size()) + session->to_host_unsent;
-    const bool room = waiting == 0 || waiting + size <= net_limits.outgoing_bytes;
-    if (connected && room) {
-      session->to_host.insert(session->to_host.end(), message.bytes, message.bytes + size);
-      if (step) step(*session, message, context);
+    bool connected = false, room = false, running = false;
+    int64_t waiting = 0;
+    const bool same = command.locked([&](NetSession& session) {
+      connected = session.connection_slot != -1;
+      waiting = static_cast<int64_t>(session.to_host.size()) + session.to_host_unsent;
+      room = waiting == 0 || waiting + size <= net_limits.outgoing_bytes;
+      if (connected && room) {
+        session.to_host.insert(session.to_host.end(), message.bytes, message.bytes + size);
+        if (step) step(session, message, context);
+      }
+      running = session.thread_running != 0;
+    });
+    if (!same || !connected) return -1;
+    if (room) {
+      net_wake(command.session());
+      return size;
     }
-    const bool running = session->thread_running != 0;
-    unlock_mutex(&session->mutex);
-    if (!connected) return -1;
-    if (room) return size;
     // Full: only the thread makes room, and it has to do so in time.
     if (!running) return -1;
     if (before >= 0 && waiting < before) deadline.progress();
@@ -161,22 +220,22 @@ int32_t send_to_host(NetSession* session, const NetMessage& message, QueuedStep 
 
 }  // namespace
 
-int32_t net_send_to_host(NetSession* session, const NetMessage& message, uint32_t* ticket) {
-  if (!ticket) return send_to_host(session, message, nullptr, nullptr);
-  return send_to_host(session, message, [](NetSession& s, const NetMessage& request, void* out) {
+int32_t net_send_to_host(const NetCommand& command, const NetMessage& message, uint32_t* ticket) {
+  if (!ticket) return send_to_host(command, message, nullptr, nullptr);
+  return send_to_host(command, message, [](NetSession& s, const NetMessage& request, void* out) {
     const int32_t kind = request.type() - NET_COUNT_QUERY;
     *static_cast<uint32_t*>(out) = s.requests_sent[kind]++;
     s.awaited[kind].push_back(*static_cast<uint32_t*>(out));
   }, ticket);
 }
 
-NetPlayer* net_queue_registration(NetSession* session, const char* name) {
+NetPlayer* net_queue_registration(const NetCommand& command, const char* name) {
   auto* record = new NetPlayer;
   record->anonymous = name ? 0 : 1;
   copy_name(record->name, name ? name : "query");
   NetMessage frame;
   build_registration(frame, record->slot, record->id, record->anonymous, record->reserved, record->name);
-  const int32_t queued = send_to_host(session, frame, [](NetSession& s, const NetMessage&, void* player) {
+  const int32_t queued = send_to_host(command, frame, [](NetSession& s, const NetMessage&, void* player) {
     static_cast<NetPlayer*>(player)->id = NET_ID_SENT;
     s.local_players.append(static_cast<NetPlayer*>(player));
   }, record);
@@ -205,23 +264,33 @@ void net_abandon_registration(NetSession* session, NetPlayer* player) {
 }
 
 void destroy_net_session() {
+  std::lock_guard<std::mutex> starting(net_start_lock());
   NetSession* session = net_session;
   if (!session) return;
+  net_end_waits(session);  // the commands that wait give up at once
 
   // Leave notices, so the host drops this process's players at once.
-  lock_mutex(&session->mutex);
-  bool connected = session->connection_slot != -1;
-  std::vector<uint16_t> leaving;
-  for (NetPlayer* player = session->local_players.head; connected && player; player = player->next) {
-    if (net_id_assigned(player->id)) leaving.push_back(player->id);
-  }
-  unlock_mutex(&session->mutex);
-  for (uint16_t id : leaving) {
-    NetMessage notice;
-    build_message(notice, NET_REMOVE_PLAYER, NET_ID_HOST, id, nullptr, 0);
-    net_send_to_host(session, notice);
+  {
+    NetCommand command;
+    std::vector<uint16_t> leaving;
+    command.locked([&](NetSession& s) {
+      for (NetPlayer* player = s.local_players.head; s.connection_slot != -1 && player; player = player->next) {
+        if (net_id_assigned(player->id)) leaving.push_back(player->id);
+      }
+    });
+    for (uint16_t id : leaving) {
+      NetMessage notice;
+      build_message(notice, NET_REMOVE_PLAYER, NET_ID_HOST, id, nullptr, 0);
+      net_send_to_host(command, notice);
+    }
   }
 
+  // No command begins from now on; those that began meanwhile give up.
+  {
+    std::lock_guard<std::mutex> hold(holds_lock);
+    net_session = nullptr;
+  }
+  net_end_waits(session);
   stop_network_thread(session);
   close_session_sockets(session);
   shutdown_sockets();
@@ -232,12 +301,16 @@ void destroy_net_session() {
   // closed; a count already at 0 stays there.
   shutdown_sockets();
   session->holds_socket_start = 0;
+  {
+    std::unique_lock<std::mutex> hold(holds_lock);
+    holds_ended.wait(hold, [] { return holders == 0; });
+  }
   destroy_mutex(&session->mutex);
+  close_wake(session);
 
   session->leave_events.clear();
   session->replies.clear();
   session->remote_players.clear();
   session->local_players.clear();
   delete session;
-  net_session = nullptr;
 }

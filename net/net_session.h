@@ -1,17 +1,29 @@
 // The network session record: one per process, created by start-up and
 // ended by the shutdown.
 //
-// Locking: `mutex` (the one error-checking session mutex) guards every field
-// and list of the record, those before it and those after it, but `thread`
-// and `holds_socket_start`, which belong to the main thread alone. It is
-// never held while a socket is sent to or read, or while a thread sleeps or
-// waits on a peer. Every byte for the host goes through `to_host`, a bounded
-// queue that the network thread alone sends from without ever waiting;
-// commands add whole frames to it under the mutex, so frames never
-// interleave and no command holds a lock while the host is slow.
+// Threads: every command may run on any thread at any moment. Locking:
+// `mutex` (the one error-checking session mutex) guards every field and list
+// of the record, those before it and those after it, but `thread` and
+// `holds_socket_start`, which belong to the start lock (net_start_lock: the
+// commands that start and end sessions, and the shutdown, run one at a time
+// under it). The mutex is never held while a socket is sent to or read, or
+// while a thread sleeps or waits on a peer. Every byte for the host goes
+// through `to_host`, a bounded queue that the network thread alone sends
+// from without ever waiting; commands add whole frames to it under the
+// mutex, so frames never interleave and no command holds a lock while the
+// host is slow.
+//
+// A command holds the record through a `NetCommand` while it runs: the
+// shutdown frees the record only once every command has let go. The
+// session's `number` moves on whenever a session ends or a new one begins;
+// a command looks at the record only while the number is the one it began
+// with, so a command that waits (for an answer, an id or room) when a
+// restart frees the records it held gives up with its failure answer
+// instead of touching them.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "net/net_list.h"
@@ -40,6 +52,7 @@ struct NetPlayer {
   uint8_t reserved = 0;
   char name[NET_NAME_SIZE] = {};
   NetList<NetMessageNode> inbox;  // local records: texts for this player, oldest first
+  int32_t named_place = -1;       // registry: its place among the named players (NamedOrder)
 };
 
 // Bounds that keep a flood from growing memory: each player's inbox keeps its
@@ -126,21 +139,65 @@ struct NetSession {
   std::vector<uint32_t> awaited[NET_ANSWERED_KINDS];
   // Commands that stopped waiting for the host's answer without one.
   uint32_t waits_given_up = 0;
+  // Which session this is (see the top).
+  uint32_t number = 0;
+  // The network thread sleeps until a socket of the session has something
+  // for it or this is written (net_wake): an eventfd, set once at start-up.
+  int wake_fd = -1;
 
-  // The main thread's own, taken without the mutex.
+  // The start lock's, taken without the mutex.
   ThreadHandle thread = -1;        // the running or finished network thread, until joined
   uint8_t holds_socket_start = 0;  // 1 while the session owns one start of the socket layer
 };
 
+// Set and cleared under the hold of NetCommand; read it through a NetCommand
+// on any thread but the one that runs start-up and shutdown.
 extern NetSession* net_session;
+
+// A command's hold on the session record (see the top): null when there is
+// no session.
+class NetCommand {
+ public:
+  NetCommand();
+  ~NetCommand();
+  NetCommand(const NetCommand&) = delete;
+  NetCommand& operator=(const NetCommand&) = delete;
+
+  NetSession* session() const { return session_; }
+  explicit operator bool() const { return session_ != nullptr; }
+  // Runs f(session) under the mutex and answers true, while the session is
+  // the one the command began in; false, without running f, once it is not.
+  template <class F>
+  bool locked(F f) const {
+    lock_mutex(&session_->mutex);
+    const bool same = session_->number == number_;
+    if (same) f(*session_);
+    unlock_mutex(&session_->mutex);
+    return same;
+  }
+
+ private:
+  NetSession* session_ = nullptr;
+  uint32_t number_ = 0;
+};
+
+// The lock that starting, ending and the shutdown hold (see the top). A
+// thread that holds a NetCommand never waits for it.
+std::mutex& net_start_lock();
+// Every command that waits in the session now gives up: the number moves on.
+void net_end_waits(NetSession* session);
+// Wakes the network thread for one pass at once (what commands do once they
+// have queued something or asked it to stop).
+void net_wake(NetSession* session);
 
 // Start-up: creates the session record (lists empty, no sockets, no thread)
 // with its mutex, and sets `net_session`.
 void create_net_session();
 // Shutdown: leave notices for the assigned local players when a connection
-// exists, the session stop, the socket layer stopped twice, the mutex
-// destroyed, every node freed, the record deleted and `net_session` null.
-// Nothing when there is no session.
+// exists, `net_session` null, the session stop, the socket layer stopped
+// twice, and once no command holds the record any longer, the mutex
+// destroyed, every node freed and the record deleted. Nothing when there is
+// no session.
 void destroy_net_session();
 
 // The session's one start of the socket layer (taken once, however often asked).
@@ -159,17 +216,19 @@ void reset_net_session_locked(NetSession* session);
 // Queues one whole frame for the host and answers its size: at once when
 // there is room, else after waiting for room within a send's bounds
 // (SendDeadline), without holding the mutex; -1 when there is no connection,
-// no thread to send it, or no room in time. With a ticket, the message is a
-// request the host answers (types 101 to 104): it gets its number among the
-// requests of its kind in *ticket, which stays awaited until the caller
-// takes its answer or gives up (net_stop_awaiting_locked).
-int32_t net_send_to_host(NetSession* session, const NetMessage& message, uint32_t* ticket = nullptr);
+// no thread to send it, no room in time, or the session is no longer the
+// command's. With a ticket, the message is a request the host answers (types
+// 101 to 104): it gets its number among the requests of its kind in *ticket,
+// which stays awaited until the caller takes its answer or gives up
+// (net_stop_awaiting_locked).
+int32_t net_send_to_host(const NetCommand& command, const NetMessage& message, uint32_t* ticket = nullptr);
 // Queues the registration of a new local record for the host, in order with
 // the commands' frames (as net_send_to_host): from then on the record is in
 // local_players, marked sent, until the host's answer gives it its id. A null
 // name registers anonymously ("query"). Answers the record, or null (and no
-// record) when nothing could be queued.
-NetPlayer* net_queue_registration(NetSession* session, const char* name);
+// record) when nothing could be queued. The record is the command's to look
+// at only through command.locked.
+NetPlayer* net_queue_registration(const NetCommand& command, const char* name);
 // Closes the listening and connection slots and sets them to -1. With
 // deliver, what is still queued for the host is sent first and given a
 // bounded time to arrive (send_socket, wait_socket_sent); without, it goes.

@@ -1,12 +1,21 @@
 // The network thread: moves frames between the session's sockets and lists.
 //
-// It runs in passes until it is asked to stop or its connection to the host
-// is gone. Each pass: take the frames the commands queued for the host
-// (registrations among them) and send what the socket takes; read the
-// connection to the host; in a host, accept one waiting peer and read every
-// peer, handing each whole frame to the dispatcher (session_dispatch.h) as it
-// comes; send what was queued; settle the wait accounts and drop the peers
-// that are gone or misbehave; sleep 10 microseconds.
+// Its life (NetworkThread::run): take the session's sockets; make passes
+// until it is asked to stop or its connection to the host is gone, sleeping
+// after each until a socket has something for it, a command wakes it
+// (net_wake) or IDLE_WAIT_MS pass; then finish: send what waits for the
+// host, close every socket and reset the session. An idle session sleeps.
+//
+// One pass (NetworkThread::pass), in this order:
+//   1. take what the commands queued for the host, registrations among it;
+//   2. send the host what its socket takes, and read what the host sent
+//      (answers and texts for this process's players);
+//   3. host only: accept the connections that wait, then read every peer,
+//      each within its share of the pass (below), handing every whole frame
+//      to the dispatcher (session_dispatch.h) as it comes;
+//   4. report the players that left, once what they sent before is in;
+//   5. send every peer, and the host, what their sockets take;
+//   6. settle the wait accounts and drop the peers that are gone or misbehave.
 //
 // Locks: the session mutex guards every session field and list, the queue of
 // bytes for the host (`to_host`) included; this thread takes it around each
@@ -14,25 +23,38 @@
 // sends, receives or sleeps. Every send and receive of the passes is
 // non-blocking; only the end of the thread (`finish`) sends what waits for
 // the host with a blocking send, within a send's bounds, and no command
-// waits for that. The peer table, the outgoing buffers, the dispatcher's own
-// tables, the held leaves and the byte counts belong to this thread alone
-// and take no lock.
+// waits for that. The peer table, the buffers, the dispatcher's own tables,
+// the held leaves and the byte counts belong to this thread alone and take
+// no lock.
+//
+// Shares: each peer may cause a share of work a pass (the dispatcher's
+// count: each frame, each copy it queues, each record it looks at): a
+// quantum, and above it the pass's own work split among the peers that sent
+// frames in the last pass, while the pass has any of it left. A frame that
+// costs more leaves its peer in debt, which the following passes pay off
+// before it is read again; a peer keeps no more than one share while it has
+// nothing to read. So however costly the frames peers send, a pass does at
+// most a quantum for each peer, the pass's own work and one frame for each
+// peer, and an honest peer's frame waits at most about one pass; a peer
+// alone has the whole pass.
 //
 // Flow: every connection has an outgoing buffer of at most
-// `net_limits.outgoing_bytes`, every copy it carries counted, sent as far as
-// its socket takes it, without waiting. A frame whose addressees' buffers
-// have no room for it is held, and nothing more is read from its sender
-// until they have: a fast sender is slowed to its readers' pace, and a reader
-// that keeps up never loses a text. No reader holds a frame longer than
-// `reader_wait_ms` (T): each connection's wait account grows while frames
-// wait for it and shrinks as fast while none do, and one whose account
-// reaches T is dropped as on a disconnect. A peer is dropped so, too, when it
-// has registered no player within `register_within_ms` of being accepted,
-// when it sends a length above 1024 or when a read or send on it fails; the
-// host's own connection is never dropped. A joined process ends its session
-// when its host has taken nothing for `host_stall_ms`. A peer that closes is
-// dropped only once what it sent before has been handled: a goodbye still
-// goes.
+// `net_limits.outgoing_bytes`, every copy it carries counted; a frame's
+// copies for one connection are kept as the frame and their addressees and
+// written out only as the socket takes them, so what a connection holds
+// stays near that bound whatever its number of players. A frame whose
+// addressees' buffers have no room for it is held, and nothing more is read
+// from its sender until they have: a fast sender is slowed to its readers'
+// pace, and a reader that keeps up never loses a text. No reader holds a
+// frame longer than `reader_wait_ms` (T): each connection's wait account
+// grows while frames wait for it and shrinks as fast while none do, and one
+// whose account reaches T is dropped as on a disconnect. A peer is dropped
+// so, too, when it has registered no player within `register_within_ms` of
+// being accepted, when it sends a length above 1024 or when a read or send
+// on it fails; the host's own connection is never dropped. A joined process
+// ends its session when its host has taken nothing for `host_stall_ms`. A
+// peer that closes is dropped only once what it sent before has been
+// handled: a goodbye still goes.
 //
 // A full peer table: a new connection replaces the connection that has sent
 // nothing for longest among those of the most crowded remote address (of its
@@ -45,8 +67,12 @@
 // program that stops reading a player when it leaves misses nothing of it.
 #include "net/network_thread.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -61,15 +87,86 @@ namespace {
 using Time = int64_t;
 
 constexpr int32_t PEER_TABLE_SIZE = 128;
-constexpr int32_t PEER_FRAMES_PER_PASS = 64;
+// A peer's share of a pass (see Shares): QUANTUM (some 64 frames of the
+// cheapest kinds), and above it PASS_WORK split among the peers that had
+// frames in the last pass while the pass has any of it left.
+constexpr int64_t PASS_WORK = 16384;
+constexpr int64_t QUANTUM = 256;
 constexpr int32_t HOST_FRAMES_PER_PASS = 1024;
+constexpr int32_t ACCEPTS_PER_PASS = 32;
+constexpr int32_t IN_SIZE = 4096;           // what one receive takes
+constexpr size_t OUT_CHUNK = 16384;         // copies written out ahead of the socket
+constexpr int32_t IDLE_WAIT_MS = 50;        // the longest sleep between passes
 
-// One connection: the frame being read from it and the bytes waiting to go.
+// What waits to go over one connection: bytes ready to send, then copies of
+// frames not yet written out, each kept as the frame and its addressees.
+class Outgoing {
+ public:
+  size_t waiting() const { return bytes_.size() - sent_ + copied_; }
+  void queue(const NetMessage& frame, const uint16_t* ids, int32_t count) {
+    const auto size = static_cast<size_t>(frame.frame_size());
+    if (copies_.empty() && count == 1) {
+      make_room();
+      bytes_.insert(bytes_.end(), frame.bytes, frame.bytes + size);
+      write_le16(bytes_.data() + bytes_.size() - size + 3, ids[0]);
+      return;
+    }
+    copies_.push_back({std::vector<uint8_t>(frame.bytes, frame.bytes + size), std::vector<uint16_t>(ids, ids + count), 0});
+    copied_ += size * static_cast<size_t>(count);
+  }
+  // The frame as it is, its addressee kept.
+  void queue(const NetMessage& frame) {
+    const uint16_t to = frame.to();
+    queue(frame, &to, 1);
+  }
+  // The bytes ready to send, copies written out until OUT_CHUNK are ready or
+  // none are left.
+  const uint8_t* ready(size_t* size) {
+    make_room();
+    while (!copies_.empty() && bytes_.size() - sent_ < OUT_CHUNK) {
+      Copies& front = copies_.front();
+      const size_t size_of_one = front.frame.size();
+      bytes_.insert(bytes_.end(), front.frame.begin(), front.frame.end());
+      write_le16(bytes_.data() + bytes_.size() - size_of_one + 3, front.ids[front.next]);
+      copied_ -= size_of_one;
+      if (++front.next == front.ids.size()) copies_.pop_front();
+    }
+    *size = bytes_.size() - sent_;
+    return bytes_.data() + sent_;
+  }
+  void sent(size_t n) { sent_ += n; }
+
+ private:
+  struct Copies {
+    std::vector<uint8_t> frame;
+    std::vector<uint16_t> ids;
+    size_t next;
+  };
+  // Drops what was sent, now and then rather than at every send.
+  void make_room() {
+    if (sent_ == bytes_.size()) {
+      bytes_.clear();
+      sent_ = 0;
+    } else if (sent_ >= bytes_.size() / 2 && sent_ >= 4096) {
+      bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(sent_));
+      sent_ = 0;
+    }
+  }
+
+  std::vector<uint8_t> bytes_;  // bytes_[sent_..] wait
+  size_t sent_ = 0;
+  std::deque<Copies> copies_;
+  size_t copied_ = 0;  // the bytes the copies stand for
+};
+
+// One connection: what was received and not yet taken into frames, the frame
+// being read from it, and what waits to go.
 struct Connection {
   int32_t slot = -1;
+  std::vector<uint8_t> in;  // in[in_at..in_end) is received and not yet read
+  int32_t in_at = 0, in_end = 0;
   NetFrameReader reader;
-  std::vector<uint8_t> out;  // waiting bytes are out[sent..]
-  size_t sent = 0;
+  Outgoing out;
   Time opened = 0;
   Time heard = 0;  // accepted, or its last whole frame read
   Time stalled_since = 0;
@@ -77,22 +174,14 @@ struct Connection {
   Time wait_account = 0;     // see NetLimits::reader_wait_ms
   bool waited_for = false;   // a held frame lacks room here, as seen in this pass
   bool was_waited_for = false;  // that, or stalled, as seen at the last settling
+  int64_t credit = 0;    // the work it may still cause this pass (see Shares)
   bool own = false;      // the host's own connection to itself
   bool held = false;     // reader.frame() is whole and waits for room; nothing more is read
   bool ended = false;    // closed, or sent what no frame can be: nothing more to read
   bool broken = false;   // a send failed: nothing more goes to it
 
-  size_t waiting() const { return out.size() - sent; }
-  void queue(const uint8_t* bytes, size_t size) {
-    if (sent == out.size()) {
-      out.clear();
-      sent = 0;
-    } else if (sent >= out.size() / 2 && sent >= 4096) {
-      out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(sent));
-      sent = 0;
-    }
-    out.insert(out.end(), bytes, bytes + size);
-  }
+  explicit Connection(int32_t handle = -1) : slot(handle), in(handle < 0 ? 0 : IN_SIZE) {}
+  bool has_unread() const { return held || in_at < in_end; }
 };
 
 bool same_endpoint(const IpEndpoint& a, const IpEndpoint& b) { return a.address == b.address && a.port == b.port; }
@@ -104,12 +193,16 @@ class NetworkThread final : public NetOutbox {
   }
   void run();
 
-  void to_peer(int32_t slot, const NetMessage& frame, uint16_t to) override;
+  void to_peer(int32_t slot, const NetMessage& frame, const uint16_t* ids, int32_t count) override;
   bool has_room(int32_t slot, int32_t bytes) const override;
-  void to_host(const NetMessage& frame) override { host_.queue(frame.bytes, static_cast<size_t>(frame.frame_size())); }
+  void to_host(const NetMessage& frame) override { host_.out.queue(frame); }
   void player_left(uint16_t id) override { held_leaves_.push_back({id, own_queued_}); }
 
  private:
+  // What reading a connection gave: a whole frame in its reader, nothing
+  // whole yet, or its end (closed, failed, or no frame can follow).
+  enum class Read { FRAME, NOTHING, ENDED };
+
   // The session mutex: taken around each look at the session's fields and
   // lists and each dispatcher call (the `_locked` functions), and never held
   // across a send, a receive or a sleep, so no command waits on a peer
@@ -117,21 +210,27 @@ class NetworkThread final : public NetOutbox {
   void lock() { lock_mutex(&s_->mutex); }
   void unlock() { unlock_mutex(&s_->mutex); }
 
-  void queue_for_host();
-  bool flush_host(Time now);
+  bool pass();
+  void take_commands();
+  bool serve_host(Time now);
+  bool send_host(Time now);
   bool read_host();
-  bool read_frame(Connection& peer, Time now);
-  bool deliver(Connection& peer, Time now);
-  void read_peer(Connection& peer, Time now);
-  void accept_peer(Time now);
-  int32_t replaced_by(uint32_t address) const;
-  void flush(Connection& connection, Time now);
-  void flush_peers(Time now);
-  void check_peers(Time now);
-  void drop_peer(int32_t index);
-  void report_leaves_locked(bool all);
-  void finish(bool host_gone);
+  void accept_peers(Time now);
+  void read_peers(Time now);
+  int64_t read_peer(Connection& peer, Time now, int64_t share);
+  void report_leaves(bool all);
+  void send_peers(Time now);
+  void settle_accounts(Time now);
+  void sleep_until_needed();
+  void finish();
 
+  Read next_frame(Connection& c);
+  int64_t deliver(Connection& peer, Time now);
+  void accept_peer(Time now, int32_t slot, const IpEndpoint& from);
+  int32_t replaced_by(uint32_t address) const;
+  void send(Connection& connection, Time now);
+  void drop_peer(int32_t index);
+  bool accepting();
   Connection* peer_by_slot(int32_t slot);
   const Connection* peer_by_slot(int32_t slot) const;
 
@@ -141,12 +240,17 @@ class NetworkThread final : public NetOutbox {
   Connection host_;
   Connection peers_[PEER_TABLE_SIZE];
   int32_t peer_count_ = 0;
+  int32_t busy_ = 0;   // peers that had frames in the last pass
+  int32_t first_ = 0;  // the peer read first in this pass
   int32_t listen_slot_ = -1;
+  int wake_fd_ = -1;
+  bool host_gone_ = false;
   IpEndpoint own_end_{0, 0};  // the local end of the own connection, as a peer sees it
   bool own_accepted_ = false;
   Time checked_ = 0;               // when the wait accounts were last settled
   std::vector<int32_t> lacking_;  // the connections a held frame lacks room at
   PerSocket<int16_t> peer_index_;  // peer table index of a connection, -1 for none
+  std::vector<SocketWait> waits_;
   // Bytes queued to the own connection and read back from the host end of
   // it; a leave waits until what was queued before it has been read back.
   uint64_t own_queued_ = 0;
@@ -158,43 +262,85 @@ class NetworkThread final : public NetOutbox {
   std::vector<HeldLeave> held_leaves_;
 };
 
-// Takes what the commands queued for the host, registrations among it, in
-// the order they queued it.
-void NetworkThread::queue_for_host() {
+void NetworkThread::run() {
   lock();
-  if (!s_->to_host.empty()) {
-    host_.queue(s_->to_host.data(), s_->to_host.size());
-    s_->to_host.clear();
+  host_ = Connection(s_->connection_slot);
+  listen_slot_ = s_->listen_slot;
+  wake_fd_ = s_->wake_fd;
+  unlock();
+  if (listen_slot_ != -1) socket_local_endpoint(host_.slot, &own_end_);
+  checked_ = net_clock_ms();
+  while (pass()) sleep_until_needed();
+  finish();
+}
+
+// One pass, in the order of the steps at the top; false once the thread is
+// to end (host_gone_ says whether the host went).
+bool NetworkThread::pass() {
+  lock();
+  const bool stop = s_->stop_request;
+  unlock();
+  if (stop) return false;
+  const Time now = net_clock_ms();
+  take_commands();                                   // 1
+  if (!serve_host(now)) return false;                // 2
+  if (listen_slot_ != -1) {                          // 3
+    accept_peers(now);
+    read_peers(now);
   }
-  s_->to_host_unsent = static_cast<int32_t>(host_.waiting());
+  report_leaves(false);                              // 4
+  send_peers(now);                                   // 5
+  if (!send_host(now)) return false;
+  settle_accounts(now);                              // 6
+  return true;
+}
+
+// 1. What the commands queued for the host, in the order they queued it.
+void NetworkThread::take_commands() {
+  lock();
+  const std::vector<uint8_t> queued = std::move(s_->to_host);
+  s_->to_host.clear();
+  unlock();
+  for (size_t at = 0; at < queued.size();) {
+    NetMessage frame;
+    const auto size = static_cast<size_t>(NET_HEADER_SIZE + 1 + read_le16(queued.data() + at + 1));
+    std::memcpy(frame.bytes, queued.data() + at, size);
+    host_.out.queue(frame);
+    at += size;
+  }
+  lock();
+  s_->to_host_unsent = static_cast<int32_t>(host_.out.waiting());
   unlock();
 }
+
+// 2. False when the host is gone (host_gone_ is then set).
+bool NetworkThread::serve_host(Time now) { return send_host(now) && read_host(); }
 
 // False when the connection to the host failed, or a joined process's host
-// has taken nothing for the deaf-peer time (the host's own connection is read
-// by this thread and never is).
-bool NetworkThread::flush_host(Time now) {
-  if (host_.waiting() == 0) return true;
-  flush(host_, now);
-  lock();
-  s_->to_host_unsent = static_cast<int32_t>(host_.waiting());
-  unlock();
+// has taken nothing for host_stall_ms (the host's own connection is read by
+// this thread and never is).
+bool NetworkThread::send_host(Time now) {
+  if (host_.out.waiting() > 0) {
+    send(host_, now);
+    lock();
+    s_->to_host_unsent = static_cast<int32_t>(host_.out.waiting());
+    unlock();
+  }
   const bool deaf = listen_slot_ == -1 && host_.stalled && now - host_.stalled_since >= net_limits.host_stall_ms;
-  return !host_.broken && !deaf;
+  host_gone_ = host_.broken || deaf;
+  return !host_gone_;
 }
 
-// The host's frames: answers and texts, taken as they come. False when the
-// connection is gone or has sent what no frame can be.
+// The host's frames: answers and texts, taken as they come.
 bool NetworkThread::read_host() {
-  for (int32_t frames = 0; frames < HOST_FRAMES_PER_PASS;) {
-    const int32_t n = recv_socket(host_.slot, host_.reader.space(), host_.reader.wanted());
-    if (n == -2) return true;
-    if (n <= 0) return false;
-    host_read_ += static_cast<uint64_t>(n);
-    const NetFrameReader::Step step = host_.reader.took(n);
-    if (step == NetFrameReader::BAD) return false;
-    if (step == NetFrameReader::INCOMPLETE) continue;
-    ++frames;
+  for (int32_t frames = 0; frames < HOST_FRAMES_PER_PASS; ++frames) {
+    const Read read = next_frame(host_);
+    if (read == Read::NOTHING) return true;
+    if (read == Read::ENDED) {
+      host_gone_ = true;
+      return false;
+    }
+    host_read_ += static_cast<uint64_t>(host_.reader.frame().frame_size());
     lock();
     dispatcher_.handle_locked(host_.slot, false, host_.reader.frame(), *this);
     unlock();
@@ -202,56 +348,46 @@ bool NetworkThread::read_host() {
   return true;
 }
 
-// Reads until the peer's next frame is whole (it is then held); false when
-// none is whole yet or the peer has ended.
-bool NetworkThread::read_frame(Connection& peer, Time now) {
-  for (;;) {
-    const int32_t n = recv_socket(peer.slot, peer.reader.space(), peer.reader.wanted());
-    if (n == -2) return false;
-    if (n <= 0) {
-      peer.ended = true;
-      return false;
+// 3. The connections that wait, while the lobby is open; while it is closed,
+// only the host's own connection, if it is not in yet (a closed lobby must
+// not shut the host's own commands out): what comes before it is closed,
+// what comes after it waits.
+void NetworkThread::accept_peers(Time now) {
+  for (int32_t accepted = 0; accepted < ACCEPTS_PER_PASS; ++accepted) {
+    const bool open = accepting();
+    if (!open && own_accepted_) return;
+    IpEndpoint from{0, 0};
+    const int32_t slot = accept_tcp(listen_slot_, &from);
+    if (slot < 0) return;
+    const bool own = same_endpoint(from, own_end_);
+    own_accepted_ = own_accepted_ || own;
+    // An address that holds its share of the table: the peer learns at once, by the close.
+    if ((!open && !own) || !dispatcher_.peer_added(slot, from.address, own)) {
+      close_socket(slot);
+      continue;
     }
-    const NetFrameReader::Step step = peer.reader.took(n);
-    if (step == NetFrameReader::BAD) {
-      peer.ended = true;
-      return false;
-    }
-    if (step == NetFrameReader::COMPLETE) {
-      peer.held = true;
-      peer.heard = now;
-      return true;
-    }
+    accept_peer(now, slot, from);
   }
 }
 
-// Handles the peer's held frame when all it sends has room, after sending
-// what the sockets take when it first has not; false while it waits.
-// The connections that still lack room then are marked as waited for.
-bool NetworkThread::deliver(Connection& peer, Time now) {
-  for (int32_t attempt = 0; attempt < 2; ++attempt) {
-    if (attempt == 1) flush_peers(now);
-    lacking_.clear();
-    lock();
-    const bool fits = dispatcher_.fits_locked(peer.slot, true, peer.reader.frame(), *this, &lacking_);
-    if (fits) dispatcher_.handle_locked(peer.slot, true, peer.reader.frame(), *this);
-    unlock();
-    if (fits) {
-      peer.held = false;
-      return true;
+void NetworkThread::accept_peer(Time now, int32_t slot, const IpEndpoint& from) {
+  if (peer_count_ == PEER_TABLE_SIZE) {
+    const int32_t replaced = replaced_by(from.address);
+    if (replaced < 0) {
+      lock();
+      dispatcher_.peer_gone_locked(slot, *this);
+      unlock();
+      close_socket(slot);
+      return;
     }
+    drop_peer(replaced);
   }
-  for (int32_t slot : lacking_) {
-    if (Connection* reader = peer_by_slot(slot)) reader->waited_for = true;
-  }
-  return false;
-}
-
-void NetworkThread::read_peer(Connection& peer, Time now) {
-  for (int32_t frames = 0; frames < PEER_FRAMES_PER_PASS; ++frames) {
-    if (!peer.held && (peer.ended || !read_frame(peer, now))) return;
-    if (!deliver(peer, now)) return;
-  }
+  peer_index_[slot] = static_cast<int16_t>(peer_count_);
+  Connection& peer = peers_[peer_count_++];
+  peer = Connection(slot);
+  peer.opened = now;
+  peer.heard = now;
+  peer.own = same_endpoint(from, own_end_);
 }
 
 // The peer that a new connection from `address` replaces in a full table
@@ -274,42 +410,178 @@ int32_t NetworkThread::replaced_by(uint32_t address) const {
   return chosen;
 }
 
-// While the lobby is closed, only the host's own connection is taken, if it
-// is not in yet (a closed lobby must not shut the host's own commands out):
-// what comes before it is closed, what comes after it waits.
-void NetworkThread::accept_peer(Time now) {
-  lock();
-  const bool accepting = s_->accepting_players;
-  unlock();
-  if (!accepting && own_accepted_) return;
-  IpEndpoint from{0, 0};
-  const int32_t slot = accept_tcp(listen_slot_, &from);
-  if (slot < 0) return;
-  const bool own = same_endpoint(from, own_end_);
-  own_accepted_ = own_accepted_ || own;
-  // An address that holds its share of the table: the peer learns at once, by the close.
-  if ((!accepting && !own) || !dispatcher_.peer_added(slot, from.address, own)) {
-    close_socket(slot);
-    return;
+// Reads every peer within its share (see Shares): a quantum, and above it
+// the pass's work split among the peers that had frames in the last pass,
+// as long as the pass has any left. The peer read first moves on each pass.
+void NetworkThread::read_peers(Time now) {
+  const int64_t split = PASS_WORK / std::max(busy_, 1);
+  int64_t left = PASS_WORK;
+  busy_ = 0;
+  first_ = peer_count_ > 0 ? (first_ + 1) % peer_count_ : 0;
+  for (int32_t n = 0; n < peer_count_; ++n) {
+    Connection& peer = peers_[(first_ + n) % peer_count_];
+    const int64_t used = read_peer(peer, now, QUANTUM + std::min(split, left));
+    left = std::max<int64_t>(left - std::max<int64_t>(used - QUANTUM, 0), 0);
+    busy_ += used > 0 || peer.has_unread();
   }
-  if (peer_count_ == PEER_TABLE_SIZE) {
-    const int32_t replaced = replaced_by(from.address);
-    if (replaced < 0) {
-      lock();
-      dispatcher_.peer_gone_locked(slot, *this);
-      unlock();
-      close_socket(slot);
-      return;
+}
+
+// Reads the peer's frames and hands them on, within its share of the pass,
+// until none is whole or one waits for room; answers the work they took.
+int64_t NetworkThread::read_peer(Connection& peer, Time now, int64_t share) {
+  peer.credit = std::min(peer.credit + share, share);
+  int64_t used = 0;
+  while (peer.credit > 0) {
+    if (!peer.held) {
+      const Read read = peer.ended ? Read::NOTHING : next_frame(peer);
+      if (read == Read::ENDED) peer.ended = true;
+      if (read != Read::FRAME) break;
+      peer.held = true;
+      peer.heard = now;
     }
-    drop_peer(replaced);
+    const int64_t work = deliver(peer, now);
+    if (work < 0) break;
+    peer.credit -= work;
+    used += work;
   }
-  peer_index_[slot] = static_cast<int16_t>(peer_count_);
-  Connection& peer = peers_[peer_count_++];
-  peer = Connection{};
-  peer.slot = slot;
-  peer.opened = now;
-  peer.heard = now;
-  peer.own = own;
+  return used;
+}
+
+// The connection's next whole frame, into its reader: from what was
+// received before, else from one receive of what its socket has.
+NetworkThread::Read NetworkThread::next_frame(Connection& c) {
+  for (;;) {
+    while (c.in_at < c.in_end) {
+      const int32_t n = std::min(c.in_end - c.in_at, c.reader.wanted());
+      std::memcpy(c.reader.space(), c.in.data() + c.in_at, static_cast<size_t>(n));
+      c.in_at += n;
+      const NetFrameReader::Step step = c.reader.took(n);
+      if (step == NetFrameReader::COMPLETE) return Read::FRAME;
+      if (step == NetFrameReader::BAD) {
+        c.in_at = c.in_end;  // nothing after it can be followed
+        return Read::ENDED;
+      }
+    }
+    const int32_t n = recv_socket(c.slot, c.in.data(), IN_SIZE);
+    if (n == -2) return Read::NOTHING;
+    if (n <= 0) return Read::ENDED;
+    c.in_at = 0;
+    c.in_end = n;
+  }
+}
+
+// Handles the peer's held frame when all it sends has room, after sending
+// what the sockets take when it first has not, and answers the work it took;
+// -1 while it waits, the connections that still lack room then marked as
+// waited for.
+int64_t NetworkThread::deliver(Connection& peer, Time now) {
+  for (int32_t attempt = 0; attempt < 2; ++attempt) {
+    if (attempt == 1) send_peers(now);
+    lacking_.clear();
+    lock();
+    const bool fits = dispatcher_.fits_locked(peer.slot, true, peer.reader.frame(), *this, &lacking_);
+    const int64_t work = fits ? dispatcher_.handle_locked(peer.slot, true, peer.reader.frame(), *this) : -1;
+    unlock();
+    if (fits) {
+      peer.held = false;
+      return work;
+    }
+  }
+  for (int32_t slot : lacking_) {
+    if (Connection* reader = peer_by_slot(slot)) reader->waited_for = true;
+  }
+  return -1;
+}
+
+// 4. Reports the held leaves whose earlier texts to the host's own players
+// are in their inboxes (all of them when the thread ends), oldest first.
+void NetworkThread::report_leaves(bool all) {
+  size_t done = 0;
+  lock();
+  while (done < held_leaves_.size() && (all || held_leaves_[done].after <= host_read_)) {
+    auto* event = new NetLeaveEvent;
+    event->player_id = held_leaves_[done++].id;
+    s_->leave_events.append(event);
+    if (s_->leave_events.count > NET_LEAVES_LIMIT) {
+      s_->leave_events.remove(s_->leave_events.head);
+      ++s_->dropped_leaves;
+    }
+  }
+  unlock();
+  held_leaves_.erase(held_leaves_.begin(), held_leaves_.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
+// 5. Sends each peer what its socket takes now.
+void NetworkThread::send_peers(Time now) {
+  for (int32_t i = 0; i < peer_count_; ++i) send(peers_[i], now);
+}
+
+// Sends as much as the socket takes now, and marks a connection whose
+// socket takes nothing of what waits as stalled.
+void NetworkThread::send(Connection& c, Time now) {
+  while (!c.broken && c.out.waiting() > 0) {
+    size_t size = 0;
+    const uint8_t* bytes = c.out.ready(&size);
+    const int32_t n = send_socket_now(c.slot, bytes, static_cast<int32_t>(size));
+    if (n < 0) {
+      c.broken = true;
+    } else if (n > 0) {
+      c.out.sent(static_cast<size_t>(n));
+      c.stalled = false;
+    } else if (!c.stalled) {
+      c.stalled = true;
+      c.stalled_since = now;
+    }
+    if (n < static_cast<int32_t>(size)) break;  // the socket is full
+  }
+  if (c.out.waiting() == 0) c.stalled = false;
+}
+
+// 6. Settles the wait accounts for the time since the last settling, by what
+// was seen then (a frame waiting for a connection waits until a pass sees it
+// go), and drops the peers that are gone, that kept frames waiting for T, or
+// that registered nobody in time.
+void NetworkThread::settle_accounts(Time now) {
+  const Time passed = now - checked_;
+  checked_ = now;
+  for (int32_t i = 0; i < peer_count_;) {
+    Connection& peer = peers_[i];
+    peer.wait_account = peer.was_waited_for ? peer.wait_account + passed : std::max<Time>(peer.wait_account - passed, 0);
+    peer.was_waited_for = peer.waited_for || peer.stalled;
+    peer.waited_for = false;
+    const bool drop = ((peer.broken || peer.ended) && !peer.has_unread()) ||
+                      (!peer.own && peer.wait_account >= net_limits.reader_wait_ms) ||
+                      (!peer.own && !dispatcher_.has_registered(peer.slot) &&
+                       now - peer.opened >= net_limits.register_within_ms);
+    if (drop) {
+      drop_peer(i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+// Sleeps until a socket has something for this thread, a command wakes it,
+// or IDLE_WAIT_MS pass (the time limits are settled by the passes); not at
+// all while a peer still has what it received and could not yet read.
+void NetworkThread::sleep_until_needed() {
+  waits_.clear();
+  bool unread = host_.in_at < host_.in_end;
+  waits_.push_back({host_.slot, static_cast<int16_t>(POLLIN | (host_.out.waiting() > 0 ? POLLOUT : 0)), 0});
+  if (listen_slot_ != -1 && (!own_accepted_ || accepting())) waits_.push_back({listen_slot_, POLLIN, 0});
+  for (int32_t i = 0; i < peer_count_; ++i) {
+    const Connection& peer = peers_[i];
+    // A held frame waits for room (POLLOUT of its readers), not for input.
+    const bool reads = !peer.held && !peer.ended;
+    unread = unread || (reads && peer.in_at < peer.in_end) || ((peer.ended || peer.broken) && !peer.held);
+    const auto events = static_cast<int16_t>((reads ? POLLIN : 0) | (peer.out.waiting() > 0 && !peer.broken ? POLLOUT : 0));
+    if (events) waits_.push_back({peer.slot, events, 0});
+  }
+  wait_sockets(waits_.data(), static_cast<int32_t>(waits_.size()), wake_fd_, unread ? 0 : IDLE_WAIT_MS);
+  uint64_t wakes = 0;
+  if (wake_fd_ >= 0 && read(wake_fd_, &wakes, sizeof wakes) < 0) {
+    // Nothing written since the last look: nothing to take.
+  }
 }
 
 // A peer is gone: its players leave, its slot is closed and the last entry
@@ -329,6 +601,13 @@ void NetworkThread::drop_peer(int32_t index) {
   peers_[peer_count_] = Connection{};
 }
 
+bool NetworkThread::accepting() {
+  lock();
+  const bool open = s_->accepting_players;
+  unlock();
+  return open;
+}
+
 Connection* NetworkThread::peer_by_slot(int32_t slot) {
   if (slot < 0 || peer_index_[slot] < 0) return nullptr;
   Connection* peer = &peers_[peer_index_[slot]];
@@ -343,91 +622,29 @@ const Connection* NetworkThread::peer_by_slot(int32_t slot) const {
 bool NetworkThread::has_room(int32_t slot, int32_t bytes) const {
   const Connection* peer = peer_by_slot(slot);
   if (!peer || peer->broken) return true;
-  const size_t waiting = peer->waiting();
+  const size_t waiting = peer->out.waiting();
   return waiting == 0 || waiting + static_cast<size_t>(bytes) <= static_cast<size_t>(net_limits.outgoing_bytes);
 }
 
-void NetworkThread::to_peer(int32_t slot, const NetMessage& frame, uint16_t to) {
+void NetworkThread::to_peer(int32_t slot, const NetMessage& frame, const uint16_t* ids, int32_t count) {
   Connection* peer = peer_by_slot(slot);
   if (!peer || peer->broken) return;
-  const size_t size = static_cast<size_t>(frame.frame_size());
-  peer->queue(frame.bytes, size);
-  write_le16(peer->out.data() + peer->out.size() - size + 3, to);
-  if (peer->own) own_queued_ += size;
-}
-
-// Reports the held leaves whose earlier texts to the host's own players are
-// in their inboxes (all of them when the thread ends), oldest first.
-void NetworkThread::report_leaves_locked(bool all) {
-  size_t done = 0;
-  while (done < held_leaves_.size() && (all || held_leaves_[done].after <= host_read_)) {
-    auto* event = new NetLeaveEvent;
-    event->player_id = held_leaves_[done++].id;
-    s_->leave_events.append(event);
-    if (s_->leave_events.count > NET_LEAVES_LIMIT) {
-      s_->leave_events.remove(s_->leave_events.head);
-      ++s_->dropped_leaves;
-    }
-  }
-  held_leaves_.erase(held_leaves_.begin(), held_leaves_.begin() + static_cast<std::ptrdiff_t>(done));
-}
-
-// Sends as much as the socket takes now.
-void NetworkThread::flush(Connection& c, Time now) {
-  if (c.broken || c.waiting() == 0) return;
-  const int32_t n = send_socket_now(c.slot, c.out.data() + c.sent, static_cast<int32_t>(c.waiting()));
-  if (n < 0) {
-    c.broken = true;
-  } else if (n > 0) {
-    c.sent += static_cast<size_t>(n);
-    c.stalled = false;
-  } else if (!c.stalled) {
-    c.stalled = true;
-    c.stalled_since = now;
-  }
-  if (c.waiting() == 0) {
-    c.out.clear();
-    c.sent = 0;
-    c.stalled = false;
-  }
-}
-
-void NetworkThread::flush_peers(Time now) {
-  for (int32_t i = 0; i < peer_count_; ++i) flush(peers_[i], now);
-}
-
-// Settles the wait accounts for the time since the last settling, by what
-// was seen then (a frame waiting for a connection waits until a pass sees it
-// go), and drops the peers that are gone, that kept frames waiting for T, or
-// that registered nobody in time.
-void NetworkThread::check_peers(Time now) {
-  const Time passed = now - checked_;
-  checked_ = now;
-  for (int32_t i = 0; i < peer_count_;) {
-    Connection& peer = peers_[i];
-    peer.wait_account = peer.was_waited_for ? peer.wait_account + passed : std::max<Time>(peer.wait_account - passed, 0);
-    peer.was_waited_for = peer.waited_for || peer.stalled;
-    peer.waited_for = false;
-    const bool drop = ((peer.broken || peer.ended) && !peer.held) ||
-                      (!peer.own && peer.wait_account >= net_limits.reader_wait_ms) ||
-                      (!peer.own && !dispatcher_.has_registered(peer.slot) &&
-                       now - peer.opened >= net_limits.register_within_ms);
-    if (drop) {
-      drop_peer(i);
-    } else {
-      ++i;
-    }
-  }
+  peer->out.queue(frame, ids, count);
+  if (peer->own) own_queued_ += static_cast<uint64_t>(frame.frame_size()) * static_cast<uint64_t>(count);
 }
 
 // Closes every socket of the session and resets it; thread_running goes to 0
 // last, so a waiter never sees the session before the thread is done with it.
 // While the host is still there, what waits for it is sent first, within a
 // send's bounds: the leave notices of a shutdown reach it.
-void NetworkThread::finish(bool host_gone) {
-  bool reachable = !host_gone;
-  if (reachable && host_.waiting() > 0) {
-    reachable = send_socket(host_.slot, host_.out.data() + host_.sent, static_cast<int32_t>(host_.waiting()), nullptr) > 0;
+void NetworkThread::finish() {
+  take_commands();
+  bool reachable = !host_gone_;
+  while (reachable && host_.out.waiting() > 0) {
+    size_t size = 0;
+    const uint8_t* bytes = host_.out.ready(&size);
+    reachable = send_socket(host_.slot, bytes, static_cast<int32_t>(size), nullptr) > 0;
+    host_.out.sent(size);
   }
   for (int32_t i = 0; i < peer_count_; ++i) {
     close_socket(peers_[i].slot);
@@ -435,47 +652,10 @@ void NetworkThread::finish(bool host_gone) {
   }
   peer_count_ = 0;
   close_session_sockets(s_, reachable);
+  report_leaves(true);
   lock();
-  report_leaves_locked(true);
   reset_net_session_locked(s_);
   unlock();
-}
-
-void NetworkThread::run() {
-  lock();
-  host_.slot = s_->connection_slot;
-  listen_slot_ = s_->listen_slot;
-  unlock();
-  if (listen_slot_ != -1) socket_local_endpoint(host_.slot, &own_end_);
-  checked_ = net_clock_ms();
-  bool host_gone = false;
-  for (;;) {
-    lock();
-    const bool stop = s_->stop_request;
-    unlock();
-    if (stop) break;
-    queue_for_host();
-    const Time now = net_clock_ms();
-    if (!flush_host(now) || !read_host()) {
-      host_gone = true;
-      break;
-    }
-    if (listen_slot_ != -1) {
-      accept_peer(now);
-      for (int32_t i = 0; i < peer_count_; ++i) read_peer(peers_[i], now);
-    }
-    lock();
-    report_leaves_locked(false);
-    unlock();
-    flush_peers(now);
-    if (!flush_host(now)) {
-      host_gone = true;
-      break;
-    }
-    check_peers(now);
-    sleep_thread_us(10);
-  }
-  finish(host_gone);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The session commands (see session_commands.h).
 #include "net/session_commands.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +12,7 @@
 
 namespace {
 
-int32_t last_sender = 0;
+std::atomic<int32_t> last_sender{0};
 
 // A port below 1, or one whose low 16 bits are 0, is the default port.
 uint16_t session_port(int32_t port) {
@@ -46,8 +47,16 @@ class AnswerWait {
 };
 
 // A wait for the host's answer ran out.
-void gave_up(NetSession* s) {
-  locked(s, [](NetSession& session) { return ++session.waits_given_up; });
+void gave_up(const NetCommand& command) {
+  command.locked([](NetSession& session) { ++session.waits_given_up; });
+}
+
+// The session of a start or an end, which holds the start lock: the shutdown
+// cannot free it meanwhile. Every command that waits gives up first.
+NetSession* ending_waits() {
+  NetCommand command;
+  if (command) net_end_waits(command.session());
+  return command.session();
 }
 
 // What hosting and joining begin with: the old session stopped and emptied,
@@ -55,6 +64,7 @@ void gave_up(NetSession* s) {
 void begin_session(NetSession* s) {
   net_stop_session(s);
   locked(s, [](NetSession& session) {
+    ++session.number;
     session.local_players.clear();
     session.remote_players.clear();
     session.leave_events.clear();
@@ -79,33 +89,66 @@ int32_t start_failed(NetSession* s, const std::string& what, const std::string& 
 
 // Forgets one of this process's ids: its local record goes, and with
 // tell_host the host is told to drop the player as well.
-void forget_id(NetSession* s, uint16_t id, bool tell_host) {
-  locked(s, [id](NetSession& session) {
+void forget_id(const NetCommand& command, uint16_t id, bool tell_host) {
+  command.locked([id](NetSession& session) {
     NetPlayer* player = session.local_players.head;
     while (player && player->id != id) player = player->next;
     if (player) session.local_players.remove(player);
     if (session.own_player_id == id) session.own_player_id = 0;
-    return 0;
   });
   if (!tell_host) return;
   NetMessage notice;
   build_message(notice, NET_REMOVE_PLAYER, NET_ID_HOST, id, nullptr, 0);
-  net_send_to_host(s, notice);
+  net_send_to_host(command, notice);
+}
+
+// The anonymous or named registration of a new local player, waited for:
+// its id, 0 when the host refused it (*refused is then set), did not answer,
+// or the session is no longer the command's.
+uint16_t request_id(const NetCommand& command, const char* name, bool* refused) {
+  NetPlayer* record = net_queue_registration(command, name);
+  if (!record) return 0;
+  AnswerWait wait;
+  for (;;) {
+    bool running = false;
+    uint16_t id = NET_ID_SENT;
+    if (!command.locked([&](NetSession& session) {
+          running = session.thread_running != 0;
+          id = record->id;
+        })) {
+      return 0;  // a restart freed the record
+    }
+    if (net_id_assigned(id)) return id;
+    if (id == 0) {  // refused by the host
+      if (refused) *refused = true;
+      break;
+    }
+    wait.sleep();
+    if (!running) break;
+    if (!wait.more()) {
+      gave_up(command);
+      break;
+    }
+  }
+  command.locked([record](NetSession& session) { net_abandon_registration(&session, record); });
+  return 0;
 }
 
 // This process's own id, the sender of its requests; registered anonymously
 // ("query") the first time it is needed. Of two threads that register one at
 // once, the first keeps its id and the other gives its own back.
-uint16_t ensure_own_id(NetSession* s, bool* refused) {
-  uint16_t own = locked(s, [](NetSession& session) { return session.own_player_id; });
+uint16_t ensure_own_id(const NetCommand& command, bool* refused) {
+  uint16_t own = 0;
+  command.locked([&own](NetSession& session) { own = session.own_player_id; });
   if (own != 0) return own;
-  own = net_request_id(s, nullptr, refused);
+  own = request_id(command, nullptr, refused);
   if (own == 0) return 0;
-  const uint16_t kept = locked(s, [own](NetSession& session) {
+  uint16_t kept = 0;
+  command.locked([&](NetSession& session) {
     if (session.own_player_id == 0) session.own_player_id = own;
-    return session.own_player_id;
+    kept = session.own_player_id;
   });
-  if (kept != own) forget_id(s, own, true);
+  if (kept != own) forget_id(command, own, true);
   return kept;
 }
 
@@ -115,7 +158,7 @@ uint16_t ensure_own_id(NetSession* s, bool* refused) {
 // among those of its kind is its answer, whichever thread asked. An answer
 // given up on is dropped when it comes, and an answer of another kind is
 // never taken for it.
-bool ask_host(NetSession* s, uint8_t type, uint16_t own, int32_t value, NetMessage& answer) {
+bool ask_host(const NetCommand& command, uint8_t type, uint16_t own, int32_t value, NetMessage& answer) {
   NetMessage request;
   if (value < 0) {
     build_message(request, type, NET_ID_HOST, own, nullptr, 0);
@@ -123,31 +166,29 @@ bool ask_host(NetSession* s, uint8_t type, uint16_t own, int32_t value, NetMessa
     build_value_message(request, type, NET_ID_HOST, own, static_cast<uint16_t>(value));
   }
   uint32_t ticket = 0;
-  if (net_send_to_host(s, request, &ticket) <= 0) return false;
+  if (net_send_to_host(command, request, &ticket) <= 0) return false;
   AnswerWait wait;
   int32_t found = 0;
   while (found == 0) {
-    found = locked(s, [&](NetSession& session) {
+    const bool same = command.locked([&](NetSession& session) {
+      found = session.thread_running ? 0 : -1;
       for (NetMessageNode* node = session.replies.head; node; node = node->next) {
         const NetMessage& reply = node->message;
         if (reply.type() != type || node->number != ticket) continue;
-        const bool fits = reply.to() == own;
-        if (fits) std::memcpy(answer.bytes, reply.bytes, static_cast<size_t>(reply.frame_size()));
-        return fits ? 1 : -1;
+        found = reply.to() == own ? 1 : -1;
+        if (found > 0) std::memcpy(answer.bytes, reply.bytes, static_cast<size_t>(reply.frame_size()));
+        break;
       }
-      return session.thread_running ? 0 : -1;
     });
+    if (!same) return false;  // a restart: the ticket is no longer ours to drop
     if (found != 0) break;
     wait.sleep();
     if (!wait.more()) {
-      gave_up(s);
+      gave_up(command);
       found = -1;
     }
   }
-  locked(s, [&](NetSession& session) {
-    net_stop_awaiting_locked(&session, type, ticket);
-    return 0;
-  });
+  command.locked([&](NetSession& session) { net_stop_awaiting_locked(&session, type, ticket); });
   return found > 0;
 }
 
@@ -155,12 +196,12 @@ bool ask_host(NetSession* s, uint8_t type, uint16_t own, int32_t value, NetMessa
 // refusal (an answer that carries nothing, or the own id refused), which
 // sets *refused when given. A refusal forgets the own id, which the host may
 // no longer know, so that the next request registers afresh.
-bool ask(NetSession* s, uint8_t type, int32_t value, NetMessage& answer, bool* refused = nullptr) {
-  const uint16_t own = ensure_own_id(s, refused);
-  if (own == 0 || !ask_host(s, type, own, value, answer)) return false;
+bool ask(const NetCommand& command, uint8_t type, int32_t value, NetMessage& answer, bool* refused = nullptr) {
+  const uint16_t own = ensure_own_id(command, refused);
+  if (own == 0 || !ask_host(command, type, own, value, answer)) return false;
   if (answer.length() > 0) return true;
   if (refused) *refused = true;
-  forget_id(s, own, false);
+  forget_id(command, own, false);
   return false;
 }
 
@@ -170,6 +211,8 @@ uint16_t value_of(const NetMessage& answer) { return answer.length() >= 2 ? answ
 }  // namespace
 
 int32_t net_host(int32_t port) {
+  if (!ending_waits()) return 0;
+  std::lock_guard<std::mutex> starting(net_start_lock());
   NetSession* s = net_session;
   if (!s) return 0;
   const uint16_t p = session_port(port);
@@ -191,6 +234,8 @@ int32_t net_host(int32_t port) {
 }
 
 int32_t net_join(const String& host, int32_t port) {
+  if (!ending_waits()) return 0;
+  std::lock_guard<std::mutex> starting(net_start_lock());
   NetSession* s = net_session;
   if (!s) return 0;
   const uint16_t p = session_port(port);
@@ -207,63 +252,47 @@ int32_t net_join(const String& host, int32_t port) {
     return 0;
   });
   if (!net_start_thread(s)) return start_failed(s, what, "no thread could be started");
+  NetCommand command;
   NetMessage answer;
   bool refused = false;
-  if (ask(s, NET_JOIN_CHECK, -1, answer, &refused)) return 1;
-  return start_failed(s, what, refused ? "the host refused it" : "the host did not answer");
+  if (ask(command, NET_JOIN_CHECK, -1, answer, &refused)) return 1;
+  const bool ended = !command.locked([](NetSession&) {});
+  return start_failed(s, what,
+                      ended ? "the session was ended meanwhile" : refused ? "the host refused it" : "the host did not answer");
 }
 
 void net_end_session() {
+  if (!ending_waits()) return;
+  std::lock_guard<std::mutex> starting(net_start_lock());
   if (net_session) net_stop_session(net_session);
 }
 
-uint16_t net_request_id(NetSession* s, const char* name, bool* refused) {
-  NetPlayer* record = s ? net_queue_registration(s, name) : nullptr;
-  if (!record) return 0;
-  AnswerWait wait;
-  for (;;) {
-    bool running = false;
-    const uint16_t id = locked(s, [&](NetSession& session) {
-      running = session.thread_running != 0;
-      return record->id;
-    });
-    if (net_id_assigned(id)) return id;
-    if (id == 0) {  // refused by the host
-      if (refused) *refused = true;
-      break;
-    }
-    wait.sleep();
-    if (!running) break;
-    if (!wait.more()) {
-      gave_up(s);
-      break;
-    }
-  }
-  locked(s, [record](NetSession& session) {
-    net_abandon_registration(&session, record);
-    return 0;
-  });
-  return 0;
+uint16_t net_request_id(const NetCommand& command, const char* name, bool* refused) {
+  return command ? request_id(command, name, refused) : 0;
 }
 
-int32_t net_register_name(const String& name) { return net_request_id(net_session, name.c_str()); }
+int32_t net_register_name(const String& name) {
+  NetCommand command;
+  return net_request_id(command, name.c_str());
+}
 
 int32_t net_send_text(uint16_t from, uint16_t to, const String& text) {
-  NetSession* s = net_session;
-  if (!s || text.length > static_cast<uint32_t>(NET_MAX_PAYLOAD)) return 0;
+  NetCommand command;
+  if (!command || text.length > static_cast<uint32_t>(NET_MAX_PAYLOAD)) return 0;
   NetMessage frame;
   build_message(frame, NET_TEXT, to == 0 ? NET_ID_EVERYBODY : to, from, text.c_str(),
                 static_cast<int32_t>(text.length));
-  return net_send_to_host(s, frame) > 0 ? 1 : 0;
+  return net_send_to_host(command, frame) > 0 ? 1 : 0;
 }
 
 String net_get_message(uint16_t id) {
-  NetSession* s = net_session;
-  if (!s) return String();
-  NetMessageNode* node = locked(s, [id](NetSession& session) -> NetMessageNode* {
+  NetCommand command;
+  if (!command) return String();
+  NetMessageNode* node = nullptr;
+  command.locked([&](NetSession& session) {
     NetPlayer* player = session.local_players.head;
     while (player && player->id != id) player = player->next;
-    return player ? player->inbox.take_head() : nullptr;
+    if (player) node = player->inbox.take_head();
   });
   if (!node) return String();
   last_sender = node->message.from();
@@ -275,57 +304,65 @@ String net_get_message(uint16_t id) {
 int32_t net_get_last_sender() { return last_sender; }
 
 int32_t net_player_count() {
-  NetSession* s = net_session;
-  if (!s || !locked(s, [](NetSession& session) { return session.thread_running != 0; })) return 0;
+  NetCommand command;
+  bool running = false;
+  if (!command || !command.locked([&](NetSession& session) { running = session.thread_running != 0; }) || !running) {
+    return 0;
+  }
   NetMessage answer;
-  return ask(s, NET_COUNT_QUERY, -1, answer) ? value_of(answer) : 0;
+  return ask(command, NET_COUNT_QUERY, -1, answer) ? value_of(answer) : 0;
 }
 
 int32_t net_player_id_at(uint16_t index) {
-  NetSession* s = net_session;
-  if (!s) return 0;
+  NetCommand command;
+  if (!command) return 0;
   NetMessage answer;
-  return ask(s, NET_ID_QUERY, index, answer) ? value_of(answer) : 0;
+  return ask(command, NET_ID_QUERY, index, answer) ? value_of(answer) : 0;
 }
 
 String net_player_name(uint16_t id) {
-  NetSession* s = net_session;
-  if (!s) return String("NO_DATA");
+  NetCommand command;
+  if (!command) return String("NO_DATA");
   NetMessage answer;
-  if (!ask(s, NET_NAME_QUERY, id, answer)) return String("NO_DATA");
+  if (!ask(command, NET_NAME_QUERY, id, answer)) return String("NO_DATA");
   char name[256];  // at most 255 characters, whatever the host sent
   std::snprintf(name, sizeof name, "%.255s", answer.text());
   return String(name);
 }
 
 void net_remove_player(int32_t id) {
-  NetSession* s = net_session;
-  if (!s || id < 1 || id > NET_ID_LAST) return;
+  NetCommand command;
+  if (!command || id < 1 || id > NET_ID_LAST) return;
   NetMessage frame;
   build_message(frame, NET_REMOVE_PLAYER, NET_ID_HOST, static_cast<uint16_t>(id), nullptr, 0);
-  net_send_to_host(s, frame);
+  net_send_to_host(command, frame);
 }
 
 int32_t net_is_running() {
-  NetSession* s = net_session;
-  return s && locked(s, [](NetSession& session) { return session.thread_running != 0; }) ? 1 : 0;
+  NetCommand command;
+  bool running = false;
+  return command && command.locked([&](NetSession& session) { running = session.thread_running != 0; }) && running
+             ? 1
+             : 0;
 }
 
 void net_set_accepting(int32_t flag) {
-  if (NetSession* s = net_session) {
-    locked(s, [flag](NetSession& session) { return session.accepting_players = flag != 0 ? 1 : 0; });
+  NetCommand command;
+  if (command && command.locked([flag](NetSession& session) { session.accepting_players = flag != 0 ? 1 : 0; })) {
+    net_wake(command.session());  // a lobby opened takes those who wait at once
   }
 }
 
 int32_t net_pop_left_player() {
-  NetSession* s = net_session;
-  if (!s) return 0;
-  return locked(s, [](NetSession& session) -> int32_t {
-    if (!session.is_host) return 0;
+  NetCommand command;
+  int32_t id = 0;
+  if (!command) return 0;
+  command.locked([&id](NetSession& session) {
+    if (!session.is_host) return;
     NetLeaveEvent* event = session.leave_events.take_tail();
-    if (!event) return 0;
-    const int32_t id = event->player_id;
+    if (!event) return;
+    id = event->player_id;
     delete event;
-    return id;
   });
+  return id;
 }

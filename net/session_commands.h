@@ -2,10 +2,13 @@
 // (it listens and also joins itself), others join; players register by name,
 // exchange texts through the host and ask it about the registered players.
 //
-// The commands run on the caller's thread, on any thread, and reach the
-// network thread only through the session's lists, flags and its queue for
-// the host; a frame waits for room in that queue within a send's bounds and
-// never holds a lock meanwhile. A command that needs the host's answer sends
+// The commands run on the caller's thread, on any thread and at any moment,
+// and reach the network thread only through the session's lists, flags and
+// its queue for the host; a frame waits for room in that queue within a
+// send's bounds and never holds a lock meanwhile. A command that waits when
+// another thread ends or restarts the session, or shuts down, gives up with
+// its failure value (see net_session.h); starting and ending run one at a
+// time. A command that needs the host's answer sends
 // a request and polls for that request's own answer (the host answers every
 // request once and in order, so the n-th answer of a kind is the n-th
 // request's, whichever thread asked): at least 250 polls 20 microseconds
@@ -31,7 +34,7 @@ int32_t net_register_name(const String& name);
 // Queues a registration (anonymous "query" for a null name) and waits for
 // its id; 0 when the host refused it (then *refused, when given, is set) or
 // did not answer.
-uint16_t net_request_id(NetSession* session, const char* name, bool* refused = nullptr);
+uint16_t net_request_id(const NetCommand& command, const char* name, bool* refused = nullptr);
 
 // 1 when the frame was sent; texts longer than 1024 bytes are refused.
 int32_t net_send_text(uint16_t from, uint16_t to, const String& text);

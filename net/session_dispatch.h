@@ -12,6 +12,12 @@
 // (`fits_locked`); when it does not, the frame waits and its sender is not
 // read meanwhile.
 //
+// No frame's work grows with the number of players where it need not: the
+// registry is kept by id, by connection and in the order of its named
+// players, so a count, the id at an index, a name, a removal or a
+// broadcast's addresses take work in proportion to what they answer or
+// send, not to the registry's size.
+//
 // Every request (a registration or a query) is answered exactly once, over
 // the connection it came by and in the order it came, so that an asker can
 // match answers to requests by order. A refused one gets an answer of its
@@ -40,10 +46,18 @@
 #include "net/net_session.h"
 #include "net/socket_layer.h"
 
+// The work the host's side of the network thread has done since the program
+// began, in units: one for each frame handled, each copy of a frame queued
+// for a connection and each player record or connection looked at. A test's
+// clock may count it in place of time: a host whose work for one frame grew
+// with the number of its players would show so whatever the machine's speed.
+int64_t net_work_done();
+
 class NetOutbox {
  public:
-  // A frame for the peer on `slot`, with its addressee field set to `to`.
-  virtual void to_peer(int32_t slot, const NetMessage& frame, uint16_t to) = 0;
+  // Copies of a frame for the peer on `slot`, one for each of `count`
+  // addressees in `ids`, in that order, each with its addressee field set.
+  virtual void to_peer(int32_t slot, const NetMessage& frame, const uint16_t* ids, int32_t count) = 0;
   // Whether a frame of `bytes` may be queued for the peer on `slot` now.
   virtual bool has_room(int32_t slot, int32_t bytes) const = 0;
   // A frame for the host, over the own connection.
@@ -53,6 +67,28 @@ class NetOutbox {
 
  protected:
   ~NetOutbox() = default;
+};
+
+// The named players of the registry in registry order, for the id at an
+// index: a list with a gap where a player left, and a Fenwick tree of how
+// many are present before each place, so an index is found in log n steps;
+// the gaps are closed once they outnumber the players.
+class NamedOrder {
+ public:
+  void append(NetPlayer* player);
+  void remove(NetPlayer* player);
+  // The player at `index` among those present, null past the last; *work
+  // grows by the steps taken.
+  NetPlayer* at(int32_t index, int64_t* work) const;
+  int32_t count() const { return present_; }
+
+ private:
+  void add(size_t place, int32_t delta);
+  void close_gaps();
+
+  std::vector<NetPlayer*> places_;
+  std::vector<int32_t> tree_;  // tree_[i]: players present in (i - lowest bit of i, i], counted from 1
+  int32_t present_ = 0;
 };
 
 class NetDispatcher {
@@ -66,8 +102,9 @@ class NetDispatcher {
   // frames always fit).
   bool fits_locked(int32_t slot, bool from_peer, const NetMessage& frame, const NetOutbox& outbox,
                    std::vector<int32_t>* lacking = nullptr) const;
-  // Handles one whole frame read from `slot` (see the top).
-  void handle_locked(int32_t slot, bool from_peer, const NetMessage& frame, NetOutbox& outbox);
+  // Handles one whole frame read from `slot` (see the top); answers the
+  // work it took (see net_work_done), at least 1.
+  int64_t handle_locked(int32_t slot, bool from_peer, const NetMessage& frame, NetOutbox& outbox);
 
   // A new peer connection on `slot` from `address` (network byte order); own:
   // the host's own connection. Nothing of an earlier connection on the slot
@@ -77,10 +114,10 @@ class NetDispatcher {
   // A peer connection is gone: its players leave.
   void peer_gone_locked(int32_t slot, NetOutbox& outbox);
   // Whether any player was ever registered over the connection.
-  bool has_registered(int32_t slot) const { return registered_[slot] != 0; }
+  bool has_registered(int32_t slot) const { return peers_[slot].registered; }
   // The remote address of a peer connection, and how many connections an
   // address holds now (the own connection counts for none).
-  uint32_t address_of(int32_t slot) const { return address_[slot]; }
+  uint32_t address_of(int32_t slot) const { return peers_[slot].address; }
   int32_t connections_of(uint32_t address) const;
 
  private:
@@ -89,31 +126,40 @@ class NetDispatcher {
   void answer_request_locked(int32_t slot, const NetMessage& request, bool sender_known, NetOutbox& outbox);
   // The id for a new player: the next unused one, else the one free longest; 0 when none is.
   uint16_t next_id_locked();
-  // Removes the registry records of one connection (by_id false) or with one
-  // id, telling the outbox of each in a host.
-  void remove_players_locked(int32_t slot, bool by_id, uint16_t id, NetOutbox& outbox);
+  // Takes one player out of the registry, telling the outbox in a host.
+  void remove_player_locked(NetPlayer* player, NetOutbox& outbox);
   // Whether the connection on `slot` may speak for player `id`.
   bool speaks_for_locked(int32_t slot, uint16_t id) const;
   NetPlayer* find_locked(uint16_t id) const;
-  // Calls each(slot, id) for every registered player a text goes to.
+  // Calls each(slot, ids, count) for every connection a text goes to, with
+  // the ids of its addressees there.
   template <class F>
   void for_each_addressee_locked(const NetMessage& text, F each) const;
+  // Adds the work of the call in progress to the process's count and answers it.
+  int64_t count_work() const;
 
   // What one remote address holds now: open connections and player ids.
   struct AddressUse {
     int32_t connections = 0;
     int32_t ids = 0;
   };
+  // What one connection holds: its registry records, in registry order, and
+  // the named ones among them.
+  struct Peer {
+    std::vector<NetPlayer*> players;
+    std::vector<NetPlayer*> named;
+    bool registered = false;  // a player was registered over it
+    bool own = false;         // the host's own connection
+    uint32_t address = 0;     // its remote address
+  };
 
   NetSession& s_;
-  PerSocket<uint16_t> players_;    // registry records per connection
-  PerSocket<uint8_t> registered_;  // 1: a player was registered over it
-  PerSocket<uint8_t> own_;         // 1: the host's own connection
-  PerSocket<uint32_t> address_;    // remote address of each connection
+  PerSocket<Peer> peers_;
+  std::vector<int32_t> named_slots_;  // the connections that hold named players
+  NamedOrder named_;
   std::unordered_map<uint32_t, AddressUse> addresses_;
   std::unordered_map<uint16_t, NetPlayer*> by_id_;  // the registry by id
   std::deque<uint16_t> freed_ids_;                  // ids of players who left, oldest first
-  // fits_locked's tally: the bytes a frame would send each connection.
-  mutable PerSocket<int32_t> need_;
-  mutable std::vector<int32_t> needing_;
+  mutable int64_t work_ = 0;                        // work of the call in progress
+  mutable std::vector<uint16_t> ids_;               // a connection's addressees of one text
 };

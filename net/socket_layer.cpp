@@ -17,9 +17,10 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 SocketLimits socket_limits;
-void (*socket_wait_hook)(int32_t handle) = nullptr;
+void (*socket_send_hook)(int32_t handle, bool all_sent) = nullptr;
 
 SendDeadline::SendDeadline(int64_t length) {
   const Clock::time_point now = Clock::now();
@@ -42,7 +43,7 @@ SocketSlot table[SOCKET_SLOT_COUNT];
 bool table_set_up = false;                // no slot is free before the first start
 int32_t start_count = 0;
 std::atomic<int32_t> last_error{0};
-char error_text[512];
+thread_local char error_text[512];  // each thread's own
 
 void copy_errno() { last_error.store(errno, std::memory_order_relaxed); }
 
@@ -88,27 +89,39 @@ int end_socket_locked(SocketSlot& entry) {
   return close_descriptor(fd, entry.is_udp);
 }
 
+// Caller holds layer_lock. Holds the socket a handle names for one call:
+// its slot, or -1 when the handle names no open socket.
+int32_t hold_locked(int32_t handle) {
+  const int32_t slot = open_slot_locked(handle);
+  if (slot >= 0) ++table[slot].calls;
+  return slot;
+}
+
+// Caller holds layer_lock. A call on the slot's socket is over: when the
+// socket was closed meanwhile and this was the last call, its descriptor
+// goes now (it was shut down already; the last error stays the call's own).
+void release_locked(int32_t slot) {
+  SocketSlot& entry = table[slot];
+  if (--entry.calls == 0 && entry.closing) {
+    close(entry.fd);
+    entry.fd = -1;
+    entry.closing = 0;
+  }
+}
+
 // One call on a handle: while it lives, the socket the handle names stays
 // open and its descriptor stays its own.
 class SocketUse {
  public:
   explicit SocketUse(int32_t handle) {
     std::lock_guard<std::mutex> hold(layer_lock);
-    slot_ = open_slot_locked(handle);
-    if (slot_ < 0) return;
-    ++table[slot_].calls;
-    socket_ = table[slot_];
+    slot_ = hold_locked(handle);
+    if (slot_ >= 0) socket_ = table[slot_];
   }
   ~SocketUse() {
     if (slot_ < 0) return;
     std::lock_guard<std::mutex> hold(layer_lock);
-    SocketSlot& entry = table[slot_];
-    if (--entry.calls == 0 && entry.closing) {
-      // Shut down already; the last error stays the call's own.
-      close(entry.fd);
-      entry.fd = -1;
-      entry.closing = 0;
-    }
+    release_locked(slot_);
   }
   SocketUse(const SocketUse&) = delete;
   SocketUse& operator=(const SocketUse&) = delete;
@@ -210,7 +223,7 @@ int32_t listen_tcp(uint16_t port) {
   int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in address = any_address(port);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 10) != 0) {
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, LISTEN_BACKLOG) != 0) {
     copy_errno();
     close(fd);
     return -1;
@@ -351,10 +364,11 @@ int32_t send_socket(int32_t handle, const void* data, int32_t length, const IpEn
       last_error.store(ETIMEDOUT, std::memory_order_relaxed);
       return -1;
     }
-    if (socket_wait_hook) socket_wait_hook(handle);
+    if (socket_send_hook) socket_send_hook(handle, false);
     pollfd wait{use.fd(), POLLOUT, 0};
     poll(&wait, 1, static_cast<int>(std::min<int64_t>(left, 1000)));
   }
+  if (socket_send_hook) socket_send_hook(handle, true);
   return use.closed() ? -1 : length;
 }
 
@@ -435,6 +449,30 @@ int32_t set_socket_receive_timeout(int32_t handle, int32_t ms) {
   setsockopt(use.fd(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   copy_errno();
   return 1;
+}
+
+int32_t wait_sockets(SocketWait* waits, int32_t count, int wake, int32_t ms) {
+  std::vector<pollfd> polls(static_cast<size_t>(count) + 1);
+  std::vector<int32_t> slots(static_cast<size_t>(count));
+  int32_t gone = 0;
+  {
+    std::lock_guard<std::mutex> hold(layer_lock);
+    for (int32_t i = 0; i < count; ++i) {
+      slots[i] = hold_locked(waits[i].handle);
+      polls[i] = {slots[i] < 0 ? -1 : table[slots[i]].fd, waits[i].events, 0};
+      gone += slots[i] < 0;
+    }
+  }
+  polls[count] = {wake, POLLIN, 0};
+  int ready = poll(polls.data(), polls.size(), gone > 0 ? 0 : ms);
+  {
+    std::lock_guard<std::mutex> hold(layer_lock);
+    for (int32_t i = 0; i < count; ++i) {
+      if (slots[i] >= 0) release_locked(slots[i]);
+    }
+  }
+  for (int32_t i = 0; i < count; ++i) waits[i].ready = slots[i] < 0 ? POLLNVAL : polls[i].revents;
+  return std::max(ready, 0) + gone;
 }
 
 int32_t socket_local_endpoint(int32_t handle, IpEndpoint* endpoint) {

@@ -39,6 +39,9 @@
 #include <chrono>
 
 constexpr int32_t SOCKET_SLOT_COUNT = 1024;
+// Connections a listener keeps waiting to be accepted: a burst of joins as
+// large as a host's peer table finds room.
+constexpr int32_t LISTEN_BACKLOG = 128;
 constexpr int32_t SOCKET_GENERATIONS = 1 << 14;
 
 // The slot of a handle the layer gave: what a user's tables per open socket
@@ -73,9 +76,10 @@ struct SocketLimits {
 };
 extern SocketLimits socket_limits;
 
-// A seam for tests: when set, a send that is about to wait for room calls it
-// with its handle first, so a test can hold the send there.
-extern void (*socket_wait_hook)(int32_t handle);
+// A seam for tests: when set, a send calls it with its handle and false when
+// it is about to wait for room, and with true once its last byte went and
+// before it answers, so a test can hold the send or close its handle there.
+extern void (*socket_send_hook)(int32_t handle, bool all_sent);
 
 // The two bounds of one send of `length` bytes (see SocketLimits); the
 // socket layer's sends and the session's wait for room to the host share it.
@@ -136,10 +140,23 @@ int32_t set_socket_blocking(int32_t handle, uint8_t blocking);
 // How long a receive on a blocking socket waits before answering -2 (0: for
 // ever). 1 when done, 0 for a handle that names no open socket.
 int32_t set_socket_receive_timeout(int32_t handle, int32_t ms);
+// One socket waited for: the events wanted (POLLIN, POLLOUT) and those that
+// came (as poll answers them; POLLNVAL for a handle that names no open socket).
+struct SocketWait {
+  int32_t handle;
+  int16_t events;
+  int16_t ready;
+};
+// Waits until one of the sockets is ready for what is asked of it, the plain
+// descriptor `wake` (-1: none) can be read, or `ms` milliseconds pass (-1:
+// no end); answers how many sockets are ready. A handle that names no open
+// socket is ready at once. Closing a socket meanwhile wakes the wait.
+int32_t wait_sockets(SocketWait* waits, int32_t count, int wake, int32_t ms);
+
 // The socket's own address and port (network byte order); 0 when there is none.
 int32_t socket_local_endpoint(int32_t handle, IpEndpoint* endpoint);
 
-// "%d %s": the last socket error and its system text, in a static buffer.
+// "%d %s": the last socket error and its system text, in a buffer of the calling thread's.
 const char* get_socket_error_text();
 int32_t socket_last_error();
 void set_socket_last_error(int32_t code);

@@ -1,5 +1,6 @@
 // Fuzzes the HTTP header and body splitter: however an answer is cut into
-// blocks, the body found and the length the header states are the same, and
+// blocks, the body found, the status and the length the header states are
+// the same, and
 // the body is what follows the first two line ends with only CR between them.
 // The text form keeps at most its maximum and never a NUL.
 //
@@ -21,7 +22,7 @@ void check(bool condition) {
 // The body when the answer comes in blocks of at most `block` bytes, the
 // stated length, and the text form's result with this maximum.
 std::string split(const uint8_t* answer, size_t size, size_t block, int32_t maximum, int64_t* length,
-                  std::string* text) {
+                  std::string* text, int32_t* status) {
   HttpBodySplitter splitter;
   HttpTextBody kept(maximum);
   std::string body;
@@ -35,6 +36,9 @@ std::string split(const uint8_t* answer, size_t size, size_t block, int32_t maxi
   }
   *length = splitter.content_length();
   check(*length >= -1);
+  *status = splitter.status();
+  check(*status == -1 || (*status >= 0 && *status <= 999 && splitter.status_read()));
+  check(!splitter.in_body() || splitter.status_read());
   if (text) *text = kept.text();
   return body;
 }
@@ -50,10 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string text;
   int64_t stated = 0, stated_in_blocks = 0, stated_bytewise = 0;
-  const std::string whole = split(answer, length, length ? length : 1, maximum, &stated, nullptr);
-  check(split(answer, length, block, maximum, &stated_in_blocks, &text) == whole);
-  check(split(answer, length, 1, maximum, &stated_bytewise, nullptr) == whole);
+  int32_t status = 0, status_in_blocks = 0, status_bytewise = 0;
+  const std::string whole = split(answer, length, length ? length : 1, maximum, &stated, nullptr, &status);
+  check(split(answer, length, block, maximum, &stated_in_blocks, &text, &status_in_blocks) == whole);
+  check(split(answer, length, 1, maximum, &stated_bytewise, nullptr, &status_bytewise) == whole);
   check(stated_in_blocks == stated && stated_bytewise == stated);
+  check(status_in_blocks == status && status_bytewise == status);
   check(static_cast<int64_t>(text.size()) <= (maximum > 0 ? maximum : 0));
   check(std::memchr(text.data(), 0, text.size()) == nullptr);
 

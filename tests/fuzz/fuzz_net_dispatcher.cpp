@@ -35,9 +35,14 @@ void check_frame(const NetMessage& frame) {
 
 class CheckingOutbox final : public NetOutbox {
  public:
-  void to_peer(int32_t slot, const NetMessage& frame, uint16_t) override {
+  void to_peer(int32_t slot, const NetMessage& frame, const uint16_t* ids, int32_t count) override {
     check(slot >= FIRST_PEER_SLOT && slot < FIRST_PEER_SLOT + PEERS);
     check(!full[slot - FIRST_PEER_SLOT]);  // only what fits is sent
+    check(count >= 1 && count <= net_limits.players_per_connection);
+    // An answer to a query goes back to the asker the query named, whatever
+    // that was; every other copy goes to a player the host gave an id.
+    const bool answer = frame.type() >= NET_COUNT_QUERY && frame.type() <= NET_JOIN_CHECK;
+    for (int32_t i = 0; i < count; ++i) check(answer || ids[i] == 0 || net_id_assigned(ids[i]));
     check_frame(frame);
   }
   bool has_room(int32_t slot, int32_t bytes) const override {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
+#include <sys/inotify.h>
 
 #include <atomic>
 #include <filesystem>
@@ -116,6 +117,49 @@ TEST(HttpRequest, IsByteExactAndRefusedPastItsBuffer) {
   const std::string host(465, 'h'), fits(500, 'p');
   EXPECT_TRUE(http_build_request(request, host.c_str(), fits.c_str()));  // 965 characters of both
   EXPECT_FALSE(http_build_request(request, host.c_str(), (fits + "p").c_str()));
+  // A blank in a path is sent escaped, and counts as the three bytes it becomes.
+  ASSERT_TRUE(http_build_request(request, "h", "/a b/c d"));
+  EXPECT_STREQ(request, "GET /a%20b/c%20d HTTP/1.0\r\nHost:h\r\nAccept: */*\r\nUser-Agent: Pelvane\r\n\r\n");
+  EXPECT_FALSE(http_build_request(request, host.c_str(), (std::string(498, 'p') + " ").c_str()));
+}
+
+// A call's text never becomes protocol: a host or a path that holds a byte
+// that could end the request line or a header (CR, LF, any other control
+// byte) is refused before any connection, with one line that shows the byte
+// escaped; nothing reaches the server.
+TEST(HttpRequest, ControlBytesInTheHostOrPathAreRefusedAndNeverSent) {
+  struct Case {
+    const char* what;
+    std::string host, path, shown;
+  };
+  const Case cases[] = {
+      {"a second request in the path", "127.0.0.1", "/a HTTP/1.0\r\nX-Injected: yes\r\n\r\nGET /second",
+       "127.0.0.1:80/a HTTP/1.0%0D%0AX-Injected: yes%0D%0A%0D%0AGET /second\": the path holds a control byte"},
+      {"LF alone in the path", "127.0.0.1", "/a\nb", "127.0.0.1:80/a%0Ab\": the path holds a control byte"},
+      {"tab in the path", "127.0.0.1", "/a\tb", "127.0.0.1:80/a%09b\": the path holds a control byte"},
+      {"DEL in the path", "127.0.0.1", "/a\x7f", "127.0.0.1:80/a%7F\": the path holds a control byte"},
+      {"CR LF in the host", "127.0.0.1\r\nX: y", "/",
+       "127.0.0.1%0D%0AX: y:80/\": the host name holds a blank or a control byte"},
+      {"a blank in the host", "127.0.0.1 x", "/", "127.0.0.1 x:80/\": the host name holds a blank or a control byte"},
+      {"an escape byte in the host", "a\x1b", "/", "a%1B:80/\": the host name holds a blank or a control byte"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char request[HTTP_REQUEST_SIZE] = "untouched";
+    EXPECT_FALSE(http_build_request(request, c.host.c_str(), c.path.c_str())) << "the request rule: refused";
+    EXPECT_STREQ(request, "untouched");
+    for (const bool to_file : {true, false}) {
+      String out("old");
+      testing::internal::CaptureStdout();
+      const int32_t answer = to_file ? http_get_to_file(String(c.host.c_str()), String(c.path.c_str()), 80,
+                                                        String("/nonexistent/x"))
+                                     : http_get_to_string(out, String(c.host.c_str()), String(c.path.c_str()), 80, 10).length;
+      const std::string said = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(answer, 0);
+      EXPECT_EQ(said, "can't get \"" + c.shown + "\n") << "the request rule: refused in one line";
+    }
+  }
+  EXPECT_EQ(socket_start_count(), 0);  // refused before the layer was started
 }
 
 // One connection's worth of a server on 127.0.0.1: it reads the request up to
@@ -210,6 +254,29 @@ class LoopbackServer {
   std::thread thread_;
 };
 
+// Whatever happens to a folder and the files in it while this lives:
+// anything opened, made, written, moved or removed there.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const fs::path& folder) : fd_(inotify_init1(IN_NONBLOCK)) {
+    inotify_add_watch(fd_, folder.c_str(),
+                      IN_OPEN | IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE);
+  }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  ~FolderWatch() { close(fd_); }
+  // Whether anything was done there since the watch began or last looked.
+  bool touched() {
+    alignas(inotify_event) char events[4096];
+    bool any = false;
+    while (read(fd_, events, sizeof events) > 0) any = true;
+    return any;
+  }
+
+ private:
+  int fd_;
+};
+
 class HttpGet : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -234,38 +301,85 @@ class HttpGet : public ::testing::Test {
     return static_cast<size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
   }
 
+  // Fetches into `target`, which holds "old"; a fetch that fails must not
+  // have touched the folder at all, and must say why in one line: "" for a
+  // fetch that succeeds, else the line's reason.
+  void fetch_to_file(uint16_t port, const std::string& target, int32_t answer, const std::string& why,
+                     const char* host = "127.0.0.1", const char* page = "/page") {
+    write_file(target, "old");
+    FolderWatch watch(folder_);
+    testing::internal::CaptureStdout();
+    const int32_t got = http_get_to_file(String(host), String(page), port, String(target.c_str()));
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(got, answer) << "a fetch answers 1 only for a whole, good answer within its bounds";
+    EXPECT_EQ(said, line(host, port, page, why));
+    if (answer == 0) {
+      EXPECT_FALSE(watch.touched()) << "a fetch that fails never touches the old file or its folder";
+      EXPECT_EQ(read_file(target), "old");
+    }
+    EXPECT_EQ(files_in_folder(), 1u);  // no half-written file beside it
+  }
+  // The string form of the same fetch: its text, "" and the same line on failure.
+  static void fetch_to_string(uint16_t port, const std::string& text, const std::string& why, int32_t maximum = 100) {
+    String out("old");
+    testing::internal::CaptureStdout();
+    const String* answered = &http_get_to_string(out, String("127.0.0.1"), String("/page"), port, maximum);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(answered, &out);
+    EXPECT_EQ(said, line("127.0.0.1", port, "/page", why));
+    EXPECT_STREQ(out.c_str(), text.c_str());
+    EXPECT_EQ(out.length, text.size());
+  }
+  static std::string line(const char* host, uint16_t port, const char* page, const std::string& why) {
+    return why.empty() ? "" : "can't get \"" + std::string(host) + ":" + std::to_string(port) + page + "\": " + why + "\n";
+  }
+
   fs::path folder_;
 };
 
-TEST_F(HttpGet, AnswersAreSplitAndKeptInAFileAndAString) {
+const std::string CUT_HEADER = "the answer ended before its header did";
+const std::string CUT_BODY = "the answer ended before the length its header states";
+const std::string RESET = "the connection was reset";
+
+// Only an answer that is whole and says it is good replaces the file: a 2xx
+// status, a header that ends, a body as long as stated. Every other answer
+// fails with its line, and the old file stays untouched.
+TEST_F(HttpGet, OnlyAWholeGoodAnswerIsKeptInAFileOrAString) {
   using End = LoopbackServer::End;
   struct Case {
     const char* what;
     std::vector<std::string> pieces;
     End end;
-    int32_t answer;
-    std::string file;    // the file afterwards (it held "old")
-    std::string string;  // the string form's result
+    std::string body;  // kept in the file (the string form keeps it up to a NUL)
+    std::string why;   // the failure line's reason, "" for a success
   };
   const Case cases[] = {
-      {"crlf", {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nhello"}, End::close, 1, "hello", "hello"},
-      {"lf", {"HTTP/1.0 200 OK\nX: y\n\nhello"}, End::close, 1, "hello", "hello"},
-      {"blank line in two writes", {"HTTP/1.0 200 OK\r\n\r", "\nhello"}, End::close, 1, "hello", "hello"},
+      {"crlf", {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nhello"}, End::close, "hello", ""},
+      {"lf", {"HTTP/1.0 200 OK\nX: y\n\nhello"}, End::close, "hello", ""},
+      {"blank line in two writes", {"HTTP/1.0 200 OK\r\n\r", "\nhello"}, End::close, "hello", ""},
+      {"no content", {"HTTP/1.1 204 No Content\r\n\r\n"}, End::close, "", ""},
+      {"status line in two writes", {"HTTP/1.0 2", "01 Made\r\n\r\nhello"}, End::close, "hello", ""},
       // However the answer ends, one cut before its header ends is a failure.
-      {"no blank line", {"HTTP/1.0 200 OK\r\nX: y\r\n"}, End::close, 0, "old", ""},
-      {"closed at once", {}, End::close, 0, "old", ""},
-      {"cut in the status line", {"HTTP/1.0 2"}, End::close, 0, "old", ""},
-      {"nul in body", {std::string("HTTP/1.0 200 OK\r\n\r\nab\0cd", 24)}, End::close, 1, std::string("ab\0cd", 5), "ab"},
-      {"reset mid-body", {"HTTP/1.0 200 OK\r\n\r\nhel"}, End::reset, 0, "old", ""},
+      {"no blank line", {"HTTP/1.0 200 OK\r\nX: y\r\n"}, End::close, "", CUT_HEADER},
+      {"closed at once", {}, End::close, "", CUT_HEADER},
+      {"cut in the status line", {"HTTP/1.0 2"}, End::close, "", CUT_HEADER},
+      {"nul in body", {std::string("HTTP/1.0 200 OK\r\n\r\nab\0cd", 24)}, End::close, std::string("ab\0cd", 5), ""},
+      {"reset mid-body", {"HTTP/1.0 200 OK\r\n\r\nhel"}, End::reset, "", RESET},
       // However the answer ends, a body shorter than its stated length is a failure.
-      {"shorter than stated", {"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789"}, End::close, 0, "old", ""},
-      {"shorter, in pieces", {"HTTP/1.0 200 OK\r\ncontent-LENGTH:6\r\n\r\nhel", "lo"}, End::close, 0, "old", ""},
-      {"as long as stated", {"HTTP/1.0 200 OK\r\nContent-Length: 5 \r\n\r\nhello"}, End::close, 1, "hello", "hello"},
-      {"longer than stated", {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nhello"}, End::close, 1, "hello", "hello"},
-      {"stated length unreadable", {"HTTP/1.0 200 OK\r\nContent-Length: 9x\r\n\r\nhello"}, End::close, 1, "hello", "hello"},
-      {"cut in the header after its length", {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n"}, End::close, 0, "old", ""},
-      {"reset after the stated length", {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nhel"}, End::reset, 0, "old", ""},
-      {"silent", {"HTTP/1.0 200 OK\r\n\r\nhel"}, End::silent, 0, "old", ""},
+      {"shorter than stated", {"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789"}, End::close, "", CUT_BODY},
+      {"shorter, in pieces", {"HTTP/1.0 200 OK\r\ncontent-LENGTH:6\r\n\r\nhel", "lo"}, End::close, "", CUT_BODY},
+      {"as long as stated", {"HTTP/1.0 200 OK\r\nContent-Length: 5 \r\n\r\nhello"}, End::close, "hello", ""},
+      {"longer than stated", {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nhello"}, End::close, "hello", ""},
+      {"stated length unreadable", {"HTTP/1.0 200 OK\r\nContent-Length: 9x\r\n\r\nhello"}, End::close, "hello", ""},
+      {"cut in the header after its length", {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n"}, End::close, "", CUT_HEADER},
+      {"reset after the stated length", {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nhel"}, End::reset, "", RESET},
+      {"silent", {"HTTP/1.0 200 OK\r\n\r\nhel"}, End::silent, "", "the server sent nothing for 100 ms"},
+      // A status other than 2xx is a failure, whatever the body.
+      {"not found", {"HTTP/1.0 404 Not Found\r\n\r\nno such page"}, End::close, "", "the server answered \"404 Not Found\""},
+      {"server error in pieces", {"HTTP/1.1 50", "0 Oops\r\n\r\n"}, End::close, "", "the server answered \"500 Oops\""},
+      {"moved", {"HTTP/1.0 301 Moved\r\nLocation: /x\r\n\r\n"}, End::close, "", "the server answered \"301 Moved\""},
+      {"no status line", {"hello\r\n\r\nbody"}, End::close, "", "the answer has no HTTP status line"},
+      {"a status of four digits", {"HTTP/1.0 2000 OK\r\n\r\nbody"}, End::close, "", "the answer has no HTTP status line"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,62 +388,60 @@ TEST_F(HttpGet, AnswersAreSplitAndKeptInAFileAndAString) {
     // meet it, however late their server's thread runs.
     http_limits.silence_ms = c.end == End::silent ? 100 : 30000;
     const std::string target = path("page.txt");
-    write_file(target, "old");
     {
       LoopbackServer server(c.pieces, c.end);
-      EXPECT_EQ(http_get_to_file(String("127.0.0.1"), String("/page"), server.port(), String(target.c_str())), c.answer);
+      fetch_to_file(server.port(), target, c.why.empty() ? 1 : 0, c.why);
     }
-    EXPECT_EQ(read_file(target), c.file);
-    EXPECT_EQ(files_in_folder(), 1u);  // no half-written file beside it
+    if (c.why.empty()) {
+      EXPECT_EQ(read_file(target), c.body);
+    }
     LoopbackServer server(c.pieces, c.end);
-    String out("old");
-    EXPECT_EQ(&http_get_to_string(out, String("127.0.0.1"), String("/page"), server.port(), 100), &out);
-    EXPECT_STREQ(out.c_str(), c.string.c_str());
-    EXPECT_EQ(out.length, c.string.size());
+    fetch_to_string(server.port(), c.why.empty() ? std::string(c.body.c_str()) : "", c.why);
   }
   EXPECT_EQ(socket_start_count(), 0);
 }
 
-// Servers that never finish: a request ends at its overall bound, a file
-// target also at its size bound, answering failure with the old file kept and
-// no temporary file left. None of these servers ever finishes, so the verdict
-// is the same whenever the bound comes.
+// Servers that never finish: a request ends at its overall bound, answering
+// failure with the old file kept. None of these servers ever finishes, so
+// the verdict is the same whenever the bound comes. A body past the file's
+// size limit is refused however it ends.
 TEST_F(HttpGet, AServerThatNeverFinishesIsGivenUpAtTheBounds) {
   using End = LoopbackServer::End;
   const std::string kilobyte(1024, 'b');
   struct Case {
     const char* what;
     std::vector<std::string> pieces;
+    End end;
     int pause_ms;
     int32_t request_ms;
     int64_t file_bytes;
     bool file;
+    std::string why;
   };
   const int32_t forever = INT32_MAX;
+  const int64_t limit = HttpLimits{}.file_bytes;
+  const std::string late = "the server took longer than 300 ms";
+  const std::string header = "HTTP/1.0 200 OK\r\n\r\n";
   const Case cases[] = {
-      {"a body byte now and then", {"HTTP/1.0 200 OK\r\n\r\n", "x"}, 20, 300, HttpLimits{}.file_bytes, true},
-      {"a body byte now and then", {"HTTP/1.0 200 OK\r\n\r\n", "x"}, 20, 300, HttpLimits{}.file_bytes, false},
-      {"a body without end", {"HTTP/1.0 200 OK\r\n\r\n", kilobyte}, 0, 300, HttpLimits{}.file_bytes, true},
-      {"a body without end", {"HTTP/1.0 200 OK\r\n\r\n", kilobyte}, 0, 300, HttpLimits{}.file_bytes, false},
-      {"a header without end", {"HTTP/1.0 200 OK\r\n", "X-More: yes\r\n"}, 1, 300, HttpLimits{}.file_bytes, true},
-      {"a header without end", {"HTTP/1.0 200 OK\r\n", "X-More: yes\r\n"}, 1, 300, HttpLimits{}.file_bytes, false},
-      {"a body past the file's size", {"HTTP/1.0 200 OK\r\n\r\n", kilobyte}, 0, forever, 64 << 10, true},
+      {"a body byte now and then", {header, "x"}, End::repeat, 20, 300, limit, true, late},
+      {"a body byte now and then", {header, "x"}, End::repeat, 20, 300, limit, false, late},
+      {"a body without end", {header, kilobyte}, End::repeat, 0, 300, limit, true, late},
+      {"a body without end", {header, kilobyte}, End::repeat, 0, 300, limit, false, late},
+      {"a header without end", {"HTTP/1.0 200 OK\r\n", "X-More: yes\r\n"}, End::repeat, 1, 300, limit, true, late},
+      {"a header without end", {"HTTP/1.0 200 OK\r\n", "X-More: yes\r\n"}, End::repeat, 1, 300, limit, false, late},
+      {"a body one byte past the file's size", {header + std::string(4097, 'b')}, End::close, 0, forever, 4096, true,
+       "the body passed 4096 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + (c.file ? " to a file" : " to a string"));
     http_limits.request_ms = c.request_ms;
     http_limits.file_bytes = c.file_bytes;
-    LoopbackServer server(c.pieces, End::repeat, c.pause_ms);
-    const std::string target = path("page.txt");
-    write_file(target, "old");
+    LoopbackServer server(c.pieces, c.end, c.pause_ms);
     if (c.file) {
-      EXPECT_EQ(http_get_to_file(String("127.0.0.1"), String("/page"), server.port(), String(target.c_str())), 0);
+      fetch_to_file(server.port(), path("page.txt"), 0, c.why);
     } else {
-      String out("old");
-      EXPECT_STREQ(http_get_to_string(out, String("127.0.0.1"), String("/page"), server.port(), 100).c_str(), "");
+      fetch_to_string(server.port(), "", c.why);
     }
-    EXPECT_EQ(read_file(target), "old");
-    EXPECT_EQ(files_in_folder(), 1u);
   }
   EXPECT_EQ(socket_start_count(), 0);
 }
@@ -337,29 +449,32 @@ TEST_F(HttpGet, AServerThatNeverFinishesIsGivenUpAtTheBounds) {
 TEST_F(HttpGet, TheRequestIsSentExactlyAndPortsUseTheirLow16Bits) {
   LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nx"}, LoopbackServer::End::close);
   // The result may be one of the arguments: here the path, read before the result is written.
-  String text("/dir/doc?q=1");
+  String text("/dir/my doc?q=1");
   EXPECT_STREQ(http_get_to_string(text, String("127.0.0.1"), text, server.port() + 65536, 10).c_str(), "x");
-  EXPECT_EQ(server.request(), "GET /dir/doc?q=1 HTTP/1.0\r\nHost:127.0.0.1\r\nAccept: */*\r\nUser-Agent: Pelvane\r\n\r\n");
+  EXPECT_EQ(server.request(), "GET /dir/my%20doc?q=1 HTTP/1.0\r\nHost:127.0.0.1\r\nAccept: */*\r\nUser-Agent: Pelvane\r\n\r\n");
 }
 
-TEST_F(HttpGet, RefusedNamesAndRequestsAndFailedConnectionsWriteNothing) {
+// A fetch that cannot begin says why and leaves the old file untouched: no
+// server at the port, no such host, a request that does not fit.
+TEST_F(HttpGet, AFetchThatCannotBeginSaysWhyAndTouchesNothing) {
   LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nx"}, LoopbackServer::End::close);
-  EXPECT_EQ(http_get_to_file(String("127.0.0.1"), String("/"), server.port(), String("mem://10.20")), 0);
+  testing::internal::CaptureStdout();
+  const int32_t to_memory = http_get_to_file(String("127.0.0.1"), String("/"), server.port(), String("mem://10.20"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // a memory name is no file to write
+  EXPECT_EQ(to_memory, 0);
   const std::string target = path("kept.txt");
-  write_file(target, "old");
   const std::string long_path(1000, 'p');
-  EXPECT_EQ(http_get_to_file(String("127.0.0.1"), String(long_path.c_str()), server.port(), String(target.c_str())), 0);
-  String out("old");
-  EXPECT_STREQ(http_get_to_string(out, String("127.0.0.1"), String(long_path.c_str()), server.port(), 10).c_str(), "");
+  fetch_to_file(server.port(), target, 0, "the request would not fit 1024 bytes", "127.0.0.1", long_path.c_str());
   EXPECT_FALSE(server.contacted());
 
   const RefusingPort refusing;
-  const uint16_t nobody = refusing.port();
-  EXPECT_EQ(http_get_to_file(String("127.0.0.1"), String("/"), nobody, String(target.c_str())), 0);
-  EXPECT_EQ(http_get_to_file(String("bad..name.invalid"), String("/"), nobody, String(target.c_str())), 0);
-  EXPECT_EQ(http_get_to_file(String("127.0.0.1"), String("/"), nobody, String(path("new.txt").c_str())), 0);
-  EXPECT_EQ(read_file(target), "old");
-  EXPECT_EQ(files_in_folder(), 1u);
+  fetch_to_file(refusing.port(), target, 0, "connection refused", "127.0.0.1", "/");
+  fetch_to_file(refusing.port(), target, 0, "no such host", "bad..name.invalid", "/");
+  testing::internal::CaptureStdout();
+  const int32_t to_new = http_get_to_file(String("127.0.0.1"), String("/"), refusing.port(), String(path("new.txt").c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), line("127.0.0.1", refusing.port(), "/", "connection refused"));
+  EXPECT_EQ(to_new, 0);
+  EXPECT_EQ(files_in_folder(), 1u);  // no new file either
   EXPECT_EQ(socket_start_count(), 0);
 }
 

@@ -48,6 +48,8 @@ int other_end(int fd) {
 
 }  // namespace
 
+int loopback_other_end(int fd) { return other_end(fd); }
+
 bool loopback_in_flight(int fd) {
   const int other = other_end(fd);
   if (other < 0) return false;

@@ -8,3 +8,7 @@
 // yet reached the other. False when the other end is not (or no longer) in
 // this process.
 bool loopback_in_flight(int fd);
+
+// The descriptor of this process at the other end of `fd`'s connection, or
+// -1 when that end is not in this process.
+int loopback_other_end(int fd);

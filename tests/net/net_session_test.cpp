@@ -87,7 +87,7 @@ TEST_F(JoinedSession, TheEndStopsARunningThreadAndLeavesNoThreadOrDescriptor) {
   EXPECT_EQ(frame.type(), NET_REMOVE_PLAYER);
   EXPECT_EQ(frame.from(), 130);
   EXPECT_EQ(live_thread_count(), threads);  // the end joined it
-  EXPECT_EQ(count_entries("/proc/self/fd"), descriptors - 1);  // the session's connection is gone
+  EXPECT_EQ(count_entries("/proc/self/fd"), descriptors - 2);  // the session's connection and wake-up are gone
   create_net_session();
 }
 

@@ -110,7 +110,9 @@ TEST_F(HostSession, QueriesAreAnsweredToTheirAsker) {
 // Every request the host reads is answered once, a refusal too: an answer of
 // the request's kind that carries nothing (a registration's: id 0), sent back
 // over the connection it came by. So the request after it, of the same kind
-// and over the same connection, gets its own answer next.
+// and over the same connection, gets its own answer next. Each refused
+// request is followed at once by a join check that is always answered: an
+// unanswered refusal shows as that answer coming first, without a wait.
 TEST_F(HostSession, EveryRefusedRequestIsAnsweredAndTheNextGetsItsOwnAnswer) {
   RawPeer q = connect_peer();
   const uint16_t asker = register_over(q, "asker");
@@ -146,9 +148,17 @@ TEST_F(HostSession, EveryRefusedRequestIsAnsweredAndTheNextGetsItsOwnAnswer) {
     } else {
       build_message(refused, c.type, c.to, c.from, c.payload, c.length);
     }
+    NetMessage probe;
+    build_message(probe, NET_JOIN_CHECK, NET_ID_HOST, asker, nullptr, 0);
     ASSERT_TRUE(q.send_frame(refused));
+    ASSERT_TRUE(q.send_frame(probe));
     NetMessage refusal, answer;
     ASSERT_TRUE(q.read_frame(refusal));
+    ASSERT_FALSE(refusal.type() == NET_JOIN_CHECK && refusal.length() == 2)
+        << "every refused request is answered, before the request after it";
+    ASSERT_TRUE(q.read_frame(answer));
+    EXPECT_EQ(answer.type(), NET_JOIN_CHECK);
+    EXPECT_EQ(answer.length(), 2);
     locked([](NetSession& s) { return s.accepting_players = 1; });
     NetMessage good;
     if (c.type == NET_REGISTER) {
@@ -372,7 +382,8 @@ TEST_F(HostSession, LocalPlayersRegisterAndTheirInboxesKeepTheNewest1024) {
   NetMessage query;
   build_message(query, NET_COUNT_QUERY, NET_ID_HOST, 101, nullptr, 0);
   uint32_t ticket = 0;
-  ASSERT_GT(net_send_to_host(net_session, query, &ticket), 0);
+  NetCommand command;
+  ASSERT_GT(net_send_to_host(command, query, &ticket), 0);
   ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.replies.count; }) == 1; }));
   EXPECT_EQ(locked([](NetSession& s) { return s.replies.head->message.value(); }), 2);
 }
@@ -614,10 +625,12 @@ class HostWithShortLimits : public HostSession {
     return false;
   }
 
-  // Sends 1000-byte texts to `target` until its player leaves (true) or 64 MB went.
+  // Sends 1000-byte texts to `target` until its player leaves (true), or 64
+  // MB went, or PATIENCE_MS passed.
   static bool flood_until_dropped(RawPeer& sender, uint16_t sender_id, uint16_t target) {
     const std::string big(1000, 'f');
-    for (int batch = 0; batch < 640; ++batch) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PATIENCE_MS);
+    for (int batch = 0; batch < 640 && std::chrono::steady_clock::now() < deadline; ++batch) {
       for (int i = 0; i < 100; ++i) {
         if (!sender.send_frame(NET_TEXT, target, sender_id, big.data(), 1000)) return false;
       }
@@ -645,7 +658,7 @@ TEST_F(HostWithShortLimits, APeerThatTakesNothingIsDroppedAndTheOthersAreServed)
     const uint16_t aid = register_over(a, "a");
     const uint16_t bid = register_over(b, "b");
     const uint16_t deaf_id = register_over(deaf, "deaf");
-    ASSERT_TRUE(flood_until_dropped(a, aid, deaf_id));
+    ASSERT_TRUE(flood_until_dropped(a, aid, deaf_id)) << "a reader that takes nothing is dropped after T";
     ASSERT_TRUE(a.send_frame(NET_TEXT, bid, aid, "still here", 10));
     NetMessage got;
     ASSERT_TRUE(b.read_frame(got));
@@ -753,6 +766,7 @@ class PacedHost : public HostSession {
     const auto patience = std::chrono::steady_clock::now() + std::chrono::milliseconds(PATIENCE_MS);
     while (!done()) {
       if (std::chrono::steady_clock::now() > patience) return false;
+      net_wake(net_session);  // a pass now, not once the thread's sleep ends
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     ++ticks_;
@@ -834,6 +848,7 @@ TEST_F(PacedHost, NoFrameWaitsLongerThanTForOneReaderAtAnyReadingRate) {
       }
       starved = now > 0 && received == before ? starved + 1 : 0;
       longest_starved = std::max(longest_starved, starved);
+      ASSERT_LE(starved, T + 2) << "no frame waits longer than T for one reader (at tick " << now << ")";
       ASSERT_TRUE(tick({&sender, &fast, &slow})) << "at tick " << now;
     }
     // The last frames, on their way through the kernel, while the host's clock stands still.
@@ -937,19 +952,23 @@ bool asleep(pid_t thread) {
 // queue to the host holds no lock meanwhile, so while it waits the thread
 // still brings texts from the host and other commands answer. Once the host
 // reads again, the waiting text goes.
-// A host with a small receive buffer from the start, so that what it does
-// not read soon fills every buffer on the way, and they stay full.
+// A host with a small receive buffer from the start, and a session whose
+// send buffer is small and fixed (the system would grow it by megabytes
+// while texts go), so that what the host does not read soon fills every
+// buffer on the way, and they stay full.
 class DeafHost : public JoinedSession {
  protected:
   void SetUp() override {
     host_receive_buffer_ = 4096;
     JoinedSession::SetUp();
+    const int session_end = loopback_other_end(host_.fd());
+    const int small = 4096;
+    ASSERT_EQ(setsockopt(session_end, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
   }
 };
 
 TEST_F(DeafHost, ACommandWaitingForRoomHoldsNeitherTheThreadNorOtherCommands) {
   net_limits.host_stall_ms = 600000;  // deaf for the whole test, yet not given up
-  socket_limits.send_wait_ms = 200;   // how long a command waits for room
   ASSERT_EQ(net_start_thread(net_session), 1);
   queue_local_player("me");
   NetMessage frame;
@@ -957,32 +976,51 @@ TEST_F(DeafHost, ACommandWaitingForRoomHoldsNeitherTheThreadNorOtherCommands) {
   ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 120, NET_ID_HOST));
   ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 120; }));
 
-  // The host reads no more: texts go until every buffer on the way is full
-  // and a command's wait for room gives up.
+  // The host reads no more: texts go until a send gives up waiting 200 ms
+  // for room. On a busy machine that may only mean the thread was slow, not
+  // that every buffer on the way is full; then the waiting command below
+  // finds room after all, which proves nothing either way, and the round
+  // starts again with more texts. A command that held a lock or the thread
+  // while it waits is seen in any round: the relayed text does not arrive
+  // while it waits, or it gives up.
   const std::string text(1000, 't');
-  int sent = 0;
-  while (net_send_text(120, 7, String(text.c_str())) == 1) ++sent;
-  ASSERT_GT(sent, 0);
-  socket_limits.send_wait_ms = PATIENCE_MS;
-  const std::string last(1000, 'l');  // as long as the others: it has to wait
-  std::atomic<pid_t> waiter{0};
-  std::atomic<bool> returned{false};
-  int32_t result = 0;
-  std::thread waiting([&] {
-    waiter = static_cast<pid_t>(syscall(SYS_gettid));
-    result = net_send_text(120, 7, String(last.c_str()));
-    returned = true;
-  });
-  EXPECT_TRUE(wait_until([&] { return waiter != 0 && asleep(waiter); }));
-  EXPECT_TRUE(host_.send_frame(NET_TEXT, 120, 7, "still here", 10));
-  EXPECT_TRUE(wait_until([&] { return std::string(net_get_message(120).c_str()) == "still here"; }));
-  EXPECT_FALSE(returned);  // all that while the command waited
-
-  for (int i = 0; i <= sent && host_.read_frame(frame) && frame.text()[0] != 'l'; ++i) {
+  int sent = 0;  // texts that went, the waiting commands' among them
+  std::string last;
+  bool waited = false;
+  for (int round = 0; round < 20 && !waited && !HasFailure(); ++round) {
+    socket_limits.send_wait_ms = 200;
+    while (net_send_text(120, 7, String(text.c_str())) == 1) ++sent;
+    socket_limits.send_wait_ms = PATIENCE_MS;  // the waiting command's bound
+    last = std::string(999, 'l') + static_cast<char>('a' + round);  // as long as the others: it has to wait
+    std::atomic<pid_t> waiter{0};
+    std::atomic<bool> returned{false};
+    int32_t result = 0;
+    std::thread waiting([&] {
+      waiter = static_cast<pid_t>(syscall(SYS_gettid));
+      result = net_send_text(120, 7, String(last.c_str()));
+      returned = true;
+    });
+    EXPECT_TRUE(wait_until([&] { return returned || (waiter != 0 && asleep(waiter)); }))
+        << "the command waiting for room never slept";
+    EXPECT_TRUE(host_.send_frame(NET_TEXT, 120, 7, "still here", 10));
+    EXPECT_TRUE(wait_until([&] { return std::string(net_get_message(120).c_str()) == "still here"; }))
+        << "a command waiting for room held the thread or the texts' lock";
+    waited = !returned;
+    if (!waited) {  // it found room, or gave up
+      waiting.join();
+      EXPECT_EQ(result, 1) << "a command waiting for room gave up: it held the texts' lock or the thread until "
+                              "its bound, or gave up on a host that was only deaf";
+      ++sent;
+      continue;
+    }
+    // All that while the command waited. Once the host reads again, its text goes.
+    for (int i = 0; i <= sent && host_.read_frame(frame) && text_of(frame) != last; ++i) {
+    }
+    waiting.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(text_of(frame), last);
   }
-  waiting.join();
-  EXPECT_EQ(result, 1);
-  EXPECT_EQ(std::string(frame.text(), frame.length()), last);
+  EXPECT_TRUE(waited) << "in 20 rounds no command waited for room behind a deaf host";
   EXPECT_TRUE(thread_running());
 }
 

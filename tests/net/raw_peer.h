@@ -139,10 +139,18 @@ class RawPeer {
 
   int fd() const { return fd_; }
 
+  // False when the connection failed, or the other side took none of what
+  // is left for PATIENCE_MS: a host that stops reading for good fails the
+  // test at that bound instead of holding it.
   bool send_bytes(const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
-      ssize_t n = send(fd_, bytes, size, MSG_NOSIGNAL);
+      ssize_t n = send(fd_, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd wait{fd_, POLLOUT, 0};
+        if (poll(&wait, 1, PATIENCE_MS) != 1) return false;
+        continue;
+      }
       if (n <= 0) return false;
       bytes += n;
       size -= static_cast<size_t>(n);

@@ -212,9 +212,12 @@ bool registers(const char* name) {
 // Every refusal is answered at once, and the next request of its kind from
 // the same process gets its own answer: no wait runs out (each would count
 // in waits_given_up) and the answer is the right one. A case first makes the
-// host refuse, then puts things right again.
+// host refuse, then puts things right again. A wait here runs out after 5 s,
+// far longer than an idle host takes to answer, so an unanswered refusal
+// shows at once.
 TEST_F(Session, EveryRefusalIsAnsweredAndTheNextRequestOfItsKindGetsItsOwnAnswer) {
   net_limits.players_per_connection = 8;
+  net_limits.answer_wait_ms = 5000;
   ASSERT_NE(open_on_free_port([](uint16_t p) { return net_host(p) == 1; }), 0);
   std::vector<int32_t> filled;
   struct Case {
@@ -257,9 +260,10 @@ TEST_F(Session, EveryRefusalIsAnsweredAndTheNextRequestOfItsKindGetsItsOwnAnswer
     SCOPED_TRACE(c.reason);
     c.refuse();
     EXPECT_TRUE(c.refused());
+    ASSERT_EQ(waits_given_up(), 0u) << "a refusal is answered at once: no command waits it out";
     c.restore();
     EXPECT_TRUE(c.answered());
-    EXPECT_EQ(waits_given_up(), 0u);
+    ASSERT_EQ(waits_given_up(), 0u);
   }
 }
 

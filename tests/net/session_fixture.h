@@ -28,7 +28,10 @@ inline IpEndpoint loopback_endpoint(uint16_t port) {
 }
 
 // A local player's registration queued for the host, as the commands queue it.
-inline void queue_local_player(const char* name) { ASSERT_NE(net_queue_registration(net_session, name), nullptr); }
+inline void queue_local_player(const char* name) {
+  NetCommand command;
+  ASSERT_NE(net_queue_registration(command, name), nullptr);
+}
 
 inline std::vector<uint16_t> leave_ids() {
   return locked([](NetSession& s) {

@@ -208,9 +208,9 @@ struct PlainListener {
 
 // Holds the first send that has to wait for room until the test lets it go.
 struct HeldSend {
-  static void hold(int32_t) {
+  static void hold(int32_t, bool all_sent) {
     std::unique_lock<std::mutex> lock(mutex);
-    if (released) return;
+    if (released || all_sent) return;
     waiting = true;
     changed.notify_all();
     changed.wait(lock, [] { return released; });
@@ -243,7 +243,7 @@ TEST_F(SocketCommands, ACloseEndsASendInProgressAndNoneOfItsBytesReachTheNextSoc
 
   const String data(std::string(16 << 20, 'o').c_str());  // more than any socket buffers
   std::atomic<int32_t> answer{0};
-  socket_wait_hook = HeldSend::hold;
+  socket_send_hook = HeldSend::hold;
   std::thread sender([&] { answer = sock_send(old_handle, data); });
   HeldSend::wait_until_held();
   EXPECT_EQ(sock_close(old_handle), 1);
@@ -253,7 +253,7 @@ TEST_F(SocketCommands, ACloseEndsASendInProgressAndNoneOfItsBytesReachTheNextSoc
   EXPECT_EQ(sock_send(new_handle, String("hello from h2|")), 14);
   HeldSend::release();
   sender.join();
-  socket_wait_hook = nullptr;
+  socket_send_hook = nullptr;
   EXPECT_EQ(answer, -1);
   EXPECT_EQ(sock_close(new_handle), 1);
 

@@ -218,6 +218,40 @@ TEST(SocketLayer, ReceiveTellsDataNothingCloseAndResetApart) {
   shutdown_sockets();
 }
 
+// A close of the handle while a send runs makes the send answer failure,
+// wherever the close finds it: waiting for room, or after its last byte went
+// and before it answers.
+TEST(SocketLayer, ACloseWhileASendRunsMakesItAnswerFailure) {
+  struct Case {
+    const char* what;
+    bool all_sent;  // the send's moment at which the handle is closed
+    size_t size;
+  };
+  const Case cases[] = {
+      {"while it waits for room", false, size_t{16} << 20},  // more than any socket buffers hold
+      {"after its last byte went", true, 5},
+  };
+  init_sockets();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pair pair = make_pair();
+    static int32_t closing = -1;
+    static bool at_end = false;
+    closing = pair.slot;
+    at_end = c.all_sent;
+    socket_send_hook = [](int32_t handle, bool all_sent) {
+      if (handle == closing && all_sent == at_end) close_socket(handle);
+    };
+    const std::vector<char> data(c.size, 'd');
+    const int32_t answer = send_socket(pair.slot, data.data(), static_cast<int32_t>(data.size()), nullptr);
+    socket_send_hook = nullptr;
+    EXPECT_EQ(answer, -1) << "a send whose handle was closed while it ran answers failure";
+    EXPECT_EQ(close_socket(pair.slot), -1);  // it was closed, once
+    close_socket(pair.listener);
+  }
+  shutdown_sockets();
+}
+
 TEST(SocketLayer, SendToAPeerThatNeverReadsGivesUp) {
   init_sockets();
   Pair pair = make_pair();
@@ -356,12 +390,22 @@ TEST(SocketLayer, AConnectToAFullAcceptQueueGivesUpAtItsBound) {
     ASSERT_EQ(listen(listener, 0), 0);  // never accepted from: full after one or two
     ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
     const int32_t free_before = find_free_socket_slot();
-    int32_t answer = 0;
+    std::atomic<int32_t> answer{0};
+    std::atomic<bool> done{false};
     std::vector<int32_t> queued;
-    for (int i = 0; i < 16 && answer >= 0; ++i) {
-      answer = way.connect(ntohs(address.sin_port));
-      if (answer >= 0) queued.push_back(answer);
-    }
+    std::thread connecting([&] {
+      for (int i = 0; i < 16 && answer >= 0; ++i) {
+        answer = way.connect(ntohs(address.sin_port));
+        if (answer >= 0) queued.push_back(answer);
+      }
+      done = true;
+    });
+    // Far longer than the bound: a connect that waits past it ends the test
+    // at once, and the closed listener then refuses it at its next try.
+    const bool gave_up = wait_until([&] { return done.load(); }, 20 * socket_limits.connect_wait_ms);
+    if (!gave_up) close(listener);
+    connecting.join();
+    ASSERT_TRUE(gave_up) << "a connect gives up at its bound when the other side never answers";
     EXPECT_EQ(answer, -1);
     EXPECT_EQ(socket_last_error(), ETIMEDOUT);
     for (int32_t handle : queued) close_socket(handle);

@@ -1,0 +1,341 @@
+// Whatever machines within their allowances ask of a host, an honest
+// player's text arrives within T. The host's clock here is the work it has
+// done (net_work_done: frames handled, copies queued, player records looked
+// at), so the verdict counts work, not time, and holds on a busy machine: a
+// frame whose cost grows with the number of players, or a connection whose
+// share of a pass is not bounded by the work it causes, keeps the honest
+// pair waiting for more work than T. Each flood runs beside a crowd of 8,192
+// registered players and an honest pair from a machine of its own; the
+// pair's texts must all arrive, each within T of work after it was sent. A
+// burst of joins must also be accepted at once: no connect of it waits for
+// a second try.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/session_commands.h"
+#include "net/session_dispatch.h"
+#include "session_fixture.h"
+
+namespace {
+
+// T, in units of the host's work.
+constexpr int64_t T = 200000;
+// The crowd: 16 machines, 2 connections each, 256 players over each (8,192).
+constexpr int CROWD_MACHINES = 16, CROWD_CONNECTIONS = 2, CROWD_PLAYERS = 256;
+constexpr int PAIR_TEXTS = 16;  // each way
+
+// The host's work when it first began a pass with bytes waiting at the
+// watched socket: when a text relayed to it had arrived, counted by the host
+// itself, however late the test's own thread runs.
+std::atomic<int> watched{-1};
+std::atomic<int64_t> arrived_at{-1};
+
+int64_t work_clock() {
+  const int64_t work = net_work_done();
+  int waiting = 0;
+  const int fd = watched.load();
+  if (fd >= 0 && arrived_at.load() < 0 && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) arrived_at = work;
+  return work;
+}
+
+// Registers `count` players over the peer at once; their ids (0 for each refused).
+std::vector<uint16_t> register_many(RawPeer& peer, int count, uint8_t anonymous, const char* name = "crowd") {
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < count; ++i) {
+    NetMessage frame;
+    build_registration(frame, -1, NET_ID_QUEUED, anonymous, 0, name);
+    bytes.insert(bytes.end(), frame.bytes, frame.bytes + frame.frame_size());
+  }
+  std::vector<uint16_t> ids;
+  if (!peer.send_bytes(bytes.data(), bytes.size())) return ids;
+  NetMessage answer;
+  while (static_cast<int>(ids.size()) < count && peer.read_frame(answer)) {
+    if (answer.type() == NET_REGISTER_ANSWER) ids.push_back(answer.to());
+  }
+  return ids;
+}
+
+// One step of a flood, taken again and again on the flood's thread.
+using Step = std::function<void()>;
+
+// A step that writes frames over and over to a connection, as much as the
+// host takes at once, and reads whatever comes back and drops it.
+Step stream(RawPeer* peer, std::vector<uint8_t> batch) {
+  auto at = std::make_shared<size_t>(0);
+  return [peer, batch, at] {
+    while (!batch.empty()) {
+      const ssize_t n = send(peer->fd(), batch.data() + *at, batch.size() - *at, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n <= 0) break;
+      *at = (*at + static_cast<size_t>(n)) % batch.size();
+    }
+    uint8_t sink[65536];
+    while (recv(peer->fd(), sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    }
+  };
+}
+
+// Connects `count` peers from `machines` machines back to back, without
+// waiting for any, then registers a player over each: false when one did not
+// get in; *retried counts the connects that needed their opening packet sent
+// again (the host's queue of waiting connections was full).
+bool join_burst(uint16_t port, int first_machine, int machines, int count, int* retried) {
+  std::vector<int> fds;
+  for (int i = 0; i < count; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in own{}, to{};
+    own.sin_family = to.sin_family = AF_INET;
+    own.sin_addr.s_addr = htonl(INADDR_LOOPBACK + first_machine + i % machines);  // machine n: 127.0.0.<n + 1>
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own);
+    connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    fds.push_back(fd);
+  }
+  bool all = true;
+  std::vector<RawPeer> joined;
+  for (int fd : fds) {
+    pollfd wait{fd, POLLOUT, 0};
+    all = all && poll(&wait, 1, PATIENCE_MS) == 1;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length);
+    *retried += info.tcpi_total_retrans > 0;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    joined.emplace_back(fd);
+  }
+  for (RawPeer& peer : joined) all = all && peer.register_player("joiner");
+  NetMessage answer;
+  for (RawPeer& peer : joined) all = all && peer.read_frame(answer) && answer.type() == NET_REGISTER_ANSWER && answer.to() != 0;
+  return all;
+}
+
+class HostWork : public HostSession {
+ protected:
+  void SetUp() override {
+    saved_clock_ = net_clock_ms;
+    net_clock_ms = work_clock;
+    net_limits.reader_wait_ms = static_cast<int32_t>(T);
+    net_limits.register_within_ms = INT32_MAX;  // in units of work, the flood would use it up at once
+    HostSession::SetUp();
+  }
+  void TearDown() override {
+    stop_flood();
+    HostSession::TearDown();
+    net_clock_ms = saved_clock_;
+  }
+
+  void host_again() {
+    net_end_session();
+    port_ = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
+    ASSERT_NE(port_, 0);
+  }
+
+  // The crowd, its players named or anonymous; its connections' first ids.
+  void connect_crowd(uint8_t anonymous) {
+    crowd_.clear();
+    crowd_ids_.clear();
+    for (int m = 0; m < CROWD_MACHINES; ++m) {
+      for (int c = 0; c < CROWD_CONNECTIONS; ++c) {
+        crowd_.push_back(std::make_unique<RawPeer>(connect_peer_from(10 + m)));
+        const std::vector<uint16_t> ids = register_many(*crowd_.back(), CROWD_PLAYERS, anonymous);
+        ASSERT_EQ(ids.size(), static_cast<size_t>(CROWD_PLAYERS));
+        ASSERT_NE(ids.front(), 0);
+        crowd_ids_.push_back(ids.front());
+        last_id_ = ids.back();
+      }
+    }
+  }
+
+  // Takes every step again and again on a thread of its own until stop_flood.
+  void start_flood(std::vector<Step> steps) {
+    stop_ = false;
+    flood_ = std::thread([this, steps] {
+      while (!stop_) {
+        for (const Step& step : steps) step();
+      }
+    });
+  }
+  void stop_flood() {
+    stop_ = true;
+    if (flood_.joinable()) flood_.join();
+  }
+
+  // The honest pair (from a machine of its own, anonymous: no broadcast of a
+  // flood is for it) sends texts to each other one at a time; the most work
+  // any of them waited for, from once it was sent until the host had
+  // relayed it (more than T: one was not relayed by then), or -1 when one
+  // did not arrive.
+  int64_t honest_pair_worst(RawPeer& a, uint16_t aid, RawPeer& b, uint16_t bid) {
+    int64_t worst = 0;
+    for (int i = 0; i < 2 * PAIR_TEXTS; ++i) {
+      RawPeer& from = i % 2 ? b : a;
+      RawPeer& to = i % 2 ? a : b;
+      const std::string text = "honest " + std::to_string(i);
+      arrived_at = -1;
+      watched = to.fd();
+      if (!from.send_frame(NET_TEXT, i % 2 ? aid : bid, i % 2 ? bid : aid, text.data(),
+                           static_cast<int32_t>(text.size()))) {
+        return -1;
+      }
+      const int64_t sent = net_work_done();
+      // The host counts the arrival at the beginning of a pass, before the
+      // text is read here: a pass comes at once while it is woken. A text
+      // the host has not relayed after more than T of work is late already.
+      const bool counted = wait_until([&] {
+        net_wake(net_session);
+        return arrived_at.load() >= 0 || net_work_done() - sent > T;
+      });
+      watched = -1;
+      if (counted && arrived_at.load() < 0) return net_work_done() - sent;
+      NetMessage got;
+      bool arrived = false;
+      while (counted && !arrived && to.read_frame(got)) arrived = got.type() == NET_TEXT && got.text() == text;
+      if (!arrived) return -1;
+      worst = std::max(worst, arrived_at.load() - sent);
+    }
+    return worst;
+  }
+
+  // Waits until the host has done this much work since now: the flood is at
+  // full strength.
+  static bool work_passes(int64_t units) {
+    const int64_t from = net_work_done();
+    return wait_until([&] { return net_work_done() - from >= units; });
+  }
+
+  std::vector<std::unique_ptr<RawPeer>> crowd_;
+  std::vector<uint16_t> crowd_ids_;
+  uint16_t last_id_ = 0;
+  std::vector<std::unique_ptr<RawPeer>> others_;  // a flood's own connections
+  std::atomic<bool> stop_{false};
+  std::thread flood_;
+  int64_t (*saved_clock_)() = nullptr;
+};
+
+// A batch of 64 frames of one kind from `from`.
+std::vector<uint8_t> batch_of(uint8_t type, uint16_t from, int32_t value, const std::string& text = "") {
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 64; ++i) {
+    NetMessage frame;
+    if (type == NET_TEXT) {
+      build_message(frame, type, NET_ID_EVERYBODY, from, text.data(), static_cast<int32_t>(text.size()));
+    } else if (value < 0) {
+      build_message(frame, type, NET_ID_HOST, from, nullptr, 0);
+    } else {
+      build_value_message(frame, type, NET_ID_HOST, from, static_cast<uint16_t>(value));
+    }
+    bytes.insert(bytes.end(), frame.bytes, frame.bytes + frame.frame_size());
+  }
+  return bytes;
+}
+
+TEST_F(HostWork, AnHonestPairsTextsArriveWithinTWhateverTheFloodsAsk) {
+  struct Flood {
+    const char* what;
+    uint8_t crowd_anonymous;
+    // Connects what the flood needs besides the crowd and answers its steps.
+    std::function<std::vector<Step>()> prepare;
+    std::function<std::string()> check;  // after the flood: "" when all went as it must
+  };
+  const auto crowd_asks = [this](uint8_t type) {
+    return [this, type] {
+      std::vector<Step> steps;
+      const int32_t value = type == NET_COUNT_QUERY ? -1
+                            : type == NET_ID_QUERY  ? CROWD_MACHINES * CROWD_CONNECTIONS * CROWD_PLAYERS - 1
+                                                    : last_id_;
+      for (size_t i = 0; i < crowd_.size(); ++i) steps.push_back(stream(crowd_[i].get(), batch_of(type, crowd_ids_[i], value)));
+      return steps;
+    };
+  };
+  const auto nothing_to_check = [] { return std::string(); };
+  int retried = 0;
+  bool joins_got_in = true;
+  const Flood floods[] = {
+      {"count queries from the crowd", 0, crowd_asks(NET_COUNT_QUERY), nothing_to_check},
+      {"queries for the id of the last named player", 0, crowd_asks(NET_ID_QUERY), nothing_to_check},
+      {"queries for the name of the last player", 0, crowd_asks(NET_NAME_QUERY), nothing_to_check},
+      {"broadcasts beside a crowd of anonymous players", 1,
+       [this] {
+         std::vector<Step> steps;
+         for (int reader = 0; reader < 2; ++reader) {  // named: every broadcast is theirs to read
+           others_.push_back(std::make_unique<RawPeer>(connect_peer_from(40)));
+           EXPECT_NE(register_over(*others_.back(), "reader"), 0);
+           steps.push_back(stream(others_.back().get(), {}));
+         }
+         for (int caster = 0; caster < 4; ++caster) {
+           others_.push_back(std::make_unique<RawPeer>(connect_peer_from(50 + caster)));
+           const uint16_t id = register_over(*others_.back(), "caster", 1);
+           EXPECT_NE(id, 0);
+           steps.push_back(stream(others_.back().get(), batch_of(NET_TEXT, id, -1, std::string(100, 'c'))));
+         }
+         return steps;
+       },
+       nothing_to_check},
+      {"machines that register players and remove them, again and again", 0,
+       [this] {
+         std::vector<Step> steps;
+         for (int machine = 0; machine < 4; ++machine) {
+           others_.push_back(std::make_unique<RawPeer>(connect_peer_from(60 + machine)));
+           // Each round removes the players of the round before and registers as many anew.
+           steps.push_back([peer = others_.back().get(), ids = std::make_shared<std::vector<uint16_t>>()] {
+             std::vector<uint8_t> removals;
+             for (uint16_t id : *ids) {
+               NetMessage frame;
+               build_message(frame, NET_REMOVE_PLAYER, NET_ID_HOST, id, nullptr, 0);
+               removals.insert(removals.end(), frame.bytes, frame.bytes + frame.frame_size());
+             }
+             peer->send_bytes(removals.data(), removals.size());
+             *ids = register_many(*peer, 64, 1, "churn");
+             ids->erase(std::remove(ids->begin(), ids->end(), 0), ids->end());
+           });
+         }
+         return steps;
+       },
+       nothing_to_check},
+      {"a burst of joins from 8 machines while the crowd asks counts", 0,
+       [&] {
+         std::vector<Step> steps = crowd_asks(NET_COUNT_QUERY)();
+         auto done = std::make_shared<bool>(false);
+         steps.push_back([this, done, &retried, &joins_got_in] {
+           if (!*done) joins_got_in = join_burst(port_, 70, 8, 64, &retried);
+           *done = true;
+         });
+         return steps;
+       },
+       [&]() -> std::string {
+         if (!joins_got_in) return "a join did not get in";
+         if (retried == 0) return "";
+         return std::to_string(retried) + " of 64 joins waited for a second try: a burst within the allowances is accepted at once";
+       }},
+  };
+  for (const Flood& flood : floods) {
+    SCOPED_TRACE(flood.what);
+    host_again();
+    connect_crowd(flood.crowd_anonymous);
+    RawPeer a = connect_peer_from(199), b = connect_peer_from(199);
+    const uint16_t aid = register_over(a, "a", 1), bid = register_over(b, "b", 1);
+    ASSERT_NE(aid, 0);
+    ASSERT_NE(bid, 0);
+    others_.clear();
+    start_flood(flood.prepare());
+    ASSERT_TRUE(work_passes(T / 20)) << "the flood never came to full strength";
+    const int64_t worst = honest_pair_worst(a, aid, b, bid);
+    stop_flood();
+    EXPECT_NE(worst, -1) << "every honest text arrives";
+    EXPECT_LT(worst, T) << "an honest player's text arrives within T of the host's work whatever the floods ask";
+    EXPECT_EQ(flood.check(), "");
+  }
+}
+
+}  // namespace
