@@ -43,7 +43,12 @@ int32_t find_path(const NumberArray<float>& costs, NumberArray<float>& result, f
     result.dimension(0, 0, 0, 0);
     return 0;
   }
-  result.dimension(n, 2);
+  // The rows' block is had before the old one goes: refused, it leaves the
+  // result as it was.
+  if (!result.try_dimension(n, 2)) {
+    planner.reset();
+    return 0;
+  }
   const Node* node = planner.result;
   for (int32_t row = n - 1; row >= 0; --row, node = node->parent) {
     *result.element_at(row, 0) = static_cast<float>(node->x);
