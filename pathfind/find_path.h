@@ -18,13 +18,15 @@
 // `costs` and `result` may be the same array.
 //
 // Each thread keeps one planner between its calls, and with it the planner's
-// blocks: 76 bytes a cell of the last call's grid on a 64-bit machine (56 on
-// a 32-bit one), up to twice that when the grid before was larger, pages
-// touched only where a search went. A call whose grid the kept blocks hold,
-// and not more than twice over, takes no memory; any other allocates its
-// blocks anew. A call that cannot have its memory answers 0, leaves `result`
-// as it was and spoils nothing for the next. find_path_release gives the
-// thread's blocks back; the next call allocates them anew.
+// blocks: 76 bytes a cell of the last grid it searched on a 64-bit machine (56
+// on a 32-bit one), up to twice that when the grid before was larger, pages
+// touched only where a search went; a refused call changes none of them. A
+// call whose grid the kept blocks hold, and not more than twice over, takes
+// no memory; any other allocates its blocks anew. A call that cannot have its
+// memory answers 0, leaves `result` as it was and spoils nothing for the
+// next. find_path_release gives the thread's blocks back; the next call
+// allocates them anew. A call made while its thread ends, once the thread's
+// planner is gone, uses a planner of its own and frees it before returning.
 #pragma once
 
 #include <cstdint>
