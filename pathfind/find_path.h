@@ -10,7 +10,10 @@
 // dearer, and the search is not always quicker: it heads for the goal first
 // and may then reach cells it has closed again more cheaply, each time
 // expanding them again. On open ground it closes far fewer cells; where a wall
-// stands between start and goal it can take many times as long as at 0.5.
+// stands between start and goal it can take many times as long as at 0.5, and
+// on a grid made for it (many branches each reaching one open area near the
+// goal later and more cheaply than the one before) its time grows as the
+// cells to the power 1.5.
 //
 // Refused input (start or goal outside the grid, start equal to goal, no
 // passable cell, a grid too large to hold) answers 0 and leaves `result` as it
