@@ -8,7 +8,9 @@
 // stays in proportion to the last use; any other is freed and a block of n
 // allocated, its elements unwritten. When that cannot be had the answer is
 // false, the block null and `held` 0: a size is counted only once its block is
-// there. free_array frees such a block.
+// there. free_array frees such a block with the count it was had with: that
+// count decides which form of operator delete takes it back, so every block
+// keeps a count of its own, never one it shares with another.
 //
 // A kept block comes as fresh pages from the system: what is not written is
 // never touched, and a page costs only when it is first used. One of 2 MB or

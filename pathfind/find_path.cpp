@@ -6,8 +6,18 @@
 
 namespace {
 
+// Set once the thread's kept planner is destroyed. Of a type with nothing to
+// destroy, it can still be read by a call made while the thread ends (from
+// another thread_local object's destructor), which then plans on a planner of
+// its own, freed as it returns, instead of making one nothing would free.
+thread_local bool kept_gone = false;
+
 // The planner of this thread's calls, with the blocks of the last one.
-thread_local std::optional<AStarPlanner> kept;
+struct KeptPlanner {
+  std::optional<AStarPlanner> planner;
+  ~KeptPlanner() { kept_gone = true; }
+};
+thread_local KeptPlanner kept;
 
 }  // namespace
 
@@ -31,8 +41,10 @@ int32_t find_path(const NumberArray<float>& costs, NumberArray<float>& result, f
   params.height = costs.size2;
   // The set-up reads the costs in place into its own normalised grid, before
   // anything is written to `result`, which may be the cost array itself.
-  if (!kept) kept.emplace();
-  AStarPlanner& planner = *kept;
+  std::optional<AStarPlanner> once;
+  std::optional<AStarPlanner>& held = kept_gone ? once : kept.planner;
+  if (!held) held.emplace();
+  AStarPlanner& planner = *held;
   if (planner.setup(params, costs.data) == 0) return 0;
 
   planner.begin();
@@ -43,7 +55,12 @@ int32_t find_path(const NumberArray<float>& costs, NumberArray<float>& result, f
     result.dimension(0, 0, 0, 0);
     return 0;
   }
-  result.dimension(n, 2);
+  // The rows' block is had before the old one goes: refused, it leaves the
+  // result as it was.
+  if (!result.try_dimension(n, 2)) {
+    planner.reset();
+    return 0;
+  }
   const Node* node = planner.result;
   for (int32_t row = n - 1; row >= 0; --row, node = node->parent) {
     *result.element_at(row, 0) = static_cast<float>(node->x);
@@ -53,4 +70,6 @@ int32_t find_path(const NumberArray<float>& costs, NumberArray<float>& result, f
   return result.size1;
 }
 
-void find_path_release() { kept.reset(); }
+void find_path_release() {
+  if (!kept_gone) kept.planner.reset();
+}

@@ -10,7 +10,10 @@
 // dearer, and the search is not always quicker: it heads for the goal first
 // and may then reach cells it has closed again more cheaply, each time
 // expanding them again. On open ground it closes far fewer cells; where a wall
-// stands between start and goal it can take many times as long as at 0.5.
+// stands between start and goal it can take many times as long as at 0.5, and
+// on a grid made for it (many branches each reaching one open area near the
+// goal later and more cheaply than the one before) its time grows as the
+// cells to the power 1.5.
 //
 // Refused input (start or goal outside the grid, start equal to goal, no
 // passable cell, a grid too large to hold) answers 0 and leaves `result` as it
@@ -18,13 +21,15 @@
 // `costs` and `result` may be the same array.
 //
 // Each thread keeps one planner between its calls, and with it the planner's
-// blocks: 76 bytes a cell of the last call's grid on a 64-bit machine (56 on
-// a 32-bit one), up to twice that when the grid before was larger, pages
-// touched only where a search went. A call whose grid the kept blocks hold,
-// and not more than twice over, takes no memory; any other allocates its
-// blocks anew. A call that cannot have its memory answers 0, leaves `result`
-// as it was and spoils nothing for the next. find_path_release gives the
-// thread's blocks back; the next call allocates them anew.
+// blocks: 76 bytes a cell of the last grid it searched on a 64-bit machine (56
+// on a 32-bit one), up to twice that when the grid before was larger, pages
+// touched only where a search went; a refused call changes none of them. A
+// call whose grid the kept blocks hold, and not more than twice over, takes
+// no memory; any other allocates its blocks anew. A call that cannot have its
+// memory answers 0, leaves `result` as it was and spoils nothing for the
+// next. find_path_release gives the thread's blocks back; the next call
+// allocates them anew. A call made while its thread ends, once the thread's
+// planner is gone, uses a planner of its own and frees it before returning.
 #pragma once
 
 #include <cstdint>

@@ -32,8 +32,8 @@ class FixedDeque {
       release();
       return 1;
     }
-    // Both stores are always of one size, `held`.
-    uint64_t spare_held = held;
+    // Each store keeps its own size: after a failure the two can differ, and
+    // the size decides how a store is freed.
     if (!fit_array(items, held, slots) || !fit_array(spare, spare_held, slots)) {
       release();
       return 0;
@@ -135,18 +135,20 @@ class FixedDeque {
     T* const old = items;
     items = spare;
     spare = old;
+    const uint64_t old_held = held;
+    held = spare_held;
+    spare_held = old_held;
     head = 0;
     tail = n == capacity ? 0 : n;
     empty = n == 0;
   }
 
   void release() {
-    uint64_t spare_held = held;
     free_array(items, held);
     free_array(spare, spare_held);
     capacity = head = tail = 0;
     empty = 1;
   }
 
-  uint64_t held = 0;  // slots each store has room for
+  uint64_t held = 0, spare_held = 0;  // slots `items` and `spare` have room for
 };

@@ -55,19 +55,21 @@ int32_t Planner::setup_from(const PlannerParams& p, const Cost* costs) {
   reset();
   prepared = false;
   params = PlannerParams{};
-  if (!fit_array(cost_grid, cost_held, n)) return 0;
+  // The largest cost first, read in place: a grid without a passable cell is
+  // refused before any block changes, so the kept blocks stay those of the
+  // last grid searched.
   float largest = -1.0f;
   for (uint32_t i = 0; i < n; ++i) {
     const float v = static_cast<float>(costs[i]);
     // Not a number counts as blocked: only a cost above 0 is passable.
-    cost_grid[i] = v > 0.0f ? v : -1.0f;
-    if (cost_grid[i] > largest) largest = cost_grid[i];
+    if (v > 0.0f && v > largest) largest = v;
   }
   if (!(largest > 0.0f)) return 0;
+  if (!fit_array(cost_grid, cost_held, n)) return 0;
   for (uint32_t i = 0; i < n; ++i) {
-    const float v = cost_grid[i];
+    const float v = static_cast<float>(costs[i]);
     // The largest cost gives exactly 2, an infinite one included.
-    if (v > 0.0f) cost_grid[i] = v == largest ? 2.0f : v / largest + 1.0f;
+    cost_grid[i] = !(v > 0.0f) ? -1.0f : v == largest ? 2.0f : v / largest + 1.0f;
   }
 
   if (pool.reset(p.pool_size != 0 ? p.pool_size : static_cast<int32_t>(n)) == 0) return 0;

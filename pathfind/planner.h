@@ -66,7 +66,8 @@ class Planner {
   // INT32_MAX cells, a negative pool or open-list size or a missing grid are
   // refused with nothing changed. A grid without a passable cell, or storage
   // that cannot be had, answers 0 and leaves the planner unready, with its
-  // parameters zeroed, until the next successful set-up.
+  // parameters zeroed, until the next successful set-up; a grid without a
+  // passable cell changes none of the blocks.
   int32_t setup(const PlannerParams& params);
   // The same, reading the width * height costs from `costs` in place of
   // params.grid.

@@ -7,7 +7,8 @@
 // copies go through it too) and is never moved field by field. Dimensioning
 // takes exactly (total / 8) * 8 + 8 elements, reuses the block while that
 // fits, and zero-fills the whole block. Faults end the program: error 7 for a
-// block that cannot be had, 9 for an index outside the array.
+// block that cannot be had (try_dimension answers false instead), 9 for an
+// index outside the array.
 #pragma once
 
 #include <cstddef>
@@ -43,16 +44,24 @@ class NumberArray : public NumberArrayData<T>, public ArrayShape {
 
   // New sizes (0 = dimension absent); the whole block is zero-filled.
   void dimension(int32_t s1, int32_t s2 = 0, int32_t s3 = 0, int32_t s4 = 0) {
+    if (!try_dimension(s1, s2, s3, s4)) end_with_error(7);
+  }
+
+  // The same, but when the block cannot be had the answer is false and the
+  // array is left as it was: the new block is had before the old one goes.
+  bool try_dimension(int32_t s1, int32_t s2 = 0, int32_t s3 = 0, int32_t s4 = 0) {
     const int32_t first = s1 > 0 ? s1 : 0;
     const int32_t cap = array_shape::capacity_for(array_shape::element_total(first, s2, s3, s4), 8);
     if (s1 < 1 || cap > capacity) {
+      T* const block = cap <= inline_capacity ? inline_buffer : allocate_heap(cap);
+      if (block == nullptr) return false;
       release_heap();
       capacity = cap;
-      data = cap <= inline_capacity ? inline_buffer : allocate_heap(cap);
+      data = block;
     }
-    if (data == nullptr) end_with_error(7);
     std::memset(data, 0, static_cast<size_t>(capacity) * sizeof(T));
     array_shape::set_shape(*this, first, s2, s3, s4);
+    return true;
   }
 
   T* element_at(int32_t i, int32_t j = 0, int32_t k = 0, int32_t l = 0) {

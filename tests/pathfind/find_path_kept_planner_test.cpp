@@ -4,10 +4,14 @@
 // memory back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "pathfind/find_path.h"
+#include "runtime/core/end_program.h"
 #include "tests/runtime/core/counting_allocator.h"
 
 namespace {
@@ -57,41 +61,69 @@ std::vector<Answer> fresh_answers() {
   return answers;
 }
 
+// Where the result was before the call: large enough for any path here (its
+// rows take no new block), in the array's own buffer, and in a block too
+// small for the rows. What a refusal must leave as it was.
+struct ResultShape {
+  int32_t size1, size2;
+};
+const ResultShape result_shapes[] = {{1000, 3}, {3, 5}, {20, 4}};
+
+NumberArray<float> filled(const ResultShape& shape) {
+  NumberArray<float> result;
+  result.dimension(shape.size1, shape.size2);
+  for (int32_t i = 0; i < shape.size1 * shape.size2; ++i) result.data[i] = static_cast<float>(i + 1);
+  return result;
+}
+
+bool as_filled(const NumberArray<float>& result, const ResultShape& shape) {
+  const NumberArray<float> before = filled(shape);
+  return result.dims == before.dims && result.size1 == before.size1 && result.size2 == before.size2 &&
+         std::equal(before.data, before.data + before.size1 * before.size2, result.data);
+}
+
 TEST(FindPathKeptPlanner, EachCallAnswersAsOnANewPlannerAfterAnyFailedOne) {
   const std::vector<Answer> expected = fresh_answers();
+  // A refused allocation must never end the program.
+  shutdown_handler = [] {
+    std::fprintf(stderr, "find_path ended the program: a call that cannot have its memory answers 0 and leaves "
+                         "the result as it was\n");
+    std::_Exit(1);
+  };
   for (size_t i = 1; i < std::size(calls); ++i) {
-    SCOPED_TRACE(testing::Message() << "call " << i << " after call " << i - 1);
     const NumberArray<float> before = grid_for(calls[i - 1], static_cast<uint32_t>(i - 1));
     const NumberArray<float> costs = grid_for(calls[i], static_cast<uint32_t>(i));
-    for (int64_t k = 1;; ++k) {
-      call_on(before, calls[i - 1]);
-      // Large enough for any path here: its rows take no new block.
-      NumberArray<float> result;
-      result.dimension(1000, 3);
-      result.data[2999] = 7.0f;
-      allocation_log.fail_in = k;
-      const int32_t n = find_path(costs, result, calls[i].weight, 0, 0, calls[i].width - 1, calls[i].height - 1);
-      if (allocation_log.fail_in != 0) {  // nothing refused
-        allocation_log.fail_in = 0;
-        break;
+    for (const ResultShape& shape : result_shapes) {
+      SCOPED_TRACE(testing::Message() << "call " << i << " after call " << i - 1 << ", result [" << shape.size1
+                                      << "][" << shape.size2 << "]");
+      for (int64_t k = 1;; ++k) {
+        call_on(before, calls[i - 1]);
+        NumberArray<float> result = filled(shape);
+        allocation_log.fail_in = k;
+        const int32_t n =
+            find_path(costs, result, calls[i].weight, 0, 0, calls[i].width - 1, calls[i].height - 1);
+        if (allocation_log.fail_in != 0) {  // nothing refused
+          allocation_log.fail_in = 0;
+          break;
+        }
+        // Refused: the answer is 0 and the result as it was, or the right one.
+        if (n == 0) {
+          EXPECT_TRUE(as_filled(result, shape)) << "allocation " << k << " refused";
+        } else {
+          EXPECT_EQ((Answer{n, std::vector<float>(result.data, result.data + 2 * n)}), expected[i])
+              << "allocation " << k << " refused";
+        }
+        EXPECT_EQ(call_on(costs, calls[i]), expected[i]) << "after allocation " << k << " was refused";
       }
-      // Refused: the answer is 0 and the result as it was, or the right one.
-      if (n == 0) {
-        EXPECT_TRUE(result.size1 == 1000 && result.size2 == 3 && result.data[2999] == 7.0f)
-            << "allocation " << k << " refused";
-      } else {
-        EXPECT_EQ((Answer{n, std::vector<float>(result.data, result.data + 2 * n)}), expected[i])
-            << "allocation " << k << " refused";
-      }
-      EXPECT_EQ(call_on(costs, calls[i]), expected[i]) << "after allocation " << k << " was refused";
     }
     call_on(before, calls[i - 1]);
     EXPECT_EQ(call_on(costs, calls[i]), expected[i]);
   }
+  shutdown_handler = nullptr;
 }
 
 // What a thread keeps is what the README says: 76 bytes a cell of the last
-// call's grid on a 64-bit machine, 56 on a 32-bit one, and the 256 buckets.
+// grid searched on a 64-bit machine, 56 on a 32-bit one, and the 256 buckets.
 // A call of the same size allocates nothing; after find_path_release the
 // next call has its blocks anew.
 TEST(FindPathKeptPlanner, KeepsItsBytesACellAndAllocatesNothingForTheSameSize) {
