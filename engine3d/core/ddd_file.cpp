@@ -80,24 +80,25 @@ struct UvPairs {
   int32_t count = 0;
 };
 
-// The part of a vertex its normal, material and uv indices give. False for
-// a material index that the file's list does not hold.
-bool finish_vertex(MeshVertex& vertex, uint32_t normal_index, uint32_t material_index,
-                   const MaterialList& materials, const UvPairs& uv_pairs, int32_t k, float v_sign) {
-  const float* normal = NORMAL_TABLE[normal_index < NORMAL_TABLE_SIZE ? normal_index : 0];
-  vertex.nx = normal[0];
-  vertex.ny = normal[1];
-  vertex.nz = normal[2];
-  if (material_index >= static_cast<uint32_t>(materials.count)) return false;
-  vertex.material_index = material_index;
-  vertex.material = materials.data[material_index];
-  set_material_colour(vertex, vertex.material);
-  if (k < uv_pairs.count) {
-    vertex.u = float_at(uv_pairs.bytes + 8 * k);
-    vertex.v = v_sign * float_at(uv_pairs.bytes + 8 * k + 4);
+// What a material index gives a vertex: its value and colour, worked out
+// once for each of the 256 indices a record can hold.
+struct MaterialColours {
+  struct Entry {
+    uint32_t material;
+    float r, g, b;
+  };
+  Entry entries[256];
+  uint32_t count;  // the indices the file's list holds
+
+  explicit MaterialColours(const MaterialList& materials) {
+    count = static_cast<uint32_t>(std::min(materials.count, 256));
+    for (uint32_t m = 0; m < count; ++m) {
+      MeshVertex coloured{};
+      set_material_colour(coloured, materials.data[m]);
+      entries[m] = {materials.data[m], coloured.r, coloured.g, coloured.b};
+    }
   }
-  return true;
-}
+};
 
 // How reading a binary model's body ended.
 enum class Outcome { ok, wrong_version, read_error, no_storage };
@@ -111,28 +112,51 @@ struct FrameForm {
   float scale[3] = {};
 };
 
-// The n records of a frame, at p, into vertices; false for a material
-// index the list does not hold.
-bool decode_records(const uint8_t* p, int32_t n, const FrameForm& form, const MaterialList& materials,
+// The n records of a frame, at p, into vertices, each written whole: its
+// position, the normal and the material its indices give (a normal index
+// past the table reads entry 0), and the uv pair of its place when the
+// file holds one. False for a material index the file's list does not hold.
+bool decode_records(const uint8_t* p, int32_t n, const FrameForm& form, const MaterialColours& colours,
                     const UvPairs& uv_pairs, MeshVertex* vertices) {
   const int32_t record_size = form.quantised ? OLD_RECORD_SIZE : RECORD_SIZE;
+  // The older form holds v with the opposite sign.
+  const float v_sign = form.quantised ? -1.0f : 1.0f;
+  const float* const direction = form.quantised ? NORMAL_TABLE[0] : nullptr;
   for (int32_t k = 0; k < n; ++k, p += record_size) {
     MeshVertex& vertex = vertices[k];
-    vertex = MeshVertex{};
-    bool known;
+    uint32_t normal_index, material_index;
     if (form.quantised) {
       vertex.x = (static_cast<float>(p[0]) - form.offset[0]) * form.scale[0];
       vertex.y = (static_cast<float>(p[1]) - form.offset[1]) * form.scale[1];
       vertex.z = (static_cast<float>(p[2]) - form.offset[2]) * form.scale[2];
-      for (int axis = 0; axis < 3; ++axis) vertex.u_direction[axis] = vertex.v_direction[axis] = NORMAL_TABLE[0][axis];
-      known = finish_vertex(vertex, p[3], p[4], materials, uv_pairs, k, -1.0f);
+      normal_index = p[3];
+      material_index = p[4];
     } else {
       vertex.x = float_at(p);
       vertex.y = float_at(p + 4);
       vertex.z = float_at(p + 8);
-      known = finish_vertex(vertex, p[12], p[13], materials, uv_pairs, k, 1.0f);
+      normal_index = p[12];
+      material_index = p[13];
     }
-    if (!known) return false;
+    if (material_index >= colours.count) return false;
+    const float* normal = NORMAL_TABLE[normal_index < NORMAL_TABLE_SIZE ? normal_index : 0];
+    vertex.nx = normal[0];
+    vertex.ny = normal[1];
+    vertex.nz = normal[2];
+    vertex.u = vertex.v = 0.0f;
+    if (k < uv_pairs.count) {
+      vertex.u = float_at(uv_pairs.bytes + 8 * k);
+      vertex.v = v_sign * float_at(uv_pairs.bytes + 8 * k + 4);
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+      vertex.u_direction[axis] = vertex.v_direction[axis] = direction ? direction[axis] : 0.0f;
+    }
+    const MaterialColours::Entry& colour = colours.entries[material_index];
+    vertex.material = colour.material;
+    vertex.material_index = material_index;
+    vertex.r = colour.r;
+    vertex.g = colour.g;
+    vertex.b = colour.b;
   }
   return true;
 }
@@ -192,6 +216,7 @@ Outcome read_binary_body(ByteCursor& bytes, MeshObject& mesh, double& version) {
     frames.minimum = 1;
   }
   const int32_t record_size = form.quantised ? OLD_RECORD_SIZE : RECORD_SIZE;
+  const MaterialColours colours(materials);
   int32_t n = 0;
   for (int32_t f = 0; f < frame_count; ++f) {
     read_frame_head(bytes, form, n);
@@ -200,7 +225,7 @@ Outcome read_binary_body(ByteCursor& bytes, MeshObject& mesh, double& version) {
     GrowableArray<MeshVertex>& vertices = frames.data[f].stream;
     if (!reserve_exactly(vertices, n)) return Outcome::no_storage;
     vertices.count = n;
-    if (!decode_records(bytes.take(int64_t{n} * record_size), n, form, materials, uv_pairs, vertices.data)) {
+    if (!decode_records(bytes.take(int64_t{n} * record_size), n, form, colours, uv_pairs, vertices.data)) {
       return Outcome::read_error;
     }
   }

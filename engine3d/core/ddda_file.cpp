@@ -1,6 +1,7 @@
 // Reading "DDDA" text models (see ddda_file.h).
 #include "engine3d/core/ddda_file.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,23 @@ bool read_token(DddaModel& model, DddaSource& source) {
   return p < end;
 }
 
+// The token as a number as strtod reads it (its longest valid prefix,
+// widened to double, then rounded to float); `end` where it stopped. Most
+// tokens are plain decimals, which from_chars reads to the same double far
+// faster; what it does not take whole goes to strtod.
+float token_number(const char* token, size_t length, const char** end) {
+  double value = 0.0;
+  const std::from_chars_result read = std::from_chars(token, token + length, value);
+  if (read.ec == std::errc() && read.ptr == token + length) {
+    *end = read.ptr;
+    return static_cast<float>(value);
+  }
+  char* stop;
+  const float number = static_cast<float>(std::strtod(token, &stop));
+  *end = stop;
+  return number;
+}
+
 // Room for up to `count` entries, no more than the bytes left can list (an
 // entry of `numbers` numbers takes at least two bytes a number). False
 // when the block cannot be had.
@@ -75,8 +93,8 @@ class Parse {
   // was expected, one %d for `n`) in the failure.
   bool number(float& value, const char* what, int32_t n = 0) {
     const bool there = read_token(model_, source_);
-    char* end = model_.token;
-    if (there && !source_.token_too_long) value = static_cast<float>(std::strtod(model_.token, &end));
+    const char* end = model_.token;
+    if (there && !source_.token_too_long) value = token_number(model_.token, std::strlen(model_.token), &end);
     if (there && end != model_.token && *end == '\0') return true;
     char expected[80];
     std::snprintf(expected, sizeof expected, what, n);
@@ -128,8 +146,8 @@ int32_t DddaSource::line_of(const uint8_t* byte) const {
 
 float ddda_read_number(DddaModel* model, DddaSource* source) {
   if (!read_token(*model, *source) || source->token_too_long) return 0.0f;
-  char* end;
-  const float value = static_cast<float>(std::strtod(model->token, &end));
+  const char* end;
+  const float value = token_number(model->token, std::strlen(model->token), &end);
   return *end == '\0' ? value : 0.0f;
 }
 
