@@ -62,7 +62,10 @@ bool register_memory_block(const uint8_t* block, int32_t size, const char* asked
     }
   }
   char* kept = asked ? strdup(asked) : nullptr;
-  if (asked && !kept) return false;  // lines would say the block's name
+  if (asked && !kept) {  // lines would say the block's name
+    load_out_of_memory();
+    return false;
+  }
   for (int32_t i = 0; i < blocks.count; ++i) {
     LiveBlock& live = blocks.data[i];
     if (live.block == block) {

@@ -99,10 +99,11 @@ ResolvedFile memory_block(const uint8_t* block, int32_t size) {
 // there but not to be read (`why` says why).
 enum class Resolved { found, missing, damaged, failed };
 
-// Memory refused is the load's refusal too: it stops there.
+// Memory refused, said as its load says it (the budget knows of every
+// refusal, the system's included: a refusal the budget did not see is told
+// to it first).
 Resolved no_memory(const char*& why) {
-  load_out_of_memory();
-  why = "out of memory";
+  why = load_refusal_words(load_last_refusal());
   return Resolved::failed;
 }
 
@@ -149,6 +150,7 @@ Resolved find_on_disk(const char* name, FolderIndex* folders, char* spelling, Re
                       const char*& why) {
   const PathKind kind = folders ? folders->find(name, spelling) : find_spelling(name, spelling);
   // A folder that could not be read for memory hides nothing: the load stops.
+  if (kind == PathKind::none && errno == ENOMEM) load_out_of_memory();
   if (kind == PathKind::none) return errno == ENOMEM ? no_memory(why) : Resolved::missing;
   why = "not a regular file";
   if (kind == PathKind::other) return Resolved::failed;
