@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "bench_models.h"
 #include "engine3d/core/rainbows3d.h"
 #include "engine3d/media/world_file.h"
 #include "render/pipeline/render_state.h"
@@ -112,55 +113,6 @@ BENCHMARK(BM_EndObject)
     ->ArgNames({"vertices", "smoothing"})
     ->Unit(benchmark::kMicrosecond);
 
-// The same model of 10,000 stream vertices (100 fans of 99 corners) as a
-// binary file and as text.
-std::string binary_model() {
-  auto scene = std::make_unique<Rainbows3D>(nullptr);
-  scene->begin_object(0, 2);
-  for (int fan = 0; fan < 100; ++fan) {
-    if (fan > 0) scene->add_marker(2);
-    for (int k = 0; k < 99; ++k) scene->add_vertex(static_cast<float>(fan), k * 0.5f, k * 0.25f, 0.1f * k, 0.2f, 0x00FF00);
-  }
-  scene->end_object();
-  char name[] = "/tmp/vesk-bench-XXXXXX";
-  const int fd = mkstemp(name);
-  close(fd);
-  scene->slots.data[0].objects.data[0].save_ddd(name);
-  std::string bytes;
-  if (std::FILE* file = std::fopen(name, "rb")) {
-    for (int c; (c = std::fgetc(file)) != EOF;) bytes += static_cast<char>(c);
-    std::fclose(file);
-  }
-  std::remove(name);
-  return bytes;
-}
-
-std::string text_model() {
-  std::string text = "DDDA 1.0\n99\n";
-  char line[64];
-  for (int k = 0; k < 99; ++k) {
-    std::snprintf(line, sizeof line, "%g 0.2\n", 0.1 * k);
-    text += line;
-  }
-  text += "100\n";
-  for (int fan = 0; fan < 100; ++fan) {
-    text += "0 255 0 99";
-    for (int k = 0; k < 99; ++k) {
-      std::snprintf(line, sizeof line, " %d %d", fan * 99 + k, k);
-      text += line;
-    }
-    text += "\n";
-  }
-  text += "1 9900\n";
-  for (int fan = 0; fan < 100; ++fan) {
-    for (int k = 0; k < 99; ++k) {
-      std::snprintf(line, sizeof line, "%d %g %g\n", fan, k * 0.5, k * 0.25);
-      text += line;
-    }
-  }
-  return text;
-}
-
 void load_model(benchmark::State& state, const std::string& bytes) {
   MemoryFile block(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
   auto mesh = std::make_unique<MeshObjectX>();
@@ -172,8 +124,8 @@ void load_model(benchmark::State& state, const std::string& bytes) {
   state.counters["vertices"] = mesh->frames.count ? mesh->frames.data[0].stream.count : 0;
 }
 
-void BM_LoadBinaryModel(benchmark::State& state) { load_model(state, binary_model()); }
-void BM_LoadTextModel(benchmark::State& state) { load_model(state, text_model()); }
+void BM_LoadBinaryModel(benchmark::State& state) { load_model(state, bench_binary_model()); }
+void BM_LoadTextModel(benchmark::State& state) { load_model(state, bench_text_model()); }
 BENCHMARK(BM_LoadBinaryModel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadTextModel)->Unit(benchmark::kMicrosecond);
 

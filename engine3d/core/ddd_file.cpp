@@ -53,59 +53,56 @@ struct SaveBytes {
   void u8(uint8_t value) { *at++ = value; }
 };
 
-int32_t bytes_left(const FileStream& stream) {
-  const int64_t left = int64_t{stream.size} - stream.position;
-  return left > 0 ? static_cast<int32_t>(left) : 0;
-}
+// The bytes of a model not read yet, where they lie: every read takes what
+// it asks for, or nothing when the bytes left do not hold it.
+struct ByteCursor {
+  const uint8_t* at;
+  const uint8_t* end;
 
-// A count of the file: 0 when it cannot be read or is negative, and never
-// more entries of `entry_size` bytes than the data still holds.
-int32_t read_count(FileStream& stream, int32_t fallback, int32_t entry_size) {
-  uint8_t bytes[4];
+  int32_t left() const { return static_cast<int32_t>(end - at); }
+  const uint8_t* take(int64_t n) {
+    if (n < 0 || n > left()) return nullptr;
+    const uint8_t* bytes = at;
+    at += n;
+    return bytes;
+  }
+};
+
+// A count of the file: `fallback` when it cannot be read, 0 when it is
+// negative, and never more entries of `entry_size` bytes than the bytes
+// left hold.
+int32_t read_count(ByteCursor& bytes, int32_t fallback, int32_t entry_size) {
   int32_t count = fallback;
-  if (ddd_read_bytes(&stream, bytes, 4)) count = static_cast<int32_t>(read_le32(bytes));
+  if (const uint8_t* field = bytes.take(4)) count = static_cast<int32_t>(read_le32(field));
   if (count < 0) count = 0;
-  const int32_t most = bytes_left(stream) / entry_size;
-  return count < most ? count : most;
+  return std::min(count, bytes.left() / entry_size);
 }
 
-// A read takes at most this many bytes at once: a block for bytes not yet
-// read is charged before they fund the budget, so it stays small.
-constexpr int32_t READ_CHUNK = 64 << 10;
+// The uv pairs as the file holds them: 8 bytes a pair.
+struct UvPairs {
+  const uint8_t* bytes = nullptr;
+  int32_t count = 0;
+};
 
-// n bytes into `block`; what the data does not hold reads as zeros. False
-// when the block cannot be had.
-bool read_block(FileStream& stream, GrowableArray<uint8_t>& block, int32_t n) {
-  if (!reserve_exactly(block, n)) return false;
-  block.count = n > 0 ? n : 0;
-  if (n <= 0) return true;
-  std::memset(block.data, 0, static_cast<size_t>(n));
-  if (!ddd_read_bytes(&stream, block.data, n) && stream.file) {
-    // A file that shrank under the reader: nothing of the short read counts.
-    std::memset(block.data, 0, static_cast<size_t>(n));
+// What a material index gives a vertex: its value and colour, worked out
+// once for each of the 256 indices a record can hold.
+struct MaterialColours {
+  struct Entry {
+    uint32_t material;
+    float r, g, b;
+  };
+  Entry entries[256];
+  uint32_t count;  // the indices the file's list holds
+
+  explicit MaterialColours(const MaterialList& materials) {
+    count = static_cast<uint32_t>(std::min(materials.count, 256));
+    for (uint32_t m = 0; m < count; ++m) {
+      MeshVertex coloured{};
+      set_material_colour(coloured, materials.data[m]);
+      entries[m] = {materials.data[m], coloured.r, coloured.g, coloured.b};
+    }
   }
-  return true;
-}
-
-// The part of a vertex its normal, material and uv indices give (the uv
-// pairs as the file's bytes, 8 a pair). False for a material index that the
-// file's list does not hold.
-bool finish_vertex(MeshVertex& vertex, uint32_t normal_index, uint32_t material_index,
-                   const MaterialList& materials, const GrowableArray<uint8_t>& uv_pairs, int32_t k, float v_sign) {
-  const float* normal = NORMAL_TABLE[normal_index < NORMAL_TABLE_SIZE ? normal_index : 0];
-  vertex.nx = normal[0];
-  vertex.ny = normal[1];
-  vertex.nz = normal[2];
-  if (material_index >= static_cast<uint32_t>(materials.count)) return false;
-  vertex.material_index = material_index;
-  vertex.material = materials.data[material_index];
-  set_material_colour(vertex, vertex.material);
-  if (k < uv_pairs.count / 8) {
-    vertex.u = float_at(uv_pairs.data + 8 * k);
-    vertex.v = v_sign * float_at(uv_pairs.data + 8 * k + 4);
-  }
-  return true;
-}
+};
 
 // How reading a binary model's body ended.
 enum class Outcome { ok, wrong_version, read_error, no_storage };
@@ -119,96 +116,103 @@ struct FrameForm {
   float scale[3] = {};
 };
 
-// Records first .. first + n - 1 of a frame, at p, into vertices; false
-// for a material index the list does not hold.
-bool decode_records(const uint8_t* p, int32_t first, int32_t n, const FrameForm& form, const MaterialList& materials,
-                    const GrowableArray<uint8_t>& uv_pairs, MeshVertex* vertices) {
+// The n records of a frame, at p, into vertices, each written whole: its
+// position, the normal and the material its indices give (a normal index
+// past the table reads entry 0), and the uv pair of its place when the
+// file holds one. False for a material index the file's list does not hold.
+bool decode_records(const uint8_t* p, int32_t n, const FrameForm& form, const MaterialColours& colours,
+                    const UvPairs& uv_pairs, MeshVertex* vertices) {
   const int32_t record_size = form.quantised ? OLD_RECORD_SIZE : RECORD_SIZE;
-  for (int32_t k = first; k < first + n; ++k, p += record_size) {
+  // The older form holds v with the opposite sign.
+  const float v_sign = form.quantised ? -1.0f : 1.0f;
+  const float* const direction = form.quantised ? NORMAL_TABLE[0] : nullptr;
+  for (int32_t k = 0; k < n; ++k, p += record_size) {
     MeshVertex& vertex = vertices[k];
-    vertex = MeshVertex{};
-    bool known;
+    uint32_t normal_index, material_index;
     if (form.quantised) {
       vertex.x = (static_cast<float>(p[0]) - form.offset[0]) * form.scale[0];
       vertex.y = (static_cast<float>(p[1]) - form.offset[1]) * form.scale[1];
       vertex.z = (static_cast<float>(p[2]) - form.offset[2]) * form.scale[2];
-      for (int axis = 0; axis < 3; ++axis) vertex.u_direction[axis] = vertex.v_direction[axis] = NORMAL_TABLE[0][axis];
-      known = finish_vertex(vertex, p[3], p[4], materials, uv_pairs, k, -1.0f);
+      normal_index = p[3];
+      material_index = p[4];
     } else {
       vertex.x = float_at(p);
       vertex.y = float_at(p + 4);
       vertex.z = float_at(p + 8);
-      known = finish_vertex(vertex, p[12], p[13], materials, uv_pairs, k, 1.0f);
+      normal_index = p[12];
+      material_index = p[13];
     }
-    if (!known) return false;
+    if (material_index >= colours.count) return false;
+    const float* normal = NORMAL_TABLE[normal_index < NORMAL_TABLE_SIZE ? normal_index : 0];
+    vertex.nx = normal[0];
+    vertex.ny = normal[1];
+    vertex.nz = normal[2];
+    vertex.u = vertex.v = 0.0f;
+    if (k < uv_pairs.count) {
+      vertex.u = float_at(uv_pairs.bytes + 8 * k);
+      vertex.v = v_sign * float_at(uv_pairs.bytes + 8 * k + 4);
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+      vertex.u_direction[axis] = vertex.v_direction[axis] = direction ? direction[axis] : 0.0f;
+    }
+    const MaterialColours::Entry& colour = colours.entries[material_index];
+    vertex.material = colour.material;
+    vertex.material_index = material_index;
+    vertex.r = colour.r;
+    vertex.g = colour.g;
+    vertex.b = colour.b;
   }
   return true;
 }
 
 // A frame's head: its record count (the previous frame's when it cannot be
 // read) and, in the older form, its offset and scale; never more records
-// than the data still holds.
-bool read_frame_head(FileStream& stream, FrameForm& form, int32_t& n, GrowableArray<uint8_t>& block) {
+// than the bytes left hold.
+void read_frame_head(ByteCursor& bytes, FrameForm& form, int32_t& n) {
   if (!form.quantised) {
-    n = read_count(stream, n, RECORD_SIZE);
-    return true;
+    n = read_count(bytes, n, RECORD_SIZE);
+    return;
   }
-  n = read_count(stream, n, 1);
-  if (!read_block(stream, block, OLD_FRAME_HEADER_SIZE)) return false;
+  n = read_count(bytes, n, 1);
+  uint8_t head[OLD_FRAME_HEADER_SIZE] = {};
+  const int32_t there = std::min(bytes.left(), OLD_FRAME_HEADER_SIZE);
+  std::memcpy(head, bytes.take(there), static_cast<size_t>(there));
   for (int axis = 0; axis < 3; ++axis) {
-    form.offset[axis] = float_at(block.data + 4 * axis);
-    form.scale[axis] = float_at(block.data + 12 + 4 * axis);
+    form.offset[axis] = float_at(head + 4 * axis);
+    form.scale[axis] = float_at(head + 12 + 4 * axis);
   }
-  n = std::min(n, bytes_left(stream) / OLD_RECORD_SIZE);
-  return true;
+  n = std::min(n, bytes.left() / OLD_RECORD_SIZE);
 }
 
 // The body after the magic: version, counts, materials, uv pairs, frames.
-Outcome read_binary_body(FileStream& stream, MeshObject& mesh, double& version) {
-  uint8_t bytes[8];
+// The materials and each frame's vertices take one block of the size the
+// file gives them, no larger than the bytes left could fill; the frames
+// grow as they are read.
+Outcome read_binary_body(ByteCursor& bytes, MeshObject& mesh, double& version) {
   version = std::numeric_limits<double>::quiet_NaN();
-  if (ddd_read_bytes(&stream, bytes, 8)) {
-    const uint64_t bits = uint64_t{read_le32(bytes)} | uint64_t{read_le32(bytes + 4)} << 32;
+  if (const uint8_t* field = bytes.take(8)) {
+    const uint64_t bits = uint64_t{read_le32(field)} | uint64_t{read_le32(field + 4)} << 32;
     std::memcpy(&version, &bits, sizeof version);
   }
   int32_t raw_counts[3] = {0, 0, 0};  // frames, materials, uv pairs
-  for (int32_t& count : raw_counts) {
-    if (ddd_read_bytes(&stream, bytes, 4)) count = static_cast<int32_t>(read_le32(bytes));
-    if (count < 0) count = 0;
-  }
+  for (int32_t& count : raw_counts) count = read_count(bytes, 0, 1);
   if (!(version >= OLDEST_VERSION && version <= VERSION)) return Outcome::wrong_version;  // NaN too
 
-  GrowableArray<uint8_t> block;
   MaterialList& materials = mesh.materials;
-  const int32_t material_count = std::min(raw_counts[1], bytes_left(stream) / 4);
+  const int32_t material_count = std::min(raw_counts[1], bytes.left() / 4);
   materials.step = 1;
   materials.minimum = 1;
-  if (!materials.try_reserve(1)) return Outcome::no_storage;
-  for (int32_t m = 0; m < material_count; m += READ_CHUNK / 4) {
-    const int32_t take = std::min(material_count - m, READ_CHUNK / 4);
-    if (!read_block(stream, block, take * 4) ||
-        !reserve_growing(materials, m + take + 1, material_count < 2 ? 1 : material_count + 1)) {
-      return Outcome::no_storage;
-    }
-    for (int32_t i = 0; i < take; ++i) materials.data[m + i] = read_le32(block.data + 4 * i);
-    materials.count = m + take;
-  }
+  if (!reserve_exactly(materials, std::max(material_count, 1))) return Outcome::no_storage;
+  const uint8_t* listed = bytes.take(4 * int64_t{material_count});
+  for (int32_t m = 0; m < material_count; ++m) materials.data[m] = read_le32(listed + 4 * m);
+  materials.count = material_count;
 
-  // The uv pairs stay as the file's bytes.
-  GrowableArray<uint8_t> uv_pairs;
-  const int32_t uv_bytes = std::min(raw_counts[2], bytes_left(stream) / 8) * 8;
-  for (int32_t b = 0; b < uv_bytes; b += READ_CHUNK) {
-    const int32_t take = std::min(uv_bytes - b, READ_CHUNK);
-    if (!read_block(stream, block, take) || !reserve_growing(uv_pairs, b + take, uv_bytes)) return Outcome::no_storage;
-    std::memcpy(uv_pairs.data + b, block.data, static_cast<size_t>(take));
-    uv_pairs.count = b + take;
-  }
+  UvPairs uv_pairs;
+  uv_pairs.count = std::min(raw_counts[2], bytes.left() / 8);
+  uv_pairs.bytes = bytes.take(8 * int64_t{uv_pairs.count});
 
-  // The frames, and each frame's vertices, grow as they are read: a file
-  // cannot ask for more than it holds, nor be given room before its bytes
-  // are read.
   GrowableArray<MeshFrame>& frames = mesh.frames;
-  const int32_t frame_count = std::min(raw_counts[0], bytes_left(stream) / 4);
+  const int32_t frame_count = std::min(raw_counts[0], bytes.left() / 4);
   FrameForm form;
   form.quantised = version < VERSION;
   if (form.quantised) {
@@ -216,28 +220,26 @@ Outcome read_binary_body(FileStream& stream, MeshObject& mesh, double& version) 
     frames.minimum = 1;
   }
   const int32_t record_size = form.quantised ? OLD_RECORD_SIZE : RECORD_SIZE;
+  const MaterialColours colours(materials);
   int32_t n = 0;
   for (int32_t f = 0; f < frame_count; ++f) {
-    if (!read_frame_head(stream, form, n, block)) return Outcome::no_storage;
+    read_frame_head(bytes, form, n);
     if (!reserve_growing(frames, f + 1, frame_count)) return Outcome::no_storage;
     frames.count = f + 1;
     GrowableArray<MeshVertex>& vertices = frames.data[f].stream;
-    for (int32_t k = 0; k < n; k += READ_CHUNK / record_size) {
-      const int32_t take = std::min(n - k, READ_CHUNK / record_size);
-      if (!read_block(stream, block, take * record_size) || !reserve_growing(vertices, k + take, n)) {
-        return Outcome::no_storage;
-      }
-      vertices.count = k + take;
-      if (!decode_records(block.data, k, take, form, materials, uv_pairs, vertices.data)) return Outcome::read_error;
+    if (!reserve_exactly(vertices, n)) return Outcome::no_storage;
+    vertices.count = n;
+    if (!decode_records(bytes.take(int64_t{n} * record_size), n, form, colours, uv_pairs, vertices.data)) {
+      return Outcome::read_error;
     }
   }
   return Outcome::ok;
 }
 
 // A text model into the mesh; a refusal's reason into `reason`.
-Outcome read_text_model(const char* path, MeshObject& mesh, char (&reason)[DDDA_FAILURE_SIZE]) {
-  const std::unique_ptr<DddaModel> model(new (std::nothrow) DddaModel);
-  const int32_t parsed = model ? parse_ddda(model.get(), path) : DDDA_NO_STORAGE;
+Outcome read_text_model(DddaSource& source, MeshObject& mesh, char (&reason)[DDDA_FAILURE_SIZE]) {
+  const std::unique_ptr<DddaModel, LoadDelete<DddaModel>> model(load_new<DddaModel>());
+  const int32_t parsed = model ? parse_ddda_source(model.get(), &source) : DDDA_NO_STORAGE;
   if (parsed == 0) {
     std::snprintf(reason, sizeof reason, "%s", model->failure);
     return Outcome::read_error;
@@ -353,19 +355,19 @@ int32_t MeshObject::save_ddd(const char* path) const {
 int32_t MeshObject::load_ddd(const char* path) {
   clear(1);
   const LoadScope scope(MODEL_LOAD_RULE);
-  FileStream stream;
-  if (!stream_open(stream, path)) return 0;
-  uint8_t magic[4];
-  const bool binary = ddd_read_bytes(&stream, magic, 4) && read_le32(magic) == DDD_MAGIC;
+  // One open and one read for either form.
+  DddaSource source;
+  const int32_t opened = source.open(path);
+  if (opened == 0) return 0;  // the open said why
   char reason[DDDA_FAILURE_SIZE];
-  Outcome outcome;
-  double version;
-  if (binary) {
-    outcome = read_binary_body(stream, *this, version);
-    stream_close(stream);
-  } else {
-    stream_close(stream);
-    outcome = read_text_model(path, *this, reason);
+  Outcome outcome = Outcome::no_storage;
+  double version = 0.0;
+  bool binary = false;
+  if (opened > 0) {
+    ByteCursor bytes{source.start, source.end};
+    const uint8_t* magic = bytes.take(4);
+    binary = magic && read_le32(magic) == DDD_MAGIC;
+    outcome = binary ? read_binary_body(bytes, *this, version) : read_text_model(source, *this, reason);
   }
   switch (outcome) {
     case Outcome::ok:
@@ -378,7 +380,8 @@ int32_t MeshObject::load_ddd(const char* path) {
       if (binary) std::snprintf(reason, sizeof reason, "a vertex names a material its list does not hold");
       break;
     case Outcome::no_storage:
-      std::snprintf(reason, sizeof reason, "%s", scope.refused() ? scope.refusal_reason() : "out of memory");
+      std::snprintf(reason, sizeof reason, "%s",
+                    scope.refused() ? scope.refusal_reason() : opened < 0 ? "it could not be read whole" : "out of memory");
       break;
   }
   report_load_failure(path, reason);

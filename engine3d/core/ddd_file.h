@@ -11,10 +11,12 @@
 // qz, normal index, material index, each coordinate (q - o) * s; these hold
 // v with the opposite sign. The writer writes version 2.0.
 //
-// The reader trusts no count: a negative count is 0 and every count is cut to
-// what the bytes left can hold, so a small file never asks for a large
-// block; frames are taken as they are read, every list gets a block of its
-// size, and the load keeps within its budget (model_storage.h). A normal
+// The file is read whole, in one read (a memory block where it lies), and
+// funds the load with its bytes before anything is built. The reader
+// trusts no count: a negative count is 0 and every count is cut to what the
+// bytes left can hold, so a small file never asks for a large block; frames
+// are taken as they are read, every other list gets one block of its size,
+// and the load keeps within its budget (model_storage.h). A normal
 // index past the table reads entry 0; a material index past the file's list
 // refuses the file; vertices past the uv pairs get u = v = 0.
 // A file that does not begin with the magic is read as a text model

@@ -1,6 +1,7 @@
 // Reading "DDDA" text models (see ddda_file.h).
 #include "engine3d/core/ddda_file.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,70 +11,76 @@
 
 #include "engine3d/core/mesh_object.h"
 #include "engine3d/core/model_storage.h"
+#include "runtime/core/load_budget.h"
 #include "runtime/core/number_convert.h"
 
 namespace {
 
-constexpr int32_t COMMENT_REACH = 512;
 constexpr float NORMALS_VERSION = 1.1f;
 
-bool is_separator(int c) { return c == '\t' || c == ' ' || c == '\n' || c == '\r'; }
-
-// The next byte without taking it, -1 at the end of the data.
-int peek(DddaSource& source) {
-  if (source.next == source.length) {
-    source.next = 0;
-    source.length = 0;
-    const int32_t left = source.stream.size - source.stream.position;
-    const int32_t want = left < DDDA_BUFFER_SIZE ? left : DDDA_BUFFER_SIZE;
-    if (want > 0 && stream_read(source.stream, source.buffer, want)) source.length = want;
-    if (source.length == 0) return -1;
+// What each byte is to the tokens: part of one, a separator, or a comment's
+// start (which also ends a token before it).
+enum ByteKind : uint8_t { TOKEN_BYTE, SEPARATOR, COMMENT };
+constexpr struct ByteKinds {
+  ByteKind of[256] = {};
+  constexpr ByteKinds() {
+    of[static_cast<uint8_t>('\t')] = of[static_cast<uint8_t>(' ')] = SEPARATOR;
+    of[static_cast<uint8_t>('\n')] = of[static_cast<uint8_t>('\r')] = SEPARATOR;
+    of[static_cast<uint8_t>('#')] = COMMENT;
   }
-  return source.buffer[source.next];
-}
+} kinds;
 
-int take(DddaSource& source) {
-  const int c = peek(source);
-  if (c < 0) return c;
-  ++source.next;
-  source.last = c;
-  if (c == '\n') ++source.line;
-  return c;
-}
-
-// After a "#": through the next line feed, or COMMENT_REACH bytes.
-void skip_comment(DddaSource& source) {
-  for (int32_t i = 0; i < COMMENT_REACH; ++i) {
-    const int c = take(source);
-    if (c < 0 || c == '\n') return;
-  }
-}
-
-// Skips separators and comments; false when no token follows.
-bool token_follows(DddaSource& source) {
-  for (;;) {
-    const int c = peek(source);
-    if (c < 0) return false;
-    if (!is_separator(c) && c != '#') return true;
-    take(source);
-    if (c == '#') skip_comment(source);
-  }
-}
-
-// The next token into model.token (cut to DDDA_TOKEN_SIZE - 1 characters);
-// false when the data ended before one. `token_line` becomes its line.
+// The next token into model.token; false when the text ended before one.
+// `token_at` becomes where it begins (the text's end when none followed);
+// a token longer than the buffer holds is marked too long, and only its
+// first characters are kept.
 bool read_token(DddaModel& model, DddaSource& source) {
-  model.token[0] = '\0';
-  const bool follows = token_follows(source);
-  source.token_line = !follows && source.last == '\n' ? source.line - 1 : source.line;
-  if (!follows) return false;
-  int32_t length = 0;
-  for (int c = peek(source); c >= 0 && !is_separator(c) && c != '#'; c = peek(source)) {
-    take(source);
-    if (length < DDDA_TOKEN_SIZE - 1) model.token[length++] = static_cast<char>(c);
+  const uint8_t* p = source.at;
+  const uint8_t* const end = source.end;
+  for (;;) {
+    while (p < end && kinds.of[*p] == SEPARATOR) ++p;
+    if (p == end || kinds.of[*p] != COMMENT) break;
+    // Through the next line feed, however far.
+    const void* line_end = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    p = line_end ? static_cast<const uint8_t*>(line_end) + 1 : end;
   }
-  model.token[length] = '\0';
-  return true;
+  source.token_at = p;
+  const uint8_t* q = p;
+  while (q < end && kinds.of[*q] == TOKEN_BYTE) ++q;
+  source.at = q;
+  const size_t length = static_cast<size_t>(q - p);
+  source.token_too_long = length > static_cast<size_t>(DDDA_TOKEN_SIZE - 1);
+  const size_t kept = source.token_too_long ? DDDA_TOKEN_SIZE - 1 : length;
+  std::memcpy(model.token, p, kept);
+  model.token[kept] = '\0';
+  return p < end;
+}
+
+// The token as a number as strtod reads it (its longest valid prefix,
+// widened to double, then rounded to float); `end` where it stopped. Most
+// tokens are plain decimals, which from_chars reads to the same double far
+// faster; what it does not take whole goes to strtod.
+float token_number(const char* token, size_t length, const char** end) {
+  double value = 0.0;
+  const std::from_chars_result read = std::from_chars(token, token + length, value);
+  if (read.ec == std::errc() && read.ptr == token + length) {
+    *end = read.ptr;
+    return static_cast<float>(value);
+  }
+  char* stop;
+  const float number = static_cast<float>(std::strtod(token, &stop));
+  *end = stop;
+  return number;
+}
+
+// Room for up to `count` entries, no more than the bytes left can list (an
+// entry of `numbers` numbers takes at least two bytes a number). False
+// when the block cannot be had.
+template <class T>
+bool reserve_for(GrowableArray<T>& list, int32_t count, const DddaSource& source, int32_t numbers) {
+  const int64_t most = (source.end - source.at) / (2 * numbers) + 1;
+  const int64_t room = count < most ? count : most;
+  return room <= 0 || list.try_reserve(static_cast<int32_t>(room));
 }
 
 // The reading of one model: the next number, or the failure said once.
@@ -81,17 +88,20 @@ class Parse {
  public:
   Parse(DddaModel& model, DddaSource& source) : model_(model), source_(source) {}
 
-  // The next number into `value`; false when the text ends or the token is
-  // no whole number, with `what` (a printf form of what was expected, one
-  // %d for `n`) in the failure.
+  // The next number into `value`; false when the text ends, the token is
+  // too long or it is no whole number, with `what` (a printf form of what
+  // was expected, one %d for `n`) in the failure.
   bool number(float& value, const char* what, int32_t n = 0) {
     const bool there = read_token(model_, source_);
-    char* end = model_.token;
-    if (there) value = static_cast<float>(std::strtod(model_.token, &end));
+    const char* end = model_.token;
+    if (there && !source_.token_too_long) value = token_number(model_.token, std::strlen(model_.token), &end);
     if (there && end != model_.token && *end == '\0') return true;
     char expected[80];
     std::snprintf(expected, sizeof expected, what, n);
     if (!there) return fail("the file ends where %s was expected", expected);
+    if (source_.token_too_long) {
+      return fail("%s expected, a token of more than %d characters found", expected, DDDA_TOKEN_SIZE - 1);
+    }
     return fail("%s expected, \"%.24s\" found", expected, model_.token);
   }
   bool whole(int32_t& value, const char* what, int32_t n = 0) {
@@ -103,7 +113,7 @@ class Parse {
   // A failure at the line of the last token (or where the text ended): false.
   template <class... Args>
   bool fail(const char* form, Args... args) {
-    const int n = std::snprintf(model_.failure, sizeof model_.failure, "line %d: ", source_.token_line);
+    const int n = std::snprintf(model_.failure, sizeof model_.failure, "line %d: ", source_.line_of(source_.token_at));
     if (n > 0 && n < DDDA_FAILURE_SIZE) std::snprintf(model_.failure + n, sizeof model_.failure - n, form, args...);
     return false;
   }
@@ -115,28 +125,52 @@ class Parse {
 
 }  // namespace
 
+DddaSource::~DddaSource() { load_release(block); }
+
+int32_t DddaSource::open(const char* path) {
+  if (!stream_open(stream, path)) return 0;
+  const int32_t size = stream.size;
+  start = at = token_at = stream_read_rest(stream, &block);
+  stream_close(stream);
+  if (!start) return -1;
+  end = start + size;
+  return 1;
+}
+
+int32_t DddaSource::line_of(const uint8_t* byte) const {
+  int32_t line = 1;
+  for (const uint8_t* p = start; p < byte; ++p) line += *p == '\n';
+  if (byte == end && byte > start && byte[-1] == '\n') --line;
+  return line;
+}
+
 float ddda_read_number(DddaModel* model, DddaSource* source) {
-  if (!read_token(*model, *source)) return 0.0f;
-  char* end;
-  const float value = static_cast<float>(std::strtod(model->token, &end));
+  if (!read_token(*model, *source) || source->token_too_long) return 0.0f;
+  const char* end;
+  const float value = token_number(model->token, std::strlen(model->token), &end);
   return *end == '\0' ? value : 0.0f;
 }
 
-// Every list grows as its entries are read (a quarter more at a time), so
-// what it holds was paid for by the bytes read before it.
+// Every list is sized once from its count, no larger than the bytes left
+// could list, so what it holds was paid for by the text read before it.
 int32_t parse_ddda(DddaModel* model, const char* path) {
+  model->failure[0] = '\0';
+  DddaSource source;
+  const int32_t opened = source.open(path);
+  if (opened <= 0) {
+    std::snprintf(model->failure, sizeof model->failure, opened == 0 ? "no such file" : "it could not be read whole");
+    return opened == 0 || !current_load_budget() || !current_load_budget()->refusals() ? 0 : DDDA_NO_STORAGE;
+  }
+  return parse_ddda_source(model, &source);
+}
+
+int32_t parse_ddda_source(DddaModel* model, DddaSource* source) {
   model->polygons.release();
   model->uvs.release();
   model->frames.release();
   model->failure[0] = '\0';
-  const std::unique_ptr<DddaSource> source(new (std::nothrow) DddaSource);
-  if (!source) return DDDA_NO_STORAGE;
-  if (!stream_open(source->stream, path)) {
-    std::snprintf(model->failure, sizeof model->failure, "no such file");
-    return 0;
-  }
   Parse parse(*model, *source);
-  if (!read_token(*model, *source) || std::strcmp(model->token, "DDDA") != 0) {
+  if (!read_token(*model, *source) || source->token_too_long || std::strcmp(model->token, "DDDA") != 0) {
     std::snprintf(model->failure, sizeof model->failure, "neither a binary model nor a text one beginning \"DDDA\"");
     return 0;
   }
@@ -147,6 +181,7 @@ int32_t parse_ddda(DddaModel* model, const char* path) {
 
   int32_t uv_count;
   if (!parse.whole(uv_count, "the count of texture pairs")) return 0;
+  if (!reserve_for(model->uvs, uv_count, *source, 2)) return DDDA_NO_STORAGE;
   for (int32_t i = 0; i < uv_count; ++i) {
     DddaUv uv;
     if (!parse.number(uv.u, "texture pair %d", i) || !parse.number(uv.v, "texture pair %d", i)) return 0;
@@ -155,9 +190,10 @@ int32_t parse_ddda(DddaModel* model, const char* path) {
 
   // The largest vertex index a corner names, and where: every frame must hold it.
   int32_t largest_index = -1;
-  int32_t largest_line = 0;
+  const uint8_t* largest_at = nullptr;
   int32_t polygon_count;
   if (!parse.whole(polygon_count, "the count of polygons")) return 0;
+  if (!reserve_for(model->polygons, polygon_count, *source, 4)) return DDDA_NO_STORAGE;
   for (int32_t i = 0; i < polygon_count; ++i) {
     if (!model->polygons.try_reserve(model->polygons.count + 1, Growth::lengthening)) return DDDA_NO_STORAGE;
     DddaPolygon& added = model->polygons.data[model->polygons.count++];
@@ -166,13 +202,16 @@ int32_t parse_ddda(DddaModel* model, const char* path) {
         !parse.whole(added.b, "the colour of polygon %d", i) || !parse.whole(corners, "the corner count of polygon %d", i)) {
       return 0;
     }
+    if (!reserve_for(added.vertex_indices, corners, *source, 2) || !reserve_for(added.uv_indices, corners, *source, 2)) {
+      return DDDA_NO_STORAGE;
+    }
     for (int32_t c = 0; c < corners; ++c) {
       int32_t vertex, pair;
       if (!parse.whole(vertex, "a corner of polygon %d", i)) return 0;
       if (vertex < 0) return parse.fail("polygon %d names vertex %d", i, vertex);
       if (vertex > largest_index) {
         largest_index = vertex;
-        largest_line = source->token_line;
+        largest_at = source->token_at;
       }
       if (!parse.whole(pair, "a corner of polygon %d", i)) return 0;
       if (uv_count > 0 && (pair < 0 || pair >= model->uvs.count)) {
@@ -188,16 +227,18 @@ int32_t parse_ddda(DddaModel* model, const char* path) {
   int32_t frame_count;
   if (!parse.whole(frame_count, "the count of frames")) return 0;
   const int32_t numbers = has_normals ? 6 : 3;
+  if (!reserve_for(model->frames, frame_count, *source, 1)) return DDDA_NO_STORAGE;
   for (int32_t f = 0; f < frame_count; ++f) {
     if (!model->frames.try_reserve(model->frames.count + 1, Growth::lengthening)) return DDDA_NO_STORAGE;
     DddaFrame& frame = model->frames.data[model->frames.count++];
     int32_t vertex_count;
     if (!parse.whole(vertex_count, "the vertex count of frame %d", f)) return 0;
     if (largest_index >= 0 && largest_index >= vertex_count) {
-      source->token_line = largest_line;
+      source->token_at = largest_at;
       return parse.fail("a polygon names vertex %d, frame %d has %d", largest_index, f,
                         vertex_count > 0 ? vertex_count : 0);
     }
+    if (!reserve_for(frame.vertices, vertex_count, *source, numbers)) return DDDA_NO_STORAGE;
     for (int32_t k = 0; k < vertex_count; ++k) {
       DddaVertex vertex{};
       float* fields = &vertex.x;

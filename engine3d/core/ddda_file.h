@@ -2,9 +2,9 @@
 //
 // The text is a sequence of tokens separated by tab, space, line feed or
 // carriage return. "#" begins a comment wherever it stands (it also ends a
-// token before it): the comment runs through the next line feed, but at most
-// 512 characters after the "#" are skipped, so the rest of a longer comment
-// line reads as tokens. Tokens are cut to 1023 characters.
+// token before it): the comment runs through the next line feed, however
+// long it is. A token is at most 1023 characters: a longer one is refused,
+// never cut.
 //
 //   DDDA <version, at most 1.1>
 //   <nUV> then nUV x (u v)
@@ -21,7 +21,9 @@
 //
 // A text that does not parse is refused with where and what: the line, and
 // what was expected there ("4x" where a number should be, a text that ends
-// before its lists do). So is one that parses with an index outside its
+// before its lists do, a token too long). The text is read whole, in one
+// read of its file (or where its memory block lies), and every list is
+// sized once from its count, no larger than the bytes left could list. So is one that parses with an index outside its
 // list: a corner's vertex index must name a vertex of every frame, and its
 // pair index one of the model's texture pairs when it has any (a model
 // without pairs gives every corner u = v = 0, whatever its index says).
@@ -38,7 +40,6 @@
 class MeshObject;
 
 constexpr int32_t DDDA_TOKEN_SIZE = 1024;
-constexpr int32_t DDDA_BUFFER_SIZE = 4096;
 constexpr int32_t DDDA_FAILURE_SIZE = 160;
 // parse_ddda's answer when storage ran out.
 constexpr int32_t DDDA_NO_STORAGE = -1;
@@ -61,16 +62,29 @@ struct DddaFrame {
   GrowableArray<DddaVertex> vertices{128, 4};
 };
 
-// The token source: a file or memory stream read through a buffer, so the
-// reader can look one byte ahead.
+// The token source: the whole text, where a memory block holds it or read
+// from its file into a block of the load's. Lines are counted only when a
+// failure says where.
 struct DddaSource {
   FileStream stream;
-  uint8_t buffer[DDDA_BUFFER_SIZE];
-  int32_t length = 0;
-  int32_t next = 0;
-  int32_t line = 1;        // of the next byte
-  int32_t token_line = 1;  // of the last token read, or of the data's last byte
-  int last = -1;           // the last byte taken
+  uint8_t* block = nullptr;             // the file's bytes (load_release), null for a memory block
+  const uint8_t* start = nullptr;       // the text
+  const uint8_t* at = nullptr;          // its next byte
+  const uint8_t* end = nullptr;
+  const uint8_t* token_at = nullptr;    // the last token read, or the end when none followed
+  bool token_too_long = false;          // the last token passed DDDA_TOKEN_SIZE - 1 characters
+
+  DddaSource() = default;
+  DddaSource(const DddaSource&) = delete;
+  DddaSource& operator=(const DddaSource&) = delete;
+  ~DddaSource();
+
+  // Opens the text: 1; 0 when nothing opens, -1 when it cannot be had
+  // whole (it could not be read, or its block was refused).
+  int32_t open(const char* path);
+  // The line of a byte of the text (the line of the text's last byte for
+  // its end).
+  int32_t line_of(const uint8_t* byte) const;
 };
 
 struct DddaModel {
@@ -85,6 +99,10 @@ struct DddaModel {
 // model: 1; 0 when nothing opens or the text is refused (`failure` says
 // why, as a load's line ends); or DDDA_NO_STORAGE when storage ran out.
 int32_t parse_ddda(DddaModel* model, const char* path);
+
+// As parse_ddda, from an opened source (the model reader opens a file once
+// for both forms).
+int32_t parse_ddda_source(DddaModel* model, DddaSource* source);
 
 // The next number of the source, 0 when the data has ended or the token is
 // no number.

@@ -11,14 +11,20 @@ struct Pool {
 };
 
 // The given-back lists of the pipeline's current generation. Never
-// destroyed: meshes may go after the other statics at exit.
+// destroyed (meshes may go after the other statics at exit), and made
+// without allocating: the first mesh compiled asks nothing of the system.
 GrowableArray<int32_t>& pool() {
-  static Pool* const given_back = new Pool;
-  if (given_back->generation != render_state.list_generation) {
-    given_back->ids.count = 0;
-    given_back->generation = render_state.list_generation;
+  static union Holder {
+    Pool pool;
+    Holder() : pool() {}
+    ~Holder() {}
+  } holder;
+  Pool& given_back = holder.pool;
+  if (given_back.generation != render_state.list_generation) {
+    given_back.ids.count = 0;
+    given_back.generation = render_state.list_generation;
   }
-  return given_back->ids;
+  return given_back.ids;
 }
 
 bool current(uint32_t generation) { return generation == render_state.list_generation; }

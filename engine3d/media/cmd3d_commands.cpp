@@ -7,6 +7,7 @@
 
 #include "engine3d/core/intersection_geometry.h"
 #include "engine3d/core/rainbows3d.h"
+#include "runtime/core/load_rules.h"
 #include "runtime/core/number_convert.h"
 #include "runtime/core/project_settings.h"
 #include "runtime/files/resource_resolver.h"
@@ -169,6 +170,9 @@ void cmd3d_draw_text(const String& text, float q1, float q2, float q3, float q4)
 
 void cmd3d_load_object(const String& path, float slot) {
   if (!scene_3d || std::strlen(path.data) >= static_cast<size_t>(NAME_SIZE)) return;
+  // One load from the name on (a world's joins it with its own rule): a
+  // member of the program's archive is unpacked inside it.
+  const LoadScope scope(MODEL_LOAD_RULE);
   char resolved[NAME_SIZE];
   if (!resolve_resource(asset_resolver, path.data, resolved, 1)) return;
   // The name as given stays the folder of a world's listed files: an archive

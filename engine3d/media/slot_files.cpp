@@ -31,7 +31,9 @@ int32_t Rainbows3D::load_object(const char* path, int32_t slot_number, const cha
   char found[kPathSize];
   const bool opens = resolve_resource(nullptr, path, found, 1) != 0;
   FileStream probe;
-  const bool world = opens && stream_open(probe, found) && is_world_file(probe);
+  // A name that resolved but does not open now has said why.
+  if (opens && !stream_open(probe, found)) return 0;
+  const bool world = opens && is_world_file(probe);
   stream_close(probe);
   if (world) {
     const uint32_t key = back_end ? static_cast<uint32_t>(back_end->transparent_colour) : 0x8000FFu;

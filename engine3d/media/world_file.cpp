@@ -17,6 +17,7 @@
 #include "engine3d/core/ddd_file.h"
 #include "engine3d/core/model_storage.h"
 #include "runtime/core/load_rules.h"
+#include "runtime/core/number_text.h"
 #include "runtime/files/file_names.h"
 #include "runtime/files/folder_index.h"
 #include "runtime/files/ini_document.h"
@@ -28,8 +29,10 @@ namespace {
 
 constexpr int32_t NAME_SIZE = 1024;
 
-// What the load's own tables hold is charged to its budget: a table past it
-// throws std::bad_alloc, which the load answers with its line.
+// One way to stop: a load's own tables and every block it takes are
+// charged to its budget, and whatever is refused (by the budget or by the
+// system) is thrown as std::bad_alloc from where it happened to the load's
+// entry, which says it in the world's one line.
 template <class T>
 using LoadVector = std::vector<T, LoadAllocator<T>>;
 using LoadString = std::basic_string<char, std::char_traits<char>, LoadAllocator<char>>;
@@ -37,17 +40,17 @@ using LoadString = std::basic_string<char, std::char_traits<char>, LoadAllocator
 using NameSet = std::unordered_set<std::string_view, std::hash<std::string_view>, std::equal_to<std::string_view>,
                                    LoadAllocator<std::string_view>>;
 
+void need(bool had) {
+  if (!had) throw std::bad_alloc();
+}
+
 const char* find_value(const IniDocument& document, const char* section, const char* key) {
   const char* value = ini_find_value(document, section, key);
   return value ? value : "NO_DATA";
 }
 
-int32_t find_number(const IniDocument& document, const char* section, const char* key) {
-  return String(find_value(document, section, key)).to_int();
-}
-
 int32_t find_count(const IniDocument& document, const char* section) {
-  const int32_t count = find_number(document, section, "count");
+  const int32_t count = text_to_int(find_value(document, section, "count"));
   return count < 0 ? 0 : count > WORLD_MAX_COUNT ? WORLD_MAX_COUNT : count;
 }
 
@@ -93,7 +96,7 @@ LoadVector<const char*> listed_values(const IniDocument& document, const char* s
 }
 
 int32_t texture_number(const char* value) {
-  const int32_t number = String(value).to_int();
+  const int32_t number = text_to_int(value);
   return number > 0 ? number - 1 : number;
 }
 
@@ -114,10 +117,10 @@ bool copy_loaded(const MeshObjectX& model, MeshObjectX& mesh) {
 
 // The world's own line: can't load "<world>": <reason>, formed as printf.
 template <class... Args>
-void report_world_failure(const char* path, const char* form, Args... args) {
-  char reason[160];
+void report_world_failure(const char* name, const char* form, Args... args) {
+  char reason[320];
   std::snprintf(reason, sizeof reason, form, args...);
-  report_load_failure(path, reason);
+  report_load_failure(name, reason);
 }
 
 // Names that open nothing: the first ten are said one by one, the rest only
@@ -126,8 +129,8 @@ class MissingLines {
  public:
   // Whether the next name is to be said.
   bool next() { return ++lines_ <= 10; }
-  void say_rest(const char* path) const {
-    if (lines_ > 10) report_world_failure(path, "%d more of its names open nothing", lines_ - 10);
+  void say_rest(const char* name) const {
+    if (lines_ > 10) report_world_failure(name, "%d more of its names open nothing", lines_ - 10);
   }
 
  private:
@@ -141,82 +144,112 @@ struct ModelFile {
   LoadString resolved;
 };
 
-// One load of a world into a slot. A listed name is looked up once however
-// often it is listed, and a file is read once however its name is spelt
-// (the resolver says which file a name opens). The load's budget is funded
-// by what it read: the world's text and the files it read, never those it
-// only named.
-class WorldLoad {
+// The files a load holds already, by what they are: the resolver hands a
+// name of one of them out no more (a member of the archive is not unpacked
+// again).
+template <class Map>
+class Held final : public KnownFiles {
  public:
-  WorldLoad(const char* path, const char* folder_name, ObjectSlot& slot, uint32_t transparent_colour)
-      : path_(path), slot_(slot), transparent_colour_(transparent_colour) {
-    ini_load(document_, String(path));
-    folder_ = folder_of(folder_name ? folder_name : path, folder_text_) ? folder_text_ : nullptr;
-  }
-
-  void load_textures();
-  void load_objects();
-  void say_rest() const { missing_lines_.say_rest(path_); }
+  explicit Held(const Map& files) : files_(files) {}
+  bool holds(const FileIdentity& file) const override { return files_.count(file) > 0; }
 
  private:
-  bool look_up(const char* name);
+  const Map& files_;
+};
+
+using ModelMap =
+    std::map<FileIdentity, ModelFile, std::less<FileIdentity>, LoadAllocator<std::pair<const FileIdentity, ModelFile>>>;
+using PictureSet = std::set<FileIdentity, std::less<FileIdentity>, LoadAllocator<FileIdentity>>;
+
+// One load of a world into a slot. A listed name is looked up once however
+// often it is listed, and a file is read once however its name is spelt
+// (the resolver says which file a name opens, before it reads anything).
+// The load's budget is funded by what it read: the world's text and the
+// files it read, never those it only named. The first refusal of memory
+// stops it (stop).
+class WorldLoad {
+ public:
+  WorldLoad(const char* path, const char* name, ObjectSlot& slot, uint32_t transparent_colour, const LoadScope& scope)
+      : path_(path), name_(name), slot_(slot), transparent_colour_(transparent_colour), scope_(scope) {
+    folder_ = folder_of(name, folder_text_) ? folder_text_ : nullptr;
+  }
+
+  // The whole load; throws std::bad_alloc at the first refusal.
+  void load() {
+    ini_load(document_, String(path_));
+    need(!scope_.refused());
+    load_textures();
+    load_objects();
+    missing_lines_.say_rest(name_);
+  }
+  // After a refusal: the objects from the one refused on are left empty,
+  // and one line says so (the tables refused: no meshes at all).
+  void stop();
+
+ private:
+  bool look_up(const char* name, const KnownFiles& known);
+  void load_textures();
+  void load_objects();
   const ModelFile* model_file(const char* name, int32_t index);
-  bool load_object(const ModelFile& model, int32_t k, int32_t count);
+  void load_object(const ModelFile& model, int32_t k);
 
   const char* path_;
+  const char* name_;  // the world's name as the program asked for it
   ObjectSlot& slot_;
   uint32_t transparent_colour_;
+  const LoadScope& scope_;
   IniDocument document_;
   char folder_text_[NAME_SIZE];
   const char* folder_;  // null when the world's name is too long to have one
   FolderIndex folders_;
   char resolved_[NAME_SIZE];  // what the last look-up found
+  char full_[NAME_SIZE] = "";  // the name it looked up, as the program would
   ResolvedFile found_;
   NameSet missing_;  // listed names that open nothing
   MissingLines missing_lines_;
-  bool past_budget_ = false;
+  int32_t object_ = 0;  // the object being loaded, from 1; 0 before the objects
+  int32_t objects_ = 0;
   std::unordered_map<std::string_view, const ModelFile*, std::hash<std::string_view>, std::equal_to<std::string_view>,
                      LoadAllocator<std::pair<const std::string_view, const ModelFile*>>>
       models_by_name_;  // null: opens nothing
-  std::map<FileIdentity, ModelFile, std::less<FileIdentity>, LoadAllocator<std::pair<const FileIdentity, ModelFile>>>
-      models_;
+  ModelMap models_;
+  PictureSet pictures_;  // decoded
 };
 
 // The listed name joined to the world's folder and resolved into resolved_
-// and found_; false when it does not fit or opens nothing, which is said
-// once for each name (as a picture or a model).
-bool WorldLoad::look_up(const char* name) {
+// and found_ (a file `known` holds is not handed out again); false when it
+// does not fit or opens nothing, which is said once for each name (as a
+// picture or a model).
+bool WorldLoad::look_up(const char* name, const KnownFiles& known) {
   if (!folder_ || missing_.count(name)) return false;
-  char full[NAME_SIZE];
-  const int length = std::snprintf(full, sizeof full, "%s%s", folder_, name);
-  if (length >= 0 && length < NAME_SIZE &&
-      resolve_resource(asset_resolver, full, resolved_, 1, &found_, &folders_)) {
-    return true;
-  }
+  const int length = std::snprintf(full_, sizeof full_, "%s%s", folder_, name);
+  const bool fits = length >= 0 && length < NAME_SIZE;
+  const bool opens = fits && resolve_resource(asset_resolver, full_, resolved_, 1, &found_, &folders_, &known);
+  need(!scope_.refused());
+  if (opens) return true;
   missing_.insert(name);
   // What is there but does not read, the resolver has said why.
-  if (length >= 0 && length < NAME_SIZE && !found_.there && missing_lines_.next()) {
-    report_load_failure(full, "no such file");
-  }
+  if (fits && !found_.there && missing_lines_.next()) report_load_failure(full_, "no such file");
   return false;
 }
 
 void WorldLoad::load_textures() {
   const int32_t count = find_count(document_, "textures");
-  if (!slot_.textures.try_reserve(count)) throw std::bad_alloc();
+  need(slot_.textures.try_reserve(count));
   slot_.textures.count = count;
   const LoadVector<const char*> names = listed_values(document_, "textures", count, "");
   // Each picture is decoded, with its own room while it is, and let go:
   // nothing of it is kept, so a name or a file met again has nothing more
   // to give.
   NameSet listed;
-  std::set<FileIdentity, std::less<FileIdentity>, LoadAllocator<FileIdentity>> decoded;
+  const Held<PictureSet> decoded(pictures_);
   for (int32_t k = 1; k <= count; ++k) {
     const char* name = names[static_cast<size_t>(k - 1)];
-    if (!listed.insert(name).second || !look_up(name)) continue;
-    if (found_.identity.kind != FileIdentity::Kind::none && !decoded.insert(found_.identity).second) continue;
+    if (!listed.insert(name).second || !look_up(name, decoded) || decoded.holds(found_.identity)) continue;
+    if (found_.identity.kind != FileIdentity::Kind::none) pictures_.insert(found_.identity);
     Image16 picture;
     picture.load_file(resolved_, transparent_colour_, nullptr);
+    need(!scope_.refused());
   }
 }
 
@@ -225,43 +258,33 @@ void WorldLoad::load_textures() {
 // Null when the name opens nothing.
 const ModelFile* WorldLoad::model_file(const char* name, int32_t index) {
   const auto [by_name, new_name] = models_by_name_.try_emplace(name, nullptr);
-  if (!new_name || !look_up(name)) return by_name->second;
-  const auto [by_file, new_file] = models_.try_emplace(found_.identity, ModelFile{index, LoadString(resolved_)});
+  if (!new_name || !look_up(name, Held<ModelMap>(models_))) return by_name->second;
+  auto by_file = models_.find(found_.identity);
+  if (by_file == models_.end()) by_file = models_.emplace(found_.identity, ModelFile{index, LoadString(resolved_)}).first;
   return by_name->second = &by_file->second;
 }
 
 // Object k (1-based) from its model: read, or copied from the object that
-// read it, then compiled. False when it was refused; once the budget
-// refuses, the objects from there on are left empty, which one line says.
-bool WorldLoad::load_object(const ModelFile& model, int32_t k, int32_t count) {
+// read it, then compiled. A model that does not read leaves it empty (its
+// reader said why); a refusal stops the load.
+void WorldLoad::load_object(const ModelFile& model, int32_t k) {
   MeshObjectX& mesh = slot_.objects.data[k - 1];
-  // This object's time: what its read, copy and compile were refused.
-  const LoadScope object(WORLD_LOAD_RULE);
   const bool reads = model.first == k - 1;
   const bool taken = reads ? mesh.load_ddd(model.resolved.c_str()) != 0 : copy_loaded(slot_.objects.data[model.first], mesh);
-  if (taken && mesh.try_compile()) {
-    mesh.compute_bounding_spheres();
-    return true;
+  need(!scope_.refused() && (taken || reads));
+  if (!taken) {
+    mesh.clear(1);
+    return;
   }
-  mesh.clear(1);
-  // A model that did not read has said why (load_ddd).
-  const bool said = reads && !taken;
-  if (object.refusal() == LoadRefusal::over_budget) {
-    past_budget_ = true;
-    const int32_t first_empty = said ? k + 1 : k;
-    if (first_empty <= count) {
-      report_world_failure(path_, "objects %d to %d are left empty, past its budget", first_empty, count);
-    }
-    return false;
-  }
-  if (!said) report_load_failure(model.resolved.c_str(), object.refused() ? object.refusal_reason() : "out of memory");
-  return false;
+  need(mesh.try_compile() != 0);
+  mesh.compute_bounding_spheres();
 }
 
 void WorldLoad::load_objects() {
   const int32_t count = find_count(document_, "objects");
-  if (!slot_.objects.try_reserve(count)) throw std::bad_alloc();
+  need(slot_.objects.try_reserve(count));
   slot_.objects.count = count;
+  objects_ = count;
   const LoadVector<const char*> names = listed_values(document_, "objects", count, "");
   const LoadVector<const char*> textures_a = listed_values(document_, "objects", count, "ta");
   const LoadVector<const char*> textures_b = listed_values(document_, "objects", count, "tb");
@@ -270,32 +293,48 @@ void WorldLoad::load_objects() {
     mesh.clear(1);
     mesh.texture_a = texture_number(textures_a[static_cast<size_t>(k - 1)]);
     mesh.texture_b = texture_number(textures_b[static_cast<size_t>(k - 1)]);
-    if (past_budget_) continue;
-    const ModelFile* model = model_file(names[static_cast<size_t>(k - 1)], k - 1);
-    if (model) load_object(*model, k, count);
+  }
+  for (int32_t k = 1; k <= count; ++k) {
+    object_ = k;
+    const char* name = names[static_cast<size_t>(k - 1)];
+    std::snprintf(full_, sizeof full_, "%s%s", folder_ ? folder_ : "", name);
+    const ModelFile* model = model_file(name, k - 1);
+    if (model) load_object(*model, k);
+  }
+}
+
+void WorldLoad::stop() {
+  const char* why = scope_.refused() ? scope_.refusal_reason() : "out of memory";
+  if (object_ == 0) {
+    slot_.objects.release();
+    slot_.textures.release();
+    report_load_failure(name_, why);
+    return;
+  }
+  for (int32_t k = object_; k <= objects_; ++k) slot_.objects.data[k - 1].clear(1);
+  if (object_ == objects_) {
+    report_world_failure(name_, "object %d (\"%.200s\"): %s; it is left empty", object_, full_, why);
+  } else {
+    report_world_failure(name_, "object %d (\"%.200s\"): %s; objects %d to %d are left empty", object_, full_, why,
+                         object_, objects_);
   }
 }
 
 }  // namespace
 
-int32_t load_world_file(const char* path, ObjectSlot& slot, uint32_t transparent_colour, const char* folder_name) {
+int32_t load_world_file(const char* path, ObjectSlot& slot, uint32_t transparent_colour, const char* asked_name) {
   slot.loaded = 1;
   slot.multi_object = 1;
   slot.under_construction = 0;
   const LoadScope scope(WORLD_LOAD_RULE);
-  // What a load's own tables could not have ends it: what was taken is
-  // given back, and the slot keeps no meshes.
+  // The world says a refusal in its line; its models and pictures do not.
+  const LoadLinesHeld held(scope);
+  WorldLoad world(path, asked_name ? asked_name : path, slot, transparent_colour, scope);
   try {
-    WorldLoad world(path, folder_name, slot, transparent_colour);
-    world.load_textures();
-    world.load_objects();
-    world.say_rest();
+    world.load();
   } catch (const std::bad_alloc&) {
-    slot.objects.release();
-    slot.textures.release();
-    report_load_failure(path, scope.refused() ? scope.refusal_reason() : "out of memory");
+    held.let_go();
+    world.stop();
   }
   return 1;
 }
-
-void resize_string_pair_array(GrowableArray<IniEntry>& entries, int32_t n) { entries.reserve(n); }

@@ -22,14 +22,15 @@
 // nothing, ten are reported one by one and one line counts the rest.
 //
 // A load keeps within its budget (WORLD_LOAD_RULE of load_rules.h), funded
-// by the bytes it read: the world's text and every file it read, never a
-// file it only named. Its models, their copies (material lists included)
-// and its own tables are charged to it, and a picture while it is decoded
-// (with a picture's room, PICTURE_LOAD_RULE). A picture or a model that is
-// refused says so in its one line; once the objects pass the budget, the
-// rest stay empty and one line says so; tables the budget cannot hold
-// leave the slot without meshes, with one line. Every line has the form
-// can't load "<name>": <why>.
+// by the bytes it took from storage: the world's text and every file it
+// read, never a file it only named. Its models, their copies (material
+// lists included) and its own tables are charged to it, and a picture
+// while it is decoded (with a picture's room, PICTURE_LOAD_RULE). The first
+// refusal of memory, the budget's or the system's, stops it with one line
+// naming the world, the object and why; the objects before it stay, the
+// rest are left empty (a refusal before the objects leaves the slot without
+// meshes). Every line has the form can't load "<name>": <why>, with the
+// names the program asked for.
 #pragma once
 
 #include <cstdint>
@@ -44,13 +45,9 @@ constexpr int32_t WORLD_MAX_COUNT = 65536;
 // entry k - 1 holding object k, each loaded, compiled and given its
 // bounding spheres (a model that does not load leaves an empty mesh at its
 // index). Every image file is decoded once with the key colour
-// `transparent_colour` and released again. `folder_name` is the name
-// the listed names are relative to: the world's name as the caller gave it,
-// before it was resolved (an archive member resolves to a memory-file name,
-// which has no folder); null means `path`. Answers 1.
+// `transparent_colour` and released again. `asked_name` is the world's name
+// as the caller gave it, before it was resolved (an archive member
+// resolves to a memory-file name, which has no folder): the listed names are
+// relative to it and the lines say it; null means `path`. Answers 1.
 int32_t load_world_file(const char* path, ObjectSlot& slot, uint32_t transparent_colour,
-                        const char* folder_name = nullptr);
-
-// Makes room for n INI entries by the growth rule (new entries are pairs of
-// empty strings); the count does not change.
-void resize_string_pair_array(GrowableArray<IniEntry>& entries, int32_t n);
+                        const char* asked_name = nullptr);

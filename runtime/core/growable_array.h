@@ -21,7 +21,7 @@
 // Trivially copyable elements move with their block through realloc, which
 // extends it in place or remaps a large block's pages instead of copying
 // them; those past count keep what they held. Other elements are moved one
-// by one into a new block.
+// by one into a new block, and every element of the old one is ended.
 //
 // The owner keeps its indices inside count: there is no index check. Growth
 // comes in two forms built on one: try_reserve and try_append answer false,
@@ -30,9 +30,11 @@
 // moved (its block changes hands) but never copied implicitly: `copy_from`
 // copies.
 //
-// Every block is charged to the current load budget when it is taken and
-// given back when it is freed (load_budget.h), so a list a load fills keeps
-// within the load's budget: past it, the block cannot be had.
+// Every block is charged to the current load budget at the size the
+// allocator hands out when it is taken, and given back when it is freed
+// (load_budget.h), so a list a load fills keeps within the load's budget:
+// past it, the block cannot be had. Blocks are taken and resized through
+// `growable_realloc` (load_budget.h), which a test may count or refuse.
 #pragma once
 
 #include <cstddef>
@@ -45,12 +47,6 @@
 
 #include "runtime/core/error_record.h"
 #include "runtime/core/load_budget.h"
-
-// Resizes the blocks of trivially copyable elements; std::free releases
-// them. A test may put a counting or refusing realloc here.
-inline void* (*growable_realloc)(void* block, size_t bytes) = [](void* block, size_t bytes) {
-  return std::realloc(block, bytes);
-};
 
 enum class Growth : uint8_t { by_rule, lengthening };
 enum class NewElements : uint8_t { cleared, written };
@@ -102,25 +98,22 @@ class GrowableArray {
     if (wanted > INT32_MAX) return false;
     const int32_t room = wanted > 0 ? static_cast<int32_t>(wanted) : 0;
     if (static_cast<size_t>(room) > SIZE_MAX / sizeof(T)) return false;
+    const size_t bytes = block_bytes(room);
     if constexpr (moves_with_block()) {
-      const int64_t more = block_bytes(room) - (data ? block_bytes(capacity) : 0);
-      if (!load_charge(more)) return false;
-      // realloc may answer null for 0 bytes: an empty block is still a block.
-      void* block = growable_realloc(data, static_cast<size_t>(block_bytes(room)));
-      if (block == nullptr) return refused(more);
+      void* block = load_reallocate(data, bytes);
+      if (block == nullptr) return false;
       data = static_cast<T*>(block);
       if (room > capacity) {
         if (fresh == NewElements::cleared) std::uninitialized_value_construct(data + capacity, data + room);
         else std::uninitialized_default_construct(data + capacity, data + room);
       }
     } else {
-      if (!load_charge(block_bytes(room))) return false;
-      T* block = fresh == NewElements::cleared ? new (std::nothrow) T[static_cast<size_t>(room)]()
-                                               : new (std::nothrow) T[static_cast<size_t>(room)];
-      if (block == nullptr) return refused(block_bytes(room));
+      T* block = static_cast<T*>(load_allocate(bytes));
+      if (block == nullptr) return false;
+      if (fresh == NewElements::cleared) std::uninitialized_value_construct(block, block + room);
+      else std::uninitialized_default_construct(block, block + room);
       for (int32_t e = 0; e < count; ++e) block[e] = std::move(data[e]);
-      if (data) load_refund(block_bytes(capacity));
-      delete[] data;
+      destroy_block();
       data = block;
     }
     capacity = room;
@@ -134,9 +127,7 @@ class GrowableArray {
 
   // Frees the block; step and minimum stay.
   void release() {
-    if (data) load_refund(block_bytes(capacity));
-    if constexpr (moves_with_block()) std::free(data);
-    else delete[] data;
+    destroy_block();
     data = nullptr;
     count = 0;
     capacity = 0;
@@ -170,21 +161,21 @@ class GrowableArray {
   }
 
  private:
-  // Bytes are the whole element, and malloc's alignment serves it.
-  static constexpr bool moves_with_block() {
-    return std::is_trivially_copyable_v<T> && alignof(T) <= alignof(std::max_align_t);
-  }
+  // Every block comes from the C library's allocator: its alignment serves
+  // every element. Plain elements move with their block.
+  static_assert(alignof(T) <= alignof(std::max_align_t));
+  static constexpr bool moves_with_block() { return std::is_trivially_copyable_v<T>; }
 
   // The bytes a block of n elements takes (an empty one still takes one).
-  static constexpr int64_t block_bytes(int32_t n) {
-    return n > 0 ? static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(T)) : 1;
+  static constexpr size_t block_bytes(int32_t n) {
+    return n > 0 ? static_cast<size_t>(n) * sizeof(T) : 1;
   }
 
-  // A block the system refused after its charge: the charge goes back.
-  static bool refused(int64_t charged) {
-    load_refund(charged);
-    load_out_of_memory();
-    return false;
+  // Ends the block's elements (all `capacity` of them live) and frees it.
+  void destroy_block() {
+    if (!data) return;
+    if constexpr (!std::is_trivially_destructible_v<T>) std::destroy(data, data + capacity);
+    load_release(data);
   }
 
   void take(GrowableArray& source) noexcept {

@@ -1,7 +1,10 @@
 // The load budget (see load_budget.h).
 #include "runtime/core/load_budget.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -20,10 +23,19 @@ int64_t capped_sum(int64_t a, int64_t b, int64_t c) {
   return std::min(a * b + c, kMostBytes);
 }
 
-// A charged block's size sits in front of it, in a cell of malloc's alignment.
-constexpr size_t kSizeCell = alignof(std::max_align_t);
+thread_local const LoadLinesHeld* lines_held = nullptr;
+
+// Each outermost load's number.
+std::atomic<uint64_t> next_serial{1};
 
 }  // namespace
+
+LoadBudget::LoadBudget(const LoadRule& rule) : rule_(rule), serial_(next_serial.fetch_add(1)) {}
+
+void LoadBudget::settle(int64_t bytes) {
+  held_ += bytes;
+  peak_ = std::max(peak_, held_);
+}
 
 bool LoadBudget::charge(int64_t bytes) {
   if (++load_faults.charges == load_faults.refuse) {
@@ -56,9 +68,18 @@ LoadScope::LoadScope(const LoadRule& rule)
 }
 
 LoadScope::~LoadScope() {
+  if (!outer_ && on_load_ended) on_load_ended(own_);
   budget_->rule_ = outer_rule_;
   current_budget = outer_;
 }
+
+LoadLinesHeld::LoadLinesHeld(const LoadScope& scope) : scope_(scope), outer_(lines_held) { lines_held = this; }
+
+LoadLinesHeld::~LoadLinesHeld() { lines_held = outer_; }
+
+void LoadLinesHeld::let_go() const { let_go_ = true; }
+
+bool load_lines_held() { return lines_held && !lines_held->let_go_ && lines_held->scope_.refused(); }
 
 const char* LoadScope::refusal_reason() const { return load_refusal_words(refusal()); }
 
@@ -91,22 +112,63 @@ void load_out_of_memory() {
   if (current_budget) current_budget->out_of_memory();
 }
 
+int64_t load_request_size(size_t bytes) {
+  // The C library's chunk: the request and one size word, in steps of two
+  // words, at least four words; usable is the chunk less its size word.
+  // (A sanitizer's allocator hands out just the request; this is what the
+  // C library would.)
+  constexpr size_t word = sizeof(size_t);
+  if (bytes > SIZE_MAX / 2) return kMostBytes;
+  size_t chunk = (bytes + word + 2 * word - 1) / (2 * word) * (2 * word);
+  if (chunk < 4 * word) chunk = 4 * word;
+  return static_cast<int64_t>(chunk - word);
+}
+
+int64_t load_held_size(const void* block) {
+  return block ? load_request_size(malloc_usable_size(const_cast<void*>(block))) : 0;
+}
+
+bool load_take(size_t bytes) { return load_charge(load_request_size(bytes)); }
+
+void load_taken(const void* block, size_t bytes) {
+  if (!current_budget) return;
+  if (!block) {
+    current_budget->refund(load_request_size(bytes));
+    current_budget->out_of_memory();
+    return;
+  }
+  current_budget->settle(load_held_size(block) - load_request_size(bytes));
+}
+
+void load_given_back(const void* block) {
+  if (current_budget && block) current_budget->refund(load_held_size(block));
+}
+
 void* load_allocate(size_t bytes) {
-  // The cell is charged with the block: it is memory the block holds.
-  if (bytes > SIZE_MAX - kSizeCell || !load_charge(static_cast<int64_t>(bytes + kSizeCell))) return nullptr;
-  auto* cell = static_cast<unsigned char*>(::operator new(bytes + kSizeCell, std::nothrow));
-  if (!cell) {
-    load_refund(static_cast<int64_t>(bytes + kSizeCell));
+  if (!load_take(bytes)) return nullptr;
+  void* block = growable_realloc(nullptr, bytes > 0 ? bytes : 1);
+  load_taken(block, bytes);
+  return block;
+}
+
+void* load_reallocate(void* block, size_t bytes) {
+  if (!block) return load_allocate(bytes);
+  const int64_t more = load_request_size(bytes) - load_held_size(block);
+  if (!load_charge(more)) return nullptr;
+  void* moved = growable_realloc(block, bytes > 0 ? bytes : 1);
+  if (!moved) {
+    load_refund(more);
     load_out_of_memory();
     return nullptr;
   }
-  *reinterpret_cast<size_t*>(cell) = bytes;
-  return cell + kSizeCell;
+  if (current_budget) current_budget->settle(load_held_size(moved) - load_request_size(bytes));
+  return moved;
 }
 
 void load_release(void* block) {
   if (!block) return;
-  auto* cell = static_cast<unsigned char*>(block) - kSizeCell;
-  load_refund(static_cast<int64_t>(*reinterpret_cast<size_t*>(cell) + kSizeCell));
-  ::operator delete(cell);
+  load_given_back(block);
+  std::free(block);
 }
+
+uint64_t load_serial() { return current_budget ? current_budget->serial() : 0; }

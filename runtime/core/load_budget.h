@@ -1,27 +1,32 @@
-// The load budget: what one load may hold, in proportion to what it read.
+// The load budget: what one load may hold, in proportion to what it took
+// from storage.
 //
 // Every reader of an untrusted file (picture, model, world, INI document,
-// line file) opens a LoadScope with its LoadRule for the length of its load.
-// While the scope lives, its budget is this thread's current one, and:
+// line file, sound) opens a LoadScope with its LoadRule for the length of
+// its load, before it resolves the name it was given. While the scope
+// lives, its budget is this thread's current one, and:
 //
-// - every byte the load reads funds it: `stream_read` and the other stream
-//   reads call `load_fund` with the bytes they delivered, and the budget
-//   allows its rule's `per_byte_read` bytes for each. A file only named
-//   (looked up, measured, its header read) funds nothing beyond the bytes
-//   taken from it;
-// - every block the load takes is charged to it where the memory is taken,
-//   and given back where it is freed: GrowableArray's growth and release,
-//   the picture buffers, `load_allocate` and `LoadAllocator`. A charge that
-//   would pass the budget is refused, the block is not taken, and the
-//   caller answers as when memory runs out.
+// - every byte the load takes from storage funds it: a stream's reads
+//   (file_stream.h) fund the bytes they deliver the first time they deliver
+//   them, and the budget allows its rule's `per_byte_read` bytes for each.
+//   A file only named (looked up, measured, its header read) funds nothing
+//   beyond the bytes taken from it. A member of the program's archive funds
+//   with its stored bytes as they are read from the archive; the block they
+//   unpack to funds nothing more, and a load unpacks a member once;
+// - every block the load takes is charged to it at the size the allocator
+//   hands out (its usable size), where the memory is taken, and given back
+//   where it is freed: GrowableArray's blocks, `load_allocate` and
+//   `LoadAllocator`, and every block a reader takes for itself through
+//   `load_take`/`load_taken` (strings, pictures, libpng's memory, the
+//   unpacked member). A charge that would pass the budget is refused, the
+//   block is not taken, and the caller answers as when memory runs out.
 //
 // So at every moment of a load
 //
-//     held bytes <= per_byte_read x bytes read + constant
+//     held bytes <= per_byte_read x bytes taken from storage + constant
 //
 // where held bytes are those taken less those given back since the load
-// began (a block freed that an earlier load took gives room, as it gives
-// memory back). A scope opened while another is current joins it: a world's
+// began. A scope opened while another is current joins it: a world's
 // models and pictures, and the INI text and folder listings it reads,
 // charge and fund the world's budget. While the inner load lasts, the rule
 // is the larger of the two in each part (a picture decoded for a world has
@@ -31,19 +36,25 @@
 // charges always succeed and nothing is counted.
 //
 // How to charge it from new code:
-// - a load: `LoadScope scope(MY_READER_RULE);` at its entry; on failure,
-//   `scope.refusal_reason()` (null when nothing was refused) is the reason
-//   for its one line, can't load "<name>": <reason>;
-// - a block whose size the owner keeps: `if (!load_charge(n)) fail;` before
-//   taking it, `load_refund(n)` when it is freed, and `load_refund(n)` plus
-//   `load_out_of_memory()` when the system refused it after the charge;
-// - a block whose size the owner does not keep (a library's allocations):
-//   `load_allocate` and `load_release`;
+// - a load: `LoadScope scope(MY_READER_RULE);` at its entry, before its
+//   name is resolved; on failure, `scope.refusal_reason()` (null when
+//   nothing was refused) is the reason for its one line, can't load
+//   "<name>": <why>;
+// - a block: `load_allocate`, `load_reallocate` and `load_release`, or for a
+//   block another part frees (a String's buffer) `load_take(n)` before it
+//   is taken, `load_taken(block, n)` once it is there (or null), and
+//   `load_given_back(block)` before it is freed;
 // - a standard container a load fills: `LoadAllocator<T>`, which throws
-//   std::bad_alloc when a charge is refused; the load catches it at its
+//   std::bad_alloc when a charge is refused; such a load catches it at its
 //   entry and fails with its line.
-// Within a load, grow only with the fallible forms (try_reserve,
-// try_append): the others end the program when a charge is refused.
+// Within a load, grow only in ways that answer a refusal (GrowableArray's
+// try_ forms, the blocks above, a LoadAllocator container caught at the
+// load's entry): GrowableArray's reserve and append, and a String's own
+// growth, end the program when memory is refused.
+//
+// A block kept past the load that took it (the resolver's unpacked member)
+// gives back only to that load: freed during a later load, it gives that
+// load no room (`load_serial`).
 //
 // The allocation-failure test's seam is `load_faults`: it refuses the k-th
 // charge as if memory had run out.
@@ -53,6 +64,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 // What one reader's load may hold: `per_byte_read` bytes for every byte it
@@ -66,13 +78,16 @@ enum class LoadRefusal : uint8_t { none, over_budget, out_of_memory };
 
 class LoadBudget {
  public:
-  explicit LoadBudget(const LoadRule& rule) : rule_(rule) {}
+  explicit LoadBudget(const LoadRule& rule);
   LoadBudget(const LoadBudget&) = delete;
   LoadBudget& operator=(const LoadBudget&) = delete;
 
   // Takes `bytes` when they fit (true); else refuses them (false), counted
   // as over the budget, or as out of memory when the seam says so.
   bool charge(int64_t bytes);
+  // Bytes held that were not asked for (the allocator's rounding of a
+  // block already taken): counted, never refused.
+  void settle(int64_t bytes);
   void refund(int64_t bytes) { held_ -= bytes; }
   // `bytes_read` more bytes read, at the rule's rate.
   void fund(int64_t bytes_read);
@@ -81,6 +96,7 @@ class LoadBudget {
 
   int64_t held() const { return held_; }
   int64_t peak() const { return peak_; }
+  uint64_t serial() const { return serial_; }
   int64_t bytes_read() const { return bytes_read_; }
   // What the budget allows now: the funding and the constant.
   int64_t allowance() const;
@@ -103,6 +119,7 @@ class LoadBudget {
   int64_t peak_ = 0;
   int64_t refusals_ = 0;
   LoadRefusal last_refusal_ = LoadRefusal::none;
+  uint64_t serial_;
 };
 
 // One reader's load: opens a budget and makes it current, or joins the
@@ -131,6 +148,28 @@ class LoadScope {
   int64_t refusals_before_;
 };
 
+// A load that says in its own line what its inner loads were refused (a
+// world, of its models and pictures): while this lives, once the scope's
+// budget has refused memory, the failure lines of the loads inside it are
+// held back (load_lines_held); `let_go` before the load's own line.
+class LoadLinesHeld {
+ public:
+  explicit LoadLinesHeld(const LoadScope& scope);
+  ~LoadLinesHeld();
+  LoadLinesHeld(const LoadLinesHeld&) = delete;
+  LoadLinesHeld& operator=(const LoadLinesHeld&) = delete;
+  void let_go() const;
+
+ private:
+  const LoadScope& scope_;
+  const LoadLinesHeld* outer_;
+  mutable bool let_go_ = false;
+  friend bool load_lines_held();
+};
+
+// Whether a load's failure line is held back now (LoadLinesHeld).
+bool load_lines_held();
+
 // This thread's current budget, null outside every load.
 LoadBudget* current_load_budget();
 
@@ -141,11 +180,57 @@ void load_refund(int64_t bytes);
 void load_fund(int64_t bytes_read);
 void load_out_of_memory();
 
-// A charged block of `bytes` (malloc's alignment), null when refused; its
-// size is kept in a cell in front of it (charged too), so `load_release`
-// refunds it.
+// The blocks of loads and of the growable lists are taken and resized
+// here (realloc of null takes a new block); a test may put a counting or
+// refusing realloc here.
+inline void* (*growable_realloc)(void* block, size_t bytes) = [](void* block, size_t bytes) {
+  return std::realloc(block, bytes);
+};
+
+// What a block holds: its usable size, as the C library's allocator hands
+// it out (at least what that allocator would hand out for its size), and
+// what a request of `bytes` is expected to hold before it is taken.
+int64_t load_held_size(const void* block);
+int64_t load_request_size(size_t bytes);
+
+// A block taken by another part (a String's buffer, an aligned picture):
+// `load_take` charges what a request of `bytes` holds before it is taken
+// (false: refused, take nothing); `load_taken` settles the charge once the
+// block is there (null: the system refused it, the charge goes back);
+// `load_given_back` gives a block's bytes back before it is freed.
+bool load_take(size_t bytes);
+void load_taken(const void* block, size_t bytes);
+void load_given_back(const void* block);
+
+// A charged block of `bytes` (malloc's alignment), null when refused; freed
+// with load_release. load_reallocate resizes one (null: refused, the block
+// as it was; a null block takes a new one).
 void* load_allocate(size_t bytes);
+void* load_reallocate(void* block, size_t bytes);
 void load_release(void* block);
+
+// Which load is current: a number of its own for each outermost load, 0
+// outside every load.
+uint64_t load_serial();
+
+// A T in a charged block of its own (null when refused, as load_allocate);
+// ended and freed by load_delete. `LoadOwned<T>` holds one.
+template <class T, class... Args>
+T* load_new(Args&&... args) {
+  static_assert(alignof(T) <= alignof(std::max_align_t));
+  void* block = load_allocate(sizeof(T));
+  return block ? new (block) T(static_cast<Args&&>(args)...) : nullptr;
+}
+template <class T>
+void load_delete(T* object) {
+  if (!object) return;
+  object->~T();
+  load_release(object);
+}
+template <class T>
+struct LoadDelete {
+  void operator()(T* object) const { load_delete(object); }
+};
 
 // The current budget's last refusal (out of memory without a budget: only
 // the system refuses then), and a refusal's words as a load's line says
@@ -161,17 +246,11 @@ struct LoadAllocator {
   template <class U>
   LoadAllocator(const LoadAllocator<U>&) noexcept {}
   T* allocate(size_t n) {
-    if (n > SIZE_MAX / sizeof(T) || !load_charge(static_cast<int64_t>(n * sizeof(T)))) throw std::bad_alloc();
-    T* block = static_cast<T*>(::operator new(n * sizeof(T), std::nothrow));
-    if (block) return block;
-    load_refund(static_cast<int64_t>(n * sizeof(T)));
-    load_out_of_memory();
-    throw std::bad_alloc();
+    void* block = n <= SIZE_MAX / sizeof(T) ? load_allocate(n * sizeof(T)) : nullptr;
+    if (!block) throw std::bad_alloc();
+    return static_cast<T*>(block);
   }
-  void deallocate(T* block, size_t n) noexcept {
-    load_refund(static_cast<int64_t>(n * sizeof(T)));
-    ::operator delete(block);
-  }
+  void deallocate(T* block, size_t) noexcept { load_release(block); }
   template <class U>
   bool operator==(const LoadAllocator<U>&) const noexcept {
     return true;
@@ -187,3 +266,7 @@ struct LoadFaults {
   int64_t refuse = 0;
 };
 extern LoadFaults load_faults;
+
+// The tests' seam on what a load took: called with each load's budget as
+// its outermost scope ends (main thread only).
+inline void (*on_load_ended)(const LoadBudget& budget) = nullptr;

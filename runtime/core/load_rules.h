@@ -28,7 +28,9 @@ inline const char* picture_pixels_refusal(int64_t width, int64_t height) {
 // runtime/files/ini_document.h).
 
 // The line file reads into its fixed table: nothing grows with the file.
-constexpr LoadRule LINE_FILE_LOAD_RULE{0, int64_t{64} << 10};
+// A member of the program's archive is unpacked whole first: the constant
+// holds one as long as the table's 256 lines of 1023 characters.
+constexpr LoadRule LINE_FILE_LOAD_RULE{0, int64_t{320} << 10};
 
 // A BMP or PNG picture and the RGB565 picture made from it. A 1-bit BMP
 // row byte is 8 pixels: 32 bytes as RGBA, 16 as RGB565, and the byte itself
@@ -45,6 +47,14 @@ constexpr LoadRule PICTURE_LOAD_RULE{64, 6 * PICTURE_MOST_PIXELS + (int64_t{2} <
 // 680 bytes. A text model repeats its polygons in every frame, so only a
 // budget keeps it in proportion to its bytes.
 constexpr LoadRule MODEL_LOAD_RULE{256, int64_t{1} << 20};
+
+// A sound effect: its file's bytes and the samples they decode to in the
+// mixer's format (22050 Hz, 16-bit stereo, 88,200 bytes a second), with
+// what the decoder holds on the way. An effect's own bytes are not a
+// picture's: a compressed sound decodes to some 10 to 30 times its size,
+// silence to thousands of times; the constant is some 10 seconds of sound
+// whatever its file holds.
+constexpr LoadRule SOUND_LOAD_RULE{64, int64_t{1} << 20};
 
 // A world: its INI text, its models and their copies, and a picture at a
 // time while it is decoded (with that picture's constant). A listed object

@@ -17,8 +17,9 @@ constexpr int64_t stored_size_cap = int64_t{packed_size_cap} + packed_size_cap /
 int32_t read_field(const uint8_t* p) { return static_cast<int32_t>(read_le32(p)); }
 
 // A name with its ASCII letters folded, as names are matched.
-std::string folded(const char* name, size_t length) {
-  std::string out(name, length);
+template <class Text>
+Text folded(const char* name, size_t length) {
+  Text out(name, length);
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -66,8 +67,8 @@ ArchiveLookup ArchiveIndex::read(FileStream& archive) {
       if (!reader.read(&name_length, 1) || name_length == 0) break;
       if (!reader.read(name, name_length) || !reader.read(fields, 8)) break;
       // The first entry of a name is the member, whole or damaged.
-      entries_.try_emplace(folded(name, name_length), Entry{read_field(fields), read_field(fields + 4),
-                                                            std::string(name, name_length)});
+      entries_.try_emplace(folded<Name>(name, name_length),
+                           Entry{read_field(fields), read_field(fields + 4), Name(name, name_length)});
     }
   } catch (const std::bad_alloc&) {
     entries_ = {};
@@ -79,12 +80,13 @@ ArchiveLookup ArchiveIndex::read(FileStream& archive) {
 ArchiveLookup ArchiveIndex::find(const char* member_name, ArchiveMember& member) const {
   const size_t wanted = std::strlen(member_name);
   if (wanted == 0 || wanted > 255) return ArchiveLookup::not_found;
-  std::unordered_map<std::string, Entry>::const_iterator entry;
-  try {
-    entry = entries_.find(folded(member_name, wanted));
-  } catch (const std::bad_alloc&) {
-    return ArchiveLookup::no_memory;
+  // Looked up without a copy that a load would be charged for.
+  char key[256];
+  std::memcpy(key, member_name, wanted);
+  for (size_t i = 0; i < wanted; ++i) {
+    if (key[i] >= 'A' && key[i] <= 'Z') key[i] = static_cast<char>(key[i] - 'A' + 'a');
   }
+  const auto entry = entries_.find(Name(key, wanted));
   if (entry == entries_.end()) return ArchiveLookup::not_found;
   member.offset_field = entry->second.offset_field;
   member.stored_size = entry->second.stored_size;
@@ -96,17 +98,32 @@ ArchiveLookup ArchiveIndex::find(const char* member_name, ArchiveMember& member)
   return inside ? ArchiveLookup::found : ArchiveLookup::not_found;
 }
 
-uint8_t* unpack_archive_member(FileStream& archive, const ArchiveMember& member, int32_t& length) {
+uint8_t* unpack_archive_member(FileStream& archive, const ArchiveMember& member, int32_t& length, const char*& why) {
   length = 0;
+  why = nullptr;
+  const auto refused = [&why]() -> uint8_t* {
+    why = load_refusal_words(load_last_refusal());
+    return nullptr;
+  };
   ArchiveReader reader{archive, 0, int64_t{archive.size} - 7};
-  std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[static_cast<size_t>(member.stored_size)]);
-  if (!stored || !reader.seek(member.start) || !reader.read(stored.get(), member.stored_size)) return nullptr;
+  if (!reader.seek(member.start)) return nullptr;
+  // The stored bytes fund the load as they are read; then the block is taken.
+  stream_fund_ahead(archive, member.stored_size);
+  const std::unique_ptr<uint8_t, decltype(&load_release)> stored(
+      static_cast<uint8_t*>(load_allocate(static_cast<size_t>(member.stored_size))), load_release);
+  if (!stored) return refused();
+  if (!reader.read(stored.get(), member.stored_size)) return nullptr;
+  on_archive_member_unpacked();
   if (read_le32(stored.get()) == 0) {
-    return static_cast<uint8_t*>(std::malloc(1));  // an empty member
+    uint8_t* empty = static_cast<uint8_t*>(load_allocate(1));  // an empty member
+    return empty ? empty : refused();
   }
-  std::unique_ptr<PackedCodec> codec(new (std::nothrow) PackedCodec);
-  if (!codec) return nullptr;
-  codec->mode = 1;
-  length = codec->unpack(stored.get(), member.stored_size);
-  return length > 0 ? codec->take_out() : nullptr;
+  bool refused_memory = false;
+  uint8_t* bytes = unpack_member_form(stored.get(), member.stored_size, length, refused_memory);
+  if (!bytes && refused_memory) return refused();
+  if (bytes && length == 0) {  // a stream that gave nothing of its size
+    load_release(bytes);
+    return nullptr;
+  }
+  return bytes;
 }

@@ -14,9 +14,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
+#include "runtime/core/load_budget.h"
 #include "runtime/files/file_stream.h"
 
 enum class ArchiveLookup { no_archive, not_found, found, no_memory };
@@ -48,16 +51,27 @@ class ArchiveIndex {
   ArchiveLookup find(const char* member_name, ArchiveMember& member) const;
 
  private:
+  // Charged to the load that reads the directory.
+  using Name = std::basic_string<char, std::char_traits<char>, LoadAllocator<char>>;
   struct Entry {
     int32_t offset_field;
     int32_t stored_size;
-    std::string name;  // the entry's own spelling
+    Name name;  // the entry's own spelling
   };
-  std::unordered_map<std::string, Entry> entries_;  // by the folded name
+  struct NameHash {
+    size_t operator()(const Name& name) const { return std::hash<std::string_view>{}({name.data(), name.size()}); }
+  };
+  std::unordered_map<Name, Entry, NameHash, std::equal_to<Name>, LoadAllocator<std::pair<const Name, Entry>>>
+      entries_;  // by the folded name
   int64_t base_ = 0;         // where member offsets count from
   int64_t members_end_ = 0;  // the start of the trailer
 };
 
-// Reads and unpacks a member found above: the unpacked bytes (malloc'ed,
-// never null on success) and their count, or null when the member is damaged.
-uint8_t* unpack_archive_member(FileStream& archive, const ArchiveMember& member, int32_t& length);
+// Reads and unpacks a member found above: the unpacked bytes (from
+// load_allocate, charged to the current load; never null on success) and
+// their count; or null, with `why` null when the member is damaged, else
+// the load's words for the memory refused.
+uint8_t* unpack_archive_member(FileStream& archive, const ArchiveMember& member, int32_t& length, const char*& why);
+
+// Every member unpacked goes through here, so a test can count them.
+inline void (*on_archive_member_unpacked)() = [] {};

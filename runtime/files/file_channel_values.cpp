@@ -2,6 +2,7 @@
 // little-endian bytes read or written at the channel's position.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 
 #include "runtime/core/error_record.h"
@@ -62,11 +63,24 @@ uint64_t read_le(int32_t channel) {
   return value;
 }
 
+// Room for n characters in `text`, cleared. Memory refused ends no
+// program: false, `text` empty, and one line says what was not read.
+bool room_for(String& text, int64_t n, int32_t channel) {
+  try {
+    text.reserve(static_cast<uint32_t>(n), false);
+  } catch (const std::bad_alloc&) {
+    text.clear();
+    std::printf("can't read %lld bytes from channel %d: out of memory\n", static_cast<long long>(n), channel);
+    return false;
+  }
+  std::memset(text.data, 0, static_cast<size_t>(n) + 1);
+  return true;
+}
+
 // One line, at most 1024 characters; the rest of a longer line comes next.
 void read_line(int32_t channel, String& text) {
   FileStream& stream = checked_channel(channel);
-  text.reserve(1024, false);
-  text.data[0] = '\0';
+  if (!room_for(text, 1024, channel)) return;
   if (!stream_read_line(stream, text.data, 1025)) end_with_error(3);
   text.recompute_length();
 }
@@ -140,8 +154,7 @@ void file_read_string(int32_t channel, String& text, int32_t n) {
   }
   FileStream& stream = checked_channel(channel);
   const int32_t take = readable(stream, n);  // checked before anything is allocated
-  text.reserve(static_cast<uint32_t>(take) + 32, false);
-  std::memset(text.data, 0, static_cast<size_t>(take) + 1);
+  if (!room_for(text, int64_t{take} + 32, channel)) return;
   if (take > 0 && !stream_read(stream, text.data, take)) end_with_error(3);
   text.recompute_length();
 }

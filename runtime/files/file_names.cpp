@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/core/load_budget.h"
 #include "runtime/core/system_reason.h"
 #include "runtime/files/memory_files.h"
 
@@ -20,7 +21,10 @@ bool find_case_match(const char* path, char* out) {
   if (!last || *last == '\0') return false;
   // An absolute name in the root folder has an empty folder part.
   DIR* dir = open_folder(folder[0] ? folder : "/");
-  if (!dir) return false;
+  if (!dir) {
+    if (errno != ENOMEM) errno = ENOENT;
+    return false;
+  }
   bool found = false;
   while (dirent* entry = readdir(dir)) {
     if (strcasecmp(entry->d_name, last) != 0) continue;
@@ -42,7 +46,7 @@ bool is_reading(const char* mode) { return !std::strpbrk(mode, "wa+"); }
 
 // A file that is there but does not open: the system's reason.
 void report_open_failure(const char* path, const char* mode, const char* opened) {
-  std::printf("request: fopen_case(\"%s\", \"%s\") opens \"%s\": %s\n", path, mode, opened, std::strerror(errno));
+  std::printf("request: fopen_case(\"%s\", \"%s\") opens \"%s\": %s\n", path, mode, opened, open_failure_reason(errno));
 }
 
 // The line an open that finds nothing prints.
@@ -80,12 +84,8 @@ PathKind find_spelling(const char* path, char* out_path) {
   return path_kind(match);
 }
 
-FILE* open_regular_file(const char* path) {
-  if (path_kind(path) != PathKind::regular) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  // Not blocking, in case something else took the name since.
+FILE* open_regular_file(const char* path, int64_t* size) {
+  if (before_regular_open) before_regular_open(path);
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat info;
@@ -94,25 +94,63 @@ FILE* open_regular_file(const char* path) {
     errno = EINVAL;
     return nullptr;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   FILE* file = fdopen(fd, "rb");
-  if (!file) close(fd);
+  if (!file) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return nullptr;
+  }
+  if (size) *size = static_cast<int64_t>(info.st_size);
   return file;
 }
 
-FILE* fopen_case(const char* path, const char* mode) {
+namespace {
+
+// A file opened for reading as written, else by its case-insensitive
+// match, with the lines fopen_case prints.
+FILE* open_for_reading(const char* path, const char* mode, int64_t* size) {
+  if (!fits(path)) {
+    print_open_failure(path ? path : "", mode);
+    return nullptr;
+  }
+  char match[kPathSize];
+  const char* opened = path;
+  FILE* file = open_regular_file(path, size);
+  if (!file && errno == ENOENT) {
+    errno = ENOENT;
+    if (find_case_match(path, match)) {
+      opened = match;
+      file = open_regular_file(match, size);
+    }
+  }
+  if (file) return file;
+  if (errno == ENOMEM) {
+    // Memory refused is the load's refusal, said as a load says it.
+    load_out_of_memory();
+    report_load_failure(path, "out of memory");
+  } else if (errno == EINVAL) {
+    std::printf("request: \"%s\" is not a regular file\n", path);
+  } else if (opened == path && (errno == ENOENT || errno == ENOTDIR)) {
+    print_open_failure(path, mode);
+  } else {
+    report_open_failure(path, mode, opened);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+FILE* fopen_case(const char* path, const char* mode, int64_t* size) {
+  if (is_reading(mode)) return open_for_reading(path, mode, size);
   char spelling[kPathSize];
   const PathKind kind = find_spelling(path, spelling);
   if (kind == PathKind::other) {
-    if (is_reading(mode)) {
-      std::printf("request: \"%s\" is not a regular file\n", path);
-    } else {
-      report_write_failure(path, "it is not a regular file");
-    }
+    report_write_failure(path, "it is not a regular file");
     return nullptr;
   }
   if (kind == PathKind::regular) {
-    FILE* file = is_reading(mode) ? open_regular_file(spelling) : std::fopen(spelling, mode);
+    FILE* file = std::fopen(spelling, mode);
     if (!file) report_open_failure(path, mode, spelling);
     return file;
   }
@@ -132,7 +170,10 @@ int find_file_case_insensitive(const char* path, char* out_path) {
   return 1;
 }
 
+const char* open_failure_reason(int error) { return error == ENOMEM ? "out of memory" : std::strerror(error); }
+
 void report_load_failure(const char* name, const char* why) {
+  if (load_lines_held()) return;
   const char* asked = memory_block_asked_name(name);
   std::printf("can't load \"%s\": %s\n", asked ? asked : name, why);
 }

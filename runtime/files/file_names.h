@@ -6,6 +6,7 @@
 // kPathSize bytes, terminator included; longer names open nothing.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <dirent.h>
 
@@ -31,23 +32,36 @@ enum class PathKind { none, regular, other };
 // out_path[kPathSize] (left alone for none). Prints nothing, opens no file.
 PathKind find_spelling(const char* path, char* out_path);
 
-// Opens a regular file for reading ("rb"): anything else is refused before
-// it is opened (errno EINVAL), so a FIFO or a device never blocks a load.
-// Prints nothing.
-FILE* open_regular_file(const char* path);
+// Opens a regular file for reading ("rb"), and gives its size: the name is
+// opened without waiting (O_NONBLOCK, which a regular file's reads do not
+// heed) and the opened descriptor's own kind decides, so a FIFO or a device
+// put under the name at any moment never blocks a load and is never read:
+// anything but a regular file is closed again (errno EINVAL). Prints
+// nothing.
+FILE* open_regular_file(const char* path, int64_t* size = nullptr);
+
+// The tests' seam: called with the path right before every open of
+// open_regular_file, so a test can put something else in its place.
+inline void (*before_regular_open)(const char* path) = nullptr;
 
 // Opens `path` with a stdio mode, exactly or through its case-insensitive
 // match; without a match, modes holding 'w' or 'a' create `path` itself.
-// What is there but is not a regular file is never opened. Prints one
-// "request:" line when nothing opens for reading (when the file is there but
-// does not open, the line ends with the system's reason), and the one
-// write-failure line when a file cannot be made for writing.
-FILE* fopen_case(const char* path, const char* mode);
+// What is there but is not a regular file is never read or written.
+// Prints one "request:" line when nothing opens for reading (when the file
+// is there but does not open, the line ends with the system's reason), and
+// the one write-failure line when a file cannot be made for writing. A
+// file opened for reading gives its size through `size`.
+FILE* fopen_case(const char* path, const char* mode, int64_t* size = nullptr);
 
 // The one line of a load that failed: can't load "<name>": <why>. A
 // memory-file name that the resolver handed out for a name is said as that
-// name.
+// name. Nothing while the load around it holds its lines back
+// (load_budget.h's LoadLinesHeld): it says the refusal itself.
 void report_load_failure(const char* name, const char* why);
+
+// Why a file that is there did not open, in the words of a load's line:
+// memory refused is "out of memory", else the system's reason.
+const char* open_failure_reason(int error);
 
 // The one line of a write that failed: can't write to file: <name>: <why>.
 void report_write_failure(const char* name, const char* why);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "runtime/core/load_budget.h"
 #include "runtime/files/file_names.h"
@@ -26,6 +25,18 @@ int32_t read_file(FILE* file, void* destination, int32_t n) {
   return 1;
 }
 
+// The bytes [start, end) a read delivered fund the load, all but those
+// before the stream's mark, which funded it once already (a seek back and a
+// read again); bytes a seek skipped fund nothing.
+void fund_range(FileStream& stream, int64_t start, int64_t end) {
+  if (!stream.funds) return;
+  if (end > INT32_MAX) end = INT32_MAX;
+  if (start < stream.funded_to) start = stream.funded_to;
+  if (end <= start) return;
+  load_fund(end - start);
+  stream.funded_to = static_cast<int32_t>(end);
+}
+
 }  // namespace
 
 FileStream::~FileStream() { stream_close(*this); }
@@ -36,38 +47,46 @@ int32_t stream_open(FileStream& stream, const char* name) {
   if (is_memory_name(name)) {
     const uint8_t* block;
     int32_t size;
-    if (!find_memory_block(name, &block, &size)) {
+    bool funds;
+    if (!find_memory_block(name, &block, &size, &funds)) {
       std::printf("request: fopen(\"%s\", \"%s\") failed\n", name, "rb");
       return 0;
     }
     stream.memory = block;
     stream.size = size;
+    stream.funds = funds;
     return 1;
   }
-  FILE* file = fopen_case(name, "rb");
+  int64_t size = 0;
+  FILE* file = fopen_case(name, "rb", &size);
   if (!file) return 0;
-  struct stat info;
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::printf("request: \"%s\" is not a regular file\n", name);
-    std::fclose(file);
-    return 0;
-  }
-  if (info.st_size > INT32_MAX - 1) {
+  if (size > INT32_MAX - 1) {
     std::printf("request: \"%s\" is too large\n", name);
     std::fclose(file);
     return 0;
   }
+  return stream_adopt_file(stream, file, size);
+}
+
+int32_t stream_adopt_file(FileStream& stream, FILE* file, int64_t size) {
+  stream_close(stream);
+  if (size > INT32_MAX - 1) {
+    std::fclose(file);
+    return 0;
+  }
   stream.file = file;
-  stream.size = static_cast<int32_t>(info.st_size);
+  stream.size = static_cast<int32_t>(size);
+  stream.funds = true;
   return 1;
 }
 
 int32_t stream_read(FileStream& stream, void* destination, int32_t n) {
   if (n < 0) return 0;
   if (stream.file) {
+    const int32_t start = stream.position;
     stream.position = static_cast<int32_t>(std::min<int64_t>(int64_t{stream.position} + n, INT32_MAX));
     const int32_t whole = read_file(stream.file, destination, n);
-    if (whole) load_fund(n);
+    if (whole) fund_range(stream, start, stream.position);
     return whole;
   }
   if (!stream.memory) return 0;
@@ -75,9 +94,37 @@ int32_t stream_read(FileStream& stream, void* destination, int32_t n) {
   if (left < 0) return 0;
   int32_t take = static_cast<int32_t>(std::min<int64_t>(n, left));
   if (take > 0) std::memcpy(destination, stream.memory + stream.position, static_cast<size_t>(take));
+  fund_range(stream, stream.position, int64_t{stream.position} + take);
   stream.position += take;
-  load_fund(take);
   return 1;
+}
+
+void stream_fund_ahead(FileStream& stream, int64_t n) {
+  if (n > 0) fund_range(stream, stream.position, std::min<int64_t>(int64_t{stream.position} + n, stream.size));
+}
+
+const uint8_t* stream_view(FileStream& stream, int32_t n) {
+  if (!stream.memory || n < 0 || stream.position < 0 || n > stream.size - stream.position) return nullptr;
+  const uint8_t* bytes = stream.memory + stream.position;
+  fund_range(stream, stream.position, int64_t{stream.position} + n);
+  stream.position += n;
+  return bytes;
+}
+
+const uint8_t* stream_read_rest(FileStream& stream, uint8_t** block) {
+  *block = nullptr;
+  const int32_t n = stream.size > stream.position ? stream.size - stream.position : 0;
+  if (stream.memory) return stream_view(stream, n);
+  if (!stream.file) return nullptr;
+  stream_fund_ahead(stream, n);
+  auto* bytes = static_cast<uint8_t*>(load_allocate(static_cast<size_t>(n)));
+  if (!bytes) return nullptr;
+  if (n > 0 && !stream_read(stream, bytes, n)) {
+    load_release(bytes);
+    return nullptr;
+  }
+  *block = bytes;
+  return bytes;
 }
 
 int32_t stream_seek(FileStream& stream, int64_t position) {
@@ -129,7 +176,7 @@ int32_t stream_read_line(FileStream& stream, char* buffer, int32_t max, LineRead
   }
   buffer[length] = '\0';
   if (read) *read = {length, consumed > length};
-  load_fund(std::min(consumed, got));
+  fund_range(stream, start, int64_t{start} + std::min(consumed, got));
   stream.position = static_cast<int32_t>(std::min<int64_t>(int64_t{start} + consumed, INT32_MAX));
   if (stream.file) std::fseek(stream.file, stream.position, SEEK_SET);
   return 1;
@@ -145,4 +192,6 @@ void stream_close(FileStream& stream) {
   stream.memory = nullptr;
   stream.size = 0;
   stream.position = 0;
+  stream.funded_to = 0;
+  stream.funds = false;
 }

@@ -1,5 +1,6 @@
 #include "runtime/files/folder_index.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -29,7 +30,11 @@ const FolderIndex::Entries& FolderIndex::entries(const char* folder) {
     entries = &place->second;
     if (!fresh) return *entries;
     DIR* dir = open_folder(folder);
-    if (!dir) return *entries;
+    if (!dir) {
+      // Memory refused is the load's refusal: it stops there.
+      if (errno == ENOMEM) load_out_of_memory();
+      return *entries;
+    }
     try {
       while (dirent* entry = readdir(dir)) entries->try_emplace(folded<Name>(entry->d_name), entry->d_name);
     } catch (const std::bad_alloc&) {

@@ -67,19 +67,19 @@ bool size_from_count(GrowableArray<T>& list, int32_t n) {
 }
 
 // The bytes [begin, end) as the String's text, in a buffer of exactly their
-// length plus one, charged to the current load; false, the String as it
-// was, when memory is refused.
+// length plus one, charged to the current load at the size the allocator
+// hands out (the buffer it replaces gives its bytes back); false, the
+// String as it was, when memory is refused.
 bool assign_bytes(String& target, const char* begin, const char* end) {
   const size_t n = static_cast<size_t>(end - begin);
   if (n >= UINT32_MAX) return false;
   String bytes;
   if (n > 0) {
-    if (!load_charge(static_cast<int64_t>(n + 1))) return false;
+    if (!load_take(n + 1)) return false;
     bytes.data = new (std::nothrow) char[n + 1];
+    load_taken(bytes.data, n + 1);
     if (!bytes.data) {
       bytes.construct_empty();
-      load_refund(static_cast<int64_t>(n + 1));
-      load_out_of_memory();
       return false;
     }
     std::memcpy(bytes.data, begin, n);
@@ -87,8 +87,13 @@ bool assign_bytes(String& target, const char* begin, const char* end) {
     bytes.capacity = static_cast<uint32_t>(n + 1);
     bytes.length = static_cast<uint32_t>(n);
   }
+  if (target.capacity > 0) load_given_back(target.data);
   target.swap(bytes);
   return true;
+}
+
+bool assign_string(String& target, const String& source) {
+  return assign_bytes(target, source.data, source.data + source.length);
 }
 
 // One line of the text as the parser sees it: its bytes, NULs included,
@@ -507,23 +512,25 @@ bool refuse_put(const String& section, const String& key, const char* why) {
 
 }  // namespace
 
-IniSection& IniSection::operator=(const IniSection& source) { return ini_section_assign(*this, source); }
-
-IniEntry& ini_entry_assign(IniEntry& destination, const IniEntry& source) {
-  destination.key = source.key;
-  destination.value = source.value;
-  return destination;
+bool ini_entry_assign(IniEntry& destination, const IniEntry& source) {
+  IniEntry copy;
+  if (!assign_string(copy.key, source.key) || !assign_string(copy.value, source.value)) return false;
+  destination = std::move(copy);
+  return true;
 }
 
-IniSection& ini_section_assign(IniSection& destination, const IniSection& source) {
-  if (&destination == &source) return destination;
-  destination.name = source.name;
-  destination.entries.reserve(source.entries.capacity);
+bool ini_section_assign(IniSection& destination, const IniSection& source) {
+  if (&destination == &source) return true;
+  IniSection copy;
+  copy.entries.step = destination.entries.step;
+  copy.entries.minimum = destination.entries.minimum;
+  if (!assign_string(copy.name, source.name) || !copy.entries.try_reserve(source.entries.capacity)) return false;
   for (int32_t i = 0; i < source.entries.count; ++i) {
-    ini_entry_assign(destination.entries.data[i], source.entries.data[i]);
+    if (!ini_entry_assign(copy.entries.data[i], source.entries.data[i])) return false;
+    copy.entries.count = i + 1;
   }
-  destination.entries.count = source.entries.count;
-  return destination;
+  destination = std::move(copy);
+  return true;
 }
 
 bool ini_load(IniDocument& document, const String& name) {
@@ -545,13 +552,18 @@ bool ini_load(IniDocument& document, const String& name) {
     return false;
   }
   const char* why = "out of memory";
-  if (!read_document(document, resolved, name.data, why) ||
-      !assign_bytes(document.path, name.data, name.data + name.length)) {
+  bool read = read_document(document, resolved, name.data, why);
+  if (read && !assign_bytes(document.path, name.data, name.data + name.length)) {
+    read = false;
+    why = "out of memory";
+  }
+  if (!read) {
     document.sections.release();
     document.byte_order_mark = 0;
     assign_bytes(document.path, name.data, name.data + name.length);
     document.unread = 1;
-    if (scope.refused()) why = scope.refusal_reason();
+    // Nothing to say when the open said it.
+    if (why && scope.refused()) why = scope.refusal_reason();
     if (why) report_load_failure(name.data, why);
     return false;
   }

@@ -40,7 +40,7 @@
 // count), which the budget funds too; the fuzz target holds the reader to
 // 16 per byte of text. The constant is the first blocks of the counts and
 // of a long line.
-constexpr LoadRule INI_LOAD_RULE{16, 64 << 10};
+constexpr LoadRule INI_LOAD_RULE{24, 64 << 10};
 
 struct IniEntry {
   String key;
@@ -54,7 +54,7 @@ struct IniSection {
   constexpr IniSection() = default;
   IniSection(const IniSection&) = delete;
   IniSection(IniSection&&) noexcept = default;
-  IniSection& operator=(const IniSection& source);  // ini_section_assign
+  IniSection& operator=(const IniSection&) = delete;  // ini_section_assign, which can be refused
   IniSection& operator=(IniSection&&) noexcept = default;
 };
 
@@ -104,8 +104,9 @@ int32_t ini_find_entry(const IniSection& section, const char* key);
 // The value of the first entry `key` in the first section `section`, or null.
 const char* ini_find_value(const IniDocument& document, const char* section, const char* key);
 
-IniEntry& ini_entry_assign(IniEntry& destination, const IniEntry& source);
-IniSection& ini_section_assign(IniSection& destination, const IniSection& source);
+// Copies: false, the destination as it was, when the memory is refused.
+bool ini_entry_assign(IniEntry& destination, const IniEntry& source);
+bool ini_section_assign(IniSection& destination, const IniSection& source);
 
 // Saves the global document when changed, then frees it (process exit).
 void ini_close_at_exit();

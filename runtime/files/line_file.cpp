@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/core/error_record.h"
+#include "runtime/core/load_rules.h"
 #include "runtime/core/number_convert.h"
 #include "runtime/core/number_text.h"
 #include "runtime/files/file_names.h"
@@ -83,6 +84,7 @@ float linefile_open(LineFile& file, const char* name) {
   if (std::strlen(name) >= sizeof file.path) return fail(3);  // cut, it would name another file
   std::strcpy(file.path, name);
   // A file that is there but does not read is never overwritten unread.
+  const LoadScope scope(LINE_FILE_LOAD_RULE);
   char resolved[1024];
   ResolvedFile found;
   FileStream stream;

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <vector>
+
+#include "runtime/core/growable_array.h"
 
 namespace {
 
@@ -12,13 +12,18 @@ struct LiveBlock {
   const uint8_t* block;
   int32_t size;
   char* asked;  // malloc'ed, or null
+  bool funds;
 };
 
 // Never destroyed: exit-time destructors (the file channels) still release
-// their blocks after the function-local statics are gone.
-std::vector<LiveBlock>& live_blocks() {
-  static auto* blocks = new std::vector<LiveBlock>;
-  return *blocks;
+// their blocks after the other statics are gone. Made without allocating.
+GrowableArray<LiveBlock>& live_blocks() {
+  static union Holder {
+    GrowableArray<LiveBlock> blocks{8, 8};
+    Holder() {}
+    ~Holder() {}
+  } holder;
+  return holder.blocks;
 }
 
 int hex_value(char c) {
@@ -45,20 +50,31 @@ bool read_hex(const char* text, int& i, int max_digits, uint64_t& value) {
 
 bool is_memory_name(const char* name) { return name && std::strncmp(name, "mem://", 6) == 0; }
 
-bool register_memory_block(const uint8_t* block, int32_t size, const char* asked) {
+bool register_memory_block(const uint8_t* block, int32_t size, const char* asked, bool funds) {
   if (!block || size < 0) return false;
-  char* kept = asked ? strdup(asked) : nullptr;  // without it, lines say the block's name
-  for (LiveBlock& live : live_blocks()) {
-    if (live.block == block) {
+  GrowableArray<LiveBlock>& blocks = live_blocks();
+  for (int32_t i = 0; i < blocks.count; ++i) {
+    LiveBlock& live = blocks.data[i];
+    if (live.block == block && asked && live.asked && std::strcmp(asked, live.asked) == 0) {
       live.size = size;
-      std::free(live.asked);
-      live.asked = kept;
+      live.funds = funds;
       return true;
     }
   }
-  try {
-    live_blocks().push_back({block, size, kept});
-  } catch (const std::bad_alloc&) {
+  char* kept = asked ? strdup(asked) : nullptr;
+  if (asked && !kept) {  // lines would say the block's name
+    load_out_of_memory();
+    return false;
+  }
+  for (int32_t i = 0; i < blocks.count; ++i) {
+    LiveBlock& live = blocks.data[i];
+    if (live.block == block) {
+      std::free(live.asked);
+      live = {block, size, kept, funds};
+      return true;
+    }
+  }
+  if (!blocks.try_append({block, size, kept, funds})) {
     std::free(kept);
     return false;
   }
@@ -66,11 +82,11 @@ bool register_memory_block(const uint8_t* block, int32_t size, const char* asked
 }
 
 void unregister_memory_block(const uint8_t* block) {
-  std::vector<LiveBlock>& blocks = live_blocks();
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    if (blocks[i].block == block) {
-      std::free(blocks[i].asked);
-      blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(i));
+  GrowableArray<LiveBlock>& blocks = live_blocks();
+  for (int32_t i = 0; i < blocks.count; ++i) {
+    if (blocks.data[i].block == block) {
+      std::free(blocks.data[i].asked);
+      blocks.data[i] = blocks.data[--blocks.count];
       return;
     }
   }
@@ -92,7 +108,9 @@ const LiveBlock* find_live_block(const char* name) {
   if (!read_hex(name, i, 8, size_value) || i != 14 || name[i] != '.') return nullptr;
   i = 15;
   if (!read_hex(name, i, 16, address) || name[i] != '\0') return nullptr;
-  for (const LiveBlock& live : live_blocks()) {
+  const GrowableArray<LiveBlock>& blocks = live_blocks();
+  for (int32_t i = 0; i < blocks.count; ++i) {
+    const LiveBlock& live = blocks.data[i];
     if (reinterpret_cast<uintptr_t>(live.block) == address && static_cast<uint64_t>(live.size) == size_value) {
       return &live;
     }
@@ -102,11 +120,12 @@ const LiveBlock* find_live_block(const char* name) {
 
 }  // namespace
 
-bool find_memory_block(const char* name, const uint8_t** block, int32_t* size) {
+bool find_memory_block(const char* name, const uint8_t** block, int32_t* size, bool* funds) {
   const LiveBlock* live = find_live_block(name);
   if (!live) return false;
   *block = live->block;
   *size = live->size;
+  if (funds) *funds = live->funds;
   return true;
 }
 

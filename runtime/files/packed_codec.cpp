@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/core/little_endian.h"
+#include "runtime/core/load_budget.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ struct LzssGroup {
 }  // namespace
 
 void PackedCodec::reset() {
-  std::free(out);
+  load_release(out);
   out = nullptr;
   out_length = 0;
   ring_index = 0;
@@ -52,8 +53,11 @@ uint8_t* PackedCodec::take_out() {
 bool PackedCodec::grow_for_one_more() {
   if (out_length % 1024 != 0) return true;
   if (out_length >= packed_size_cap) return false;
-  auto* grown = static_cast<uint8_t*>(std::realloc(out, static_cast<size_t>(out_length) + 1032));
-  if (!grown) return false;
+  auto* grown = static_cast<uint8_t*>(load_reallocate(out, static_cast<size_t>(out_length) + 1032));
+  if (!grown) {
+    refused_ = true;
+    return false;
+  }
   out = grown;
   return true;
 }
@@ -73,28 +77,52 @@ void PackedCodec::hash_insert(uint8_t byte0, uint8_t byte1, int32_t position) {
   bucket[0] = position;
 }
 
+// A block of the codec's own; a refusal is noted.
+void* PackedCodec::take(size_t bytes) {
+  void* block = load_allocate(bytes);
+  if (!block) refused_ = true;
+  return block;
+}
+
 int32_t PackedCodec::unpack(const uint8_t* data, int32_t length) {
   reset();
+  refused_ = false;
   if (!data || length < 0) return 0;
   return mode == 1 ? unpack_lzo(data, length) : unpack_lzss(data, length);
 }
 
 int32_t PackedCodec::pack(const uint8_t* data, int32_t length) {
   reset();
+  refused_ = false;
   if (!data || length < 0) return 0;
   return mode == 1 ? pack_lzo(data, length) : pack_lzss(data, length);
 }
 
-int32_t PackedCodec::unpack_lzo(const uint8_t* data, int32_t length) {
-  if (length < 4 || !lzo_ready()) return 0;
+uint8_t* unpack_member_form(const uint8_t* data, int32_t length, int32_t& out_length, bool& refused) {
+  out_length = 0;
+  refused = false;
+  if (!data || length < 4 || !lzo_ready()) return nullptr;
   const uint32_t size = read_le32(data);
-  if (size > static_cast<uint32_t>(packed_size_cap) || size > lzo_output_bound(length - 4)) return 0;
-  out = static_cast<uint8_t*>(std::malloc(size ? size : 1));
-  if (!out) return 0;
+  if (size > static_cast<uint32_t>(packed_size_cap) || size > lzo_output_bound(length - 4)) return nullptr;
+  auto* out = static_cast<uint8_t*>(load_allocate(size ? size : 1));
+  if (!out) {
+    refused = true;
+    return nullptr;
+  }
   lzo_uint produced = size;
   const int result = lzo1x_decompress_safe(data + 4, static_cast<lzo_uint>(length - 4), out, &produced, nullptr);
-  if (result != LZO_E_OK) return 0;  // out stays with the codec until the next reset
+  if (result != LZO_E_OK) {
+    load_release(out);
+    return nullptr;
+  }
   out_length = static_cast<int32_t>(produced);
+  return out;
+}
+
+int32_t PackedCodec::unpack_lzo(const uint8_t* data, int32_t length) {
+  int32_t produced = 0;
+  out = unpack_member_form(data, length, produced, refused_);
+  out_length = out ? produced : 0;
   return out_length;
 }
 
@@ -131,17 +159,17 @@ int32_t PackedCodec::pack_lzo(const uint8_t* data, int32_t length) {
   if (!lzo_ready()) return 0;
   // LZO1X-1's worst case for incompressible input, plus the size prefix.
   const size_t capacity = 4 + static_cast<size_t>(length) + static_cast<size_t>(length) / 16 + 64 + 3;
-  out = static_cast<uint8_t*>(std::malloc(capacity));
-  void* work = std::malloc(LZO1X_1_MEM_COMPRESS);
+  out = static_cast<uint8_t*>(take(capacity));
+  void* work = out ? take(LZO1X_1_MEM_COMPRESS) : nullptr;
   if (!out || !work) {
-    std::free(work);
+    load_release(work);
     reset();
     return 0;
   }
   write_le32(out, static_cast<uint32_t>(length));
   lzo_uint packed = 0;
   const int result = lzo1x_1_compress(data, static_cast<lzo_uint>(length), out + 4, &packed, work);
-  std::free(work);
+  load_release(work);
   if (result != LZO_E_OK || packed + 4 > static_cast<lzo_uint>(INT32_MAX)) {
     reset();
     return 0;

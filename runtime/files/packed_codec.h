@@ -13,13 +13,22 @@
 // LZSS decoder stops at the end of its input and refuses references to bytes
 // it has not produced. A refused or damaged input answers 0.
 //
-// `out` is malloc'ed; whoever takes it over (`take_out`) frees it with free().
+// `out` comes from load_allocate (load_budget.h): charged to the current
+// load while one is; whoever takes it over (`take_out`) frees it with
+// load_release().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The largest member the runtime will unpack.
 constexpr int32_t packed_size_cap = 64 << 20;
+
+// Unpacks the member form (mode 1) without a codec record, whose packer's
+// table an unpacking does not use: the bytes (from load_allocate; null
+// when the input is damaged or refused, `refused` says which) and their
+// count.
+uint8_t* unpack_member_form(const uint8_t* data, int32_t length, int32_t& out_length, bool& refused);
 
 struct PackedCodec {
   int32_t hash[4096][16];  // packer only: newest input positions per 2-byte key, -1 empty
@@ -42,8 +51,10 @@ struct PackedCodec {
   int32_t unpack(const uint8_t* data, int32_t length);
   int32_t pack(const uint8_t* data, int32_t length);
 
-  // Hands `out` to the caller (free() it); the codec is empty afterwards.
+  // Hands `out` to the caller (load_release() it); the codec is empty afterwards.
   uint8_t* take_out();
+  // Whether the last unpack or pack failed because memory was refused.
+  bool refused() const { return refused_; }
 
  private:
   int32_t unpack_lzo(const uint8_t* data, int32_t length);
@@ -51,4 +62,7 @@ struct PackedCodec {
   int32_t pack_lzo(const uint8_t* data, int32_t length);
   int32_t pack_lzss(const uint8_t* data, int32_t length);
   bool grow_for_one_more();
+  void* take(size_t bytes);
+
+  bool refused_ = false;
 };

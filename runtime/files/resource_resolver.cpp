@@ -8,6 +8,7 @@
 #include <new>
 #include <sys/stat.h>
 
+#include "runtime/core/load_budget.h"
 #include "runtime/files/appended_archive.h"
 #include "runtime/files/extraction_folder.h"
 #include "runtime/files/file_names.h"
@@ -26,12 +27,15 @@ void copy_path(char* out, const char* text) {
   if (out != text) std::snprintf(out, kPathSize, "%s", text);
 }
 
-// What the previous call handed out goes now.
+// What the previous call handed out goes now. The kept block gives back
+// only to the load it was charged to.
 void release(ResourceResolver& context) {
   if (context.kept_buffer) {
     unregister_memory_block(context.kept_buffer);
-    std::free(context.kept_buffer);
+    if (context.kept_load != 0 && context.kept_load == load_serial()) load_release(context.kept_buffer);
+    else std::free(context.kept_buffer);
     context.kept_buffer = nullptr;
+    context.kept_member = -1;
   }
   if (context.last_extracted_path[0] != '\0') {
     std::remove(context.last_extracted_path);
@@ -95,9 +99,29 @@ ResolvedFile memory_block(const uint8_t* block, int32_t size) {
 // there but not to be read (`why` says why).
 enum class Resolved { found, missing, damaged, failed };
 
+// Memory refused, said as its load says it (the budget knows of every
+// refusal, the system's included: a refusal the budget did not see is told
+// to it first).
 Resolved no_memory(const char*& why) {
-  why = "out of memory";
+  why = load_refusal_words(load_last_refusal());
   return Resolved::failed;
+}
+
+// Opens the program file that carries the archive. Memory refused says
+// nothing here: the name the program asked for is said (no_memory).
+ArchiveLookup open_archive(const ResourceResolver& context, FileStream& archive) {
+  if (!is_memory_name(context.archive_path)) {
+    int64_t size = 0;
+    if (FILE* file = open_regular_file(context.archive_path, &size)) {
+      return stream_adopt_file(archive, file, size) ? ArchiveLookup::found : ArchiveLookup::no_archive;
+    }
+    if (errno == ENOMEM) {
+      load_out_of_memory();
+      return ArchiveLookup::no_memory;
+    }
+  }
+  // Not there as written: the file-name policy's search, and its lines.
+  return stream_open(archive, context.archive_path) ? ArchiveLookup::found : ArchiveLookup::no_archive;
 }
 
 // The context's index of its archive's directory, read the first time a
@@ -105,14 +129,14 @@ Resolved no_memory(const char*& why) {
 ArchiveLookup read_archive_index(ResourceResolver& context) {
   if (context.archive_index) return ArchiveLookup::found;
   FileStream archive;
-  if (!stream_open(archive, context.archive_path)) return ArchiveLookup::no_archive;
-  auto* index = new (std::nothrow) ArchiveIndex;
+  if (const ArchiveLookup opened = open_archive(context, archive); opened != ArchiveLookup::found) return opened;
+  auto* index = load_new<ArchiveIndex>();
   if (!index) return ArchiveLookup::no_memory;
   const ArchiveLookup read = index->read(archive);
   if (read == ArchiveLookup::found) {
     context.archive_index = index;
   } else {
-    delete index;
+    load_delete(index);
   }
   return read;
 }
@@ -125,12 +149,15 @@ ArchiveLookup read_archive_index(ResourceResolver& context) {
 Resolved find_on_disk(const char* name, FolderIndex* folders, char* spelling, ResolvedFile& found,
                       const char*& why) {
   const PathKind kind = folders ? folders->find(name, spelling) : find_spelling(name, spelling);
-  if (kind == PathKind::none) return Resolved::missing;
+  // A folder that could not be read for memory hides nothing: the load stops.
+  if (kind == PathKind::none && errno == ENOMEM) load_out_of_memory();
+  if (kind == PathKind::none) return errno == ENOMEM ? no_memory(why) : Resolved::missing;
   why = "not a regular file";
   if (kind == PathKind::other) return Resolved::failed;
   FILE* probe = open_regular_file(spelling);
   if (!probe) {
-    if (errno != EINVAL) why = std::strerror(errno);
+    if (errno == ENOMEM) load_out_of_memory();
+    if (errno != EINVAL) why = open_failure_reason(errno);
     return Resolved::failed;
   }
   struct stat info;
@@ -144,7 +171,7 @@ Resolved find_on_disk(const char* name, FolderIndex* folders, char* spelling, Re
 void ResourceResolver::reset() {
   enabled = 1;
   release(*this);
-  delete archive_index;
+  load_delete(archive_index);
   archive_index = nullptr;
   archive_path[0] = '\0';
 }
@@ -175,8 +202,65 @@ void set_archive_path(const String& asset_path, const String& music_path) {
 
 namespace {
 
+// The member of the context's archive that `name` names, found in its
+// directory (read at the first miss on disk): found, missing, or failed
+// with `why` (memory refused).
+Resolved find_member(ResourceResolver& context, const char* name, ArchiveMember& member, const char*& why) {
+  if (!context.enabled) return Resolved::missing;
+  if (context.archive_path[0] == '\0') {
+    context.enabled = 0;
+    return Resolved::missing;
+  }
+  const ArchiveLookup indexed = read_archive_index(context);
+  if (indexed == ArchiveLookup::no_archive) context.enabled = 0;
+  if (indexed != ArchiveLookup::found) return indexed == ArchiveLookup::no_memory ? no_memory(why) : Resolved::missing;
+  return context.archive_index->find(last_component(name), member) == ArchiveLookup::found ? Resolved::found
+                                                                                           : Resolved::missing;
+}
+
+// The member unpacked into the context's kept block (once: a member it
+// holds already stays) or written out as a file.
+Resolved hand_out_member(ResourceResolver& context, const ArchiveMember& member, const char* name, char* out_path,
+                         int32_t keep_in_memory, ResolvedFile& file, const char*& why) {
+  if (keep_in_memory && context.kept_buffer && context.kept_member == member.start) {
+    // Lines name the spelling asked for last.
+    register_memory_block(context.kept_buffer, context.kept_size, name, false);
+    file.size = context.kept_size;
+    format_memory_name(out_path, context.kept_buffer, context.kept_size);
+    return Resolved::found;
+  }
+  release(context);
+  out_path[0] = '\0';
+  FileStream archive;
+  if (const ArchiveLookup opened = open_archive(context, archive); opened != ArchiveLookup::found) {
+    return opened == ArchiveLookup::no_memory ? no_memory(why) : Resolved::damaged;
+  }
+  int32_t length = 0;
+  uint8_t* bytes = unpack_archive_member(archive, member, length, why);
+  stream_close(archive);
+  if (!bytes) return why ? Resolved::failed : Resolved::damaged;
+  file.size = length;
+  if (keep_in_memory) {
+    if (!register_memory_block(bytes, length, name, false)) {
+      load_release(bytes);
+      file = ResolvedFile{};
+      return no_memory(why);
+    }
+    context.kept_buffer = bytes;
+    context.kept_size = length;
+    context.kept_member = member.start;
+    context.kept_load = load_serial();
+    format_memory_name(out_path, bytes, length);
+    return Resolved::found;
+  }
+  const int32_t answer = extract(context, member, bytes, length, out_path);
+  load_release(bytes);
+  if (!answer) file = ResolvedFile{};
+  return answer ? Resolved::found : Resolved::failed;
+}
+
 Resolved resolve(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory,
-                 ResolvedFile& file, FolderIndex* folders, const char*& why) {
+                 ResolvedFile& file, FolderIndex* folders, const KnownFiles* known, const char*& why) {
   file = ResolvedFile{};
   // A reader handed the kept block's own name (a loader that resolves again
   // what it was given) reads that block: it stays.
@@ -189,12 +273,13 @@ Resolved resolve(ResourceResolver* context, const char* name, char* out_path, in
       return Resolved::found;
     }
   }
-  if (context) release(*context);
   if (!name || name[0] == '\0') {
+    if (context) release(*context);
     out_path[0] = '\0';
     return Resolved::missing;
   }
   if (is_memory_name(name)) {
+    if (context) release(*context);
     const uint8_t* block;
     int32_t size;
     if (find_memory_block(name, &block, &size)) file = memory_block(block, size);
@@ -203,43 +288,22 @@ Resolved resolve(ResourceResolver* context, const char* name, char* out_path, in
   }
   char spelling[kPathSize];
   const Resolved on_disk = find_on_disk(name, folders, spelling, file, why);
-  if (on_disk == Resolved::found) copy_path(out_path, spelling);
-  if (on_disk != Resolved::missing) return on_disk;
-  if (!context || !context->enabled) return Resolved::missing;
-  if (context->archive_path[0] == '\0') {
-    context->enabled = 0;
-    return Resolved::missing;
+  if (on_disk == Resolved::found && known && known->holds(file.identity)) return Resolved::found;
+  if (on_disk != Resolved::missing || !context) {
+    if (context) release(*context);
+    if (on_disk == Resolved::found) copy_path(out_path, spelling);
+    return on_disk;
   }
-  const ArchiveLookup indexed = read_archive_index(*context);
-  if (indexed == ArchiveLookup::no_archive) context->enabled = 0;
-  if (indexed != ArchiveLookup::found) return indexed == ArchiveLookup::no_memory ? no_memory(why) : Resolved::missing;
   ArchiveMember member;
-  const ArchiveLookup lookup = context->archive_index->find(last_component(name), member);
-  out_path[0] = '\0';
-  if (lookup == ArchiveLookup::no_memory) return no_memory(why);
-  if (lookup != ArchiveLookup::found) return Resolved::missing;
-  FileStream archive;
-  if (!stream_open(archive, context->archive_path)) return Resolved::damaged;
-  int32_t length = 0;
-  uint8_t* bytes = unpack_archive_member(archive, member, length);
-  stream_close(archive);
-  if (!bytes) return Resolved::damaged;
-  file.identity = {FileIdentity::Kind::archive_member, 0, static_cast<uint64_t>(member.start)};
-  file.size = length;
-  if (keep_in_memory) {
-    if (!register_memory_block(bytes, length, name)) {
-      std::free(bytes);
-      file = ResolvedFile{};
-      return no_memory(why);
-    }
-    context->kept_buffer = bytes;
-    format_memory_name(out_path, bytes, length);
-    return Resolved::found;
+  const Resolved in_archive = find_member(*context, name, member, why);
+  if (in_archive != Resolved::found) {
+    release(*context);
+    if (context->archive_index) out_path[0] = '\0';
+    return in_archive;
   }
-  const int32_t answer = extract(*context, member, bytes, length, out_path);
-  std::free(bytes);
-  if (!answer) file = ResolvedFile{};
-  return answer ? Resolved::found : Resolved::failed;
+  file.identity = {FileIdentity::Kind::archive_member, 0, static_cast<uint64_t>(member.start)};
+  if (known && known->holds(file.identity)) return Resolved::found;
+  return hand_out_member(*context, member, name, out_path, keep_in_memory, file, why);
 }
 
 // The answer to a load (`missing_says_so`) or a look-up, with its line.
@@ -257,11 +321,11 @@ int32_t answer(Resolved resolved, const char* name, bool missing_says_so, const 
 }  // namespace
 
 int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory,
-                         ResolvedFile* found, FolderIndex* folders) {
+                         ResolvedFile* found, FolderIndex* folders, const KnownFiles* known) {
   ResolvedFile unused;
   ResolvedFile& file = found ? *found : unused;
   const char* why = nullptr;
-  const Resolved resolved = resolve(context, name, out_path, keep_in_memory, file, folders, why);
+  const Resolved resolved = resolve(context, name, out_path, keep_in_memory, file, folders, known, why);
   file.there = resolved != Resolved::missing;
   // With a folder index the caller resolves many names and says itself
   // which open nothing.
@@ -271,12 +335,16 @@ int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_
 int32_t look_up_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory) {
   ResolvedFile unused;
   const char* why = nullptr;
-  return answer(resolve(context, name, out_path, keep_in_memory, unused, nullptr, why), name, false, why);
+  // `why` is read once the resolving has set it.
+  const Resolved resolved = resolve(context, name, out_path, keep_in_memory, unused, nullptr, nullptr, why);
+  return answer(resolved, name, false, why);
 }
 
 uint8_t* resolver_take_kept_buffer(ResourceResolver* context) {
   if (!context) return nullptr;
   uint8_t* block = context->kept_buffer;
   context->kept_buffer = nullptr;
+  context->kept_member = -1;
+  context->kept_size = 0;
   return block;
 }

@@ -8,9 +8,15 @@
 // file in the extraction folder ("sbx", two letters, the member name).
 //
 // A context owns what it last handed out: the block or file lives until the
-// next `resolve_resource` on the same context, `set_archive_path` or the
-// shutdown; resolving the memory-file name of the kept block itself keeps it. A loader finishes reading before it resolves its next name, or
-// takes the block over (`resolver_take_kept_buffer`).
+// next `resolve_resource` on the same context that hands out something
+// else, `set_archive_path` or the shutdown; resolving the memory-file name
+// of the kept block itself, or another name of the member it holds, keeps
+// it. A loader finishes reading before it resolves its next name, or takes
+// the block over (`resolver_take_kept_buffer`).
+//
+// A member is read from the archive and unpacked inside the load that asks
+// for it: its stored bytes fund the load as they are read, its unpacked
+// block is charged to it and funds nothing when it is read (load_budget.h).
 //
 // Main thread only.
 #pragma once
@@ -27,7 +33,10 @@ struct ResourceResolver {
   uint8_t enabled = 1;                 // 0 once the archive proved missing or unusable
   char archive_path[1024] = "";        // the program file, or a memory-file name
   char last_extracted_path[1024] = "";
-  uint8_t* kept_buffer = nullptr;      // malloc'ed, registered as a memory block
+  uint8_t* kept_buffer = nullptr;      // from load_allocate, registered as a memory block
+  int32_t kept_size = 0;
+  int64_t kept_member = -1;            // where the kept block's member lies in the archive
+  uint64_t kept_load = 0;              // the load it was charged to (load_serial)
   ArchiveIndex* archive_index = nullptr;  // the archive's directory, read at the first miss on disk
 
   ResourceResolver() = default;
@@ -74,6 +83,16 @@ struct ResolvedFile {
   bool there = false;  // something of that name is there (found, or there but not to be read)
 };
 
+// Files a caller holds already (a world's models): a name that resolves to
+// one of them is not handed out again.
+class KnownFiles {
+ public:
+  virtual bool holds(const FileIdentity& file) const = 0;
+
+ protected:
+  ~KnownFiles() = default;
+};
+
 // Writes the name to open into out_path[1024] and answers 1, or answers 0.
 // A file on disk is answered by the spelling found there (the name itself,
 // or its match in letter case), which opens as written. Only a regular file
@@ -88,9 +107,12 @@ struct ResolvedFile {
 // looked up on disk in the folders that index has read (each folder once
 // for all the names a caller resolves through it), and a name found nowhere
 // prints nothing: a caller that resolves many names says itself which open
-// nothing.
+// nothing. With `known`, a name that resolves to a file it holds answers 1
+// with `found` saying which, and nothing is handed out (no member is
+// unpacked, out_path is left alone).
 int32_t resolve_resource(ResourceResolver* context, const char* name, char* out_path, int32_t keep_in_memory,
-                         ResolvedFile* found = nullptr, FolderIndex* folders = nullptr);
+                         ResolvedFile* found = nullptr, FolderIndex* folders = nullptr,
+                         const KnownFiles* known = nullptr);
 
 // As resolve_resource, for a look-up that may well find nothing (a font tried
 // under two names, a file a program opens to see whether it is there): a
@@ -99,5 +121,5 @@ int32_t look_up_resource(ResourceResolver* context, const char* name, char* out_
 
 // Takes over the block that the last call handed out (null when it handed
 // out none). The block stays registered under its memory-file name; the new
-// owner unregisters and free()s it.
+// owner unregisters and load_release()s it.
 uint8_t* resolver_take_kept_buffer(ResourceResolver* context);

@@ -28,6 +28,12 @@ int32_t SoundSlot::load(const char* name) {
   return 1;
 }
 
+int32_t SoundSlot::load_bytes(const uint8_t* bytes, int32_t size) {
+  free_effect();
+  if (SDL_RWops* source = SDL_RWFromConstMem(bytes, size)) effect = Mix_LoadWAV_RW(source, 1);
+  return 1;
+}
+
 int32_t SoundSlot::play(int32_t, int32_t volume_percent) {
   if (effect == nullptr) return -1;
   Mix_VolumeChunk(effect, volume_percent * 128 / 100);

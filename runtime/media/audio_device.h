@@ -31,6 +31,9 @@ struct SoundSlot {
   // Frees the old effect and loads the file (a null name loads nothing); the
   // slot stays empty when the mixer refuses it. Always 1.
   int32_t load(const char* name);
+  // As load, from the bytes of a sound file in memory (which the mixer
+  // copies as it decodes them).
+  int32_t load_bytes(const uint8_t* bytes, int32_t size);
   // Plays the effect once on the first free channel at volume_percent
   // (0..100) of full volume; the channel, or -1 when nothing plays. The pan
   // has no effect on this platform.

@@ -225,18 +225,16 @@ const char* refused_rows(FileStream& stream, const BmpHeader& header, uint32_t k
   const PixelRule rule(key);
   uint32_t palette[256];
   read_palette(stream, header, rule, palette);
-  // A memory block's rows are decoded where they lie (read, as a stream
-  // read would be); a file's are read at once.
+  // A memory block's rows are decoded where they lie; a file's are read at
+  // once, into a block their bytes fund.
   std::unique_ptr<uint8_t, decltype(&release_rows)> file_rows(nullptr, release_rows);
-  const uint8_t* data;
-  if (stream.memory) {
-    data = stream.memory + header.data_offset;
-    load_fund(data_bytes);
-  } else {
+  if (!stream_seek(stream, header.data_offset)) return "the file ends before its pixel rows do";
+  const uint8_t* data = stream_view(stream, static_cast<int32_t>(data_bytes));
+  if (!data) {
+    stream_fund_ahead(stream, data_bytes);
     file_rows.reset(static_cast<uint8_t*>(load_allocate(static_cast<size_t>(data_bytes))));
     if (!file_rows) return nullptr;  // the budget says why
-    if (!stream_seek(stream, header.data_offset) ||
-        !read_exact(stream, file_rows.get(), static_cast<int32_t>(data_bytes)))
+    if (!read_exact(stream, file_rows.get(), static_cast<int32_t>(data_bytes)))
       return "the file ends before its pixel rows do";
     data = file_rows.get();
   }

@@ -1,5 +1,6 @@
 #include "runtime/media/media_loading.h"
 
+#include "runtime/core/load_rules.h"
 #include "runtime/files/file_names.h"
 #include "runtime/files/resource_resolver.h"
 #include "runtime/media/canvas.h"
@@ -14,6 +15,9 @@ void load_keyed_sprite(const String& name, int32_t sprite, uint32_t key) {
   OpenGLRainbows* g = graphics_backend;
   if (g == nullptr || g->sprite_info(sprite) == nullptr) return;
   g->free_sprite(sprite);
+  // One load from the name on: a member of the program's archive is
+  // unpacked inside it.
+  const LoadScope scope(PICTURE_LOAD_RULE);
   char path[kPathSize];
   if (resolve_asset_name(name, path)) g->read_sprite_file(sprite, path, key);
 }
@@ -42,16 +46,25 @@ void load_font(const String& name, int32_t slot) {
   set_font(slot);
   OpenGLRainbows* g = graphics_backend;
   if (g == nullptr) return;
-  char path[kPathSize];
-  if (!resolve_asset_name(name, path) || g->read_font_file(current_font, path) == 0)
-    g->install_builtin_font(current_font);
+  bool read = false;
+  {
+    const LoadScope scope(PICTURE_LOAD_RULE);
+    char path[kPathSize];
+    read = resolve_asset_name(name, path) && g->read_font_file(current_font, path) != 0;
+  }
+  if (!read) g->install_builtin_font(current_font);
 }
 
 void load_background(const String& name) {
   OpenGLRainbows* g = graphics_backend;
   if (g == nullptr) return;
-  char path[kPathSize];
-  if (resolve_asset_name(name, path) && g->read_screen_image_file(0, path)) {
+  bool read = false;
+  {
+    const LoadScope scope(PICTURE_LOAD_RULE);
+    char path[kPathSize];
+    read = resolve_asset_name(name, path) && g->read_screen_image_file(0, path);
+  }
+  if (read) {
     g->blit_screen_image(0);
     return;
   }

@@ -10,6 +10,7 @@
 
 namespace {
 
+FileStream png_source;  // the one PNG being read
 FileStream* png_stream = nullptr;
 png_structp read_struct = nullptr;
 png_infop read_info = nullptr;
@@ -93,7 +94,7 @@ void close_png_file() {
   if (read_struct) png_destroy_read_struct(&read_struct, &read_info, nullptr);
   read_struct = nullptr;
   read_info = nullptr;
-  delete png_stream;  // closes the file or forgets the block
+  if (png_stream) stream_close(*png_stream);
   png_stream = nullptr;
 }
 
@@ -104,9 +105,8 @@ int32_t open_png_file(const char* name, int32_t* width, int32_t* height, int32_t
   png_reported = false;
   png_refusal = LoadRefusal::none;
   png_key = key;
-  png_stream = new (std::nothrow) FileStream;
-  if (!png_stream || !stream_open(*png_stream, name)) {
-    if (png_stream == nullptr) report_load_failure(name, "out of memory");
+  png_stream = &png_source;
+  if (!stream_open(*png_stream, name)) {
     close_png_file();
     return 0;
   }

@@ -13,18 +13,15 @@ constexpr std::align_val_t kPictureAlignment{64};
 
 // Pictures are charged to the current load budget while they are held.
 uint8_t* allocate_picture(size_t n) {
-  if (!load_charge(static_cast<int64_t>(n))) return nullptr;
+  if (!load_take(n)) return nullptr;
   auto* bytes = static_cast<uint8_t*>(::operator new[](n, kPictureAlignment, std::nothrow));
-  if (!bytes) {
-    load_refund(static_cast<int64_t>(n));
-    load_out_of_memory();
-  }
+  load_taken(bytes, n);
   return bytes;
 }
-void free_picture(uint8_t* bytes, int32_t capacity) {
+void free_picture(uint8_t* bytes) {
   if (!bytes) return;
+  load_given_back(bytes);
   ::operator delete[](bytes, kPictureAlignment);
-  load_refund(capacity);
 }
 
 }  // namespace
@@ -53,7 +50,7 @@ bool RgbaBuffer::set_size(int32_t w, int32_t h) {
 }
 
 void RgbaBuffer::release() {
-  free_picture(bytes, capacity);
+  free_picture(bytes);
   bytes = nullptr;
   width = 0;
   height = 0;
@@ -68,7 +65,7 @@ void RgbaBuffer::double_size() {
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) std::memcpy(doubled + (static_cast<size_t>(y) * w + x) * 4, pixel(x / 2, y / 2), 4);
   }
-  free_picture(bytes, capacity);
+  free_picture(bytes);
   bytes = doubled;
   width = w;
   height = h;

@@ -1,9 +1,15 @@
 #include "runtime/media/sound_commands.h"
 
+#include <cstring>
+#include <memory>
+
+#include "runtime/core/load_rules.h"
 #include "runtime/core/number_convert.h"
 #include "runtime/files/file_names.h"
+#include "runtime/files/file_stream.h"
 #include "runtime/files/resource_resolver.h"
 #include "runtime/media/audio_device.h"
+#include "runtime/media/sound_size.h"
 
 namespace {
 
@@ -16,18 +22,55 @@ SoundSlot* command_slot(int32_t& slot) {
   return &sound_slots[slot];
 }
 
+// The mixer's format, as it was opened (its defaults before).
+MixerFormat mixer_format() {
+  MixerFormat format;
+  int rate = 0, channels = 0;
+  Uint16 samples = 0;
+  if (Mix_QuerySpec(&rate, &samples, &channels) != 0 && rate > 0 && channels > 0) {
+    format.rate = rate;
+    format.channels = channels;
+  }
+  return format;
+}
+
+// One load of a sound into the slot: the file's bytes (an archive member's
+// block where it lies, a file read whole into a block they fund), what
+// they decode to charged before the mixer decodes them. Why it failed, or
+// null; the resolver and the open say their own.
+const char* read_sound(const char* name, SoundSlot& target, const LoadScope& scope, bool& said) {
+  char resolved[kPathSize];
+  FileStream stream;
+  said = true;
+  if (!resolve_resource(asset_resolver, name, resolved, 1) || !stream_open(stream, resolved)) return nullptr;
+  said = false;
+  const int32_t size = stream.size;
+  uint8_t* block;
+  const uint8_t* bytes = stream_read_rest(stream, &block);
+  const std::unique_ptr<uint8_t, decltype(&load_release)> file_bytes(block, load_release);
+  if (!bytes) return scope.refused() ? scope.refusal_reason() : "it could not be read whole";
+  int64_t decoded = 0;
+  if (const char* why = sound_decoded_size(bytes, size, mixer_format(), &decoded)) return why;
+  if (!load_charge(decoded)) return scope.refusal_reason();
+  target.load_bytes(bytes, size);
+  load_refund(decoded);
+  if (target.effect) return nullptr;
+  // The mixer's words for memory it could not have are the load's.
+  return std::strstr(Mix_GetError(), "Out of memory") ? "out of memory" : "the mixer refused it";
+}
+
 }  // namespace
 
 void load_sound(const String& name, int32_t slot, int32_t) {
   SoundSlot* target = command_slot(slot);
   if (target == nullptr) return;
-  // The resolver answers the name as it was asked for; the mixer opens
-  // names exactly, so the file's own spelling is looked up.
-  char resolved[kPathSize];
-  char found[kPathSize];
-  const bool exists = resolve_resource(asset_resolver, name.data, resolved, 0) == 1 &&
-                      find_file_case_insensitive(resolved, found) == 1;
-  target->load(exists ? found : nullptr);
+  // What the slot held goes before the load begins: it was another load's.
+  target->free_effect();
+  const LoadScope scope(SOUND_LOAD_RULE);
+  bool said = false;
+  if (const char* why = read_sound(name.data, *target, scope, said); why && !said) {
+    report_load_failure(name.data, why);
+  }
 }
 
 int32_t play_sound(int32_t slot, float pan, float volume) {

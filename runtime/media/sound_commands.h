@@ -10,9 +10,13 @@
 
 #include "runtime/core/string_type.h"
 
-// Loads a WAV file (found regardless of letter case, or unpacked from the
-// program's archive) into the slot; a file that cannot be read leaves the
-// slot empty. `buffers` is accepted and has no effect.
+// Loads a WAV or Ogg Vorbis file (found regardless of letter case, or
+// unpacked from the program's archive) into the slot; the slot is emptied
+// first and stays empty when the sound cannot be had. The load keeps to
+// SOUND_LOAD_RULE (load_rules.h): what the sound decodes to is known before
+// it is decoded, and a sound that decodes to more than its file's bytes
+// allow is refused. A failure is one line, can't load "<name>": <why>.
+// `buffers` is accepted and has no effect.
 void load_sound(const String& name, int32_t slot, int32_t buffers);
 // Plays the slot's effect once at volume x 100 percent (cut to 0..100); pan
 // -1..1 has no audible effect. The handle, or -1 for an empty slot.

@@ -64,8 +64,8 @@ TEST(DddaFile, OneRedTriangle) {
   EXPECT_EQ(mesh.normals_done, 0);
 }
 
-TEST(DddaFile, CommentsEndTokensAndReachAtMost512Characters) {
-  // The 600-character comment: 512 characters are skipped, the rest is read.
+TEST(DddaFile, CommentsEndTokensAndRunToTheEndOfTheirLine) {
+  // A comment of 600 characters whose tail would read as numbers.
   const std::string long_comment = "#" + std::string(511, 'c') + "x 2 5 6 7 8" + std::string(77, ' ') + "\n";
   ASSERT_EQ(long_comment.size(), 601u);
   struct Case {
@@ -84,12 +84,12 @@ TEST(DddaFile, CommentsEndTokensAndReachAtMost512Characters) {
     EXPECT_EQ(model->uvs.count, c.uv_count) << c.text;
   }
   auto model = std::make_unique<DddaModel>();
-  const std::string text = "DDDA 1.0 " + long_comment + "0 0";
+  const std::string text = "DDDA 1.0 " + long_comment + "1 3 4 0 0" + std::string(70000, ' ') + "# the end";
   MemoryFile block(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
-  ASSERT_EQ(parse_ddda(model.get(), block.name()), 1);
-  ASSERT_EQ(model->uvs.count, 2);
-  EXPECT_EQ(model->uvs.data[1].u, 7.0f);
-  EXPECT_EQ(model->uvs.data[1].v, 8.0f);
+  ASSERT_EQ(parse_ddda(model.get(), block.name()), 1) << model->failure;
+  ASSERT_EQ(model->uvs.count, 1);
+  EXPECT_EQ(model->uvs.data[0].u, 3.0f);
+  EXPECT_EQ(model->uvs.data[0].v, 4.0f);
 }
 
 // A text that does not parse, or parses with an index outside its list, is
@@ -180,11 +180,19 @@ TEST(DddaFile, ColoursAndCountsAreHeldToTheirRange) {
   ASSERT_EQ(load_text(cut, "DDDA 1.0 0 1 0 0 0 1 0 0 1 1 0 0 12"), 1);
   expect_stream(cut, 0, {{0, 0, 12, 0, 0}});
 
-  // A token of 1023 characters and more is cut there: the 1031 characters
-  // 0...02 read as 0.
-  MeshObject long_token;
-  ASSERT_EQ(load_text(long_token, "DDDA 1.0 " + std::string(1030, '0') + "2 1 0 0 0 1 0 0 1 1 5 6 7"), 1);
-  expect_stream(long_token, 0, {{5, 6, 7, 0, 0}});
+  // A token of 1023 characters reads whole (0...02 is 2); one longer is
+  // refused, never cut (0...02 of 1024 characters would read as 0).
+  MeshObject longest;
+  ASSERT_EQ(load_text(longest, "DDDA 1.0 0 1 0 0 0 1 " + std::string(1022, '0') + "2 0 1 3 1 2 3 4 5 6 5 6 7"), 1);
+  expect_stream(longest, 0, {{5, 6, 7, 0, 0}});
+  MeshObject too_long;
+  std::string printed;
+  EXPECT_EQ(load_text(too_long, "DDDA 1.0\n0 1 0 0 0 1\n" + std::string(1023, '0') + "2 0 1 3 1 2 3 4 5 6 5 6 7",
+                      &printed),
+            0);
+  EXPECT_NE(printed.find("\": line 3: a corner of polygon 0 expected, a token of more than 1023 characters found\n"),
+            std::string::npos)
+      << printed;
 }
 
 // Every frame repeats the polygons: a model that would hold more than its

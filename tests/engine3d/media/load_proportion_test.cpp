@@ -1,10 +1,12 @@
-// What a load holds is in proportion to what it read: for every reader, at
-// its peak, held bytes <= its rule's bytes per byte read x the bytes it read
-// + its constant (runtime/core/load_rules.h), over a table of shapes: files
-// a sound reader takes as they are, and files made to ask for much more
-// than their size. Held bytes are counted on the heap itself (heap_meter.h),
-// bytes read from the sizes of the files a sound load reads, so neither
-// count is the budget's own.
+// What a load holds is in proportion to what it took from storage: for
+// every reader and every command a program loads through, at its peak,
+// held bytes <= its rule's bytes per byte read x the bytes stored + its
+// constant (runtime/core/load_rules.h), over a table of shapes: files a
+// sound reader takes as they are, and files made to ask for much more than
+// their size, on disk and packed into the program's archive. Held bytes are
+// counted on the heap itself, every block at the size the allocator hands
+// out (heap_meter.h), and bytes stored are the sizes of the files on disk
+// (the program file counts whole), so neither count is the budget's own.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "engine3d/core/rainbows3d.h"
+#include "engine3d/media/cmd3d_commands.h"
 #include "heap_meter.h"
 #include "load_shapes.h"
 #include "render/pipeline/render_state.h"
@@ -23,9 +26,14 @@
 #include "runtime/files/ini_document.h"
 #include "runtime/files/line_file.h"
 #include "runtime/files/memory_files.h"
+#include "runtime/media/audio_device.h"
 #include "runtime/media/bitmap_font.h"
 #include "runtime/media/image16.h"
+#include "runtime/media/media_loading.h"
+#include "runtime/media/sound_commands.h"
 #include "tests/runtime/files/resolver_fixture.h"
+#include "tests/runtime/media/backend_fixture.h"
+#include "tools/sound_files.h"
 
 namespace {
 
@@ -48,7 +56,8 @@ struct Shape {
   LoadRule rule;
   std::vector<File> files;
   std::function<void()> load;
-  int64_t block_bytes = 0;  // bytes given as a memory block
+  std::vector<FixtureMember> archive = {};  // the program file's members
+  int64_t block_bytes = 0;                  // bytes given as a memory block
 };
 
 // A world is held to its own rule, and to a picture's constant while it
@@ -57,21 +66,42 @@ constexpr LoadRule kWorldRule{WORLD_LOAD_RULE.per_byte_read,
                               WORLD_LOAD_RULE.constant > PICTURE_LOAD_RULE.constant ? WORLD_LOAD_RULE.constant
                                                                                     : PICTURE_LOAD_RULE.constant};
 
-class LoadProportion : public ResolverFolderTest {
+class LoadProportion : public BackendTestOn<ResolverFolderTest> {
  protected:
+  static void SetUpTestSuite() {
+    BackendTestOn<ResolverFolderTest>::SetUpTestSuite();
+    audio_device = new AudioDevice;
+    sound_slots = new SoundSlot[sound_slot_count];
+  }
+  static void TearDownTestSuite() {
+    delete[] sound_slots;
+    sound_slots = nullptr;
+    delete audio_device;
+    audio_device = nullptr;
+    BackendTestOn<ResolverFolderTest>::TearDownTestSuite();
+  }
   void SetUp() override {
-    ResolverFolderTest::SetUp();
+    BackendTestOn<ResolverFolderTest>::SetUp();
     reset_render_state(nullptr, nullptr, 0, 0);
+    scene_3d = new Rainbows3D(nullptr);
+  }
+  void TearDown() override {
+    delete scene_3d;
+    scene_3d = nullptr;
+    BackendTestOn<ResolverFolderTest>::TearDown();
   }
 
   // Runs a shape and checks its peak against its rule.
   void check(const Shape& shape) {
     int64_t read = shape.block_bytes;
-    for (const File& file : shape.files) {
+    std::vector<File> files = shape.files;
+    if (!shape.archive.empty()) files.push_back({"prog", build_archive("PROGRAM", shape.archive, false)});
+    for (const File& file : files) {
       write(file.name, file.bytes);
       const int64_t size = static_cast<int64_t>(file.bytes.size());
       read += file.named_only && size > kHeaderBytes ? kHeaderBytes : size;
     }
+    set_archive_path(String(shape.archive.empty() ? "" : "prog"), String(""));
     testing::internal::CaptureStdout();
     int64_t peak;
     {
@@ -83,10 +113,9 @@ class LoadProportion : public ResolverFolderTest {
     const int64_t limit = shape.rule.per_byte_read * read + shape.rule.constant + kUncounted;
     std::printf("%s: held at most %lld bytes after reading %lld, the rule allows %lld\n", shape.name,
                 static_cast<long long>(peak), static_cast<long long>(read), static_cast<long long>(limit));
-    EXPECT_LE(peak, limit) << shape.name << ": " << read << " bytes read; it printed:\n" << printed.substr(0, 400);
+    EXPECT_LE(peak, limit) << shape.name << ": " << read << " bytes stored; it printed:\n" << printed.substr(0, 400);
+    for (const File& file : files) std::remove(file.name.c_str());
   }
-
-  std::unique_ptr<Rainbows3D> scene = std::make_unique<Rainbows3D>(nullptr);
 };
 
 void load_picture(const char* name) {
@@ -94,9 +123,19 @@ void load_picture(const char* name) {
   image.load_file(name, KEY, nullptr);
 }
 
-void load_object(Rainbows3D& scene, const char* name) {
-  scene.load_object(name, 1);
-  scene.slot(1)->empty_with_freeing();
+void load_object(const char* name) {
+  cmd3d_load_object(String(name), 1);
+  scene_3d->slot(1)->empty_with_freeing();
+}
+
+void load_document(const char* name) {
+  IniDocument document;
+  ini_load(document, String(name));
+}
+
+void load_sound_file(const char* name) {
+  load_sound(String(name), 1, 0);
+  sound_slots[1].free_effect();
 }
 
 // Worlds that name one model for every object: its copies, and a file
@@ -107,35 +146,71 @@ std::string world_of_copies(int32_t count, const char* texture) {
   return world + "[objects]\ncount=" + std::to_string(count) + "\n";
 }
 
+// `text` repeated until it is `bytes` long.
+std::string repeated(const std::string& text, size_t bytes) {
+  std::string out;
+  while (out.size() < bytes) out += text;
+  return out;
+}
+
+// A binary model of `frames` frames that list nothing: 4 bytes each.
+std::string empty_frames(int32_t frames) {
+  Bytes b;
+  b.header(2.0, frames, 0, 0);
+  for (int32_t f = 0; f < frames; ++f) b.u32(0);
+  return b.data;
+}
+
+// An Ogg Vorbis file of `seconds` of silence, made by the content tools.
+std::string silent_ogg(int seconds) {
+  content::StereoLoop loop(seconds * content::sample_rate);
+  EXPECT_TRUE(content::write_ogg("silence.ogg", loop, 0.1f));
+  std::string bytes = TempFolderTest::read("silence.ogg");
+  std::remove("silence.ogg");
+  return bytes;
+}
+
 // The rules as the README gives them.
-TEST_F(LoadProportion, EveryReaderHoldsInProportionToWhatItRead) {
+TEST_F(LoadProportion, EveryReaderAndCommandHoldsInProportionToWhatItTookFromStorage) {
   const std::pair<const char*, LoadRule> rules[] = {
-      {"INI document", INI_LOAD_RULE},   {"line file", LINE_FILE_LOAD_RULE}, {"picture (BMP, PNG)", PICTURE_LOAD_RULE},
-      {"model (text, binary)", MODEL_LOAD_RULE}, {"world", WORLD_LOAD_RULE}};
+      {"INI document", INI_LOAD_RULE},           {"line file", LINE_FILE_LOAD_RULE},
+      {"picture (BMP, PNG)", PICTURE_LOAD_RULE}, {"model (text, binary)", MODEL_LOAD_RULE},
+      {"world", WORLD_LOAD_RULE},                {"sound (WAV, Ogg Vorbis)", SOUND_LOAD_RULE}};
   for (const auto& [reader, rule] : rules) {
     std::printf("rule %s: %lld x bytes read + %lld bytes\n", reader, static_cast<long long>(rule.per_byte_read),
                 static_cast<long long>(rule.constant));
   }
   std::printf("picture limit: %lld pixels\n", static_cast<long long>(PICTURE_MOST_PIXELS));
   static const std::string one_row_bmp = bmp_header_only(4096, 2048);
-  Rainbows3D& s = *scene;
+  std::string lines;
+  for (int k = 0; k < 300; ++k) lines += "line " + std::to_string(k) + "\n";
+  const std::string blanks(1 << 20, ' ');
+  // A text model that repeats 64 polygons in each of 200 frames: a few KB
+  // of text that build some 10 MB.
+  const std::string many_frames = text_model(64, 200);
   const Shape shapes[] = {
       // Sound files of each kind.
       {"a PNG sprite", PICTURE_LOAD_RULE, {{"sprite.png", png_bytes(320, 240, PNG_COLOR_TYPE_RGB, 90)}},
-       [] { load_picture("sprite.png"); }},
+       [] { load_sprite(String("sprite.png"), 3); }},
       {"a font picture", PICTURE_LOAD_RULE, {{"font.png", png_bytes(128, 64, PNG_COLOR_TYPE_GRAY_ALPHA, 200)}},
        [] {
          BitmapFont font;
          font.load_file("font.png", 0);
        }},
-      {"a text model", MODEL_LOAD_RULE, {{"gem.ddd", text_model(40, 8)}}, [&s] { load_object(s, "gem.ddd"); }},
-      {"a binary model", MODEL_LOAD_RULE, {{"tri.ddd", binary_model(2, 500)}}, [&s] { load_object(s, "tri.ddd"); }},
+      {"a text model", MODEL_LOAD_RULE, {{"gem.ddd", text_model(40, 8)}}, [] { load_object("gem.ddd"); }},
+      {"a binary model", MODEL_LOAD_RULE, {{"tri.ddd", binary_model(2, 500)}}, [] { load_object("tri.ddd"); }},
       {"a world", kWorldRule,
        {{"w", ";DDW\n[textures]\ncount=1\n1=t.png\n[objects]\ncount=3\n1=gem.ddd\n2=tri.ddd\n3=gem.ddd\n"},
         {"t.png", png_bytes(64, 64, PNG_COLOR_TYPE_RGB_ALPHA, 3)},
         {"gem.ddd", text_model(40, 8)},
         {"tri.ddd", binary_model(2, 500)}},
-       [&s] { load_object(s, "w"); }},
+       [] { load_object("w"); }},
+      {"a line file", LINE_FILE_LOAD_RULE, {{"lines.txt", lines}},
+       [] {
+         linefile_open(line_file, "lines.txt");
+         linefile_open(line_file, nullptr);
+       }},
+      {"a WAV sound", SOUND_LOAD_RULE, {}, [] { load_sound_file("s.wav"); }, {{"s.wav", pack_member(silent_wav(22050))}}},
       // Files made to ask for more than their size. A few KB decoding to
       // a picture at the pixel limit, which the picture's constant holds,
       // as a sprite and as a font.
@@ -156,38 +231,46 @@ TEST_F(LoadProportion, EveryReaderHoldsInProportionToWhatItRead) {
                                 static_cast<int32_t>(one_row_bmp.size()));
          load_picture(block.name());
        },
-       static_cast<int64_t>(one_row_bmp.size())},
+       {}, static_cast<int64_t>(one_row_bmp.size())},
       // A world that names a large file as a picture, which is no picture,
       // and one small model for each of 40,000 objects.
       {"a file named but not read", kWorldRule,
        {{"w", world_of_copies(40000, "big")},
         {"big", std::string(512 << 10, 'x'), true},
         {"NO_DATA", text_model(1, 1)}},
-       [&s] { load_object(s, "w"); }},
+       [] { load_object("w"); }},
       // A model of 16,384 materials copied for each of 1,000 objects.
       {"copies of a model", kWorldRule, {{"w", world_of_copies(1000, nullptr)}, {"NO_DATA", binary_model(16384, 1)}},
-       [&s] { load_object(s, "w"); }},
-  };
-  for (const Shape& shape : shapes) check(shape);
-}
-
-// The INI document and the line file: their shapes, a section per line.
-TEST_F(LoadProportion, DocumentsHoldInProportionToWhatTheyRead) {
-  std::string sections;
-  for (int k = 0; k < 2500; ++k) sections += "[a]\nk=v\n";
-  std::string lines;
-  for (int k = 0; k < 300; ++k) lines += "line " + std::to_string(k) + "\n";
-  const Shape shapes[] = {
-      {"an INI document of one-key sections", INI_LOAD_RULE, {{"doc.ini", sections}},
-       [] {
-         IniDocument document;
-         ini_load(document, String("doc.ini"));
-       }},
-      {"a line file", LINE_FILE_LOAD_RULE, {{"lines.txt", lines}},
-       [] {
-         linefile_open(line_file, "lines.txt");
-         linefile_open(line_file, nullptr);
-       }},
+       [] { load_object("w"); }},
+      // INI texts of the shortest entries, in one section and a section each.
+      {"an INI document of k=v lines", INI_LOAD_RULE, {{"doc.ini", repeated("k=v\n", 128 << 10)}},
+       [] { load_document("doc.ini"); }},
+      {"an INI document of 20,000 one-key sections", INI_LOAD_RULE, {{"doc.ini", repeated("[a]\nk=v\n", 160000)}},
+       [] { load_document("doc.ini"); }},
+      // A binary model of 250,000 frames that list nothing.
+      {"a binary model of empty frames", MODEL_LOAD_RULE, {{"empty.ddd", empty_frames(250000)}},
+       [] { load_object("empty.ddd"); }},
+      // Members of the program's archive that unpack to far more than they
+      // store: its packing ratio widens no rule.
+      {"an INI member of k=v lines", INI_LOAD_RULE, {}, [] { load_document("doc.ini"); },
+       {{"doc.ini", pack_member(repeated("k=v\n", 1 << 20))}}},
+      {"an INI member of blanks", INI_LOAD_RULE, {}, [] { load_document("doc.ini"); },
+       {{"doc.ini", pack_member(blanks)}}},
+      {"a model member of blanks and many frames", MODEL_LOAD_RULE, {}, [] { load_object("m.ddd"); },
+       {{"m.ddd", pack_member(blanks + many_frames)}}},
+      {"a world of that member and copies of a model", kWorldRule,
+       {{"w", world_of_copies(200, nullptr) + "1=m.ddd\n"}, {"NO_DATA", text_model(40, 8)}},
+       [] { load_object("w"); }, {{"m.ddd", pack_member(blanks + many_frames)}}},
+      {"a world naming one member under many spellings", kWorldRule,
+       {{"w", world_of_copies(5, nullptr) + "1=m.ddd\n2=M.DDD\n3=x/m.ddd\n4=y/M.ddd\n5=m.DDD\n"}},
+       [] { load_object("w"); }, {{"m.ddd", pack_member(blanks + text_model(4, 2))}}},
+      {"a sprite member", PICTURE_LOAD_RULE, {}, [] { load_sprite(String("s.bmp"), 3); },
+       {{"s.bmp", pack_member(bmp_picture(512, 512))}}},
+      // Sounds that decode to far more than their size.
+      {"an Ogg of 30 seconds of silence", SOUND_LOAD_RULE, {{"s.ogg", silent_ogg(30)}},
+       [] { load_sound_file("s.ogg"); }},
+      {"a WAV member of 30 seconds of silence", SOUND_LOAD_RULE, {}, [] { load_sound_file("s.wav"); },
+       {{"s.wav", pack_member(silent_wav(30 * 22050))}}},
   };
   for (const Shape& shape : shapes) check(shape);
 }

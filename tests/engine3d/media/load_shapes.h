@@ -1,5 +1,5 @@
 // Files for the load tests: a PNG of a given size, BMP headers, text and
-// binary models and worlds, built from bytes.
+// binary models, a WAV of silence, built from bytes.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +54,20 @@ inline std::string bmp_picture(int32_t width, int32_t height) {
   for (int32_t y = 0; y < height; ++y) {
     for (uint32_t i = 0; i < row; ++i) b.u8(i < 3 * static_cast<uint32_t>(width) ? (i * 7 + y * 13) & 0xFF : 0);
   }
+  return b.data;
+}
+
+// The bytes of a WAV file of `frames` frames of silence: 22050 Hz, 16-bit
+// stereo, the mixer's own format.
+inline std::string silent_wav(uint32_t frames) {
+  Bytes b;
+  b.data = "RIFF";
+  b.u32(36 + 4 * frames);
+  b.data += "WAVEfmt ";
+  b.u32(16).u8(1).u8(0).u8(2).u8(0).u32(22050).u32(22050 * 4).u8(4).u8(0).u8(16).u8(0);
+  b.data += "data";
+  b.u32(4 * frames);
+  b.data += std::string(4 * static_cast<size_t>(frames), '\0');
   return b.data;
 }
 

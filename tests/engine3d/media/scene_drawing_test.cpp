@@ -284,9 +284,9 @@ TEST_F(SceneDrawing, ModelsWithoutAFirstFrameAreRefusedWithALine) {
       {"empty_first.ddd", Bytes().header(2.0, 2, 1, 0).u32(0x0000FF).u32(0).u32(3).data + vertex.data + vertex.data +
                               vertex.data, empty},
       {"no_frames.ddd", "DDDA 1.0 0 1 255 0 0 3 0 0 1 0 2 0 0", empty},
-      // The token cut to 1023 nines: the pair count takes every number after it.
+      // A token longer than the reader holds is refused, not cut.
       {"long_token.ddd", "DDDA 1.0 " + std::string(100000, '9') + " 1 255 0 0 3 0 0 1 0 2 0 1 3 0 0 0 1 0 0 0 1 0",
-       "line 1: the file ends where texture pair 11 was expected"},
+       "line 1: the count of texture pairs expected, a token of more than 1023 characters found"},
   };
   for (const Case& c : cases) {
     write(c.path, c.bytes);

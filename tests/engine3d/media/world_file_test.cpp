@@ -246,6 +246,13 @@ std::string strip_world(std::string (*spell)(const std::string&, int), size_t si
 
 std::string as_written(const std::string& name, int) { return name; }
 
+// The world's one line for a budget that stops it at object k (from 1) of
+// 200, named `listed`.
+std::string past_budget_line(int k, const std::string& listed) {
+  return "can't load \"level\": object " + std::to_string(k) + " (\"" + listed +
+         "\"): it needs more memory than its size allows; objects " + std::to_string(k) + " to 200 are left empty\n";
+}
+
 // One model named far more often than the world's bytes pay for: the
 // objects past the budget stay empty, one line says so, and the answer is 1.
 TEST_F(WorldFile, ObjectsPastTheBudgetStayEmpty) {
@@ -266,8 +273,7 @@ TEST_F(WorldFile, ObjectsPastTheBudgetStayEmpty) {
       EXPECT_EQ(mesh.frames.data[0].triangles.count, 3 * 19997) << k;  // a marker and 19,999 vertices
     }
   }
-  EXPECT_EQ(printed, "can't load \"level\": objects " + std::to_string(loaded + 1) +
-                         " to 200 are left empty, past its budget\n");
+  EXPECT_EQ(printed, past_budget_line(loaded + 1, "strip.ddd"));
 }
 
 // `name` spelt the k-th way: "./" k / 32 times before it, and the letters
@@ -324,8 +330,7 @@ TEST_F(WorldFile, SpellingsOfOneModelShareOneBudget) {
   ASSERT_EQ(slot.objects.count, 200);
   const int loaded = loaded_objects(slot);
   EXPECT_EQ(loaded, loaded_as_written);
-  EXPECT_EQ(printed, "can't load \"level\": objects " + std::to_string(loaded + 1) +
-                         " to 200 are left empty, past its budget\n");
+  EXPECT_EQ(printed, past_budget_line(loaded + 1, spelling("strip.ddd", loaded)));
 }
 
 // A PNG of width x height black pixels.

@@ -101,31 +101,41 @@ TEST(LoadBudget, TheSeamRefusesTheKthChargeAlone) {
   }
 }
 
-// What each kind of block charges while it is held, and that freeing it
-// gives every byte back.
-TEST(LoadBudget, BlocksAreChargedWhileHeldAndGivenBackWhenFreed) {
+// What each kind of block charges while it is held (what the allocator
+// hands out for it), and that freeing it gives every byte back.
+TEST(LoadBudget, BlocksAreChargedAtTheirHeldSizeAndGivenBackWhenFreed) {
   LoadScope scope(LoadRule{0, int64_t{1} << 20});
   const LoadBudget& budget = scope.budget();
   {
     GrowableArray<int32_t> plain(4, 8);
     ASSERT_TRUE(plain.try_reserve(3));
-    EXPECT_EQ(budget.held(), 8 * 4);
+    EXPECT_EQ(budget.held(), load_held_size(plain.data));
+    EXPECT_GE(budget.held(), 8 * 4);
     ASSERT_TRUE(plain.try_reserve(20));
-    EXPECT_EQ(budget.held(), 24 * 4);
+    const int64_t plain_held = load_held_size(plain.data);
+    EXPECT_GE(plain_held, 24 * 4);
     GrowableArray<std::vector<int>> objects(1, 2);
     ASSERT_TRUE(objects.try_reserve(1));
-    EXPECT_EQ(budget.held(), 24 * 4 + 2 * static_cast<int64_t>(sizeof(std::vector<int>)));
+    EXPECT_EQ(budget.held(), plain_held + load_held_size(objects.data));
     GrowableArray<int32_t> moved(std::move(plain));
-    EXPECT_EQ(budget.held(), 24 * 4 + 2 * static_cast<int64_t>(sizeof(std::vector<int>)));
+    EXPECT_EQ(budget.held(), plain_held + load_held_size(objects.data));
   }
   EXPECT_EQ(budget.held(), 0);
-  void* raw = load_allocate(1000);
-  ASSERT_NE(raw, nullptr);
-  EXPECT_EQ(budget.held(), 1000 + static_cast<int64_t>(alignof(std::max_align_t)));  // with its size's cell
-  load_release(raw);
+  // A one-byte block holds what the allocator's least block holds.
+  for (const size_t bytes : {size_t{1}, size_t{1000}, size_t{200000}}) {
+    void* raw = load_allocate(bytes);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(budget.held(), load_held_size(raw)) << bytes;
+    EXPECT_GE(budget.held(), static_cast<int64_t>(bytes) + (bytes == 1 ? 16 : 0)) << bytes;
+    raw = load_reallocate(raw, 2 * bytes);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(budget.held(), load_held_size(raw)) << bytes;
+    load_release(raw);
+    EXPECT_EQ(budget.held(), 0) << bytes;
+  }
   {
     std::vector<int, LoadAllocator<int>> listed(100);
-    EXPECT_EQ(budget.held(), 400);
+    EXPECT_EQ(budget.held(), load_held_size(listed.data()));
   }
   EXPECT_EQ(budget.held(), 0);
 }
@@ -141,7 +151,7 @@ TEST(LoadBudget, BlocksPastTheBudgetAreNotTaken) {
   EXPECT_EQ(list.data[0], 7);
   EXPECT_EQ(load_allocate(40), nullptr);
   EXPECT_THROW((std::vector<int, LoadAllocator<int>>(64)), std::bad_alloc);
-  EXPECT_EQ(scope.budget().held(), 32);
+  EXPECT_EQ(scope.budget().held(), load_held_size(list.data));
 }
 
 }  // namespace

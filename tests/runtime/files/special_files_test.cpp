@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "resolver_fixture.h"
 #include "runtime/files/file_channels.h"
+#include "runtime/files/file_names.h"
 #include "runtime/files/file_stream.h"
 #include "runtime/files/folder_index.h"
 #include "runtime/files/ini_document.h"
@@ -116,6 +120,65 @@ TEST_F(SpecialFiles, NoWriterWritesOverWhatItCouldNotRead) {
     struct stat info;
     ASSERT_EQ(lstat("held", &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  }
+}
+
+// A name that was a regular file when it was looked up, and is something
+// else by the time it is opened (put in its place through the seam right
+// before the open): the open does not wait for a FIFO's writer, and what it
+// opened is refused by its own kind, never read. Each reader is run on a
+// thread of its own, bounded: an open that waits is ended by a writer, and
+// fails the test.
+TEST_F(SpecialFiles, SomethingPutInPlaceBeforeTheOpenIsNeverRead) {
+  struct Swap {
+    const char* what;
+    void (*put)(const char* path);
+  };
+  static const Swap swaps[] = {
+      {"a FIFO without a writer", [](const char* path) { ASSERT_EQ(mkfifo(path, 0600), 0); }},
+      {"a folder", [](const char* path) { std::filesystem::create_directory(path); }},
+  };
+  static const Swap* swap = nullptr;
+  char out[1024];
+  struct Reader {
+    const char* what;
+    std::function<bool()> reads;
+    std::string line;
+  };
+  const Reader readers[] = {
+      {"stream", [] {
+         FileStream stream;
+         return stream_open(stream, "swapped") == 1;
+       },
+       "request: \"swapped\" is not a regular file\n"},
+      {"resolver", [&out] { return resolve_resource(asset_resolver, "swapped", out, 1) == 1; },
+       "can't load \"swapped\": not a regular file\n"},
+  };
+  for (const Swap& each : swaps) {
+    for (const Reader& reader : readers) {
+      SCOPED_TRACE(testing::Message() << each.what << ", " << reader.what);
+      write("swapped", "a regular file when it is looked up");
+      swap = &each;
+      before_regular_open = [](const char* path) {
+        if (!swap || std::string(path) != "swapped") return;
+        std::filesystem::remove(path);
+        swap->put(path);
+        swap = nullptr;
+      };
+      testing::internal::CaptureStdout();
+      std::promise<bool> answered;
+      std::future<bool> answer = answered.get_future();
+      std::thread opening([&] { answered.set_value(reader.reads()); });
+      const bool waited = answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready;
+      if (waited) close(open("swapped", O_WRONLY | O_NONBLOCK));  // the writer it waits for
+      opening.join();
+      const std::string printed = testing::internal::GetCapturedStdout();
+      before_regular_open = nullptr;
+      EXPECT_FALSE(waited) << "a name is opened without waiting for a FIFO's writer (O_NONBLOCK)";
+      EXPECT_FALSE(answer.get()) << "only what its descriptor says is a regular file is read";
+      EXPECT_EQ(printed, reader.line);
+      std::filesystem::remove_all("swapped");
+    }
   }
 }
 

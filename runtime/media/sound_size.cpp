@@ -1,0 +1,115 @@
+// What a sound effect holds once decoded (see sound_size.h).
+#include "runtime/media/sound_size.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/core/little_endian.h"
+
+namespace {
+
+// What the decoders keep while they work: the WAV reader's records, the
+// Vorbis decoder's tables.
+constexpr int64_t kWavDecoderBytes = int64_t{64} << 10;
+constexpr int64_t kVorbisDecoderBytes = int64_t{256} << 10;
+
+constexpr int64_t kMostBytes = int64_t{1} << 50;
+
+// The samples in the file's own format, and the mixer's copy while it
+// converts them: the copy grows by a power of two for each doubling of
+// the rate, of the channels and of the sample's bytes on the way.
+int64_t held_while_converted(int64_t decoded, int32_t rate, int32_t channels, int32_t sample_bytes,
+                             const MixerFormat& format) {
+  int64_t growth = 1;
+  for (int32_t r = rate; r < format.rate; r *= 2) growth *= 2;
+  for (int32_t c = channels; c < format.channels; c *= 2) growth *= 2;
+  if (sample_bytes < 2) growth *= 2;
+  const int64_t most = kMostBytes / (1 + growth);
+  return std::min(decoded, most) * (1 + growth);
+}
+
+const char* wav_size(const uint8_t* bytes, int32_t size, const MixerFormat& format, int64_t* held) {
+  int32_t tag = 0, channels = 0, rate = 0, bits = 0;
+  int64_t data = -1;
+  for (int64_t at = 12; at + 8 <= size;) {
+    const int64_t length = read_le32(bytes + at + 4);
+    if (length > size - at - 8) return "a WAV chunk runs past the end of the file";
+    if (std::memcmp(bytes + at, "fmt ", 4) == 0 && length >= 16) {
+      tag = read_le16(bytes + at + 8);
+      channels = read_le16(bytes + at + 10);
+      rate = static_cast<int32_t>(read_le32(bytes + at + 12) & 0x7FFFFFFF);
+      bits = read_le16(bytes + at + 22);
+    } else if (std::memcmp(bytes + at, "data", 4) == 0) {
+      data = length;
+    }
+    at += 8 + length + (length & 1);
+  }
+  if (tag == 0 || data < 0) return "a WAV file without its format or its samples";
+  const bool pcm = tag == 1;
+  if (!pcm && tag != 2 && tag != 0x11) return "a WAV of a kind of samples the mixer does not read";
+  if (channels < 1 || channels > 8 || rate < 1 || (pcm && bits != 8 && bits != 16)) {
+    return "a WAV whose format the mixer does not read";
+  }
+  // An ADPCM sample of 4 bits becomes 16.
+  const int64_t decoded = pcm ? data : data * 4;
+  *held = held_while_converted(decoded, rate, channels, pcm ? bits / 8 : 2, format) + kWavDecoderBytes;
+  return nullptr;
+}
+
+// The Vorbis reader's view of a block.
+struct Block {
+  const uint8_t* bytes;
+  int64_t size;
+  int64_t at;
+};
+
+size_t read_block(void* out, size_t unit, size_t count, void* source) {
+  Block& block = *static_cast<Block*>(source);
+  if (unit == 0) return 0;
+  const size_t units = std::min<size_t>(count, static_cast<size_t>(block.size - block.at) / unit);
+  std::memcpy(out, block.bytes + block.at, units * unit);
+  block.at += static_cast<int64_t>(units * unit);
+  return units;
+}
+
+int seek_block(void* source, ogg_int64_t offset, int whence) {
+  Block& block = *static_cast<Block*>(source);
+  const int64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? block.at : block.size;
+  if (offset < -from || offset > block.size - from) return -1;
+  block.at = from + offset;
+  return 0;
+}
+
+long tell_block(void* source) { return static_cast<long>(static_cast<Block*>(source)->at); }
+
+const char* ogg_size(const uint8_t* bytes, int32_t size, const MixerFormat& format, int64_t* held) {
+  Block block{bytes, size, 0};
+  const ov_callbacks callbacks{read_block, seek_block, nullptr, tell_block};
+  OggVorbis_File file;
+  if (ov_open_callbacks(&block, &file, nullptr, 0, callbacks) != 0) return "an Ogg file that is no Vorbis sound";
+  const ogg_int64_t samples = ov_pcm_total(&file, -1);
+  const vorbis_info* info = ov_info(&file, 0);
+  const char* why = nullptr;
+  if (samples < 0 || !info || info->channels < 1 || info->rate < 1) {
+    why = "an Ogg Vorbis sound whose length is not known";
+  } else {
+    const int64_t decoded = std::min<int64_t>(samples, kMostBytes) * info->channels * 2;
+    const int32_t rate = static_cast<int32_t>(std::min<long>(info->rate, 1 << 30));
+    *held = held_while_converted(decoded, rate, info->channels, 2, format) + kVorbisDecoderBytes;
+  }
+  ov_clear(&file);
+  return why;
+}
+
+}  // namespace
+
+const char* sound_decoded_size(const uint8_t* bytes, int32_t size, const MixerFormat& format, int64_t* held) {
+  if (size >= 12 && std::memcmp(bytes, "RIFF", 4) == 0 && std::memcmp(bytes + 8, "WAVE", 4) == 0) {
+    return wav_size(bytes, size, format, held);
+  }
+  if (size >= 4 && std::memcmp(bytes, "OggS", 4) == 0) return ogg_size(bytes, size, format, held);
+  return "not a WAV or Ogg Vorbis sound";
+}
