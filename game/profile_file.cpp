@@ -17,6 +17,10 @@ constexpr int32_t config_size = 3;
 
 void set_profile_name() { game.file_name = "media/data/profile.cfg"; }
 
+// The profile of this session was there but could not be read: it is never
+// written over.
+bool profile_unreadable = false;
+
 // The option bytes in file order, with the values the game writes and the
 // value each starts with.
 struct OptionField {
@@ -29,8 +33,9 @@ const OptionField option_fields[4] = {{&game.language, 0, 1, 0},
                                       {&game.cursor_speed, 1, 10, 3}};
 
 // Writes the profile with the records as they stand; false when the card
-// does not hold it.
+// does not hold it, or the profile could not be read.
 bool write_profile() {
+  if (profile_unreadable) return false;
   set_profile_name();
   if (file_open(profile_channel, game.file_name, 0) == 0) return false;
   for (float i = 0; i < record_count; ++i) file_write_word(profile_channel, whole(at(game.records, i)));
@@ -71,14 +76,25 @@ bool save_profile() {
 }
 
 void report_unsaved_profile() {
+  if (profile_unreadable) {
+    std::printf("records and options not saved: the profile cannot be read\n");
+    post_notice(notice_profile_unreadable_not_saved);
+    return;
+  }
   std::printf("records and options not saved\n");
   post_notice(notice_profile_not_saved);
 }
 
 void load_profile() {
   set_profile_name();
-  game.file_found = file_exists(game.file_name);
-  if (game.file_found == 1) {
+  const GameFile state = game_file_state(game.file_name);
+  profile_unreadable = state == GameFile::unreadable;
+  game.file_found = state == GameFile::readable ? 1 : 0;
+  if (profile_unreadable) {
+    game.profile_found = 1;
+    report_unreadable_file(game.file_name);
+    post_notice(notice_profile_unreadable);
+  } else if (game.file_found == 1) {
     game.profile_found = 1;
     const int32_t size = file_size(game.file_name);
     bool as_written = size == profile_size;
@@ -109,9 +125,13 @@ bool clear_records() {
 
 void load_config() {
   game.file_name = "media/data/config.cfg";
-  game.file_found = file_exists(game.file_name);
-  game.profile_found = game.file_found;
-  if (game.file_found == 1) {
+  const GameFile state = game_file_state(game.file_name);
+  game.file_found = state == GameFile::readable ? 1 : 0;
+  game.profile_found = state == GameFile::missing ? 0 : 1;
+  if (state == GameFile::unreadable) {
+    report_unreadable_file(game.file_name);
+    post_notice(notice_profile_damaged);
+  } else if (game.file_found == 1) {
     const int32_t size = file_size(game.file_name);
     bool as_written = size == config_size;
     if (file_open(profile_channel, game.file_name, 1) != 0) {
