@@ -5,7 +5,7 @@
 #include "game/damaged_file.h"
 #include "game/game_notice.h"
 #include "game/game_state.h"
-#include "app/shell_command.h"
+#include "game/save_memory.h"
 #include "runtime/files/file_channels.h"
 
 namespace {
@@ -15,7 +15,8 @@ constexpr int32_t record_count = static_cast<int32_t>(profile_record_count);
 constexpr int32_t profile_size = 2 * record_count + 4;
 constexpr int32_t config_size = 3;
 
-void set_profile_name() { game.file_name = "media/data/profile.cfg"; }
+constexpr const char* profile_name = "media/data/profile.cfg";
+void set_profile_name() { game.file_name = profile_name; }
 
 // The profile of this session was there but could not be read: it is never
 // written over.
@@ -36,7 +37,7 @@ const OptionField option_fields[4] = {{&game.language, 0, 1, 0},
 // does not hold it, or the profile could not be read.
 bool write_profile() {
   if (profile_unreadable) return false;
-  set_profile_name();
+  if (!build_for_save(profile_name, set_profile_name)) return false;
   if (file_open(profile_channel, game.file_name, 0) == 0) return false;
   for (float i = 0; i < record_count; ++i) file_write_word(profile_channel, whole(at(game.records, i)));
   for (const OptionField& option : option_fields) file_write_byte(profile_channel, whole(*option.field));
@@ -69,9 +70,10 @@ void report_damaged_profile(int32_t size, int32_t expected) {
 }  // namespace
 
 bool save_profile() {
+  String sync;
+  if (!build_for_save(profile_name, [&] { sync = "sync"; })) return false;
   if (!write_profile()) return false;
-  String command("sync");
-  run_shell_command(command, 1, 0, &game.shell_status);
+  sync_saved_file(sync, &game.shell_status);
   return true;
 }
 

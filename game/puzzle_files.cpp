@@ -1,13 +1,14 @@
 #include "game/puzzle_files.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "game/damaged_file.h"
 #include "game/game_notice.h"
 #include "game/game_output.h"
 #include "game/game_state.h"
+#include "game/save_memory.h"
 #include "game/slide_rules.h"
-#include "app/shell_command.h"
 #include "runtime/core/isaac_random.h"
 #include "runtime/core/string_concat.h"
 #include "runtime/files/file_channels.h"
@@ -52,23 +53,26 @@ void clamp_puzzle_number() {
   if (game.puzzle_number > 996) game.puzzle_number = 996;
 }
 
-void sync_card() {
-  String command("sync");
-  run_shell_command(command, 1, 0, &game.shell_status);
-}
-
 }  // namespace
 
 void set_puzzle_file_name(float number) { game.file_name = String("media/data/") + number + ".dat"; }
 
 bool save_puzzle() {
-  set_puzzle_file_name(game.puzzle_number);
+  char name[kPathSize];
+  std::snprintf(name, sizeof name, "media/data/%d.dat", static_cast<int>(game.puzzle_number));
+  String sync;
+  if (!build_for_save(name, [&] {
+        set_puzzle_file_name(game.puzzle_number);
+        sync = "sync";
+      })) {
+    return false;
+  }
   if (file_open(puzzle_channel, game.file_name, 0) == 0) return false;
   for (float row = 0; row <= 11; ++row) {
     for (float col = 0; col <= 15; ++col) file_write_byte(puzzle_channel, whole(at(game.board, col, row)));
   }
   if (file_close(puzzle_channel) == 0) return false;
-  sync_card();
+  sync_saved_file(sync, &game.shell_status);
   return true;
 }
 
