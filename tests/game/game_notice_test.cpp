@@ -33,6 +33,11 @@ std::vector<int32_t> canvas_pixels() {
   return pixels;
 }
 
+// The canvas as <name>.png in the folder VESK_KEEP_NOTICES names, if any.
+void keep_picture(const std::string& name) {
+  if (const char* folder = std::getenv("VESK_KEEP_NOTICES")) save_canvas(std::string(folder) + "/" + name + ".png");
+}
+
 class GameNoticeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,8 +51,8 @@ class GameNoticeTest : public ::testing::Test {
 };
 
 // Told over one colour: against the empty message box, everything the
-// notice draws lies inside the box's border. With VESK_KEEP_NOTICES=1 each
-// is kept as a picture in the play folder, to look at.
+// notice draws lies inside the box's border. Each is kept as a picture to
+// look at when VESK_KEEP_NOTICES names a folder (keep_picture).
 TEST_F(GameNoticeTest, EveryNoticeStaysInsideTheDialogBox) {
   constexpr int32_t green = 0x00FF00;
   for (const float language : {0.0f, 1.0f}) {
@@ -66,10 +71,7 @@ TEST_F(GameNoticeTest, EveryNoticeStaysInsideTheDialogBox) {
             if (!told.empty()) return;
             told = canvas_pixels();
             text = shown_notice().c_str();
-            if (std::getenv("VESK_KEEP_NOTICES")) {
-              save_canvas(play_folder() + "/notice_" + std::to_string(whole(notice)) + "_" +
-                          std::to_string(whole(language)) + ".png");
-            }
+            keep_picture("notice_" + std::to_string(whole(notice)) + "_" + std::to_string(whole(language)));
             throw LeaveScreens{};
           });
       SCOPED_TRACE(text);
@@ -134,9 +136,8 @@ TEST_F(GameNoticeTest, AFailedSaveIsToldFirstAndNoNoticeIsStale) {
 // languages, it stands in the dialog box's place over the screen's frame,
 // and the screen under it takes no key until the player has answered it
 // (an action key pressed then is the answer, not a press on the screen);
-// once answered, the screen's frame shows whole again. With
-// VESK_KEEP_NOTICES=1 each screen with its notice is kept as a picture in
-// the play folder, to look at.
+// once answered, the screen's frame shows whole again. Each screen with its
+// notice is kept as a picture when VESK_KEEP_NOTICES names a folder.
 class NoticeOverScreensTest : public PlayScreenTest {};
 
 TEST_F(NoticeOverScreensTest, TheScreenUnderANoticeTakesNoKeyUntilItIsAnswered) {
@@ -188,7 +189,7 @@ TEST_F(NoticeOverScreensTest, TheScreenUnderANoticeTakesNoKeyUntilItIsAnswered) 
         if (f == 40) {
           shown = shown_notice().c_str();
           with_notice = canvas_pixels();
-          if (std::getenv("VESK_KEEP_NOTICES")) save_canvas(play_folder() + "/notice_over_" + screen.name + "_" + std::to_string(whole(language)) + ".png");
+          keep_picture(std::string("notice_over_") + screen.name + "_" + std::to_string(whole(language)));
           hold_buttons(pad::action);
         }
         if (f == 42) hold_buttons(0);
