@@ -49,7 +49,10 @@ plain=$display
 xauth -q -f "$work/cookie" add :0 . 0123456789abcdef0123456789abcdef 2>>"$work/server.log"
 start_server -auth "$work/cookie"
 guarded=$display
-free=$((guarded + 1))
+# A display without a server, far above the numbers that servers choosing
+# the first free one take (other tests on the machine start such servers at
+# any time).
+free=$((500 + $$ % 400))
 while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
 
 # Waits up to 60 seconds for the program to end; then its status is in
