@@ -57,6 +57,9 @@ int runtime_startup(const char* name) {
   std::atexit(end_program_at_exit);
   init_sdl_timer();
 
+  // A program that no display takes says why in one line and ends here,
+  // before it prints or writes anything else.
+  if (!platform_open_display()) std::exit(1);
   std::puts("Init GFX");
   graphics_backend = new OpenGLRainbows;
   graphics_backend->init_video(nullptr, project_settings.screen_width, project_settings.screen_height, 0,

@@ -10,7 +10,6 @@
 #include "game/text_routines.h"
 #include "runtime/core/string_concat.h"
 #include "runtime/core/string_library.h"
-#include "runtime/files/file_channels.h"
 #include "runtime/media/draw_commands.h"
 #include "runtime/media/input_commands.h"
 
@@ -41,17 +40,16 @@ String own_first_line(float code) {
 // The save dialog's second line: what the save would replace, or that it
 // failed.
 String save_second_line() {
-  if (dialog.save_failed == 1) return in_language("Could not save the file!", "Speichern fehlgeschlagen!");
+  if (dialog.file_failed == 1) return in_language("Could not save the file!", "Speichern fehlgeschlagen!");
   if (dialog.save_replaces == 2) return in_language("Replace shipped puzzle?", "Originalpuzzle ersetzen?");
   if (dialog.save_replaces == 1) return in_language("Overwrite existing file?", "Datei %berschreiben?");
   return String();
 }
 
 // What saving puzzle_number would replace, asked once as the save dialog
-// opens.
+// opens: whatever stands under its name, readable or not.
 float what_save_replaces() {
-  set_puzzle_file_name(game.puzzle_number);
-  if (file_exists(game.file_name) == 0) return 0;
+  if (!puzzle_file_exists(game.puzzle_number)) return 0;
   return game.puzzle_number <= shipped_puzzle_count ? 2 : 1;
 }
 
@@ -107,6 +105,8 @@ void draw_lines(float x, float y, float text_code) {
   draw_line_with_icons(x + 44, y + 64, dialog_second_line(text_code), icon);
 }
 
+bool on_ok(float px, float py) { return py > 151 && py < 174 && px > 135 && px < 156; }
+
 // The choice under the touch point, 0 for none.
 float choice_at(float px, float py) {
   if (game.dialog_code == dialog_load_save) {
@@ -116,10 +116,8 @@ float choice_at(float px, float py) {
     if (py > 148 && py < 161) return choice_menu_cancel;
     return 0;
   }
-  if (py > 151 && py < 174) {
-    if (px > 135 && px < 156) return choice_ok;
-    if (px > 190 && px < 257) return choice_cancel;
-  }
+  if (on_ok(px, py)) return choice_ok;
+  if (py > 151 && py < 174 && px > 190 && px < 257) return choice_cancel;
   return 0;
 }
 
@@ -132,6 +130,10 @@ void draw_menu_item(float x, float y, float choice, float font) {
 }
 
 void draw_ok(float x, float y, float bh, float font) { draw_text(x + 100, y + bh - 8, "OK", font); }
+void draw_title(float x, float y, const String& title) {
+  draw_text(x + 31, y + 4, title, 2);
+  draw_text(x + 30, y + 3, title, 3);
+}
 void draw_cancel(float x, float y, float bw, float bh, float font) {
   if (german()) {
     draw_text(x + bw - 66, y + bh - 8, "Abbrechen", font);
@@ -143,7 +145,7 @@ void draw_cancel(float x, float y, float bw, float bh, float font) {
 void close_dialog() {
   game.dialog_code = 0;
   dialog.dialog_hover = dialog.dialog_pressed = dialog.dialog_chosen = 0;
-  dialog.save_failed = 0;
+  dialog.file_failed = 0;
 }
 
 void cancel() {
@@ -156,8 +158,17 @@ void cancel() {
   close_dialog();
 }
 
+// The dialog stays open after its file did not save or load, and says so;
+// OK tries again.
+bool keep_open_failed() {
+  dialog.file_failed = 1;
+  dialog.dialog_pressed = dialog.dialog_chosen = 0;
+  game.key_delay = 20;
+  return false;
+}
+
 // The confirmed action of the open dialog; false when the dialog stays open:
-// the warning opened the load/save menu, or a save did not hold.
+// the warning opened the load/save menu, or a save or load did not hold.
 bool perform_action() {
   const float code = game.dialog_code;
   if (code == dialog_previous) {
@@ -175,8 +186,11 @@ bool perform_action() {
   } else if (code == dialog_restart && game.editor_mode != 0) {
     // A test play restarts the board under test, not its saved file.
     restart_test_play();
-  } else if (code == dialog_restart || code == dialog_load) {
+  } else if (code == dialog_restart) {
     open_puzzle();
+  } else if (code == dialog_load) {
+    // A damaged file keeps the player's drawing.
+    if (!load_puzzle_into_editor()) return keep_open_failed();
   } else if (code == dialog_undo) {
     undo_last_slide();
   } else if (code == dialog_exit || code == dialog_editor_exit) {
@@ -186,14 +200,8 @@ bool perform_action() {
     game.leave_screen = 1;
     game.pending_menu_choice = 1;
   } else if (code == dialog_save) {
-    // A save that did not hold leaves the puzzle unsaved: the dialog stays
-    // open and says so, and OK tries again.
-    if (!save_puzzle()) {
-      dialog.save_failed = 1;
-      dialog.dialog_pressed = dialog.dialog_chosen = 0;
-      game.key_delay = 20;
-      return false;
-    }
+    // A save that did not hold leaves the puzzle unsaved.
+    if (!save_puzzle()) return keep_open_failed();
     post_notice(notice_puzzle_saved, game.puzzle_number);
   } else if (code == dialog_clear) {
     reset_puzzle_state();
@@ -221,6 +229,9 @@ String dialog_second_line(float text_code) {
   if (text_code < 8 || text_code == 61) return language_text(game.dialog_texts, 27, 30);
   if (text_code == 8) return language_text(game.dialog_texts, 11, 30);
   if (text_code == 16) return save_second_line();
+  if (text_code == 17 && dialog.file_failed == 1) {
+    return in_language("Could not load the file!", "Laden fehlgeschlagen!");
+  }
   if (text_code == 17 || text_code == 18 || text_code == 22) {
     return in_language("Any work will be lost!", "Ausgef%hrte Z%ge verfallen");
   }
@@ -228,6 +239,18 @@ String dialog_second_line(float text_code) {
   if (text_code == 30) return in_language("All records will be lost!", "Alle Daten werden gel$scht!");
   return String();
 }
+
+void draw_message_box(const String& title, const String& first, const String& second, bool warning) {
+  constexpr float x = 39, y = 54, bh = 5 * 22;
+  draw_sprite(whole(box_sprite), whole(x), whole(y));
+  if (warning) draw_sprite(whole(warning_sprite), 44, 100);
+  draw_text(x + 44, y + 44, first, 0);
+  draw_text(x + 44, y + 64, second, 0);
+  draw_title(x, y, title);
+  draw_ok(x, y, bh, 1);
+}
+
+bool touch_on_ok(float x, float y) { return on_ok(x, y); }
 
 float update_dialog(float x, float y, float w, float h, const String& title, float text_code) {
   const float bw = w * 22, bh = h * 22;
@@ -257,8 +280,7 @@ float update_dialog(float x, float y, float w, float h, const String& title, flo
     for (float choice = choice_load; choice <= choice_menu_cancel; ++choice) draw_menu_item(x, y, choice, 0);
   }
   draw_lines(x, y, text_code);
-  draw_text(x + 31, y + 4, title, 2);
-  draw_text(x + 30, y + 3, title, 3);
+  draw_title(x, y, title);
 
   if (game.dialog_code != dialog_load_save) {
     draw_ok(x, y, bh, 0);

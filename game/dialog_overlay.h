@@ -20,7 +20,7 @@ struct DialogFields {
   float dialog_confirm = 0;  // 1 in a frame in which an action key counts
   float warning_colour = 0;  // 0..3: the colour shown by the editor's pad/slider warning
   float save_replaces = 0;   // what the editor's save would replace: 0 no file, 1 a file, 2 a shipped puzzle's file
-  float save_failed = 0;     // 1 while the save dialog stays open after a save that did not hold
+  float file_failed = 0;     // 1 while the save or load dialog stays open after its file did not save or load
 };
 extern DialogFields dialog;
 
@@ -30,8 +30,16 @@ String dialog_first_line(float text_code);
 
 // Its second line for the same text_code: for the editor's save dialog what
 // the save would replace (nothing, a file, a shipped puzzle), or that the
-// save failed.
+// save failed; for its load dialog that the file could not be loaded.
 String dialog_second_line(float text_code);
+
+// A message in the dialog box, as game_notice.h tells one: the box at the
+// place every screen gives its dialogs ((39, 54), 10 x 5 units), the warning
+// sign when asked, the title and two lines where a dialog shows them, and
+// "OK" highlighted as the only choice.
+void draw_message_box(const String& title, const String& first, const String& second, bool warning);
+// True when a touch point lies on that box's "OK" (as on every dialog's).
+bool touch_on_ok(float x, float y);
 
 // One step of the open dialog. The box is drawn at (x, y), w x h units of 22
 // pixels; text_code picks the lines (the play screen passes dialog_code, the

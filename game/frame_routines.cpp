@@ -13,7 +13,11 @@ constexpr int32_t desktop_frame_sprite = 999;
 }  // namespace
 
 void present_frame() {
-  draw_notice();
+  tell_notices();
+  show_canvas();
+}
+
+void show_canvas() {
   if (game.device_name == "DESKTOP") {
     grab_sprite(desktop_frame_sprite, 0, 0, 320, 240);
     set_render_flag(0);

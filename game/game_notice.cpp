@@ -1,81 +1,120 @@
 #include "game/game_notice.h"
 
+#include "game/dialog_overlay.h"
+#include "game/frame_routines.h"
 #include "game/game_state.h"
-#include "game/text_routines.h"
 #include "runtime/core/string_concat.h"
 #include "runtime/media/draw_commands.h"
+#include "runtime/media/input_commands.h"
 
 namespace {
 
-constexpr int32_t border_colour = 0x2C1618;  // the dialog box's border and text
-constexpr int32_t fill_colour = 0xE9F2F4;    // and its page
-constexpr float box_height = 22;
-constexpr float padding = 6;
-constexpr float margin = 2;  // from the edge of the screen
-constexpr float language_offset = 10;
+// The screen's frame while notices are told over it.
+constexpr int32_t frame_sprite = 990;
 
 struct Posted {
   float notice, puzzle;
 };
-// Room for every notice at once: a notice is never waiting twice.
-constexpr int queue_size = 8;
+// At most one notice of each kind waits (game_notice.h).
+constexpr int queue_size = static_cast<int>(notice_count);
 Posted posted[queue_size];
 int waiting = 0;
-float frames_shown = 0;  // of the first notice in the queue
 String shown;
-bool at_top = false;  // this frame's
 
 bool names_a_puzzle(float notice) { return notice == notice_puzzle_damaged || notice == notice_puzzle_saved; }
-
-String notice_text(const Posted& p) {
-  String text = language_text(game.notice_texts, p.notice, language_offset);
-  if (names_a_puzzle(p.notice)) text = text + p.puzzle;
-  return text;
+bool is_failed_save(float notice) {
+  return notice == notice_profile_not_saved || notice == notice_profile_unreadable_not_saved;
+}
+// The notices of a fault carry the dialogs' warning sign.
+bool is_fault(float notice) {
+  return notice != notice_puzzle_saved && notice != notice_no_previous_puzzle && notice != notice_no_next_puzzle;
 }
 
-void drop_first() {
-  for (int i = 1; i < waiting; ++i) posted[i - 1] = posted[i];
+String part(const Posted& p, float n) { return language_text(game.notice_texts, 3 * p.notice + n, notice_language_offset); }
+
+void drop(int i) {
+  for (int j = i + 1; j < waiting; ++j) posted[j - 1] = posted[j];
   waiting -= 1;
-  frames_shown = 0;
+}
+
+// A player's answer: pressed once every action key and the touch were let
+// go, then let go again.
+struct Answer {
+  bool all_let_go = false;
+  bool touched_ok = false;  // the touch was put down on "OK"
+  bool given = false;
+};
+
+// One frame's input: true once the notice is answered and let go.
+bool answered(Answer& a) {
+  float x = 0, y = 0, button1 = 0, button2 = 0;
+  read_mouse(x, y, button1, button2);
+  const bool key = any_action_key() == 1;
+  const bool touch = button1 == 1;
+  if (a.given) return !key && !touch;
+  if (!a.all_let_go) {
+    a.all_let_go = !key && !touch;
+    return false;
+  }
+  if (key) a.given = true;
+  if (touch && !a.touched_ok) a.touched_ok = touch_on_ok(x, y);
+  if (!touch && a.touched_ok) {
+    a.touched_ok = false;
+    a.given = touch_on_ok(x, y);
+  }
+  return a.given && !key && !touch;
+}
+
+// Shows the first notice over the frame until the player has answered it.
+void tell_first() {
+  const Posted p = posted[0];
+  const String lines[2] = {names_a_puzzle(p.notice) ? part(p, 1) + p.puzzle : part(p, 1), part(p, 2)};
+  shown = part(p, 0);
+  for (const String& line : lines) {
+    if (line.get_length() > 0) shown = shown + " / " + line;
+  }
+  Answer answer;
+  do {
+    draw_sprite(frame_sprite, 0, 0);
+    draw_message_box(part(p, 0), lines[0], lines[1], is_fault(p.notice));
+    show_canvas();
+  } while (!answered(answer));
 }
 
 }  // namespace
 
 void post_notice(float notice, float puzzle) {
-  for (int i = 0; i < waiting; ++i) {
-    if (posted[i].notice == notice && posted[i].puzzle == puzzle) return;
+  if (!names_a_puzzle(notice)) puzzle = 0;
+  for (int i = waiting - 1; i >= 0; --i) {
+    const Posted& p = posted[i];
+    if (p.notice == notice && p.puzzle == puzzle) return;
+    if (names_a_puzzle(notice) && names_a_puzzle(p.notice) && p.puzzle != puzzle) drop(i);
   }
-  if (waiting == queue_size) return;
-  posted[waiting++] = {notice, puzzle};
+  // Failed saves first, in the order they came.
+  int at = waiting;
+  if (is_failed_save(notice)) {
+    at = 0;
+    while (at < waiting && is_failed_save(posted[at].notice)) ++at;
+  }
+  for (int j = waiting; j > at; --j) posted[j] = posted[j - 1];
+  posted[at] = {notice, puzzle};
+  waiting += 1;
 }
 
-void place_notice_at_top() { at_top = true; }
-
-NoticeBox notice_box(const String& text, bool top) {
-  const float w = text_width(text) + 2 * padding;
-  return {static_cast<float>(whole((320 - w) / 2)), top ? margin : 240 - margin - box_height, w, box_height};
-}
-
-void draw_notice() {
-  const bool top = at_top;
-  at_top = false;  // the next frame asks again
-  if (waiting > 0 && frames_shown >= notice_frames) drop_first();
-  if (waiting == 0) {
-    shown = String();
-    return;
+void tell_notices() {
+  if (waiting == 0) return;
+  grab_sprite(frame_sprite, 0, 0, 320, 240);
+  while (waiting > 0) {
+    tell_first();
+    drop(0);
   }
-  shown = notice_text(posted[0]);
-  const NoticeBox box = notice_box(shown, top);
-  draw_rect(whole(box.x), whole(box.y), whole(box.w), whole(box.h), border_colour);
-  draw_rect(whole(box.x) + 1, whole(box.y) + 1, whole(box.w) - 2, whole(box.h) - 2, fill_colour);
-  draw_text(box.x + padding, box.y + 3, shown, 0);
-  frames_shown += 1;
+  shown = String();
+  draw_sprite(frame_sprite, 0, 0);
 }
 
 const String& shown_notice() { return shown; }
 
 void clear_notices() {
   waiting = 0;
-  frames_shown = 0;
   shown = String();
 }

@@ -152,7 +152,7 @@ struct GameState {
   RecordArray<String> menu_texts;          // 100, main menu offset 3, options offset 30
   RecordArray<String> dialog_texts;        // 150, offset 30
   RecordArray<String> editor_texts;        // 30, offset 9
-  RecordArray<String> notice_texts;        // 20, offset 10 (game_notice.h)
+  RecordArray<String> notice_texts;        // 48, offset 24 (game_notice.h)
 };
 
 extern GameState game;

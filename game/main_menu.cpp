@@ -1,7 +1,6 @@
 #include "game/main_menu.h"
 
 #include "game/frame_routines.h"
-#include "game/game_notice.h"
 #include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/text_routines.h"
@@ -70,10 +69,7 @@ void run_menu_frame() {
   draw_sprite(997, 5, 220);
   draw_sprite(998, 250, 220);
   draw_sprite(997, 5, 220);
-  if (menu.menu_choice == 0) {
-    place_notice_at_top();  // the bottom rows are choices
-    present_frame();
-  }
+  if (menu.menu_choice == 0) present_frame();
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "game/dialog_overlay.h"
 #include "game/frame_routines.h"
-#include "game/game_notice.h"
 #include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/main_menu.h"
@@ -139,7 +138,6 @@ void run_options_frame() {
   if (game.dialog_code > 0) {
     update_dialog(39, 54, 10, 5, language_text(game.dialog_texts, game.dialog_code, 30), game.dialog_code);
   }
-  place_notice_at_top();  // the bottom rows are choices
   if (game.key_delay > 0) game.key_delay -= 1;
   present_frame();
 }

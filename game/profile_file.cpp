@@ -5,7 +5,7 @@
 #include "game/damaged_file.h"
 #include "game/game_notice.h"
 #include "game/game_state.h"
-#include "app/shell_command.h"
+#include "game/save_memory.h"
 #include "runtime/files/file_channels.h"
 
 namespace {
@@ -15,7 +15,12 @@ constexpr int32_t record_count = static_cast<int32_t>(profile_record_count);
 constexpr int32_t profile_size = 2 * record_count + 4;
 constexpr int32_t config_size = 3;
 
-void set_profile_name() { game.file_name = "media/data/profile.cfg"; }
+constexpr const char* profile_name = "media/data/profile.cfg";
+void set_profile_name() { game.file_name = profile_name; }
+
+// The profile of this session was there but could not be read: it is never
+// written over.
+bool profile_unreadable = false;
 
 // The option bytes in file order, with the values the game writes and the
 // value each starts with.
@@ -29,9 +34,10 @@ const OptionField option_fields[4] = {{&game.language, 0, 1, 0},
                                       {&game.cursor_speed, 1, 10, 3}};
 
 // Writes the profile with the records as they stand; false when the card
-// does not hold it.
+// does not hold it, or the profile could not be read.
 bool write_profile() {
-  set_profile_name();
+  if (profile_unreadable) return false;
+  if (!build_for_save(profile_name, set_profile_name)) return false;
   if (file_open(profile_channel, game.file_name, 0) == 0) return false;
   for (float i = 0; i < record_count; ++i) file_write_word(profile_channel, whole(at(game.records, i)));
   for (const OptionField& option : option_fields) file_write_byte(profile_channel, whole(*option.field));
@@ -64,21 +70,33 @@ void report_damaged_profile(int32_t size, int32_t expected) {
 }  // namespace
 
 bool save_profile() {
+  String sync;
+  if (!build_for_save(profile_name, [&] { sync = "sync"; })) return false;
   if (!write_profile()) return false;
-  String command("sync");
-  run_shell_command(command, 1, 0, &game.shell_status);
+  sync_saved_file(sync, &game.shell_status);
   return true;
 }
 
 void report_unsaved_profile() {
+  if (profile_unreadable) {
+    std::printf("records and options not saved: the profile cannot be read\n");
+    post_notice(notice_profile_unreadable_not_saved);
+    return;
+  }
   std::printf("records and options not saved\n");
   post_notice(notice_profile_not_saved);
 }
 
 void load_profile() {
   set_profile_name();
-  game.file_found = file_exists(game.file_name);
-  if (game.file_found == 1) {
+  const GameFile state = game_file_state(game.file_name);
+  profile_unreadable = state == GameFile::unreadable;
+  game.file_found = state == GameFile::readable ? 1 : 0;
+  if (profile_unreadable) {
+    game.profile_found = 1;
+    report_unreadable_file(game.file_name);
+    post_notice(notice_profile_unreadable);
+  } else if (game.file_found == 1) {
     game.profile_found = 1;
     const int32_t size = file_size(game.file_name);
     bool as_written = size == profile_size;
@@ -109,9 +127,13 @@ bool clear_records() {
 
 void load_config() {
   game.file_name = "media/data/config.cfg";
-  game.file_found = file_exists(game.file_name);
-  game.profile_found = game.file_found;
-  if (game.file_found == 1) {
+  const GameFile state = game_file_state(game.file_name);
+  game.file_found = state == GameFile::readable ? 1 : 0;
+  game.profile_found = state == GameFile::missing ? 0 : 1;
+  if (state == GameFile::unreadable) {
+    report_unreadable_file(game.file_name);
+    post_notice(notice_profile_damaged);
+  } else if (game.file_found == 1) {
     const int32_t size = file_size(game.file_name);
     bool as_written = size == config_size;
     if (file_open(profile_channel, game.file_name, 1) != 0) {

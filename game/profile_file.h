@@ -10,26 +10,36 @@
 // rest keep their values. A file that is not as the game writes it (of
 // another size, or with such a value) prints one console line once in a
 // session and is told on screen (game_notice.h); play goes on.
+//
+// A profile that is there but cannot be read (game_file_state) is not a
+// missing one: the player is told, the options and records keep their start
+// values, and the game never writes over it in that session: every save of
+// the profile is refused and said as such, so what it holds is not lost.
 #pragma once
 
 // The records the profile keeps, records[0 .. 99]: those of puzzles 1 .. 99.
 // A puzzle with a higher number keeps no record.
 inline constexpr float profile_record_count = 100;
-// A record is the fewest moves, 1 .. max_record, or 0 for none: the largest
-// that the profile's signed 16-bit word reads back. A puzzle solved in more
-// moves keeps no record.
-inline constexpr float max_record = 32767;
+// A record is the fewest moves, 1 .. max_record, or 0 for none: as many as
+// both places that show a record show in full (three digits: the top bar of
+// the play screen, and the puzzle select before the next thumbnail). A
+// puzzle solved in more moves keeps no record, and a larger one read from
+// the profile is none.
+inline constexpr float max_record = 999;
 
 // Writes the records 0..99 and the options, then "sync"; true when the
 // profile on the card holds them. A save that fails leaves the old profile
-// as it was, and the runtime's "can't write to file" line names it.
+// as it was, and the runtime's "can't write to file" line names it; a
+// profile that could not be read is not written at all.
 bool save_profile();
 // The game's word for a profile save that did not hold, which its callers
-// give: one console line, and the player is told on screen. The records and
-// options of this session are not kept.
+// give: one console line, and the player is told on screen (why, when the
+// profile could not be read). The records and options of this session are
+// not kept.
 void report_unsaved_profile();
 // Reads the profile (profile_found = 1), or writes one with the current
-// values when there is none (profile_found stays 0).
+// values when there is none (profile_found stays 0). A profile that cannot
+// be read counts as found.
 void load_profile();
 // Records 0..99 become 0 and the profile is written (without "sync");
 // key_delay = 30. True when the profile on the card holds them.

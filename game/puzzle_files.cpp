@@ -1,13 +1,14 @@
 #include "game/puzzle_files.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "game/damaged_file.h"
 #include "game/game_notice.h"
 #include "game/game_output.h"
 #include "game/game_state.h"
+#include "game/save_memory.h"
 #include "game/slide_rules.h"
-#include "app/shell_command.h"
 #include "runtime/core/isaac_random.h"
 #include "runtime/core/string_concat.h"
 #include "runtime/files/file_channels.h"
@@ -17,11 +18,19 @@ namespace {
 constexpr int32_t puzzle_channel = 1;
 constexpr int32_t puzzle_file_size = 192;
 
-// Reads the file named in file_name into the board when it is as the game
-// writes it; false (and the console line) when it is not.
-bool read_puzzle_file() {
+using PuzzleCells = uint8_t[puzzle_file_size];
+
+// Reads the file named in file_name into `cells` when it is there and as
+// the game writes it; a damaged one (unreadable, of another size, with a
+// value the game does not write) prints its console line.
+PuzzleFile read_puzzle_cells(PuzzleCells& cells) {
+  const GameFile state = game_file_state(game.file_name);
+  if (state == GameFile::missing) return PuzzleFile::missing;
+  if (state == GameFile::unreadable) {
+    report_unreadable_file(game.file_name);
+    return PuzzleFile::damaged;
+  }
   const int32_t size = file_size(game.file_name);
-  uint8_t cells[puzzle_file_size];
   bool as_written = size == puzzle_file_size && file_open(puzzle_channel, game.file_name, 1) != 0;
   if (as_written) {
     for (int32_t i = 0; i < puzzle_file_size; ++i) {
@@ -34,18 +43,14 @@ bool read_puzzle_file() {
   }
   if (!as_written) {
     report_damaged_file(game.file_name, size, puzzle_file_size);
-    return false;
+    return PuzzleFile::damaged;
   }
-  for (int32_t row = 0; row <= 11; ++row) {
-    float* board_cells = board_row(row);
-    for (int32_t col = 0; col <= 15; ++col) board_cells[col] = cells[16 * row + col];
-  }
-  return true;
+  return PuzzleFile::whole;
 }
 
-void sync_card() {
-  String command("sync");
-  run_shell_command(command, 1, 0, &game.shell_status);
+void clamp_puzzle_number() {
+  if (game.puzzle_number < 1) game.puzzle_number = 1;
+  if (game.puzzle_number > 996) game.puzzle_number = 996;
 }
 
 }  // namespace
@@ -53,13 +58,21 @@ void sync_card() {
 void set_puzzle_file_name(float number) { game.file_name = String("media/data/") + number + ".dat"; }
 
 bool save_puzzle() {
-  set_puzzle_file_name(game.puzzle_number);
+  char name[kPathSize];
+  std::snprintf(name, sizeof name, "media/data/%d.dat", static_cast<int>(game.puzzle_number));
+  String sync;
+  if (!build_for_save(name, [&] {
+        set_puzzle_file_name(game.puzzle_number);
+        sync = "sync";
+      })) {
+    return false;
+  }
   if (file_open(puzzle_channel, game.file_name, 0) == 0) return false;
   for (float row = 0; row <= 11; ++row) {
     for (float col = 0; col <= 15; ++col) file_write_byte(puzzle_channel, whole(at(game.board, col, row)));
   }
   if (file_close(puzzle_channel) == 0) return false;
-  sync_card();
+  sync_saved_file(sync, &game.shell_status);
   return true;
 }
 
@@ -78,12 +91,16 @@ PuzzleFile load_puzzle() {
   reset_puzzle_state();
   // No undo may carry a slider across puzzles or plays.
   clear_undo_cells();
-  if (game.puzzle_number < 1) game.puzzle_number = 1;
-  if (game.puzzle_number > 996) game.puzzle_number = 996;
+  clamp_puzzle_number();
   set_puzzle_file_name(game.puzzle_number);
-  game.file_found = file_exists(game.file_name);
-  PuzzleFile answer = PuzzleFile::missing;
-  if (game.file_found != 0) answer = read_puzzle_file() ? PuzzleFile::whole : PuzzleFile::damaged;
+  PuzzleCells cells;
+  const PuzzleFile answer = read_puzzle_cells(cells);
+  if (answer == PuzzleFile::whole) {
+    for (int32_t row = 0; row <= 11; ++row) {
+      float* board_cells = board_row(row);
+      for (int32_t col = 0; col <= 15; ++col) board_cells[col] = cells[16 * row + col];
+    }
+  }
   game.file_found = 0;
   return answer;
 }
@@ -92,8 +109,17 @@ void open_puzzle() {
   if (load_puzzle() == PuzzleFile::damaged) post_notice(notice_puzzle_damaged, game.puzzle_number);
 }
 
+bool load_puzzle_into_editor() {
+  clamp_puzzle_number();
+  set_puzzle_file_name(game.puzzle_number);
+  PuzzleCells cells;
+  if (read_puzzle_cells(cells) == PuzzleFile::damaged) return false;
+  load_puzzle();
+  return true;
+}
+
 bool puzzle_file_exists(float number) {
   if (number < 1 || number > 996) return false;
   set_puzzle_file_name(number);
-  return file_exists(game.file_name) != 0;
+  return game_file_state(game.file_name) != GameFile::missing;
 }

@@ -3,9 +3,13 @@
 // are read and written through file channel 1; a write ends with "sync".
 //
 // A file is read only when it is as the game writes it: 192 bytes, row 0
-// (which lies under the top bar) all space, every other cell 0..9. Any other
-// file is damaged: it gives an empty board, as a missing file does, and one
-// console line says so once in a session.
+// (which lies under the top bar) all space, every other cell 0..9. Anything
+// else under a puzzle's name is damaged (another size or such values, or
+// something that cannot be read as a file: game_file_state): it gives an
+// empty board, one console line says so once in a session, and a puzzle
+// opened to play or edit says so on screen. A damaged puzzle is there: it is
+// offered as the previous or next one, and the editor's save says it
+// replaces it.
 #pragma once
 
 // "media/data/" + number (the runtime's number text) + ".dat".
@@ -26,8 +30,13 @@ bool save_puzzle();
 // into the board. Answers what the file was; the board stays empty unless it
 // was whole.
 PuzzleFile load_puzzle();
-// load_puzzle for a puzzle the player opens to play or edit (not a
-// thumbnail): a damaged file is also told on screen.
+// load_puzzle for a puzzle the player opens to play (not a thumbnail): a
+// damaged file is also told on screen.
 void open_puzzle();
-// True when puzzle `number` (1..996) has a file.
+// The editor's load of puzzle_number: load_puzzle when its file is whole or
+// missing (an empty board); a damaged file leaves the board and the rest as
+// they were, and answers false.
+bool load_puzzle_into_editor();
+// True when something stands under the name of puzzle `number`'s file
+// (1..996), readable or not.
 bool puzzle_file_exists(float number);

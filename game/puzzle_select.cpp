@@ -1,7 +1,6 @@
 #include "game/puzzle_select.h"
 
 #include "game/frame_routines.h"
-#include "game/game_notice.h"
 #include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/main_menu.h"
@@ -181,7 +180,6 @@ void run_select_frame() {
   // brought back before it is shown.
   if (s.select_page < 0) s.select_page = 0;
   if (s.select_page > last_page) s.select_page = last_page;
-  place_notice_at_top();  // the bottom rows are choices
   draw_page_label();
   present_frame();
 }

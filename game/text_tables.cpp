@@ -79,12 +79,24 @@ void set_up_text_tables() {
               {8, "Load/Save Puzzle"}, {10, "Puzzle Speichern"}, {11, "Puzzle Laden"}, {12, "Puzzle l$schen"},
               {13, "Achtung!"}, {16, "Beenden"}, {17, "Laden/Speichern"}});
 
-  fill_table(game.notice_texts, 20,
-             {{0, "Profile damaged! Bad values reset."},  {1, "Puzzle file damaged: &"},
-              {2, "Could not save the profile!"},         {3, "Puzzle saved: &"},
-              {4, "No previous puzzle!"},                 {5, "No next puzzle!"},
-              {10, "Profil besch#digt! Werte zur%ckgesetzt."}, {11, "Puzzle-Datei besch#digt: &"},
-              {12, "Profil nicht gespeichert!"},          {13, "Puzzle gespeichert: &"},
-              {14, "Kein vorheriges Puzzle!"},            {15, "Kein n#chstes Puzzle!"}});
+  // Per notice (game_notice.h): the title, then two lines; a notice that
+  // names a puzzle has its number after its first line.
+  fill_table(game.notice_texts, 48,
+             {{0, "Profile damaged!"},          {1, "Bad values were reset."},
+              {3, "Puzzle file damaged!"},      {4, "Puzzle &"},                    {5, "opens as an empty board."},
+              {6, "Profile not saved!"},        {7, "Could not save the records"},  {8, "and options."},
+              {9, "Save Puzzle"},               {10, "Puzzle saved: &"},
+              {12, "Previous Puzzle"},          {13, "No previous puzzle!"},
+              {15, "Next Puzzle"},              {16, "No next puzzle!"},
+              {18, "Profile unreadable!"},      {19, "It is left as it is;"},       {20, "nothing will be saved."},
+              {21, "Profile not saved!"},       {22, "The profile is unreadable"},  {23, "and is left as it is."},
+              {24, "Profil besch#digt!"},       {25, "Falsche Werte wurden"},       {26, "zur%ckgesetzt."},
+              {27, "Puzzle-Datei besch#digt!"}, {28, "Puzzle &"},                    {29, "wird leer ge$ffnet."},
+              {30, "Profil nicht gespeichert!"}, {31, "Rekorde und Optionen"},      {32, "nicht gespeichert!"},
+              {33, "Puzzle Speichern"},         {34, "Puzzle gespeichert: &"},
+              {36, "Vorheriges Puzzle"},        {37, "Kein vorheriges Puzzle!"},
+              {39, "N#chstes Puzzle"},          {40, "Kein n#chstes Puzzle!"},
+              {42, "Profil nicht lesbar!"},     {43, "Es bleibt unver#ndert;"},     {44, "nichts wird gespeichert."},
+              {45, "Profil nicht gespeichert!"}, {46, "Das Profil ist nicht lesbar"}, {47, "und bleibt unver#ndert."}});
 }
 // clang-format on

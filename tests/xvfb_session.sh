@@ -10,12 +10,12 @@
 # The server chooses its display itself (-displayfd): it takes the first
 # number whose sockets it can bind, which only one server can, and tells the
 # number once it accepts connections; so tests started at once, and other X
-# servers on the machine, never share a display. It keeps running when its
-# last client leaves (-noreset): a server that resets then refuses
-# connections for a moment, and the program, which opens the display twice
-# while xdotool comes and goes, would find it closed. A program that ends
-# before its window opens (one that cannot open its display, say) ends the
-# test at once.
+# servers on the machine, never share a display. It is started plainly, as a
+# player would start one: such a server resets when its last client leaves,
+# and the program keeps one connection to it from before its window opens
+# until it ends, so xdotool coming and going never leaves it without one. A
+# program that ends before its window opens (one that cannot open its
+# display, say) ends the test at once.
 # Usage: xvfb_session.sh <program>
 program=$1
 for tool in Xvfb xdotool; do
@@ -41,7 +41,7 @@ export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp -noreset 3>"$work/display" 2>"$work/server.log" &
+Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp 3>"$work/display" 2>"$work/server.log" &
 server=$!
 # The number, or nothing when the server ended without one.
 read -r display <"$work/display"

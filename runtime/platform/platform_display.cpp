@@ -2,22 +2,119 @@
 
 #ifndef VESK_HANDHELD
 
-#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
 
-Display* connection = nullptr;
+xcb_connection_t* connection = nullptr;
 
-// How long a server that refuses the connection is asked again: a reset
-// takes a moment, a server that is not there refuses every time.
+// How long a display that does not answer is asked again: a reset takes a
+// moment, a display with no server never answers.
 constexpr int open_attempts = 20;
 constexpr auto between_attempts = std::chrono::milliseconds(100);
+// The most of a server's words that the line repeats.
+constexpr size_t said_limit = 200;
+
+// Catches what is written to standard error while it is open: the X
+// libraries write a refusing server's words there themselves. The pipe never
+// holds a writer up: what does not fit is dropped.
+class CaughtStderr {
+ public:
+  CaughtStderr() {
+    int ends[2];
+    if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return;
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    if (saved_ < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
+      if (saved_ >= 0) close(saved_);
+      saved_ = -1;
+      close(ends[0]);
+    } else {
+      reader_ = ends[0];
+    }
+    close(ends[1]);
+  }
+  CaughtStderr(const CaughtStderr&) = delete;
+  CaughtStderr& operator=(const CaughtStderr&) = delete;
+  ~CaughtStderr() { release(); }
+
+  // What was written, as one line of printable characters; standard error
+  // is as it was from here on.
+  std::string release() {
+    std::string said;
+    if (saved_ < 0) return said;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+    char chunk[256];
+    for (ssize_t n; (n = read(reader_, chunk, sizeof chunk)) > 0;) {
+      for (ssize_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(chunk[i]);
+        const char shown = std::isprint(c) ? static_cast<char>(c) : ' ';
+        if (said.size() < said_limit && !(shown == ' ' && (said.empty() || said.back() == ' '))) said += shown;
+      }
+    }
+    close(reader_);
+    while (!said.empty() && said.back() == ' ') said.pop_back();
+    return said;
+  }
+
+ private:
+  int saved_ = -1;
+  int reader_ = -1;
+};
+
+// The one line: "can't open the display <name>: <why>; <what to do>".
+void say(const char* name, const std::string& why, const std::string& what_to_do) {
+  std::fprintf(stderr, "can't open the display%s%s: %s; %s\n", *name ? " " : "", name, why.c_str(),
+               what_to_do.c_str());
+}
+
+// Connects to the display; the connection's error (0 for none) and what
+// the server said if it refused.
+int connect_to(const char* name, std::string& said) {
+  CaughtStderr caught;
+  int screen = 0;  // asked for, so that a screen the server lacks is refused
+  connection = xcb_connect(name, &screen);
+  said = caught.release();
+  const int error = xcb_connection_has_error(connection);
+  if (error != 0) {
+    xcb_disconnect(connection);
+    connection = nullptr;
+  }
+  return error;
+}
+
+// Why a display that was named right cannot be opened, and what fits to do.
+void say_why(const char* name, const std::string& host, int number, int screen, int error, const std::string& said) {
+  const std::string display = host + ":" + std::to_string(number);
+  if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
+    say(name, "the X server there has no screen " + std::to_string(screen), "set DISPLAY to " + display + ".0");
+  } else if (error == XCB_CONN_ERROR && !said.empty()) {
+    say(name, "the X server refuses the connection (" + said + ")",
+        "run the game as a user the server lets in, or set XAUTHORITY to the server's authority file");
+  } else if (error == XCB_CONN_ERROR && (host.empty() || host == "unix")) {
+    say(name, "no X server runs there",
+        "start one (on a machine without a screen: Xvfb :" + std::to_string(number) +
+            " &) or set DISPLAY to one that runs");
+  } else if (error == XCB_CONN_ERROR) {
+    say(name, "nothing answers there",
+        "check that an X server runs on " + host + " and listens on TCP, or set DISPLAY to one that runs");
+  } else {
+    say(name, "the connection failed (X connection error " + std::to_string(error) + ")",
+        "set DISPLAY to a display that runs");
+  }
+}
 
 }  // namespace
 
@@ -28,28 +125,33 @@ bool platform_open_display() {
   setenv("SDL_VIDEODRIVER", "x11", 1);
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') {
-    std::fprintf(stderr,
-                 "can't open the display: DISPLAY is not set; run the game on an X server "
-                 "(on a machine without a screen: Xvfb :1 & then DISPLAY=:1 ./vesk)\n");
+    say("", "DISPLAY is not set",
+        "run the game on an X server (on a machine without a screen: Xvfb :1 & then DISPLAY=:1 ./vesk)");
     return false;
   }
-  for (int attempt = 1; connection == nullptr; ++attempt) {
-    connection = XOpenDisplay(name);
-    if (connection == nullptr && attempt == open_attempts) break;
-    if (connection == nullptr) std::this_thread::sleep_for(between_attempts);
-  }
-  if (connection == nullptr) {
-    std::fprintf(stderr,
-                 "can't open the display %s: no X server answers there; start one "
-                 "(on a machine without a screen: Xvfb %s &) or set DISPLAY to one that runs\n",
-                 name, name);
+  char* host = nullptr;
+  int number = 0, screen = 0;
+  if (xcb_parse_display(name, &host, &number, &screen) == 0) {
+    say(name, "not a display name", "set DISPLAY as :1 or host:1");
     return false;
   }
-  return true;
+  const std::string host_name = host;
+  std::free(host);
+  std::string said;
+  int error = 0;
+  for (int attempt = 1;; ++attempt) {
+    error = connect_to(name, said);
+    if (error == 0) return true;
+    const bool no_answer = error == XCB_CONN_ERROR && said.empty();
+    if (!no_answer || attempt == open_attempts) break;
+    std::this_thread::sleep_for(between_attempts);
+  }
+  say_why(name, host_name, number, screen, error, said);
+  return false;
 }
 
 void platform_close_display() {
-  if (connection != nullptr) XCloseDisplay(connection);
+  if (connection != nullptr) xcb_disconnect(connection);
   connection = nullptr;
 }
 

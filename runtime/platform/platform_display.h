@@ -7,9 +7,18 @@
 // own connection refuses the connection, and the program could not start.
 // So the program opens one connection of its own before SDL's video starts
 // and keeps it until SDL has ended; while the program runs, the server never
-// sees its last client leave. A server that is resetting when the program
-// starts (another program's last connection just left) is asked again for a
-// moment.
+// sees its last client leave. A server that does not answer when the program
+// starts (one resetting because another program's last connection just
+// left) is asked again for two seconds.
+//
+// Where no display takes the program, it says why in one line on standard
+// error that names the display, with what fits to do: DISPLAY not set, a
+// name that is no display name, no X server at a display of this machine,
+// nothing answering at a display on another host (or on TCP), a screen the
+// server does not have, or a server that refuses the connection, with the
+// server's own words (its authorization, say). The X libraries print those
+// words themselves; the program catches them meanwhile, so they are said
+// once, in its line.
 //
 // SDL_VIDEODRIVER set to another driver than "x11" (the tests' "dummy") is
 // the caller's choice and X is not touched. Unset, the program asks SDL for
@@ -19,8 +28,7 @@
 // The handheld has no X server: nothing is done there.
 #pragma once
 
-// Opens the display; false when it cannot be opened, after one line on
-// standard error that names the display and says what to do.
+// Opens the display; false when it cannot be opened, after the one line.
 bool platform_open_display();
 // Closes the program's connection; after SDL has ended.
 void platform_close_display();

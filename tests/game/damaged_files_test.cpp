@@ -4,6 +4,9 @@
 // value, and a new record is kept over either. A damaged puzzle file opens as
 // an empty board, on the play screen and as a thumbnail, never as cells drawn
 // from its bytes.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -12,8 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "game/dialog_overlay.h"
 #include "game/game_notice.h"
 #include "game/profile_file.h"
+#include "game/puzzle_editor.h"
 #include "game/puzzle_select.h"
 #include "runtime/core/isaac_random.h"
 #include "runtime/media/draw_commands.h"
@@ -21,6 +26,8 @@
 #include "tests/game/play_screen_fixture.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // One yellow slider at (3, 4) that one push to the right leaves on its pad.
 const BoardPicture one_slide = {"................", "################", "#..............#", "#..............#",
@@ -47,7 +54,7 @@ std::string profile_bytes(std::vector<std::pair<int, int>> records, std::array<i
 }
 
 // What a profile's bytes give when every value the game cannot have written
-// is taken as absent: records 0..32767 kept, others none; options in their
+// is taken as absent: records 0..max_record kept, others none; options in their
 // range kept, others their start values (language, control type, background
 // scroll 0..1 from 0; cursor speed 1..10 from 3).
 struct ProfileValues {
@@ -59,7 +66,7 @@ ProfileValues values_of(const std::string& bytes) {
   for (size_t i = 0; i < 100 && 2 * i + 2 <= bytes.size(); ++i) {
     const auto word = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
                                            static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
-    v.records[i] = word >= 0 ? word : 0;
+    v.records[i] = word >= 0 && word <= max_record ? word : 0;
   }
   static constexpr int highest[4] = {1, 1, 1, 10};
   static constexpr int lowest[4] = {0, 0, 0, 1};
@@ -70,10 +77,73 @@ ProfileValues values_of(const std::string& bytes) {
   return v;
 }
 
+void write_file(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Names that exist but cannot be read as a file of the game's, each made
+// where a file with the bytes given would stand.
+struct Unreadable {
+  const char* what;
+  void (*make)(const std::string& name, const std::string& bytes);
+};
+const Unreadable unreadable_shapes[] = {
+    {"mode 000",
+     [](const std::string& name, const std::string& bytes) {
+       write_file(name, bytes);
+       chmod(name.c_str(), 0);
+     }},
+    {"write only",
+     [](const std::string& name, const std::string& bytes) {
+       write_file(name, bytes);
+       chmod(name.c_str(), 0200);
+     }},
+    {"a folder", [](const std::string& name, const std::string&) { fs::create_directory(name); }},
+    {"a FIFO", [](const std::string& name, const std::string&) { mkfifo(name.c_str(), 0644); }},
+    {"a link to itself",
+     [](const std::string& name, const std::string&) { fs::create_symlink(fs::path(name).filename(), name); }},
+    {"a link to nothing", [](const std::string& name, const std::string&) { fs::create_symlink("nothing", name); }},
+    {"a link to a device", [](const std::string& name, const std::string&) { fs::create_symlink("/dev/zero", name); }},
+    {"a link to a folder", [](const std::string& name, const std::string&) { fs::create_symlink(".", name); }},
+};
+
+// What stands at a name, as far as a save could change it: its kind, a
+// link's target, a file's mode and bytes.
+std::string what_stands_at(const std::string& name) {
+  struct stat info;
+  if (lstat(name.c_str(), &info) != 0) return "nothing";
+  if (S_ISLNK(info.st_mode)) return "a link to " + fs::read_symlink(name).string();
+  if (!S_ISREG(info.st_mode)) return "kind " + std::to_string(info.st_mode & S_IFMT);
+  std::ifstream in(name, std::ios::binary);
+  return "mode " + std::to_string(info.st_mode & 07777) + ": " +
+         std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// As a player who is not root (screen_driver.h), with the play folder's
+// data folder taking new files from anyone meanwhile, so that a save could
+// replace what it holds.
+void as_player_with_open_folder(const std::function<void()>& f) {
+  chmod("media/data", 0777);
+  as_player(f);
+  chmod("media/data", 0755);
+}
+
 class DamagedFilesTest : public PlayScreenTest {
  protected:
-  static void write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+  // Puzzle 1, written as one_slide, solved in one move from the profile's
+  // record; leaves the screen once it celebrates.
+  static void solve_puzzle_1() {
+    game.control_type = control_direct;
+    play_puzzle(1, [](int f) {
+      if (f == 0) {
+        play.cursor_x = 60;
+        play.cursor_y = 80;
+      }
+      if (f == 29) hold_buttons(pad::action);
+      if (f == 31) hold_buttons(pad::action | pad::right);
+      if (f == 33) hold_buttons(0);
+      if (game.completion_state == state_celebrated) throw LeaveScreens{};
+    });
   }
   static std::vector<int32_t> canvas_rows(int32_t top, int32_t bottom) {
     std::vector<int32_t> pixels;
@@ -83,20 +153,30 @@ class DamagedFilesTest : public PlayScreenTest {
     return pixels;
   }
   // The first frame of the play screen on `number`, from the same random
-  // numbers each time (the background tile and scroll); leaves the screen.
-  static void first_play_frame(float number, const std::function<void()>& look) {
+  // numbers each time (the background tile and scroll), as it shows once
+  // the notice told over it (answered by an action key) has gone; leaves
+  // the screen. Answers the notice told, empty when none.
+  static std::string first_play_frame(float number, const std::function<void()>& look) {
     isaac_context = IsaacContext{};
     seed_random(47);
-    play_puzzle(number, [&](int) {
+    std::string told;
+    play_puzzle(number, [&](int f) {
+      const std::string shown = shown_notice().c_str();
+      if (!shown.empty()) {
+        told = shown;
+        hold_buttons(f % 4 == 1 ? pad::action : 0);
+        return;
+      }
       look();
       throw LeaveScreens{};
     });
+    return told;
   }
 };
 
 // In the language the profile keeps.
-const std::string profile_damaged[2] = {"Profile damaged! Bad values reset.",
-                                        "Profil besch#digt! Werte zur%ckgesetzt."};
+const std::string profile_damaged[2] = {"Profile damaged! / Bad values were reset.",
+                                        "Profil besch#digt! / Falsche Werte wurden / zur%ckgesetzt."};
 
 TEST_F(DamagedFilesTest, ProfilesKeepWhatTheGameCanHaveWrittenAndNewRecordsBeatTheRest) {
   const std::string as_written = profile_bytes({{1, 5}, {2, 7}}, {1, 1, 0, 4});
@@ -111,6 +191,7 @@ TEST_F(DamagedFilesTest, ProfilesKeepWhatTheGameCanHaveWrittenAndNewRecordsBeatT
   const Case cases[] = {
       {"as the game writes it", as_written, false, 5, 1, 4},
       {"a record of -1", minus_one, true, 0, 1, 4},
+      {"a record above the largest kept", profile_bytes({{1, static_cast<int>(max_record) + 1}}, {1, 1, 0, 4}), true, 0, 1, 4},
       {"options out of range", profile_bytes({{1, 5}}, {7, 2, 9, 11}), true, 5, 0, 3},
       {"all 0xFF", std::string(204, '\xff'), true, 0, 0, 3},
       {"cut to 5 bytes", as_written.substr(0, 5), true, 5, 0, 3},
@@ -143,16 +224,7 @@ TEST_F(DamagedFilesTest, ProfilesKeepWhatTheGameCanHaveWrittenAndNewRecordsBeatT
 
     // Puzzle 1 solved in one move: a record of 1, on the card too.
     write_puzzle(1, one_slide);
-    game.control_type = control_direct;
-    play_puzzle(1, [](int f) {
-      if (f == 0) {
-        play.cursor_x = 60;
-        play.cursor_y = 80;
-      }
-      if (f == 29) hold_buttons(pad::action);
-      if (f == 31) hold_buttons(pad::action | pad::right);
-      if (game.completion_state == state_celebrated) throw LeaveScreens{};
-    });
+    solve_puzzle_1();
     EXPECT_EQ(at(game.records, 1), 1) << "a new record is kept, whatever the profile held";
     const std::vector<uint8_t> saved = read_play_file("media/data/profile.cfg");
     ASSERT_EQ(saved.size(), 204u);
@@ -192,13 +264,10 @@ TEST_F(DamagedFilesTest, DamagedPuzzlesOpenAsAnEmptyBoardAndSaySo) {
     SetUp();
     write_file("media/data/7.dat", c.bytes);
     std::filesystem::remove("media/data/8.dat");
-    std::string shown = "no frame";
     std::vector<int32_t> frame;
-    first_play_frame(7, [&] {
-      shown = shown_notice().c_str();
-      frame = canvas_rows(0, 214);
-    });
-    EXPECT_EQ(shown, c.damaged ? "Puzzle file damaged: &7" : "") << "a damaged puzzle is told on screen";
+    const std::string shown = first_play_frame(7, [&] { frame = canvas_rows(0, 214); });
+    EXPECT_EQ(shown, c.damaged ? "Puzzle file damaged! / Puzzle &7 / opens as an empty board." : "")
+        << "a damaged puzzle is told on screen";
     EXPECT_EQ(game.slider_list.size1, c.damaged ? 0 : 1);
     EXPECT_EQ(game.pad_list.size1, c.damaged ? 0 : 1);
     if (c.damaged) {
@@ -222,6 +291,115 @@ TEST_F(DamagedFilesTest, DamagedPuzzlesOpenAsAnEmptyBoardAndSaySo) {
     });
     EXPECT_EQ(thumbnail_7 == thumbnail_8, c.damaged) << "a damaged puzzle's thumbnail is empty";
     stub_screens({});
+  }
+}
+
+// A profile that is there but cannot be read is not a missing one: the
+// player is told, the first-start question does not come, and the game
+// never writes over it: a record or a clearing of the records in that
+// session is not saved, and the failed save says why.
+TEST_F(DamagedFilesTest, AProfileThatCannotBeReadIsToldAndNeverWrittenOver) {
+  const std::string stored = profile_bytes({{1, 5}, {2, 7}}, {1, 1, 0, 4});
+  for (const Unreadable& shape : unreadable_shapes) {
+    SCOPED_TRACE(shape.what);
+    SetUp();
+    const std::string name = "media/data/profile.cfg";
+    shape.make(name, stored);
+    write_puzzle(1, one_slide);
+    const std::string before = what_stands_at(name);
+    std::string at_start, after_record;
+    bool cleared = true;
+    testing::internal::CaptureStdout();
+    as_player_with_open_folder([&] {
+      load_profile();
+      at_start = next_frame_notice();
+      EXPECT_EQ(game.profile_found, 1) << "no first-start language question for a profile that is there";
+      solve_puzzle_1();
+      EXPECT_EQ(at(game.records, 1), 1) << "the record stands for the session";
+      after_record = next_frame_notice();
+      cleared = clear_records();
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(at_start, "Profile unreadable! / It is left as it is; / nothing will be saved.");
+    EXPECT_EQ(after_record, "Profile not saved! / The profile is unreadable / and is left as it is.");
+    EXPECT_FALSE(cleared) << "the records cleared are not saved either";
+    EXPECT_EQ(what_stands_at(name), before) << "the profile is never written over";
+    EXPECT_NE(out.find("damaged file: media/data/profile.cfg (cannot be read)\n"), std::string::npos) << out;
+    // A session with a profile of its own, for the next shape and test.
+    chmod(name.c_str(), 0644);
+    fs::remove_all(name);
+    load_profile();
+  }
+}
+
+// A puzzle that is there but cannot be read as a puzzle (of another kind
+// than a file, unreadable, or not as the game writes it) is damaged wherever
+// it is opened: play says so; the puzzle before it offers it as the next;
+// the editor's load keeps the player's drawing and says so; the editor's
+// save warns that it replaces a file.
+TEST_F(DamagedFilesTest, APuzzleThatCannotBeReadIsDamagedWhereverItIsOpened) {
+  std::vector<Unreadable> shapes(std::begin(unreadable_shapes), std::end(unreadable_shapes));
+  shapes.push_back({"192 bytes of 0xFF", [](const std::string& name, const std::string&) {
+                      write_file(name, std::string(192, '\xff'));
+                    }});
+  const BoardPicture drawing = picture_with({{3, "...Y....y#......"}});
+  for (const Unreadable& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    SetUp();
+    write_puzzle(199, one_slide);
+    const std::string name = "media/data/200.dat";
+    shape.make(name, puzzle_bytes(one_slide));
+    const std::string before = what_stands_at(name);
+    as_player_with_open_folder([&] {
+      std::string shown = "no frame";
+      play_puzzle(200, [&](int) {
+        shown = shown_notice().c_str();
+        throw LeaveScreens{};
+      });
+      EXPECT_EQ(shown, "Puzzle file damaged! / Puzzle &200 / opens as an empty board.");
+      EXPECT_EQ(board_picture(), picture_with({}));
+      clear_notices();
+
+      float dialog_after_next = -1;
+      Plan next;
+      next.act([] { play.cursor_x = 14 + 32; })  // the next button
+          .press(pad::action)
+          .wait_frames(2)
+          .act([&] { dialog_after_next = game.dialog_code; })
+          .leave();
+      game.puzzle_number = 199;
+      run_plan(game_output.play_loop, next);
+      EXPECT_EQ(dialog_after_next, dialog_next) << "the next puzzle is offered: its file is there";
+      clear_notices();
+
+      editor = EditorFields{};
+      game.dialog_code = 0;
+      game.puzzle_number = 200;
+      std::string load_line, save_line;
+      Plan plan;
+      plan.act([&] { paint_board(drawing); })
+          .tap(slot_x(10), 10)
+          .tap(menu_x, menu_load_y)
+          .wait_until([] { return game.dialog_code == dialog_load; })
+          .tap(ok_x, ok_y)
+          .wait_frames(2)
+          .act([&] { load_line = dialog_second_line(game.dialog_code - 6).c_str(); })
+          .tap(cancel_x, cancel_y)
+          .wait_until([] { return game.dialog_code == 0; })
+          .tap(slot_x(10), 10)
+          .tap(menu_x, menu_save_y)
+          .wait_until([] { return game.dialog_code == dialog_save; })
+          .act([&] { save_line = dialog_second_line(game.dialog_code - 6).c_str(); })
+          .tap(cancel_x, cancel_y)
+          .wait_until([] { return game.dialog_code == 0; })
+          .leave();
+      run_plan(game_output.editor, plan);
+      EXPECT_EQ(board_picture(), drawing) << "the editor's load keeps the player's drawing";
+      EXPECT_EQ(load_line, "Could not load the file!");
+      EXPECT_EQ(save_line, "Overwrite existing file?");
+    });
+    EXPECT_EQ(what_stands_at(name), before);
+    chmod(name.c_str(), 0644);
   }
 }
 

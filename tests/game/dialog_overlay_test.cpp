@@ -124,7 +124,7 @@ TEST_F(PlayScreenTest, PuzzleCompleteCancelLeavesForTheSelectAndOkPlaysTheNext) 
   // 996 is the last puzzle with a file: OK there has no next one to play
   // and leaves for the select, saying so.
   for (const Case c : {Case{0, 995, 995, 1, true, ""}, Case{pad::left, 995, 996, 0, false, ""},
-                       Case{pad::left, 996, 996, 1, true, "No next puzzle!"}}) {
+                       Case{pad::left, 996, 996, 1, true, "Next Puzzle / No next puzzle!"}}) {
     SetUp();
     write_puzzle(995, walls_only);
     write_puzzle(996, walls_only);
@@ -147,7 +147,10 @@ TEST_F(PlayScreenTest, PuzzleCompleteCancelLeavesForTheSelectAndOkPlaysTheNext) 
     EXPECT_EQ(game.puzzle_number, c.puzzle_after);
     EXPECT_EQ(game.pending_menu_choice, c.pending_after);
     EXPECT_EQ(requested("screen title_logo"), c.left);
-    EXPECT_EQ(shown_notice(), String(c.notice)) << "no offer that does nothing";
+    std::vector<std::string> told = plan.told();
+    for (const std::string& later : told_notices()) told.push_back(later);
+    EXPECT_EQ(told, c.notice[0] ? std::vector<std::string>{c.notice} : std::vector<std::string>{})
+        << "no offer that does nothing";
   }
 }
 
@@ -159,19 +162,18 @@ TEST_F(PlayScreenTest, PreviousAndNextOfferOnlyAPuzzleWithAFile) {
     const char* notice;
   };
   std::filesystem::remove("media/data/97.dat");
-  for (const Case c : {Case{1, 1, 0, "No previous puzzle!"}, Case{1, 2, dialog_next, ""},
-                       Case{96, 2, 0, "No next puzzle!"}, Case{96, 1, dialog_previous, ""}}) {
+  for (const Case c : {Case{1, 1, 0, "Previous Puzzle / No previous puzzle!"}, Case{1, 2, dialog_next, ""},
+                       Case{96, 2, 0, "Next Puzzle / No next puzzle!"}, Case{96, 1, dialog_previous, ""}}) {
     SCOPED_TRACE(testing::Message() << "puzzle " << c.puzzle << ", button " << c.button);
     SetUp();
-    std::string shown = "no frame";
     Plan plan;
     plan.act([&] { play.cursor_x = 14 + 32 * (c.button - 1); })
         .press(pad::action)
-        .act([&] { shown = shown_notice().c_str(); })
+        .wait_frames(2)
         .leave();
     play_plan(c.puzzle, plan);
     EXPECT_EQ(game.dialog_code, c.dialog);
-    EXPECT_EQ(shown, c.notice);
+    EXPECT_EQ(plan.told(), c.notice[0] ? std::vector<std::string>{c.notice} : std::vector<std::string>{});
     EXPECT_EQ(game.puzzle_number, c.puzzle);
   }
 }

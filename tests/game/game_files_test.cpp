@@ -57,7 +57,7 @@ TEST_F(GameFilesTest, FirstStartWritesTheDefaultProfile) {
 }
 
 TEST_F(GameFilesTest, ProfileRoundTripKeepsEveryRecordTheGameWrites) {
-  at(game.records, 0) = 32767;  // the most moves a record holds
+  at(game.records, 0) = max_record;  // the most moves a record holds
   at(game.records, 1) = 300;
   at(game.records, 99) = 12;
   at(game.records, 100) = 55;  // not stored
@@ -68,10 +68,10 @@ TEST_F(GameFilesTest, ProfileRoundTripKeepsEveryRecordTheGameWrites) {
   save_profile();
   const std::string written = read("media/data/profile.cfg");
   ASSERT_EQ(written.size(), 204u);
-  EXPECT_EQ(written.substr(0, 4), std::string("\xff\x7f\x2c\x01", 4));
+  EXPECT_EQ(written.substr(0, 4), std::string("\xe7\x03\x2c\x01", 4));
   fresh_game_state();
   load_profile();
-  EXPECT_EQ(at(game.records, 0), 32767);
+  EXPECT_EQ(at(game.records, 0), max_record);
   EXPECT_EQ(at(game.records, 1), 300);
   EXPECT_EQ(at(game.records, 99), 12);
   EXPECT_EQ(at(game.records, 100), 0);

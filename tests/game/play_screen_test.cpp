@@ -1,11 +1,15 @@
 // The play screen's input, driven frame by frame through the handheld's
 // buttons and touch screen.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/game_notice.h"
+#include "game/profile_file.h"
 #include "game/puzzle_files.h"
+#include "game/puzzle_select.h"
+#include "game/text_routines.h"
 #include "runtime/core/isaac_random.h"
 #include "runtime/media/draw_commands.h"
 #include "tests/game/play_screen_fixture.h"
@@ -251,7 +255,7 @@ TEST_F(PlayScreenTest, ASolvedPuzzleKeepsTheBetterRecordAndCelebrates) {
     // Steps to column 11 in frames 32..39, rests in 40, counts in 41.
     EXPECT_EQ(solved_at, 42);
     EXPECT_EQ(at(game.records, c.number), c.record_after);
-    EXPECT_EQ(notice, c.folder_in_the_way ? "Could not save the profile!" : "")
+    EXPECT_EQ(notice, c.folder_in_the_way ? "Profile not saved! / Could not save the records / and options." : "")
         << "a failed profile save is told on screen";
     if (c.folder_in_the_way) {
       EXPECT_NE(out.find("can't write to file: media/data/profile.cfg: is a directory\n"), std::string::npos) << out;
@@ -285,6 +289,58 @@ TEST_F(PlayScreenTest, TheWinTestReplacesAnOpenDialog) {
       throw LeaveScreens{};
     }
   });
+}
+
+// A record is kept only as far as both places that show it show it in
+// full: the top bar (font 4 from x = 290 to the screen's edge) and the
+// puzzle select (the small font from 72 + 74 a, before the next thumbnail
+// at 90 + 74 a). A solve in more moves keeps none.
+TEST_F(PlayScreenTest, ARecordIsKeptOnlyWhereItShowsInFull) {
+  EXPECT_LE(290 + text_width(String(max_record)), 320) << "the top bar cuts the record " << max_record;
+
+  // Puzzle 1's record on the select's first page, against none: the
+  // pixels that differ must lie left of puzzle 2's thumbnail.
+  const auto first_page = [] {
+    std::vector<int32_t> pixels;
+    stub_screens({"play_loop"});
+    select_fields = SelectFields{};
+    run_screen(game_output.puzzle_select, [&](int) {
+      for (int32_t y = 33; y < 33 + 55; ++y) {
+        for (int32_t x = 0; x < 320; ++x) pixels.push_back(get_screen_pixel(x, y));
+      }
+      throw LeaveScreens{};
+    });
+    return pixels;
+  };
+  at(game.records, 1) = max_record;
+  const std::vector<int32_t> with_record = first_page();
+  at(game.records, 1) = 0;
+  const std::vector<int32_t> without = first_page();
+  ASSERT_EQ(with_record.size(), without.size());
+  int32_t rightmost = -1;
+  for (size_t i = 0; i < with_record.size(); ++i) {
+    if (with_record[i] != without[i]) rightmost = std::max(rightmost, static_cast<int32_t>(i % 320));
+  }
+  EXPECT_GE(rightmost, 72) << "the record is drawn";
+  EXPECT_LT(rightmost, 90) << "the record " << max_record << " runs under the next thumbnail";
+
+  struct Case {
+    float moves_before, record_after;
+  };
+  for (const Case c : {Case{max_record - 1, max_record}, Case{max_record, 0}}) {
+    SCOPED_TRACE(testing::Message() << "solved in " << c.moves_before + 1 << " moves");
+    SetUp();
+    write_puzzle(50, one_slider);
+    game.control_type = control_direct;
+    play_puzzle(50, [&](int f) {
+      push_right_directly(f);
+      if (f == 30) game.move_count = c.moves_before;
+      if (f == 32) hold_buttons(0);
+      if (game.completion_state == state_celebrated) throw LeaveScreens{};
+    });
+    EXPECT_EQ(at(game.records, 50), c.record_after);
+    std::filesystem::remove("media/data/profile.cfg");
+  }
 }
 
 }  // namespace

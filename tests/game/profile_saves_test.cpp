@@ -1,12 +1,15 @@
 // Every profile save of the game that does not hold says so in one console
 // line of the game's and on screen: the first start, the language choice,
 // leaving the options, clearing the records (a new record is the play
-// screen's test). The card takes no profile here: a folder has its name.
+// screen's test). The card takes no profile here: the data folder takes no
+// new file from the player.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "game/dialog_overlay.h"
 #include "game/game_notice.h"
@@ -50,12 +53,13 @@ class ProfileSavesTest : public ::testing::Test {
 TEST_F(ProfileSavesTest, ASaveThatDoesNotHoldSaysSoOnce) {
   struct Case {
     const char* what;
-    std::function<void()> run;
+    std::function<std::vector<std::string>()> run;  // answers the notices told meanwhile
   };
   const auto options_exit = [] {
     Plan plan;
     plan.act([] { touch_at(10, 60 + 22 * 7); }).act([] { lift_touch(); }).wait_frames(1);
     run_plan(game_output.options_menu, plan);
+    return plan.told();
   };
   const auto clear_records = [] {
     Plan plan;
@@ -67,29 +71,41 @@ TEST_F(ProfileSavesTest, ASaveThatDoesNotHoldSaysSoOnce) {
         .press_until(pad::action, [] { return game.dialog_code == 0; }, [] {})
         .leave();  // before the options are left, which saves again
     run_plan(game_output.options_menu, plan);
+    return plan.told();
   };
   const auto choose_language = [] {
     Plan plan;
     plan.press(pad::action);
     run_plan(game_output.language_select, plan, 200);
+    return plan.told();
   };
   const Case cases[] = {
-      {"first start", [] { load_profile(); }},
+      {"first start",
+       [] {
+         load_profile();
+         return std::vector<std::string>{};
+       }},
       {"language chosen", choose_language},
       {"options left", options_exit},
       {"records cleared", clear_records},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::create_directory("media/data/profile.cfg");
     clear_notices();
+    chmod("media/data", 0555);
     testing::internal::CaptureStdout();
-    c.run();
+    std::vector<std::string> told;
+    as_player([&] {
+      told = c.run();
+      for (const std::string& later : told_notices()) told.push_back(later);
+    });
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(next_frame_notice(), "Could not save the profile!") << "a failed profile save is told on screen";
+    chmod("media/data", 0755);
+    EXPECT_EQ(told, std::vector<std::string>{"Profile not saved! / Could not save the records / and options."})
+        << "a failed profile save is told on screen";
     EXPECT_EQ(count_of(out, unsaved), 1) << out;
-    EXPECT_EQ(count_of(out, "can't write to file: media/data/profile.cfg: is a directory\n"), 1) << out;
-    std::filesystem::remove_all("media/data/profile.cfg");
+    EXPECT_EQ(count_of(out, "can't write to file: media/data/profile.cfg: "), 1) << out;
+    EXPECT_FALSE(std::filesystem::exists("media/data/profile.cfg"));
   }
 }
 

@@ -252,7 +252,7 @@ TEST_F(PuzzleEditorTest, NumberSlotsStepOncePerClickAndSteadilyWhenHeld) {
 // the board's 192 bytes. Cleared, then loaded back through the menu.
 TEST_F(PuzzleEditorTest, SaveWritesThePuzzleFileAndLoadReadsItBack) {
   game.puzzle_number = 7;
-  std::string first_line, saved_notice;
+  std::string first_line;
   BoardPicture after_clear;
   Plan plan;
   plan.tap(slot_x(5), 10)  // yellow slider
@@ -265,7 +265,6 @@ TEST_F(PuzzleEditorTest, SaveWritesThePuzzleFileAndLoadReadsItBack) {
       .tap(menu_x, menu_save_y)
       .act([&] { first_line = dialog_first_line(game.dialog_code - 6).c_str(); })
       .tap(ok_x, ok_y)
-      .act([&] { saved_notice = shown_notice().c_str(); })
       .tap(slot_x(11), 10)
       .tap(ok_x, ok_y)
       .act([&] { after_clear = board_picture(); })
@@ -276,7 +275,8 @@ TEST_F(PuzzleEditorTest, SaveWritesThePuzzleFileAndLoadReadsItBack) {
       .leave();
   run_plan(game_output.editor, plan);
   EXPECT_EQ(first_line, "Save Puzzle &7?");
-  EXPECT_EQ(saved_notice, "Puzzle saved: &7") << "a save that holds is confirmed on screen";
+  EXPECT_EQ(plan.told(), std::vector<std::string>{"Save Puzzle / Puzzle saved: &7"})
+      << "a save that holds is confirmed on screen";
   EXPECT_EQ(file_bytes("media/data/7.dat"), puzzle_bytes(one_slide));
   EXPECT_EQ(after_clear[5], "................");
   EXPECT_EQ(board_picture(), one_slide);
@@ -400,7 +400,7 @@ TEST_F(PuzzleEditorTest, AFailedSaveKeepsTheDialogOpenAndSaysSo) {
       .tap(menu_x, menu_save_y)
       .wait_until([] { return game.dialog_code == dialog_save; })
       .tap(ok_x, ok_y)
-      .wait_until([] { return game.dialog_code == 0 || dialog.save_failed == 1; })
+      .wait_until([] { return game.dialog_code == 0 || dialog.file_failed == 1; })
       .act([&] {
         dialog_after_ok = game.dialog_code;
         line_after_ok = dialog_second_line(game.dialog_code - 6).c_str();
@@ -416,7 +416,7 @@ TEST_F(PuzzleEditorTest, AFailedSaveKeepsTheDialogOpenAndSaysSo) {
   EXPECT_NE(out.find("can't write to file: media/data/500.dat: is a directory\n"), std::string::npos) << out;
   EXPECT_EQ(board_picture(), one_slide);
   EXPECT_EQ(file_bytes("media/data/500.dat"), puzzle_bytes(one_slide));
-  EXPECT_EQ(dialog.save_failed, 0);
+  EXPECT_EQ(dialog.file_failed, 0);
 }
 
 // Tapping the board, the tools or the number buttons while a dialog is open
@@ -540,7 +540,6 @@ TEST_F(PuzzleEditorTest, FromTheOptionsPaintSaveTestAndBack) {
       .slide_by_drag(2, 5, dir_right)
       .wait_until([] { return !in_test_play(); })
       .wait_frames(5)
-      .wait_until([] { return shown_notice().get_length() == 0; })  // "Puzzle saved" has gone
       .act([&] { golden = check_golden("editor_after_test"); })
       .tap(slot_x(15), 10)
       .tap(ok_x, ok_y)

@@ -1,5 +1,6 @@
 #include "tests/game/screen_driver.h"
 
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -168,10 +169,39 @@ void touch_at(int32_t x, int32_t y) {
 
 void lift_touch() { platform_script_touch({{input_frame(), false, 0, 0}}); }
 
+bool answer_notice(int frame, std::vector<std::string>& told) {
+  const std::string shown = shown_notice().c_str();
+  if (shown.empty()) return false;
+  lift_touch();
+  // An action key in one frame of four: each press answers one notice.
+  const bool press = frame % 4 == 1;
+  if (press) told.push_back(shown);
+  hold_buttons(press ? pad::action : 0);
+  return true;
+}
+
+void as_player(const std::function<void()>& f) {
+  struct Back {
+    bool root;
+    ~Back() {
+      if (root) setfsuid(0);
+    }
+  } back{geteuid() == 0};
+  if (back.root) setfsuid(65534);
+  f();
+}
+
+std::vector<std::string> told_notices() {
+  std::vector<std::string> told;
+  run_screen([] { present_frame(); }, [&](int f) { answer_notice(f, told); });
+  hold_buttons(0);
+  return told;
+}
+
 std::string next_frame_notice() {
-  std::string shown = "no frame";
-  run_screen([] { present_frame(); }, [&](int) { shown = shown_notice().c_str(); });
-  return shown;
+  std::string joined;
+  for (const std::string& notice : told_notices()) joined += (joined.empty() ? "" : " | ") + notice;
+  return joined;
 }
 
 uint32_t frame_number() { return frames_presented; }

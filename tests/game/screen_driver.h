@@ -64,8 +64,19 @@ void hold_buttons(uint32_t word);
 void touch_at(int32_t x, int32_t y);
 void lift_touch();
 
-// The notice (game_notice.h) that the next frame of any screen shows, empty
-// when none.
+// In a frame hook: false when no notice (game_notice.h) is being told;
+// else answers it as a player would (the touch lifted, an action key
+// pressed and let go), adds it to `told` as it is answered, and is true.
+bool answer_notice(int frame, std::vector<std::string>& told);
+// Runs `f` with the file permissions of a player who is not root: as root,
+// the thread's file-system user is nobody meanwhile, which also takes away
+// root's right to read and write every file.
+void as_player(const std::function<void()>& f);
+
+// Every notice that the next frame of any screen tells, in the order told,
+// each answered so.
+std::vector<std::string> told_notices();
+// The same as one text, the notices joined by " | "; empty when none waits.
 std::string next_frame_notice();
 
 // Frames presented since start-up.

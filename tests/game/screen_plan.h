@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -108,12 +109,16 @@ class Plan {
   size_t steps_taken() const { return next_; }
   bool ends_by_leaving() const { return ends_by_leaving_; }
   bool left() const { return left_; }
+  // The notices told meanwhile, in order; the plan waits while one is told
+  // and answers it (answer_notice).
+  std::vector<std::string>& told() { return told_; }
 
  private:
   std::vector<std::function<bool()>> steps_;
   size_t next_ = 0;
   bool ends_by_leaving_ = false;
   bool left_ = false;
+  std::vector<std::string> told_;
 };
 
 // Runs the screen with the plan; answers run_screen's frame count. A plan
@@ -121,7 +126,11 @@ class Plan {
 // that returns before a plan ending in leave() got there.
 inline int run_plan(const std::function<void()>& screen, Plan& plan, int limit = 3000) {
   const int shown = run_screen(
-      screen, [&](int) { plan.frame(); }, limit);
+      screen,
+      [&](int f) {
+        if (!answer_notice(f, plan.told())) plan.frame();
+      },
+      limit);
   EXPECT_NE(shown, -1) << "the plan stopped at step " << plan.steps_taken();
   if (plan.ends_by_leaving()) {
     EXPECT_TRUE(plan.left()) << "the screen returned at step " << plan.steps_taken();

@@ -3,10 +3,9 @@
 # server resets whenever its last client leaves, and refuses connections
 # while it does. The game starts on it ten times in a row, each time with
 # SDL left to its own choice of driver (SDL_VIDEODRIVER unset), until its
-# window opens, and ends by Escape with status 0. Then, with no X server at
-# the display named, and with no display named at all, it says so in one
-# line that names the display, ends with status 1 and writes nothing (no
-# profile). Exit 77 (a skipped test) when Xvfb or xdotool is missing.
+# window opens, and ends by Escape with status 0 (where no display takes
+# it: xvfb_no_display_test.sh). Exit 77 (a skipped test) when Xvfb or
+# xdotool is missing.
 # Every wait has its own bound, long enough for a busy machine.
 # Usage: xvfb_plain_server_test.sh <vesk> <build folder with media/>
 program=$1
@@ -100,26 +99,3 @@ for n in 1 2 3 4 5 6 7 8 9 10; do
   start_once $n || exit 1
 done
 echo "ten starts on a plain X server"
-
-# No display: one line on standard error naming it and what to do, status
-# 1, nothing written; within 60 seconds (the program asks a refusing server
-# again for two).
-no_display() {  # no_display <what> <the display as the line names it>
-  rm -f "$profile"
-  "$work/vesk" >"$work/out" 2>"$work/err" &
-  pid=$!
-  end_within 60 || { echo "$1: the program still runs after 60 seconds, with no display"; return 1; }
-  echo "$1: status $status, said: $(cat "$work/err")"
-  [ "$status" -eq 1 ] || return 1
-  [ "$(wc -l <"$work/err")" -eq 1 ] || { echo "$1: not one line"; return 1; }
-  grep -q "can't open the display" "$work/err" && grep -qF -- "$2" "$work/err" && grep -q "Xvfb" "$work/err" ||
-    { echo "$1: the line does not name the display and what to do"; return 1; }
-  [ ! -e "$profile" ] || { echo "$1: a profile was written"; return 1; }
-}
-
-# A display number that no server has.
-free=$((display + 1))
-while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
-DISPLAY=":$free" no_display "no server at :$free" ":$free" || exit 1
-(unset DISPLAY; no_display "no DISPLAY" "DISPLAY is not set") || exit 1
-echo "without a display: one line, nothing written"

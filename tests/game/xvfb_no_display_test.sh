@@ -1,0 +1,112 @@
+#!/bin/sh
+# The real game where no display takes it: no DISPLAY, a name that is no
+# display, no server at the display named, a screen the server does not
+# have, a server that refuses the game's connection, and a TCP display that
+# nothing answers. Each time the game says in one line on standard error
+# that names the display why it cannot start and what fits to do, prints
+# nothing else, ends with status 1 and writes nothing. Exit 77 (a skipped
+# test) when Xvfb or xauth is missing. Every wait has its own bound, long
+# enough for a busy machine.
+# Usage: xvfb_no_display_test.sh <vesk> <build folder with media/>
+program=$1
+run_dir=$(cd "$2" && pwd)
+for tool in Xvfb xauth; do
+  command -v $tool >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit 77; }
+done
+
+work=$(mktemp -d)
+servers=""
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  for s in $servers; do kill "$s" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
+
+mkdir -p "$work/game/media/data"
+cp "$program" "$work/game/vesk"
+for f in "$run_dir"/media/*; do [ -f "$f" ] && ln -s "$f" "$work/game/media/"; done
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# Starts an X server with the arguments given; its display number goes to
+# $display. The server chooses the number itself (see tests/xvfb_session.sh).
+start_server() {
+  rm -f "$work/display"
+  mkfifo "$work/display"
+  Xvfb -displayfd 3 -screen 0 320x240x16 -nolisten tcp "$@" 3>"$work/display" 2>>"$work/server.log" &
+  servers="$servers $!"
+  read -r display <"$work/display"
+  [ -n "$display" ] || { echo "an X server did not start:"; cat "$work/server.log"; exit 1; }
+}
+start_server
+plain=$display
+# A server that takes only clients with its cookie: it reads every entry
+# of its authority file, whatever display the entry names.
+xauth -q -f "$work/cookie" add :0 . 0123456789abcdef0123456789abcdef 2>>"$work/server.log"
+start_server -auth "$work/cookie"
+guarded=$display
+# A display without a server, far above the numbers that servers choosing
+# the first free one take (other tests on the machine start such servers at
+# any time).
+free=$((500 + $$ % 400))
+while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
+
+# Waits up to 60 seconds for the program to end; then its status is in
+# $status. Fails while it still runs.
+end_within_a_minute() {
+  ticks=0
+  while kill -0 "$pid" 2>/dev/null && [ $ticks -lt 600 ]; do
+    sleep 0.1
+    ticks=$((ticks + 1))
+  done
+  kill -0 "$pid" 2>/dev/null && return 1
+  wait "$pid"
+  status=$?
+  pid=""
+}
+
+# refused <what> <DISPLAY or "unset"> <XAUTHORITY or "unset"> <what follows
+# "can't open the display" in the line> <the reason's words> <the advice's
+# words> [words the advice must not hold: it must fit the reason]
+failed=0
+refused() {
+  : >"$work/stamp"
+  sleep 1  # the stamp is older than anything the program could write
+  (
+    if [ "$2" = unset ]; then unset DISPLAY; else export DISPLAY="$2"; fi
+    if [ "$3" = unset ]; then unset XAUTHORITY; else export XAUTHORITY="$3"; fi
+    cd "$work/game" && exec ./vesk >"$work/out" 2>"$work/err"
+  ) &
+  pid=$!
+  end_within_a_minute || { echo "$1: the program still runs after 60 seconds"; failed=1; return; }
+  echo "$1: status $status, said: $(cat "$work/err")"
+  problem=""
+  [ "$status" -eq 1 ] || problem="status $status, not 1"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || problem="$problem; not one line on standard error"
+  [ -s "$work/out" ] && problem="$problem; standard output: $(cat "$work/out")"
+  grep -qF -- "can't open the display$4" "$work/err" || problem="$problem; the display is not named as \"$4\""
+  grep -qF -- "$5" "$work/err" || problem="$problem; the reason is not \"$5\""
+  grep -qF -- "$6" "$work/err" || problem="$problem; the advice is not \"$6\""
+  [ -n "$7" ] && grep -qF -- "$7" "$work/err" && problem="$problem; the advice \"$7\" does not fit"
+  written=$(find "$work/game" -newer "$work/stamp" ! -type d)
+  [ -z "$written" ] || problem="$problem; wrote $written"
+  if [ -n "$problem" ]; then
+    echo "$1: $problem"
+    failed=1
+  fi
+}
+
+refused "no DISPLAY" unset unset ":" "DISPLAY is not set" "Xvfb :1 &"
+refused "a name that is no display" garbage unset " garbage:" "not a display name" "as :1 or host:1" Xvfb
+refused "no server at :$free" ":$free" unset " :$free:" "no X server runs there" "Xvfb :$free &"
+refused "a screen the server lacks" ":$plain.1" unset " :$plain.1:" "has no screen 1" ":$plain.0" Xvfb
+refused "a server that refuses the game" ":$guarded" /nonexistent " :$guarded:" \
+  "refuses the connection (Authorization required" "XAUTHORITY" Xvfb
+refused "a TCP display nothing answers" "localhost:$free" unset " localhost:$free:" "nothing answers there" \
+  "listens on TCP"
+[ $failed -eq 0 ] || exit 1
+echo "where no display takes the game: one line that says why, nothing written"
