@@ -216,6 +216,10 @@ bool OurSprites::open() {
     if (graphics_backend->init_video(nullptr, W, H, 0, 60, 0) != 1) return false;
   }
   OpenGLRainbows& b = *graphics_backend;
+  // A scene drawn since binds its own buffers and unbinds them at its end:
+  // every open binds the canvas and its 2D projection again.
+  reset_render_state(canvas.color_buffer, canvas.depth_buffer, canvas.width, canvas.height);
+  b.apply_viewport(0, 0, 0, 0);
   RgbaBuffer picture;
   picture.resize(32, 32);
   const std::vector<uint16_t> pixels = sprite_pixels();

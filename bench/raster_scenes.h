@@ -98,7 +98,8 @@ class OurScene {
 
 // Our sprite frames through draw_anim_frame_rotozoom into the video back-end's
 // canvas, which the first `open` starts (SDL's video must be there: the
-// dummy driver will do).
+// dummy driver will do) and every `open` binds, with its 2D projection, in
+// place of whatever scene was drawn before.
 class OurSprites {
  public:
   bool open();  // false without video

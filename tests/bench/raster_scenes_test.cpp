@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,23 +23,34 @@ struct SceneCase {
   const PictureTolerance& same;  // the rule its peers are judged by
 };
 
-// Every scene of ours, in the order mesa_pictures answers the peers'.
+// Every scene of ours, in the order mesa_pictures answers the peers', drawn
+// as bench_raster draws them: in rounds, each scene built anew in each round
+// and the sprite frames opened anew after them. Every round must draw the
+// same pictures as the first.
 const std::vector<SceneCase>& our_scenes() {
   static const std::vector<SceneCase> scenes = [] {
-    std::vector<SceneCase> all;
-    for (unsigned key = 0; key < ShaderConfig::COUNT; ++key) {
-      for (const Scene scene : {FILL, SMALL}) {
-        OurScene ours(scene, key, 0);
-        ours.draw();
-        all.push_back({std::string(scene == FILL ? "fill " : "small triangles ") + kConfigNames[key],
-                       ours.picture(), scene, key, false, scene == FILL ? kSamePicture : kSameSmallTriangles});
+    std::vector<SceneCase> first;
+    for (int round = 0; round < 2; ++round) {
+      std::vector<SceneCase> all;
+      for (unsigned key = 0; key < ShaderConfig::COUNT; ++key) {
+        for (const Scene scene : {FILL, SMALL}) {
+          OurScene ours(scene, key, 0);
+          ours.draw();
+          all.push_back({std::string(scene == FILL ? "fill " : "small triangles ") + kConfigNames[key],
+                         ours.picture(), scene, key, false, scene == FILL ? kSamePicture : kSameSmallTriangles});
+        }
       }
+      OurSprites sprites;
+      EXPECT_TRUE(sprites.open());
+      sprites.draw();
+      all.push_back({"sprite frames", sprites.picture(), FILL, 0, true, kSamePicture});
+      for (size_t i = 0; round > 0 && i < all.size(); ++i) {
+        EXPECT_TRUE(all[i].ours == first[i].ours)
+            << all[i].name << ": round " << round + 1 << " draws another picture than the first: each round must draw what the first drew";
+      }
+      if (round == 0) first = std::move(all);
     }
-    OurSprites sprites;
-    EXPECT_TRUE(sprites.open());
-    sprites.draw();
-    all.push_back({"sprite frames", sprites.picture(), FILL, 0, true, kSamePicture});
-    return all;
+    return first;
   }();
   return scenes;
 }
