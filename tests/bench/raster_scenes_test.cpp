@@ -142,6 +142,11 @@ std::optional<Picture> speckled(const SceneCase& s) {
 std::optional<Picture> quarter_lower(const SceneCase& s) {
   return changed(s.ours, [](int c, const int* in, int brightest) { return std::max(0, in[c] - (brightest + 3) / 4); });
 }
+// Red 5 of its 32 steps higher (or as high as it goes): beyond the widest
+// tolerance, 4 steps where red spans its whole range.
+std::optional<Picture> redder(const SceneCase& s) {
+  return changed(s.ours, [](int c, const int* in, int) { return c == 0 ? std::min(31, in[0] + 5) : in[c]; });
+}
 std::optional<Picture> red_and_blue_swapped(const SceneCase& s) {
   return changed(s.ours, [](int c, const int* in, int) { return c == 1 ? in[1] : in[2 - c]; });
 }
@@ -251,6 +256,7 @@ TEST(RasterScenes, WrongCopiesDisagreeInEverySceneTheyChange) {
                 {"black with white specks", speckled},
                 {"half-bright", half_bright},
                 {"a quarter of the range lower", quarter_lower},
+                {"red 5 steps higher", redder},
                 {"red and blue swapped", red_and_blue_swapped},
                 {"the fill's top layer missing", top_layer_missing},
                 {"the largest small triangle missing", largest_small_triangle_missing},
