@@ -82,7 +82,7 @@ void sdl_gfx_sprites(benchmark::State& state) {
   SdlGfxSprites sdl_gfx;
   for (auto _ : state) sdl_gfx.draw();
   state.counters["frames"] = benchmark::Counter(kSpriteFrames, benchmark::Counter::kIsIterationInvariantRate);
-  judge(state, "raster_sprites_sdl_gfx", "sprites", sdl_gfx.picture(), kSamePicture);
+  judge(state, "raster_sprites_sdl_gfx", "sprites", sdl_gfx.picture(), kSameSprites);
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -150,7 +150,7 @@ void mesa(benchmark::State& state, const char* driver, Scene scene, unsigned key
 
 void mesa_sprite_frames(benchmark::State& state, const char* driver) {
   report_peer(state, mesa_sprites(driver, time_frames), std::string("raster_sprites_") + driver, "sprites",
-              kSpriteFrames, "frames/s", kSamePicture);
+              kSpriteFrames, "frames/s", kSameSprites);
 }
 
 int register_all() {

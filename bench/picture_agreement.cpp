@@ -14,6 +14,9 @@ namespace {
 
 constexpr int kFullScale[3] = {31, 63, 31};
 
+// A share of pixels that may always differ in place: a few lines of edges.
+constexpr double kInPlaceFloor = 0.01;
+
 int channel(uint16_t value, int c) { return c == 0 ? value >> 11 : c == 1 ? (value >> 5) & 63 : value & 31; }
 
 // A pixel as the rule compares it: red, green and blue in 16 bits each, or
@@ -99,13 +102,17 @@ struct Rule {
 
 Rule rule_for(const Picture& ours, const PictureTolerance& tolerance) {
   Rule rule{tolerance, {0, 0, 0}, 0};
-  int brightest[3] = {0, 0, 0};
+  int lowest[3] = {63, 63, 63}, highest[3] = {0, 0, 0};
   for (const uint16_t value : ours) {
     if (!rule.drawn(value)) continue;
-    for (int c = 0; c < 3; ++c) brightest[c] = std::max(brightest[c], channel(value, c));
+    for (int c = 0; c < 3; ++c) {
+      lowest[c] = std::min(lowest[c], channel(value, c));
+      highest[c] = std::max(highest[c], channel(value, c));
+    }
   }
   for (int c = 0; c < 3; ++c) {
-    const long scaled = std::lround(static_cast<double>(tolerance.steps) * brightest[c] / kFullScale[c]);
+    const int range = std::max(0, highest[c] - lowest[c]);
+    const long scaled = std::lround(static_cast<double>(tolerance.steps) * range / kFullScale[c]);
     rule.steps[c] = tolerance.steps == 0 ? 0 : static_cast<int>(std::clamp(scaled, 1L, 63L));
   }
   rule.within = Pixel(rule.steps[0]) | Pixel(rule.steps[1]) << 16 | Pixel(rule.steps[2]) << 32;
@@ -157,9 +164,10 @@ PictureVerdict judge_pictures(const std::string& name, const Picture& ours, cons
   PictureVerdict verdict{false, drawn == 0 ? 0 : static_cast<double>(disagreeing) / static_cast<double>(drawn), 1};
 
   // The move back by which the peer's picture matches ours best, if any
-  // matches better than none.
-  const double in_place = rule.misplaced(mine, theirs, width, 0, 0);
-  double best = in_place;
+  // matches better than none; and how far ours lies from itself moved by a
+  // pixel, in the mean over the eight directions.
+  verdict.in_place = rule.misplaced(mine, theirs, width, 0, 0);
+  double best = verdict.in_place;
   for (int dy = -1; dy <= 1; ++dy) {
     for (int dx = -1; dx <= 1; ++dx) {
       if (dx == 0 && dy == 0) continue;
@@ -169,8 +177,10 @@ PictureVerdict judge_pictures(const std::string& name, const Picture& ours, cons
         verdict.moved_x = dx;
         verdict.moved_y = dy;
       }
+      verdict.self_moved += rule.misplaced(mine, mine, width, dx, dy) / 8;
     }
   }
+  const bool scattered = verdict.in_place > kInPlaceFloor && verdict.in_place > tolerance.in_place * verdict.self_moved;
   const std::optional<std::pair<int, int>> square = disagreeing_square(disagrees, width, tolerance.region);
   verdict.region = square.has_value();
 
@@ -179,7 +189,7 @@ PictureVerdict judge_pictures(const std::string& name, const Picture& ours, cons
   const bool alike = brighter == darker || brighter < tolerance.brightness * darker;
   verdict.brightness = our_light > 0 ? peer_light / our_light : peer_light > 0 ? INFINITY : 1;
   const bool moved = verdict.moved_x != 0 || verdict.moved_y != 0;
-  verdict.agree = verdict.share <= tolerance.share && !moved && !verdict.region && alike;
+  verdict.agree = verdict.share <= tolerance.share && !scattered && !moved && !verdict.region && alike;
 
   char reason[400];
   if (verdict.share > tolerance.share) {
@@ -189,11 +199,17 @@ PictureVerdict judge_pictures(const std::string& name, const Picture& ours, cons
                   "red, green and blue)",
                   verdict.share * 100, tolerance.share * 100, tolerance.reach, rule.steps[0], rule.steps[1],
                   rule.steps[2]);
+  } else if (scattered) {
+    std::snprintf(reason, sizeof reason,
+                  "the pictures differ in place in %.2f %% of the pixels either side drew, %.2f times as many as "
+                  "ours differs from itself moved by a pixel, where %.2f times may: the peer's pixels lie near "
+                  "ours but not where ours do",
+                  verdict.in_place * 100, verdict.in_place / verdict.self_moved, tolerance.in_place);
   } else if (moved) {
     std::snprintf(reason, sizeof reason,
                   "the peer's picture lies (%d, %d) pixels (right, down) from ours: moved back it differs in "
                   "%.2f %% of the pixels either side drew, in place in %.2f %%",
-                  verdict.moved_x, verdict.moved_y, best * 100, in_place * 100);
+                  verdict.moved_x, verdict.moved_y, best * 100, verdict.in_place * 100);
   } else if (square) {
     std::snprintf(reason, sizeof reason,
                   "the pictures differ in every pixel of the %d x %d square at (%d, %d): one side drew there "

@@ -4,12 +4,12 @@
 // pictures' own range.
 //
 // A channel's tolerance is `steps` of its full scale (red and blue have 32
-// steps, green 64), scaled to the brightest value that channel takes in
-// ours (never the peer's, whose stray bright pixels would otherwise widen
-// what it is judged by) and rounded, but never below one step, the pictures'
-// quantisation: a dim picture, whose red reaches 3 of 31, is held to a step,
-// where a picture of the full range may lie 4 steps apart. A `steps` of 0
-// asks for equal values.
+// steps, green 64), scaled to the range that channel takes in ours, from its
+// darkest value to its brightest (never the peer's, whose stray pixels would
+// otherwise widen what it is judged by) and rounded, but never below one
+// step, the pictures' quantisation: a picture whose red lies between 19 and
+// 23 of 31 is held to a step, where a picture of the full range may lie 4
+// steps apart. A `steps` of 0 asks for equal values.
 //
 // Two pixel values match when both are the empty colour (what the picture
 // was cleared to: nothing drawn there), or neither is and each channel lies
@@ -26,6 +26,14 @@
 // matches better moved back: at least by the strip it left behind, and in a
 // picture of fine detail by most of its pixels.
 //
+// Nor does the reach forgive every pixel at once: where more than 1 % of the
+// pixels either side drew do not match in place, that share may be at most
+// `in_place` times the share by which ours differs from itself moved by a
+// pixel (in the mean over the eight directions). A picture whose pixels were
+// each taken from a neighbour, or drawn at a lower resolution, differs in
+// place nearly as much as ours moved does; a peer whose edges round apart
+// here and there, far less.
+//
 // Where `region` is above 0, a square of `region` x `region` pixels that all
 // disagree is another picture however small a share it is: a triangle drawn
 // on one side only, or drawn in other colours, where edges that round apart
@@ -38,7 +46,8 @@
 // within a step of it at most pixels.
 //
 // The verdict: the share of the pixels either side drew that do not agree is
-// at most `share`, the peer's picture lies where ours does, no region
+// at most `share`, the pixels that do not match in place are no more than
+// `in_place` allows, the peer's picture lies where ours does, no region
 // disagrees, and the brightnesses lie within the factor. After the ratio
 // lines a comparison judged this way prints the largest share and the
 // brightness farthest from ours over its rounds:
@@ -48,6 +57,7 @@
 // RATIO the peer's brightness over ours.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -62,6 +72,7 @@ struct PictureTolerance {
   double share;                   // of the pixels either side drew, how many may disagree
   double brightness = 2;          // the factor the brightnesses must stay within
   int region = 0;                 // the side of a square of disagreeing pixels that refuses (0: none does)
+  double in_place = INFINITY;     // how many pixels may not match in place, over ours moved by a pixel
 };
 
 struct PictureVerdict {
@@ -70,6 +81,8 @@ struct PictureVerdict {
   double brightness;  // the peer's brightness over ours (1 when neither drew any light)
   int moved_x = 0, moved_y = 0;  // the move of the peer's picture that matches ours best (0, 0: none)
   bool region = false;           // a square of `region` pixels a side disagrees
+  double in_place = 0;           // of the pixels either side drew, the share that does not match in place
+  double self_moved = 0;         // ours against itself moved by a pixel: the share that does not match, in the mean
 };
 
 // Tells the ratio lines whether comparison NAME's pictures (`width` pixels a

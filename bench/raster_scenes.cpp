@@ -28,8 +28,9 @@
 const char* const kConfigNames[ShaderConfig::COUNT] = {"plain", "z",  "l",  "lz",  "c",  "cz",  "cl",  "clz",
                                                        "t",     "tz", "tl", "tlz", "tc", "tcz", "tcl", "tclz"};
 
-const PictureTolerance kSamePicture{kSceneEmpty, 4, 1, 0.10, 2.0};
-const PictureTolerance kSameSmallTriangles{kSceneEmpty, 4, 1, 0.10, 2.0, 4};
+const PictureTolerance kSamePicture{kSceneEmpty, 4, 1, 0.10, 2.0, 0, 0.5};
+const PictureTolerance kSameSprites{kSceneEmpty, 4, 1, 0.10, 2.0};
+const PictureTolerance kSameSmallTriangles{kSceneEmpty, 4, 1, 0.10, 2.0, 4, 0.36};
 
 namespace {
 
@@ -156,7 +157,7 @@ int32_t scene_triangles(Scene scene) { return static_cast<int32_t>(scene_vertice
 
 // ---------------------------------------------------------------- ours
 
-OurScene::OurScene(Scene scene, unsigned key, uint8_t subdivide, int32_t omitted) {
+OurScene::OurScene(Scene scene, unsigned key, uint8_t subdivide, int32_t omitted, float u_moved) {
   const ShaderConfig cfg{key};
   has_normal = cfg.light() ? 1 : 0;
   has_uv = cfg.texture() ? 1 : 0;
@@ -170,7 +171,7 @@ OurScene::OurScene(Scene scene, unsigned key, uint8_t subdivide, int32_t omitted
     if (has_normal) {
       for (float f : {p.nx, p.ny, p.nz}) data.push_back(f);
     }
-    data.push_back(p.u);
+    data.push_back(p.u + u_moved);
     data.push_back(p.v);
     if (has_color) {
       for (float f : {p.r, p.g, p.b, p.a}) data.push_back(f);
@@ -216,6 +217,10 @@ bool OurSprites::open() {
     if (graphics_backend->init_video(nullptr, W, H, 0, 60, 0) != 1) return false;
   }
   OpenGLRainbows& b = *graphics_backend;
+  // A scene drawn since binds its own buffers and unbinds them at its end:
+  // every open binds the canvas and its 2D projection again.
+  reset_render_state(canvas.color_buffer, canvas.depth_buffer, canvas.width, canvas.height);
+  b.apply_viewport(0, 0, 0, 0);
   RgbaBuffer picture;
   picture.resize(32, 32);
   const std::vector<uint16_t> pixels = sprite_pixels();

@@ -45,11 +45,15 @@ constexpr int kSpriteFrames = 200;
 // A peer drew our picture when it agrees with ours by these rules
 // (picture_agreement.h): at most 10 % of the pixels either side drew differ,
 // each channel within 4 of its 32 steps (or of green's 64) scaled to the
-// brightest value of that channel in ours, and at least a step, within a
-// pixel; the peer's picture lies where ours does (it matches ours no better
-// moved by a pixel); and neither picture is twice as bright as the other.
-// The small triangles are held to one rule more: no square of 4 x 4 pixels
-// differs throughout.
+// range that channel takes in ours, and at least a step, within a pixel; the
+// peer's picture lies where ours does (it matches ours no better moved by a
+// pixel); and neither picture is twice as bright as the other. The fill and
+// the small triangles may differ in place (beyond 1 % of the pixels) in at
+// most 0.5 and 0.36 times the share ours differs from itself moved by a
+// pixel: the peers' own pictures reach 0.41 (the textured fill) and 0.32. The
+// small triangles are held to one rule more: no square of 4 x 4 pixels
+// differs throughout. The sprite frames are held to neither: SDL_gfx samples
+// its turned frames otherwise, and differs in place in 0.88 times that share.
 //
 // Edges, texel boundaries and depths round a little differently (among small
 // overlapping triangles an edge pixel then shows another triangle; where two
@@ -60,25 +64,35 @@ constexpr int kSpriteFrames = 200;
 // of its own, so red and blue swapped, the fill's top layer missing or half
 // the brightness change most pixels beyond their tolerance; a picture moved
 // by a pixel or more leaves a strip empty and matches better moved back; the
-// largest small triangle, left out, leaves a square of nothing drawn. What
-// the rules miss: a change within the channels' tolerance (a picture a tenth
-// darker, or tinted by up to 3 of 32 steps); a change in under 10 % of the
-// pixels that leaves no moved picture and, in the fill and the sprite frames,
-// any such change at all (a small sprite frame missing, a lower layer's
-// triangle drawn wrong where the top hides most of it), and in the small
-// triangles, one that leaves no 4 x 4 square (most small triangles show less
-// of themselves than that); red and blue swapped where they are equal (the
-// white and grey pictures of plain, z, l and lz), and a layer missing where
-// all layers look alike (plain and z).
+// largest small triangle, left out, leaves a square of nothing drawn; each
+// pixel taken from a neighbour, or the picture drawn at half the resolution,
+// scatters its differences wider than a peer does. What the rules miss: a
+// change within the channels' tolerance (a tint of up to 4 of 32 steps where
+// a channel spans its whole range, fewer where it spans less); a change of a
+// step, or in under 1 % of the pixels, or in under 10 % that leaves no moved
+// picture and, in the fill and the sprite frames, any such change at all (a
+// small sprite frame missing, a lower layer's triangle drawn wrong where the
+// top hides most of it), and in the small triangles, one that leaves no 4 x 4
+// square and no wider scatter; in the textured fill, a part of the picture
+// moved by a pixel (a column or row dropped or drawn twice: the peers' texels
+// round a pixel apart along whole boundaries as well); in the textured small
+// triangles, texture coordinates a texel over (with a texel a pixel, that
+// differs in place less than the peers do); in the sprite frames, any copy
+// that scatters no more than SDL_gfx does (each pixel from a neighbour, half
+// or a third of the resolution); red and blue swapped where they are equal
+// (the white and grey pictures of plain, z, l and lz), and a layer missing
+// where all layers look alike (plain and z).
 extern const PictureTolerance kSamePicture;
+extern const PictureTolerance kSameSprites;
 extern const PictureTolerance kSameSmallTriangles;
 
 // Scene `scene` in configuration `key` through our pipeline into a canvas of
 // its own, bound from construction to destruction. All but the last `omitted`
-// triangles are drawn: the test of the picture rule draws wrong copies so.
+// triangles are drawn, their texture coordinates moved by `u_moved` across:
+// the test of the picture rule draws wrong copies so.
 class OurScene {
  public:
-  OurScene(Scene scene, unsigned key, uint8_t subdivide, int32_t omitted = 0);
+  OurScene(Scene scene, unsigned key, uint8_t subdivide, int32_t omitted = 0, float u_moved = 0);
   ~OurScene();
   OurScene(const OurScene&) = delete;
   OurScene& operator=(const OurScene&) = delete;
@@ -98,7 +112,8 @@ class OurScene {
 
 // Our sprite frames through draw_anim_frame_rotozoom into the video back-end's
 // canvas, which the first `open` starts (SDL's video must be there: the
-// dummy driver will do).
+// dummy driver will do) and every `open` binds, with its 2D projection, in
+// place of whatever scene was drawn before.
 class OurSprites {
  public:
   bool open();  // false without video

@@ -56,35 +56,39 @@ TEST(PictureAgreement, SharesOfPixelsThatFindNoMatchNearby) {
 }
 
 // Each channel may lie `steps` of its full scale apart (4 of red's 32 steps,
-// 4 of green's 64), scaled to its brightest value in either picture, and at
-// least a step; 0 steps ask for equal values. The pictures: `base` everywhere
-// but one pixel of the brightest colour, the peer's base moved by `delta`.
-TEST(PictureAgreement, ChannelTolerancesFollowTheBrightestValue) {
+// 4 of green's 64), scaled to the range that channel takes in ours, and at
+// least a step; 0 steps ask for equal values. The pictures: `base`
+// everywhere but a pixel of the brightest and one of the darkest colour, the
+// peer's base moved by `delta`.
+TEST(PictureAgreement, ChannelTolerancesFollowTheRange) {
   struct Case {
     const char* what;
-    int brightest[3], base[3], delta[3];
+    int brightest[3], darkest[3], base[3], delta[3];
     int steps;
     bool agree;
     bool peer_only = false;  // the brightest pixel is the peer's alone
   };
   const Case cases[] = {
-      {"full range, red 4 apart", {31, 63, 31}, {10, 20, 10}, {4, 0, 0}, 4, true},
-      {"full range, red 5 apart", {31, 63, 31}, {10, 20, 10}, {5, 0, 0}, 4, false},
-      {"full range, green 4 of its 64 apart", {31, 63, 31}, {10, 20, 10}, {0, 4, 0}, 4, true},
-      {"full range, green 5 of its 64 apart", {31, 63, 31}, {10, 20, 10}, {0, -5, 0}, 4, false},
-      {"red up to 15 of 31, red 2 apart", {15, 63, 31}, {10, 20, 10}, {-2, 0, 0}, 4, true},
-      {"red up to 15 of 31, red 3 apart", {15, 63, 31}, {10, 20, 10}, {-3, 0, 0}, 4, false},
-      {"dim, every channel a step apart", {3, 6, 3}, {2, 4, 2}, {1, 1, -1}, 4, true},
-      {"dim, red 2 apart", {3, 6, 3}, {2, 4, 2}, {-2, 0, 0}, 4, false},
-      {"dim, green 2 apart", {3, 6, 3}, {2, 4, 2}, {0, 2, 0}, 4, false},
-      {"0 steps, equal", {31, 63, 31}, {10, 20, 10}, {0, 0, 0}, 0, true},
-      {"0 steps, blue a step apart", {31, 63, 31}, {10, 20, 10}, {0, 0, 1}, 0, false},
-      {"dim, only the peer bright, red 2 apart", {31, 63, 31}, {2, 4, 2}, {-2, 0, 0}, 4, false, true},
+      {"full range, red 4 apart", {31, 63, 31}, {0, 0, 0}, {10, 20, 10}, {4, 0, 0}, 4, true},
+      {"full range, red 5 apart", {31, 63, 31}, {0, 0, 0}, {10, 20, 10}, {5, 0, 0}, 4, false},
+      {"full range, green 4 of its 64 apart", {31, 63, 31}, {0, 0, 0}, {10, 20, 10}, {0, 4, 0}, 4, true},
+      {"full range, green 5 of its 64 apart", {31, 63, 31}, {0, 0, 0}, {10, 20, 10}, {0, -5, 0}, 4, false},
+      {"red from 16 to 31, red 2 apart", {31, 63, 31}, {16, 0, 0}, {20, 20, 10}, {-2, 0, 0}, 4, true},
+      {"red from 16 to 31, red 3 apart", {31, 63, 31}, {16, 0, 0}, {20, 20, 10}, {-3, 0, 0}, 4, false},
+      {"bright but narrow, red from 19 to 23, a step apart", {23, 63, 31}, {19, 0, 0}, {21, 20, 10}, {1, 0, 0}, 4, true},
+      {"bright but narrow, red from 19 to 23, 2 apart", {23, 63, 31}, {19, 0, 0}, {21, 20, 10}, {2, 0, 0}, 4, false},
+      {"dim, every channel a step apart", {3, 6, 3}, {0, 0, 0}, {2, 4, 2}, {1, 1, -1}, 4, true},
+      {"dim, red 2 apart", {3, 6, 3}, {0, 0, 0}, {2, 4, 2}, {-2, 0, 0}, 4, false},
+      {"dim, green 2 apart", {3, 6, 3}, {0, 0, 0}, {2, 4, 2}, {0, 2, 0}, 4, false},
+      {"0 steps, equal", {31, 63, 31}, {0, 0, 0}, {10, 20, 10}, {0, 0, 0}, 0, true},
+      {"0 steps, blue a step apart", {31, 63, 31}, {0, 0, 0}, {10, 20, 10}, {0, 0, 1}, 0, false},
+      {"dim, only the peer bright, red 2 apart", {31, 63, 31}, {2, 4, 2}, {2, 4, 2}, {-2, 0, 0}, 4, false, true},
   };
   for (const Case& c : cases) {
     Picture ours(W * H, rgb(c.base[0], c.base[1], c.base[2]));
     Picture peer(W * H, rgb(c.base[0] + c.delta[0], c.base[1] + c.delta[1], c.base[2] + c.delta[2]));
     peer[0] = rgb(c.brightest[0], c.brightest[1], c.brightest[2]);
+    peer[1] = ours[1] = rgb(c.darkest[0], c.darkest[1], c.darkest[2]);
     if (!c.peer_only) ours[0] = peer[0];
     // The peer's lone bright pixel may differ; the rest must match.
     const double share = c.peer_only ? 0.1 : 0.0;

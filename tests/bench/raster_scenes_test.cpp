@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,23 +25,34 @@ struct SceneCase {
   const PictureTolerance& same;  // the rule its peers are judged by
 };
 
-// Every scene of ours, in the order mesa_pictures answers the peers'.
+// Every scene of ours, in the order mesa_pictures answers the peers', drawn
+// as bench_raster draws them: in rounds, each scene built anew in each round
+// and the sprite frames opened anew after them. Every round must draw the
+// same pictures as the first.
 const std::vector<SceneCase>& our_scenes() {
   static const std::vector<SceneCase> scenes = [] {
-    std::vector<SceneCase> all;
-    for (unsigned key = 0; key < ShaderConfig::COUNT; ++key) {
-      for (const Scene scene : {FILL, SMALL}) {
-        OurScene ours(scene, key, 0);
-        ours.draw();
-        all.push_back({std::string(scene == FILL ? "fill " : "small triangles ") + kConfigNames[key],
-                       ours.picture(), scene, key, false, scene == FILL ? kSamePicture : kSameSmallTriangles});
+    std::vector<SceneCase> first;
+    for (int round = 0; round < 2; ++round) {
+      std::vector<SceneCase> all;
+      for (unsigned key = 0; key < ShaderConfig::COUNT; ++key) {
+        for (const Scene scene : {FILL, SMALL}) {
+          OurScene ours(scene, key, 0);
+          ours.draw();
+          all.push_back({std::string(scene == FILL ? "fill " : "small triangles ") + kConfigNames[key],
+                         ours.picture(), scene, key, false, scene == FILL ? kSamePicture : kSameSmallTriangles});
+        }
       }
+      OurSprites sprites;
+      EXPECT_TRUE(sprites.open());
+      sprites.draw();
+      all.push_back({"sprite frames", sprites.picture(), FILL, 0, true, kSameSprites});
+      for (size_t i = 0; round > 0 && i < all.size(); ++i) {
+        EXPECT_TRUE(all[i].ours == first[i].ours)
+            << all[i].name << ": round " << round + 1 << " draws another picture than the first: each round must draw what the first drew";
+      }
+      if (round == 0) first = std::move(all);
     }
-    OurSprites sprites;
-    EXPECT_TRUE(sprites.open());
-    sprites.draw();
-    all.push_back({"sprite frames", sprites.picture(), FILL, 0, true, kSamePicture});
-    return all;
+    return first;
   }();
   return scenes;
 }
@@ -83,10 +97,27 @@ Picture without_last(const SceneCase& scene, int32_t triangles) {
   return ours.picture();
 }
 
+// Whether a copy differs visibly from ours: at least 1 % of the pixels
+// either drew are drawn on one side only, or lie more than a step of 32 apart
+// in a channel (2 of green's 64).
+bool visibly_changed(const Picture& ours, const Picture& copy) {
+  int64_t drawn = 0, changed = 0;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    const bool mine = ours[i] != kSceneEmpty, theirs = copy[i] != kSceneEmpty;
+    if (!mine && !theirs) continue;
+    ++drawn;
+    bool apart = mine != theirs;
+    for (int c = 0; c < 3 && !apart; ++c) apart = std::abs(channel(ours[i], c) - channel(copy[i], c)) > (c == 1 ? 2 : 1);
+    changed += apart;
+  }
+  return changed * 100 >= drawn;
+}
+
 std::string described(const PictureVerdict& v) {
   return std::to_string(v.share * 100) + " % differ, brightness " + std::to_string(v.brightness) +
          ", matches best moved back by (" + std::to_string(v.moved_x) + ", " + std::to_string(v.moved_y) + ")" +
-         (v.region ? ", a region differs" : "");
+         (v.region ? ", a region differs" : "") + ", in place " + std::to_string(v.in_place * 100) + " %" +
+         " (" + std::to_string(v.in_place / v.self_moved) + " times as many as ours moved by a pixel)";
 }
 
 // A wrong copy of a scene; none where it does not apply.
@@ -111,6 +142,11 @@ std::optional<Picture> speckled(const SceneCase& s) {
 std::optional<Picture> quarter_lower(const SceneCase& s) {
   return changed(s.ours, [](int c, const int* in, int brightest) { return std::max(0, in[c] - (brightest + 3) / 4); });
 }
+// Red 5 of its 32 steps higher (or as high as it goes): beyond the widest
+// tolerance, 4 steps where red spans its whole range.
+std::optional<Picture> redder(const SceneCase& s) {
+  return changed(s.ours, [](int c, const int* in, int) { return c == 0 ? std::min(31, in[0] + 5) : in[c]; });
+}
 std::optional<Picture> red_and_blue_swapped(const SceneCase& s) {
   return changed(s.ours, [](int c, const int* in, int) { return c == 1 ? in[1] : in[2 - c]; });
 }
@@ -126,29 +162,125 @@ template <int dx, int dy>
 std::optional<Picture> shifted(const SceneCase& s) {
   return moved(s.ours, dx, dy);
 }
+std::optional<Picture> mirrored(const SceneCase& s) {
+  Picture out = s.ours;
+  for (int y = 0; y < kSceneHeight; ++y) {
+    for (int x = 0; x < kSceneWidth; ++x) out[y * kSceneWidth + x] = s.ours[y * kSceneWidth + kSceneWidth - 1 - x];
+  }
+  return out;
+}
+// Every drawn pixel one colour: ours' mean.
+std::optional<Picture> one_flat_colour(const SceneCase& s) {
+  double sum[3] = {0, 0, 0};
+  int drawn = 0;
+  for (const uint16_t v : s.ours) {
+    if (v == kSceneEmpty) continue;
+    for (int c = 0; c < 3; ++c) sum[c] += channel(v, c);
+    ++drawn;
+  }
+  return changed(s.ours, [&](int c, const int*, int) { return static_cast<int>(sum[c] / drawn + 0.5); });
+}
+std::optional<Picture> posterised(const SceneCase& s) {
+  return changed(s.ours, [](int c, const int* in, int) { return in[c] & (c == 1 ? 0x30 : 0x18); });
+}
+// At 1 / `n` of the resolution: each square of `n` pixels a side takes ours
+// at its middle, where ours drew anything.
+template <int n>
+std::optional<Picture> blocks(const SceneCase& s) {
+  Picture out = s.ours;
+  for (int y = 0; y < kSceneHeight; ++y) {
+    for (int x = 0; x < kSceneWidth; ++x) {
+      const int my = std::min(kSceneHeight - 1, y / n * n + n / 2), mx = std::min(kSceneWidth - 1, x / n * n + n / 2);
+      if (out[y * kSceneWidth + x] != kSceneEmpty) out[y * kSceneWidth + x] = s.ours[my * kSceneWidth + mx];
+    }
+  }
+  return out;
+}
+// Each pixel taken from a neighbour at random, one pixel away at most.
+std::optional<Picture> jittered(const SceneCase& s) {
+  Picture out = s.ours;
+  std::mt19937 rng(7);
+  for (int y = 1; y < kSceneHeight - 1; ++y) {
+    for (int x = 1; x < kSceneWidth - 1; ++x) {
+      const int dx = static_cast<int>(rng() % 3) - 1, dy = static_cast<int>(rng() % 3) - 1;
+      out[y * kSceneWidth + x] = s.ours[(y + dy) * kSceneWidth + x + dx];
+    }
+  }
+  return out;
+}
+std::optional<Picture> texels_one_across(const SceneCase& s) {
+  if (s.sprites || !ShaderConfig{s.key}.texture()) return std::nullopt;
+  OurScene ours(s.scene, s.key, 0, 0, 1.0f / 63);
+  ours.draw();
+  return ours.picture();
+}
+// A part of the picture moved by a pixel: from column or row `at` on, moved
+// by `by` (the column or row there dropped or drawn twice).
+template <int at, int by>
+std::optional<Picture> columns_moved(const SceneCase& s) {
+  Picture out = s.ours;
+  for (int y = 0; y < kSceneHeight; ++y) {
+    for (int x = at; x < kSceneWidth; ++x) {
+      out[y * kSceneWidth + x] = s.ours[y * kSceneWidth + std::clamp(x - by, at, kSceneWidth - 1)];
+    }
+  }
+  return out;
+}
+template <int at, int by>
+std::optional<Picture> rows_moved(const SceneCase& s) {
+  Picture out = s.ours;
+  for (int y = at; y < kSceneHeight; ++y) {
+    const int from = std::clamp(y - by, at, kSceneHeight - 1);
+    for (int x = 0; x < kSceneWidth; ++x) out[y * kSceneWidth + x] = s.ours[from * kSceneWidth + x];
+  }
+  return out;
+}
 
-// A wrong copy that changes a scene's picture at all is refused: the scenes
+bool textured(const SceneCase& s) { return !s.sprites && ShaderConfig{s.key}.texture(); }
+bool textured_fill(const SceneCase& s) { return textured(s) && s.scene == FILL; }
+bool textured_small(const SceneCase& s) { return textured(s) && s.scene == SMALL; }
+bool sprite_frames(const SceneCase& s) { return s.sprites; }
+bool nowhere(const SceneCase&) { return false; }
+
+// A wrong copy that changes a scene's picture visibly is refused: the scenes
 // are built so that each of these changes what it changes beyond the
-// tolerance or the reach of the rule.
+// tolerance or the reach of the rule, or scatters it wider than the peers'
+// own pictures do. Where a copy cannot be told from the peers' own
+// differences (`missed`; the README says which and why), it is not judged.
 TEST(RasterScenes, WrongCopiesDisagreeInEverySceneTheyChange) {
   const struct {
     const char* what;
     WrongCopy make;
+    bool (*missed)(const SceneCase&) = nowhere;
   } wrongs[] = {{"black", black},
                 {"black with white specks", speckled},
                 {"half-bright", half_bright},
                 {"a quarter of the range lower", quarter_lower},
+                {"red 5 steps higher", redder},
                 {"red and blue swapped", red_and_blue_swapped},
                 {"the fill's top layer missing", top_layer_missing},
                 {"the largest small triangle missing", largest_small_triangle_missing},
                 {"moved 1 pixel right", shifted<1, 0>},
                 {"moved 1 pixel down", shifted<0, 1>},
                 {"moved 2 pixels right", shifted<2, 0>},
-                {"moved 4 pixels down", shifted<0, 4>}};
+                {"moved 4 pixels down", shifted<0, 4>},
+                {"mirrored left to right", mirrored},
+                {"one flat colour, ours' mean", one_flat_colour},
+                {"posterised to 2 bits a channel", posterised},
+                {"in squares of 2 x 2", blocks<2>, sprite_frames},
+                {"in squares of 3 x 3", blocks<3>, sprite_frames},
+                {"in squares of 4 x 4", blocks<4>},
+                {"each pixel from a random neighbour", jittered, sprite_frames},
+                {"texture coordinates a texel across", texels_one_across, textured_small},
+                {"column 160 dropped", columns_moved<160, -1>, textured_fill},
+                {"column 160 drawn twice", columns_moved<160, 1>, textured_fill},
+                {"row 120 dropped", rows_moved<120, -1>, textured_fill},
+                {"row 120 drawn twice", rows_moved<120, 1>, textured_fill}};
   for (const SceneCase& scene : our_scenes()) {
     for (const auto& wrong : wrongs) {
+      if (wrong.missed(scene)) continue;
       const std::optional<Picture> copy = wrong.make(scene);
-      if (!copy || *copy == scene.ours) continue;
+      if (!copy || !visibly_changed(scene.ours, *copy)) continue;
       const PictureVerdict verdict = judge_pictures("test", scene.ours, *copy, kSceneWidth, scene.same);
       EXPECT_FALSE(verdict.agree) << scene.name << ", " << wrong.what << " passes: " << described(verdict);
     }
