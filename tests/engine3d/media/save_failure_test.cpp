@@ -149,7 +149,7 @@ class SaveFailure : public BackendTestOn<ResolverFolderTest> {
       Report report{-1, 0, 0};
       if (locked && !drop_to_a_user()) _exit(100);
       if (failure == Failure::full_disk) {
-        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGXFSZ, SIG_DFL);  // as a program starts: the runtime's writers keep it from ending it
         rlimit limit;
         getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = static_cast<rlim_t>(new_size / 2);
