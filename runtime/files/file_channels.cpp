@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "runtime/core/error_record.h"
 #include "runtime/core/system_reason.h"
@@ -20,8 +21,10 @@ namespace {
 // when the channel closes.
 uint8_t* owned_blocks[8] = {};
 
-// The name an appending channel writes to, for its failure line.
+// The name an appending channel writes to, for its failure line, and the
+// file's length before it, to which a failed append cuts it back.
 char appended_names[8][kPathSize] = {};
+off_t appended_from[8] = {};
 
 // Defined after the channels, so it runs before their own destructors.
 struct CloseChannelsAtExit {
@@ -39,7 +42,10 @@ int32_t close_channel(int32_t channel) {
   } else if (stream.file && appended_names[channel][0]) {  // appended: stdio's buffer goes now
     errno = 0;
     held = std::fflush(stream.file) == 0 && !std::ferror(stream.file);
+    if (held && fsync(fileno(stream.file)) != 0) held = 0;
     const int error = errno;
+    // What a failed append wrote of its bytes goes, so the file ends where it did.
+    if (!held && ftruncate(fileno(stream.file), appended_from[channel]) == 0) fsync(fileno(stream.file));
     held = std::fclose(stream.file) == 0 && held;
     stream.file = nullptr;
     if (!held) report_write_failure(appended_names[channel], system_reason(error ? error : errno, "a write failed"));
@@ -72,8 +78,11 @@ int32_t open_for_reading(int32_t channel, const char* name) {
 
 int32_t open_for_appending(int32_t channel, const char* name) {
   if (is_memory_name(name)) return 0;
+  ignore_file_size_signal();
   FILE* file = fopen_case(name, "ab");
   if (!file) return 0;
+  struct stat info;
+  appended_from[channel] = fstat(fileno(file), &info) == 0 ? info.st_size : 0;
   file_channels[channel].file = file;
   std::snprintf(appended_names[channel], kPathSize, "%s", name);
   return 1;
@@ -152,8 +161,8 @@ void file_seek(int32_t channel, int32_t offset, int32_t mode) {
 int32_t file_copy(const String& source, const String& destination) {
   FileStream from;
   if (!open_to_ask(from, source.data)) {
-    char why[kPathSize + 32];
-    std::snprintf(why, sizeof why, "its source %s cannot be read", source.data);
+    char why[sizeof(ShownName) + 32];
+    std::snprintf(why, sizeof why, "its source %s cannot be read", ShownName(source.data).text);
     report_write_failure(destination.data, why);
     return 0;
   }

@@ -6,6 +6,7 @@
 // kPathSize bytes, terminator included; longer names open nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <dirent.h>
@@ -63,8 +64,21 @@ void report_load_failure(const char* name, const char* why);
 // memory refused is "out of memory", else the system's reason.
 const char* open_failure_reason(int error);
 
-// The one line of a write that failed: can't write to file: <name>: <why>.
+// The one line of a write that failed: can't write to file: <name>: <why>,
+// the name shown as show_text shows it.
 void report_write_failure(const char* name, const char* why);
+
+// A text as a message's one line shows it, into out[size]: bytes 0..31 and
+// 127 as \xNN, so that no name or text a program passes can break the line
+// or send the terminal an escape; past `limit` characters shown the rest is
+// "...". `size` holds `limit` and 8 more.
+void show_text(const char* data, size_t length, size_t limit, char* out, size_t size);
+
+// A file name as a message shows it: whole, escaped.
+struct ShownName {
+  char text[4 * kPathSize + 8];
+  explicit ShownName(const char* name);
+};
 
 // Writes the spelling of a regular file (`path` itself or its
 // case-insensitive match) into out_path[kPathSize] and answers 1; answers 0

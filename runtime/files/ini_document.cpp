@@ -38,10 +38,11 @@ int32_t find_first(const GrowableArray<T>& list, String T::*field, const char* n
   return -1;
 }
 
-// Removes element i of a list: the last one takes its place.
+// Removes element i of a list: those after it move up one, in order, so
+// that of duplicates the first stays the first.
 template <class T>
 void remove_at(GrowableArray<T>& list, int32_t i) {
-  if (i != list.count - 1) list.data[i] = std::move(list.data[list.count - 1]);
+  std::move(list.data + i + 1, list.data + list.count, list.data + i);
   list.data[list.count - 1] = T{};
   --list.count;
 }
@@ -481,29 +482,28 @@ const char* store_refusal(const String& section, const String& key, const String
 
 // Why a document takes no put: its save would refuse it. Null when it does.
 const char* never_saved(const IniDocument& document) {
+  if (document.path.length == 0) return "no file is open";
   if (document.unread) return "its file was not read whole";
   if (is_memory_name(document.path.data)) return "a memory block is never written";
   return nullptr;
 }
 
-// A text of a put as its line shows it: control bytes as escapes, at most
-// some 60 characters.
+// A text of a put as its line shows it: escaped, at most some 60
+// characters.
 struct Shown {
   char text[80] = "";
-  explicit Shown(const String& from) {
-    size_t at = 0;
-    uint32_t i = 0;
-    for (; i < from.length && at < 60; ++i) {
-      const unsigned char c = static_cast<unsigned char>(from.data[i]);
-      if (c >= 32 && c != 127) {
-        text[at++] = static_cast<char>(c);
-      } else {
-        at += static_cast<size_t>(std::snprintf(text + at, sizeof text - at, "\\x%02X", c));
-      }
-    }
-    std::snprintf(text + at, sizeof text - at, "%s", i < from.length ? "..." : "");
-  }
+  explicit Shown(const String& from) { show_text(from.data, from.length, 60, text, sizeof text); }
 };
+
+// The file a save of the document replaces: its name in the folder that is
+// current now (the name as it is when the folder cannot be named). It takes
+// no memory, so a load whose memory is refused still knows it.
+void remember_folder(IniDocument& document, const String& name) {
+  static_assert(sizeof document.saved_to == kPathSize);
+  if (absolute_file_name(name.data, document.saved_to) != 0) {
+    std::snprintf(document.saved_to, sizeof document.saved_to, "%s", name.data);
+  }
+}
 
 bool refuse_put(const String& section, const String& key, const char* why) {
   std::printf("can't put [%s] %s: %s\n", Shown(section).text, Shown(key).text, why);
@@ -538,6 +538,7 @@ bool ini_load(IniDocument& document, const String& name) {
   document.byte_order_mark = 0;
   document.unread = 0;
   document.path.clear();
+  remember_folder(document, name);
   document.sections.release();
   document.sections.step = 16;
   document.sections.minimum = 8;
@@ -577,7 +578,7 @@ bool ini_save(IniDocument& document) {
     return false;
   }
   FileStream file;
-  if (!open_write_file(file, document.path.data)) return false;
+  if (!open_write_file(file, document.saved_to, document.path.data)) return false;
   write_document(file, document);
   if (!close_write_file(file)) return false;
   document.changed = 0;
@@ -624,6 +625,7 @@ bool ini_put(IniDocument& document, const String& section_name, const String& ke
 
 bool ini_put_or_delete(const String& section, const String& key, const String& value) {
   if (key.length != 0) return ini_put(ini_document, section, key, value);
+  if (const char* why = never_saved(ini_document)) return refuse_put(section, key, why);
   const int32_t s = ini_find_section(ini_document, section.data);
   if (s < 0) return true;
   remove_at(ini_document.sections, s);

@@ -11,12 +11,13 @@
 // nothing else, and a put stores only what that form gives back exactly
 // (ini_put). Section names and keys compare without regard to ASCII case;
 // duplicates are kept in order and the first one is the one found. Removing
-// an element moves the last one into its place.
+// an element keeps the others in their order.
 //
 // The program's commands (ini_open, ini_get, ini_put_or_delete) act on the
 // one global document; ini_load and ini_save serve any document. A document
-// is written back to the name it was loaded under (one read from the
-// program's archive goes to disk under that name and shadows the member),
+// is written back to the name it was loaded under, in the folder that was
+// current then (one read from the program's archive goes to disk under that
+// name and shadows the member),
 // through a temporary file, so a failed save keeps the old file. A load takes
 // the memory its text needs or nothing: every list is sized from the counts
 // in the text, every block is charged to the load's budget (INI_LOAD_RULE),
@@ -61,6 +62,7 @@ struct IniSection {
 struct IniDocument {
   GrowableArray<IniSection> sections{16, 8};
   String path;                  // where the document is written back; "" for nowhere
+  char saved_to[1024] = "";     // `path` joined to the folder it was loaded in: the file a save replaces
   uint8_t changed = 0;          // modified since it was loaded or saved
   uint8_t unread = 0;           // the file at `path` is there but was not read: never written
   uint8_t byte_order_mark = 0;  // the text began with a UTF-8 byte-order mark
@@ -71,8 +73,8 @@ extern IniDocument ini_document;
 void ini_open(const String& name);
 String ini_get(const String& section, const String& key);
 // A non-empty key puts (an empty value removes the entry); an empty key
-// removes the first section of that name, a change saved like a put. The
-// answer is ini_put's.
+// removes the first section of that name, a change saved like a put and
+// refused like one where no save would keep it. The answer is ini_put's.
 bool ini_put_or_delete(const String& section, const String& key, const String& value);
 
 // Stores only what a save and a reload give back exactly: false, the
@@ -80,8 +82,8 @@ bool ini_put_or_delete(const String& section, const String& key, const String& v
 // section name that holds a blank, "=", NUL or line break; a key that holds
 // a blank, "=" or line break, or begins with ";", "[" or NUL; a value that
 // holds a line break, begins with a blank or ends in a byte 0..31; a
-// document whose save would refuse it (its file there but not read, a
-// memory block); memory refused. An empty value removes the entry (removing
+// document whose save would refuse it (no file open, its file there but not
+// read, a memory block); memory refused. An empty value removes the entry (removing
 // one that is not there changes nothing).
 bool ini_put(IniDocument& document, const String& section, const String& key, const String& value);
 // Replaces the document with the named file: true when the file was read.

@@ -31,7 +31,7 @@ bool write_back(const LineFile& file) {
     return false;
   }
   FileStream out;
-  if (!open_write_file(out, file.path)) return false;
+  if (!open_write_file(out, file.saved_to, file.path)) return false;
   for (int32_t i = 0; i <= file.last_index; ++i) {
     stream_write(out, file.lines[i], static_cast<int32_t>(std::strlen(file.lines[i])));
     stream_write(out, "\r\n", 2);
@@ -40,12 +40,17 @@ bool write_back(const LineFile& file) {
 }
 
 // Why a put would not come back from the file as it was put, or null: the
-// reader ends a line at LF (a CR before it goes), and a line holds no NUL.
+// reader ends a line at LF (a CR before it goes), a line holds no NUL, and a
+// get gives a line without its trailing control bytes.
 const char* text_refusal(const String& text) {
   if (std::memchr(text.data, '\n', text.length) || std::memchr(text.data, '\r', text.length)) {
     return "the text holds a line break";
   }
   if (std::memchr(text.data, '\0', text.length)) return "the text holds a NUL byte";
+  // A get drops a line's trailing control bytes.
+  if (text.length > 0 && static_cast<unsigned char>(text.data[text.length - 1]) < 32) {
+    return "the text ends in a control byte";
+  }
   return nullptr;
 }
 
@@ -69,10 +74,18 @@ int32_t line_index(float line) {
   return index >= 0 && index <= 255 ? index : -1;
 }
 
+// `name` joined to the current folder, or as it is when the folder cannot
+// be named.
+void name_in_folder(const char* name, char* out) {
+  if (absolute_file_name(name, out) != 0) std::snprintf(out, kPathSize, "%s", name);
+}
+
 }  // namespace
 
 float linefile_open(LineFile& file, const char* name) {
-  if (name && std::strcmp(name, file.path) == 0) return 0;
+  char saved_to[kPathSize] = "";
+  if (name && std::strlen(name) < sizeof file.path) name_in_folder(name, saved_to);
+  if (name && std::strcmp(name, file.path) == 0 && std::strcmp(saved_to, file.saved_to) == 0) return 0;
   const bool written = write_back(file);
   std::memset(file.lines, 0, sizeof file.lines);
   file.changed = 0;
@@ -83,6 +96,7 @@ float linefile_open(LineFile& file, const char* name) {
   if (!name) return written ? 0 : 3;
   if (std::strlen(name) >= sizeof file.path) return fail(3);  // cut, it would name another file
   std::strcpy(file.path, name);
+  std::strcpy(file.saved_to, saved_to);
   // A file that is there but does not read is never overwritten unread.
   const LoadScope scope(LINE_FILE_LOAD_RULE);
   char resolved[1024];
@@ -141,12 +155,14 @@ float linefile_put(const char* name, int32_t line, const String& text) {
     why = never_written(line_file);
   }
   if (why) {
-    std::printf("can't put line %d of %s: %s\n", line, name ? name : "", why);
+    std::printf("can't put line %d of %s: %s\n", line, ShownName(name ? name : "").text, why);
     return fail(3);
   }
   constexpr uint32_t room = sizeof line_file.lines[0] - 1;
   const uint32_t n = text.length < room ? text.length : room;
-  if (n < text.length) std::printf("line %d of %s is cut to the %u characters a line holds\n", line, name, room);
+  if (n < text.length) {
+    std::printf("line %d of %s is cut to the %u characters a line holds\n", line, ShownName(name).text, room);
+  }
   std::memcpy(line_file.lines[line], text.data, n);
   line_file.lines[line][n] = '\0';
   if (line > line_file.last_index) line_file.last_index = line;

@@ -3,6 +3,7 @@
 //
 // Every command names the file; the runtime keeps the one file last named in
 // a fixed table of 256 lines of at most 1023 characters. Naming another file
+// (or the same name from another folder)
 // writes the previous one back when it was changed (lines 0 to last_index,
 // each ending in CR LF) and reads the new one. A file that the table cannot
 // hold whole (more than 256 lines, a line longer than 1023 characters, a NUL
@@ -27,6 +28,7 @@
 
 struct LineFile {
   char path[1024];        // the name as the last command gave it; "" for none
+  char saved_to[1024];    // `path` joined to the folder that was current then: the file written back
   char lines[256][1024];  // NUL-terminated, without line ends
   int32_t last_index;     // the highest line that counts
   uint8_t changed;

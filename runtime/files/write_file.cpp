@@ -1,8 +1,10 @@
 #include "runtime/files/write_file.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,21 +90,65 @@ int close_on_disk(void* cookie) {
 
 constexpr cookie_io_functions_t on_disk = {nullptr, write_to_disk, seek_on_disk, close_on_disk};
 
-// The target: the case-insensitive match when the file exists (through a
-// symbolic link to where it points), else the name itself.
-bool resolve_target(const char* name, char* target) {
-  if (std::strlen(name) >= static_cast<size_t>(kPathSize)) return false;
-  if (!find_file_case_insensitive(name, target)) std::strcpy(target, name);
-  struct stat info;
-  if (lstat(target, &info) == 0 && S_ISLNK(info.st_mode)) {
-    char* real = realpath(target, nullptr);
-    if (!real) return true;
-    bool fits = std::strlen(real) < static_cast<size_t>(kPathSize);
-    if (fits) std::strcpy(target, real);
-    std::free(real);
-    return fits;
+// Joins a relative name to the current folder, so that the name stays the
+// same file whatever folder the program changes to later: 0, or the
+// system's reason.
+}  // namespace
+
+int absolute_file_name(const char* name, char* out) {
+  if (name[0] == '/') {
+    std::snprintf(out, kPathSize, "%s", name);
+    return std::strlen(name) < static_cast<size_t>(kPathSize) ? 0 : ENAMETOOLONG;
   }
-  return true;
+  char folder[kPathSize];
+  if (!getcwd(folder, sizeof folder)) return errno;
+  const char* rest = name[0] == '.' && name[1] == '/' ? name + 2 : name;
+  const int n = std::snprintf(out, kPathSize, "%s%s%s", folder, std::strcmp(folder, "/") == 0 ? "" : "/", rest);
+  return n < kPathSize ? 0 : ENAMETOOLONG;
+}
+
+namespace {
+
+// Follows symbolic links from `target` to the name they lead to, whether
+// or not a file is there yet, so that a save through a link replaces what
+// it points at and never the link: 0, or the system's reason (a loop is
+// ELOOP).
+int follow_links(char* target) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (lstat(target, &info) != 0 || !S_ISLNK(info.st_mode)) return 0;
+    char link[kPathSize];
+    const ssize_t n = readlink(target, link, sizeof link - 1);
+    if (n < 0) return errno;
+    link[n] = '\0';
+    char next[kPathSize];
+    const char* slash = std::strrchr(target, '/');
+    const int folder_length = link[0] == '/' || !slash ? 0 : static_cast<int>(slash - target + 1);
+    if (std::snprintf(next, kPathSize, "%.*s%s", folder_length, target, link) >= kPathSize) return ENAMETOOLONG;
+    std::strcpy(target, next);
+  }
+  return ELOOP;
+}
+
+// The target: the case-insensitive match when the file exists, else the
+// name itself, joined to the current folder and followed through symbolic
+// links: 0, or the system's reason.
+int resolve_target(const char* name, char* target) {
+  if (std::strlen(name) >= static_cast<size_t>(kPathSize)) return ENAMETOOLONG;
+  char spelled[kPathSize];
+  if (!find_file_case_insensitive(name, spelled)) std::strcpy(spelled, name);
+  const int error = absolute_file_name(spelled, target);
+  return error ? error : follow_links(target);
+}
+
+// The part of the target's own name that its temporary files carry: all of
+// it, or as much as leaves room in the folder's name limit for the dot
+// before and the tail ".<pid>-<n>.tmp" after.
+constexpr int kStemLength = NAME_MAX - 32;
+
+int stem_length(const char* base) {
+  const int n = static_cast<int>(std::strlen(base));
+  return n < kStemLength ? n : kStemLength;
 }
 
 // The pid in the tail "<pid>-<n>.tmp" of a temporary file's name; 0 when
@@ -122,7 +168,7 @@ void remove_leftovers(const char* target) {
   const char* slash = std::strrchr(target, '/');
   const int folder_length = slash ? static_cast<int>(slash - target + 1) : 0;
   const char* base = target + folder_length;
-  const size_t base_length = std::strlen(base);
+  const size_t base_length = static_cast<size_t>(stem_length(base));
   char folder[kPathSize] = "./";
   if (folder_length) std::snprintf(folder, kPathSize, "%.*s", folder_length, target);
   DIR* dir = opendir(folder);
@@ -139,14 +185,15 @@ void remove_leftovers(const char* target) {
   closedir(dir);
 }
 
-// Creates a new file beside the target: ".<name>.<pid>-<n>.tmp".
+// Creates a new file beside the target: ".<name>.<pid>-<n>.tmp", the name
+// cut to its stem.
 int create_temporary(const char* target, char* temporary) {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter = 0;
   const char* slash = std::strrchr(target, '/');
   int folder_length = slash ? static_cast<int>(slash - target + 1) : 0;
   const char* base = target + folder_length;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    int n = std::snprintf(temporary, kPathSize, "%.*s.%s.%d-%u.tmp", folder_length, target, base,
+    int n = std::snprintf(temporary, kPathSize, "%.*s.%.*s.%d-%u.tmp", folder_length, target, stem_length(base), base,
                           static_cast<int>(getpid()), counter++);
     if (n <= 0 || n >= kPathSize) {
       errno = ENAMETOOLONG;
@@ -158,12 +205,26 @@ int create_temporary(const char* target, char* temporary) {
   return -1;
 }
 
+// The rename reaches the disk with the folder's own sync.
+void sync_folder(const char* target) {
+  const char* slash = std::strrchr(target, '/');
+  char folder[kPathSize];
+  std::snprintf(folder, sizeof folder, "%.*s", slash ? static_cast<int>(slash - target + 1) : 2, slash ? target : "./");
+  const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 }  // namespace
 
-int32_t open_write_file(FileStream& stream, const char* name) {
+void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+int32_t open_write_file(FileStream& stream, const char* target, const char* shown) {
   stream_close(stream);
-  if (!name) return 0;
-  if (is_memory_name(name)) {
+  if (!target) return 0;
+  const char* name = shown ? shown : target;
+  if (is_memory_name(name) || is_memory_name(target)) {
     report_write_failure(name, "a memory block is never written");
     return 0;
   }
@@ -173,12 +234,15 @@ int32_t open_write_file(FileStream& stream, const char* name) {
     return 0;
   }
   std::snprintf(pending->name, kPathSize, "%s", name);
+  ignore_file_size_signal();
   struct stat info;
-  int error = ENAMETOOLONG;  // why no file could be made, 0 for what is not a regular file
-  const bool target_ok = resolve_target(name, pending->target);
+  int error = resolve_target(target, pending->target);  // why no file could be made, 0 for what is not a regular file
+  const bool target_ok = error == 0;
   const bool exists = target_ok && stat(pending->target, &info) == 0;
   if (exists && !S_ISREG(info.st_mode)) {
     error = S_ISDIR(info.st_mode) ? EISDIR : 0;
+  } else if (exists && faccessat(AT_FDCWD, pending->target, W_OK, AT_EACCESS) != 0) {
+    error = errno;  // a file its saver may not write is not replaced either
   } else if (target_ok) {
     remove_leftovers(pending->target);
     step();
@@ -223,6 +287,7 @@ int32_t close_write_file(FileStream& stream) {
   if (!pending->failed) {
     step();
     if (std::rename(pending->temporary, pending->target) != 0) note_failure(*pending);
+    if (!pending->failed) sync_folder(pending->target);
   }
   const bool ok = !pending->failed;
   if (!ok) {

@@ -11,9 +11,11 @@
 //   save and a reload give exactly the document the accepted calls made (as
 //   its file holds it: the section with the empty name first, a section
 //   without entries gone), with no section or key that neither the file nor
-//   an accepted put held.
+//   an accepted put held; a removal changes the value found for no name it
+//   did not remove.
 // - Line file: puts of any text at any line. A put is accepted exactly when
-//   its text holds no line break or NUL and the file was read whole; the
+//   its text holds no line break or NUL, does not end in a byte 0..31, and
+//   the file was read whole; the
 //   write-back and a reload give every line as the accepted puts left it
 //   (cut to the 1023 characters a line holds); a file the table could not
 //   hold whole is left byte for byte as it was.
@@ -140,6 +142,23 @@ const String* found_value(const IniDocument& document, const std::string& sectio
   return e < 0 ? nullptr : &document.sections.data[s].entries.data[e].value;
 }
 
+// What the document finds for every name of `names` that a removal of
+// `section` (and `key`; empty: the whole section) does not touch.
+std::vector<std::string> untouched_values(const IniDocument& document, const std::set<std::string>& names,
+                                          const std::string& section, const std::string& key) {
+  std::vector<std::string> found;
+  for (const std::string& name : names) {
+    const size_t split = name.find('\0');
+    const std::string s = name.substr(0, split), k = name.substr(split + 1);
+    if (ini_names_match(s.c_str(), section.c_str()) && (key.empty() || ini_names_match(k.c_str(), key.c_str()))) {
+      continue;
+    }
+    const String* value = found_value(document, s, k);
+    found.push_back(value ? "=" + bytes_of(*value) : "none");
+  }
+  return found;
+}
+
 // Without calls: one entry picked by the input changes its value; without
 // entries a new one is put.
 void change_one_entry(IniDocument& document, size_t pick) {
@@ -175,9 +194,12 @@ void ini_round_trip(const uint8_t* data, size_t size, const std::vector<Call>& c
     const std::string value = call.kind % 4 == 0 ? call.c : std::string();
     const std::string key = call.kind % 4 == 2 ? std::string() : call.b;
     const std::vector<std::string> before = ini_entries(document);
+    const std::vector<std::string> kept = untouched_values(document, names, call.a, key);
     const bool accepted = ini_put_or_delete(text_of(call.a), text_of(key), text_of(value));
     if (!accepted) {
       check(ini_entries(document) == before, "a refused put changes nothing");
+    } else if (value.empty()) {
+      check(untouched_values(document, names, call.a, key) == kept, "a removal changes no value it did not remove");
     } else if (!key.empty() && !value.empty()) {
       const String* stored = found_value(document, call.a, key);
       check(stored != nullptr && bytes_of(*stored) == value, "a put that was taken reads back at once as it was put");
@@ -208,7 +230,9 @@ void line_file_round_trip(const uint8_t* data, size_t size, const std::vector<Ca
   if (!with_calls) puts.push_back({3, std::string(1, '\0'), "changed", ""});
   for (const Call& call : puts) {
     const int32_t line = static_cast<uint8_t>(call.a.empty() ? 0 : call.a[0]);
-    const bool takes = call.b.find_first_of(std::string("\r\n\0", 3)) == std::string::npos && !model->partial;
+    // A get drops a line's trailing control bytes: a text ending in one is refused too.
+    const bool takes = call.b.find_first_of(std::string("\r\n\0", 3)) == std::string::npos &&
+                       (call.b.empty() || static_cast<uint8_t>(call.b.back()) >= 32) && !model->partial;
     check((linefile_put("in.txt", line, text_of(call.b)) == 0) == takes,
           "a line put is taken exactly when a reload would give it back");
     if (!takes) continue;

@@ -149,7 +149,12 @@ class SaveFailure : public BackendTestOn<ResolverFolderTest> {
       Report report{-1, 0, 0};
       if (locked && !drop_to_a_user()) _exit(100);
       if (failure == Failure::full_disk) {
-        std::signal(SIGXFSZ, SIG_IGN);
+        // The limit's signal as a program starts with it: the runtime's writers keep it from ending it.
+        std::signal(SIGXFSZ, SIG_DFL);
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGXFSZ);
+        sigprocmask(SIG_UNBLOCK, &signals, nullptr);
         rlimit limit;
         getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = static_cast<rlim_t>(new_size / 2);

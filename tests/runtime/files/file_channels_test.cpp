@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 
@@ -265,24 +266,26 @@ TEST_F(Channels, AppendKeepsWhatIsThere) {
 }
 
 // Closing answers whether what the channel wrote is on the disk: a file
-// written or appended on a full disk answers 0 and says so in one line (a new
-// file leaves the old one as it was); a write that held, a reading channel
-// and a closed one answer 1.
+// written or appended on a full disk answers 0 and says so in one line, and
+// the file is as it was (a new file leaves the old one; an append that got
+// part of its bytes in is cut back to where the file ended); a write that
+// held, a reading channel and a closed one answer 1.
 TEST_F(Channels, CloseAnswersWhetherTheWritesHeld) {
   struct Case {
     const char* what;
-    int32_t mode;  // file_open's: 0 write, -1 append, 1 read, 2 leave closed
-    bool full_disk;
+    int32_t mode;       // file_open's: 0 write, -1 append, 1 read, 2 leave closed
+    rlim_t disk_holds;  // the full disk's room, as a file-size limit; 0 for no limit
     int32_t answer;
-    const char* after;  // the file's contents afterwards; nullptr: not checked
+    const char* after;  // the file's contents afterwards
   };
   const Case cases[] = {
-      {"write", 0, false, 1, "new contents"},
-      {"write on a full disk", 0, true, 0, "old contents"},
-      {"append", -1, false, 1, "old contentsnew contents"},
-      {"append on a full disk", -1, true, 0, nullptr},
-      {"read", 1, false, 1, "old contents"},
-      {"closed", 2, false, 1, "old contents"},
+      {"write", 0, 0, 1, "new contents"},
+      {"write on a full disk", 0, 1, 0, "old contents"},
+      {"append", -1, 0, 1, "old contentsnew contents"},
+      {"append on a full disk", -1, 1, 0, "old contents"},
+      {"append that fits in part", -1, 17, 0, "old contents"},
+      {"read", 1, 0, 1, "old contents"},
+      {"closed", 2, 0, 1, "old contents"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -290,18 +293,18 @@ TEST_F(Channels, CloseAnswersWhetherTheWritesHeld) {
     if (c.mode <= 1) {
       ASSERT_EQ(file_open(3, String("keep.bin"), c.mode), 1);
     }
-    const auto close = [&] {
-      if (c.mode <= 0) file_write_bytes(3, String("new contents"));
-      return file_close(3);
-    };
     testing::internal::CaptureStdout();
-    const int32_t answer = c.full_disk ? save_under(SaveFailure::full_disk, "keep.bin", close) : close();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              c.full_disk ? write_failure_line("keep.bin", every_save_failure[0]) : "");
-    EXPECT_EQ(answer, c.answer);
-    if (c.after) {
-      EXPECT_EQ(read("keep.bin"), c.after);
+    int32_t answer;
+    {
+      std::optional<FileSizeLimit> full;
+      if (c.disk_holds) full.emplace(c.disk_holds);
+      if (c.mode <= 0) file_write_bytes(3, String("new contents"));
+      answer = file_close(3);
     }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              c.disk_holds ? write_failure_line("keep.bin", every_save_failure[0]) : "");
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(read("keep.bin"), c.after) << "a write that failed leaves the file as it was";
     EXPECT_EQ(listing(), "keep.bin ");  // no temporary file left
   }
 }
@@ -380,7 +383,7 @@ TEST_F(Channels, FailedWriteKeepsTheOldFile) {
           file_close_all();
           print_recorded_error();
         };
-        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGXFSZ, SIG_DFL);  // the runtime's own setting keeps it alive
         rlimit limit;
         limit.rlim_cur = limit.rlim_max = 64;
         setrlimit(RLIMIT_FSIZE, &limit);

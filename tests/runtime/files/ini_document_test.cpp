@@ -9,6 +9,7 @@
 #include "resolver_fixture.h"
 #include "runtime/core/string_append.h"
 #include "runtime/files/file_write_back.h"
+#include "runtime/files/memory_files.h"
 #include "tests/runtime/core/counting_allocator.h"
 
 namespace {
@@ -76,14 +77,14 @@ TEST_F(Ini, ParsesTheFixture) {
 TEST_F(Ini, SavesByteExactAfterAChange) {
   write("fixture.ini", fixture);
   ini_open(String("fixture.ini"));
-  ini_put(ini_document, String("MAIN"), String("a"), String(""));  // the last entry takes its place
+  ini_put(ini_document, String("MAIN"), String("a"), String(""));  // the others keep their order
   ini_put(ini_document, String("Main"), String("key"), String("new"));
   ini_put(ini_document, String("Added"), String("empty"), String(""));  // removes nothing, adds nothing
   EXPECT_EQ(get("Added", "empty"), "NO_DATA");
   write_back_changed_files();
   EXPECT_EQ(read("fixture.ini"),
             "[]\r\ntop=level\r\n"
-            "[Main]\r\nkey=new\r\n=5\r\na=2\r\n#x=1\r\n"
+            "[Main]\r\nkey=new\r\na=2\r\n#x=1\r\n=5\r\n"
             "[Third]x]\r\nt=3\r\n"
             "[Third]x]\r\nu=4\r\n"
             "[a]\r\nw=last line\r\n");
@@ -208,21 +209,67 @@ TEST_F(Ini, ArchiveDocumentThatCannotBeSavedSaysSo) {
   EXPECT_EQ(listing(), "prog ");
 }
 
-// A removed section stays removed: the removal is saved like a put.
-TEST_F(Ini, DeletingASectionMovesTheLastAndIsSaved) {
-  write("s.ini", "[A]\nk=1\n[B]\nk=2\n[C]\nk=3\n");
-  ini_open(String("s.ini"));
-  EXPECT_TRUE(ini_put_or_delete(String("a"), String(""), String("")));
-  EXPECT_EQ(ini_document.changed, 1);
-  EXPECT_EQ(get("A", "k"), "NO_DATA");
-  EXPECT_STREQ(ini_document.sections.data[0].name.data, "C");
-  ini_open(String("s.ini"));
-  EXPECT_EQ(read("s.ini"), "[C]\r\nk=3\r\n[B]\r\nk=2\r\n");
-  EXPECT_TRUE(ini_put_or_delete(String("nowhere"), String(""), String("")));
-  EXPECT_EQ(ini_document.changed, 0);  // nothing removed, nothing to save
-  ini_put_or_delete(String("C"), String(""), String(""));
-  ini_put(ini_document, String("New"), String("n"), String("1"));
-  EXPECT_EQ(get("New", "k"), "NO_DATA");  // the slot the removal freed holds nothing old
+// A removal is saved like a put and keeps everything else in its order, so
+// that of duplicates the first stays the one found.
+TEST_F(Ini, ARemovalIsSavedAndKeepsTheOrder) {
+  struct Case {
+    const char* text;
+    const char* section;
+    const char* key;  // "": the section goes
+    const char* saved;
+    const char* probe_section;
+    const char* probe_key;
+    const char* probe_value;
+  };
+  const Case cases[] = {
+      {"[A]\nk=1\n[B]\nk=2\n[C]\nk=3\n", "a", "", "[B]\r\nk=2\r\n[C]\r\nk=3\r\n", "B", "k", "2"},
+      {"[s]\r\nx=0\r\nk=first\r\nk=second\r\n", "s", "x", "[s]\r\nk=first\r\nk=second\r\n", "s", "k", "first"},
+      {"[x]\r\nj=1\r\n[a]\r\nk=first\r\n[y]\r\nj=1\r\n[a]\r\nk=second\r\n", "x", "",
+       "[a]\r\nk=first\r\n[y]\r\nj=1\r\n[a]\r\nk=second\r\n", "a", "k", "first"},
+      {"[s]\r\nk=first\r\nk=second\r\nk=third\r\n", "s", "k", "[s]\r\nk=second\r\nk=third\r\n", "s", "k", "second"},
+      {"[A]\nk=1\n", "nowhere", "", "[A]\nk=1\n", "A", "k", "1"},  // nothing removed, nothing saved
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + " " + c.key);
+    write("s.ini", c.text);
+    ini_open(String("s.ini"));
+    EXPECT_TRUE(ini_put_or_delete(String(c.section), String(c.key), String("")));
+    EXPECT_EQ(get(c.probe_section, c.probe_key), c.probe_value) << "a removal changes no other value";
+    ini_open(String("s.ini"));  // the save, and a reload
+    EXPECT_EQ(read("s.ini"), c.saved) << "a removal keeps what it did not remove, in its order";
+    EXPECT_EQ(get(c.probe_section, c.probe_key), c.probe_value) << "a removal changes no other value";
+  }
+}
+
+// A document that no save would write takes no change: neither a put nor a
+// removal, each refused in one line.
+TEST_F(Ini, ADocumentNoSaveWouldWriteTakesNoChange) {
+  static const char text[] = "[s]\r\nk=1\r\n[t]\r\nj=2\r\n";
+  const MemoryFile block(reinterpret_cast<const uint8_t*>(text), sizeof text - 1);
+  struct Case {
+    const char* document;  // "" for none open
+    const char* section;
+    const char* key;  // "": the section goes
+    const char* why;
+  };
+  const Case cases[] = {
+      {block.name(), "s", "k", "a memory block is never written"},
+      {block.name(), "t", "", "a memory block is never written"},
+      {"", "s", "k", "no file is open"},
+      {"", "t", "", "no file is open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.document) + " " + c.section + " " + c.key);
+    ini_open(String(c.document));
+    const int32_t sections = ini_document.sections.count;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ini_put_or_delete(String(c.section), String(c.key), String(*c.key ? "2" : "")))
+        << "a change no save would keep is refused";
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, std::string("can't put [") + c.section + "] " + c.key + ": " + c.why + "\n");
+    EXPECT_EQ(ini_document.sections.count, sections) << "a refused change changes nothing";
+    EXPECT_EQ(ini_document.changed, 0) << "a refused change changes nothing";
+  }
 }
 
 // The bytes ini_load asks for to read `text`.

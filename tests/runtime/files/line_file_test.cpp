@@ -124,15 +124,17 @@ TEST_F(Lines, APutIsTakenOnlyWhenAReloadGivesItBackAsItWasPut) {
     const char* printed;  // "" for nothing
     std::string stored;   // what the line holds afterwards; ignored when refused
   };
-  const std::string refused = "can't put line 100 of full.txt: the text holds a ";
+  const std::string refused = "can't put line 100 of full.txt: the text ";
   const Case cases[] = {
-      {"one\r\n[two]", "line break\n", ""},
-      {"one\ntwo", "line break\n", ""},
-      {"cr\ralone", "line break\n", ""},
-      {"ends in CR\r", "line break\n", ""},
-      {std::string("a\0b", 3), "NUL byte\n", ""},
+      {"one\r\n[two]", "holds a line break\n", ""},
+      {"one\ntwo", "holds a line break\n", ""},
+      {"cr\ralone", "holds a line break\n", ""},
+      {"ends in CR\r", "holds a line break\n", ""},
+      {std::string("a\0b", 3), "holds a NUL byte\n", ""},
+      {"a tab at the end\t", "ends in a control byte\n", ""},
+      {"\x1b", "ends in a control byte\n", ""},
+      {"\tinner\x1b\x01controls stay.", "", "\tinner\x1b\x01controls stay."},
       {"  blanks stay  ", "", "  blanks stay  "},
-      {"a tab at the end\t", "", "a tab at the end\t"},
       {std::string(1023, 'w'), "", std::string(1023, 'w')},
       {std::string(2000, 'z'), "line 100 of full.txt is cut to the 1023 characters a line holds\n",
        std::string(1023, 'z')},
@@ -159,6 +161,7 @@ TEST_F(Lines, APutIsTakenOnlyWhenAReloadGivesItBackAsItWasPut) {
     EXPECT_EQ(line_file.last_index, 255) << rule;
     EXPECT_FALSE(line_file.partial) << rule;
     EXPECT_EQ(std::string(line_file.lines[100]), taken ? c.stored : "line 100") << rule;
+    EXPECT_EQ(get("full.txt", 100), taken ? c.stored : "line 100") << rule;
     EXPECT_STREQ(line_file.lines[101], "line 101") << rule;
     EXPECT_STREQ(line_file.lines[200], "a later put") << rule;
   }

@@ -51,28 +51,24 @@ inline std::string write_failure_line(const std::string& file, const SaveFailure
 }
 
 // A file-size limit of `bytes` while it lives: the system refuses the writes
-// past it, as a full disk does; the signal the limit raises is ignored, so
-// the write fails with an error instead.
+// past it, as a full disk does. The signal the limit raises is left as the
+// process has it: the runtime's writers ignore it themselves, so that a write
+// fails with an error instead of ending the program.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
     std::fflush(nullptr);  // what waits in stdio's buffers is not held back by the limit
     getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit = old_;
     limit.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &limit);
   }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
  private:
   rlimit old_;
-  void (*old_handler_)(int);
 };
 
 namespace save_failures_detail {

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "runtime/files/file_channels.h"
+#include "runtime/files/line_file.h"
 #include "runtime/files/memory_files.h"
 #include "temp_folder.h"
 
@@ -179,6 +182,41 @@ TEST_F(WriteFile, RefusesMemoryNamesAndMissingFolders) {
   testing::internal::GetCapturedStdout();
   EXPECT_FALSE(stream.is_open());
   EXPECT_EQ(listing(), "a_folder ");
+}
+
+// Whatever bytes a name holds, a writer's failure is one line, the name's
+// control bytes shown as escapes.
+TEST_F(WriteFile, AFailureIsOneLineWhateverTheName) {
+  struct Case {
+    const char* what;
+    std::function<void(const String&)> fail;
+    const char* line;  // with %s for the name as shown
+  };
+  const Case cases[] = {
+      {"a save", [](const String& name) { FileStream f; open_write_file(f, name.data); },
+       "can't write to file: %s: no such file or directory\n"},
+      {"a copy", [](const String& name) { file_copy(name, String("copy.dat")); },
+       "can't write to file: copy.dat: its source %s cannot be read\n"},
+      {"a line put", [](const String& name) { linefile_put(name.data, 0, String("a\nb")); },
+       "can't put line 0 of %s: the text holds a line break\n"},
+  };
+  const char* const names[][2] = {
+      {"no/a\nb.ini", "no/a\\x0Ab.ini"},
+      {"no/\x1b[31mred\r", "no/\\x1B[31mred\\x0D"},
+      {"no/\x7f\x01", "no/\\x7F\\x01"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [name, shown] : names) {
+      SCOPED_TRACE(std::string(c.what) + " of " + shown);
+      char expected[256];
+      std::snprintf(expected, sizeof expected, c.line, shown);
+      testing::internal::CaptureStdout();
+      c.fail(String(name));
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), expected) << "a failure is said in one line";
+      line_file.changed = 0;
+      linefile_open(line_file, nullptr);
+    }
+  }
 }
 
 }  // namespace
