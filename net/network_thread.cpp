@@ -99,19 +99,35 @@ constexpr size_t OUT_CHUNK = 16384;         // copies written out ahead of the s
 constexpr int32_t IDLE_WAIT_MS = 50;        // the longest sleep between passes
 
 // What waits to go over one connection: bytes ready to send, then copies of
-// frames not yet written out, each kept as the frame and its addressees.
+// frames not yet written out. The copies are packed in one run of bytes, each
+// frame once with its addressees, so what they take stays within the bytes
+// they count for (two more for a frame with one addressee), whatever the
+// size of the frames: an entry is the number of addressees (2 bytes), the
+// frame, and when there are several, their ids (2 bytes each); a frame with
+// one addressee carries it.
 class Outgoing {
  public:
   size_t waiting() const { return bytes_.size() - sent_ + copied_; }
   void queue(const NetMessage& frame, const uint16_t* ids, int32_t count) {
     const auto size = static_cast<size_t>(frame.frame_size());
-    if (copies_.empty() && count == 1) {
-      make_room();
+    make_room();
+    if (copies_.empty() && count == 1 && bytes_.size() - sent_ < OUT_CHUNK) {
       bytes_.insert(bytes_.end(), frame.bytes, frame.bytes + size);
       write_le16(bytes_.data() + bytes_.size() - size + 3, ids[0]);
       return;
     }
-    copies_.push_back({std::vector<uint8_t>(frame.bytes, frame.bytes + size), std::vector<uint16_t>(ids, ids + count), 0});
+    uint8_t word[2];
+    write_le16(word, static_cast<uint16_t>(count));
+    copies_.insert(copies_.end(), word, word + 2);
+    copies_.insert(copies_.end(), frame.bytes, frame.bytes + size);
+    if (count == 1) {
+      write_le16(word, ids[0]);
+      std::copy(word, word + 2, copies_.end() - static_cast<std::ptrdiff_t>(size) + 3);
+    }
+    for (int32_t i = 0; count > 1 && i < count; ++i) {
+      write_le16(word, ids[i]);
+      copies_.insert(copies_.end(), word, word + 2);
+    }
     copied_ += size * static_cast<size_t>(count);
   }
   // The frame as it is, its addressee kept.
@@ -124,12 +140,16 @@ class Outgoing {
   const uint8_t* ready(size_t* size) {
     make_room();
     while (!copies_.empty() && bytes_.size() - sent_ < OUT_CHUNK) {
-      Copies& front = copies_.front();
-      const size_t size_of_one = front.frame.size();
-      bytes_.insert(bytes_.end(), front.frame.begin(), front.frame.end());
-      write_le16(bytes_.data() + bytes_.size() - size_of_one + 3, front.ids[front.next]);
+      const size_t count = word_at(0);
+      const size_t size_of_one = NET_HEADER_SIZE + 1 + word_at(3);
+      const auto frame = copies_.begin() + 2;
+      bytes_.insert(bytes_.end(), frame, frame + static_cast<std::ptrdiff_t>(size_of_one));
+      if (count > 1) write_le16(bytes_.data() + bytes_.size() - size_of_one + 3, word_at(2 + size_of_one + 2 * next_));
       copied_ -= size_of_one;
-      if (++front.next == front.ids.size()) copies_.pop_front();
+      if (++next_ == count) {
+        copies_.erase(copies_.begin(), frame + static_cast<std::ptrdiff_t>(size_of_one + (count > 1 ? 2 * count : 0)));
+        next_ = 0;
+      }
     }
     *size = bytes_.size() - sent_;
     return bytes_.data() + sent_;
@@ -137,11 +157,9 @@ class Outgoing {
   void sent(size_t n) { sent_ += n; }
 
  private:
-  struct Copies {
-    std::vector<uint8_t> frame;
-    std::vector<uint16_t> ids;
-    size_t next;
-  };
+  uint16_t word_at(size_t at) const {
+    return static_cast<uint16_t>(copies_[at] | copies_[at + 1] << 8);
+  }
   // Drops what was sent, now and then rather than at every send.
   void make_room() {
     if (sent_ == bytes_.size()) {
@@ -153,10 +171,11 @@ class Outgoing {
     }
   }
 
-  std::vector<uint8_t> bytes_;  // bytes_[sent_..] wait
+  std::vector<uint8_t> bytes_;  // bytes_[sent_..] wait, at most about OUT_CHUNK
   size_t sent_ = 0;
-  std::deque<Copies> copies_;
-  size_t copied_ = 0;  // the bytes the copies stand for
+  std::deque<uint8_t> copies_;  // the entries, oldest first
+  size_t next_ = 0;             // the front entry's next addressee
+  size_t copied_ = 0;           // the bytes the copies stand for
 };
 
 // One connection: what was received and not yet taken into frames, the frame

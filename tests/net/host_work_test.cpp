@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "../engine3d/media/heap_meter.h"
+#include "loopback_flight.h"
 #include "net/session_commands.h"
 #include "net/session_dispatch.h"
 #include "session_fixture.h"
@@ -335,6 +337,65 @@ TEST_F(HostWork, AnHonestPairsTextsArriveWithinTWhateverTheFloodsAsk) {
     EXPECT_NE(worst, -1) << "every honest text arrives";
     EXPECT_LT(worst, T) << "an honest player's text arrives within T of the host's work whatever the floods ask";
     EXPECT_EQ(flood.check(), "");
+  }
+}
+
+// What the host holds for a connection stays near what the connection may
+// queue, whatever the size of the frames and however many of its players
+// each one addresses: a frame's copies cost the host about the bytes they
+// count for, not a record of their own each. Readers that never read are
+// filled up to their bound by broadcasts (their kernel buffers kept small,
+// and the clock stopped so that none is dropped for the wait), and the heap
+// as the allocator sees it must then hold no more than their bounds and a
+// constant for each.
+TEST_F(HostWork, WhatTheHostHoldsForAConnectionStaysNearWhatItMayQueue) {
+  constexpr int READERS = 8;
+  // For each reader: the bytes made ready for its socket (16 KB, in a block
+  // that may be twice that) and the blocks that what waits lives in.
+  constexpr int64_t SLACK = 64 << 10;
+  struct Shape {
+    int32_t text;  // bytes of each broadcast's text
+    int players;   // over each reader's connection
+  };
+  const Shape shapes[] = {{0, 1}, {0, 2}, {0, 16}, {100, 2}, {1000, 2}, {1000, 16}};
+  net_end_session();
+  net_clock_ms = [] { return int64_t{0}; };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE("texts of " + std::to_string(shape.text) + " bytes to " + std::to_string(shape.players) +
+                 " players over each connection");
+    host_again();
+    std::vector<std::unique_ptr<RawPeer>> readers;
+    for (int r = 0; r < READERS; ++r) {
+      readers.push_back(std::make_unique<RawPeer>());
+      ASSERT_TRUE(readers.back()->connect_from(("127.0.0." + std::to_string(2 + r)).c_str(), port_, 4096));
+      ASSERT_EQ(register_many(*readers.back(), shape.players, 0, "reader").size(), static_cast<size_t>(shape.players));
+      const int host_end = loopback_other_end(readers.back()->fd());
+      const int small = 4096;
+      ASSERT_GE(host_end, 0);
+      setsockopt(host_end, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    }
+    RawPeer sender = connect_peer_from(20);
+    const uint16_t from = register_over(sender, "sender", 1);
+    ASSERT_NE(from, 0);
+    // As many broadcasts as each reader's bound holds, then a query: its
+    // answer comes once the host has queued them all.
+    NetMessage frame;
+    const std::string text(static_cast<size_t>(shape.text), 't');
+    build_message(frame, NET_TEXT, NET_ID_EVERYBODY, from, text.data(), shape.text);
+    const int32_t count = net_limits.outgoing_bytes / (frame.frame_size() * shape.players);
+    std::vector<uint8_t> flood;
+    for (int32_t i = 0; i < count; ++i) flood.insert(flood.end(), frame.bytes, frame.bytes + frame.frame_size());
+    build_message(frame, NET_COUNT_QUERY, NET_ID_HOST, from, nullptr, 0);
+    flood.insert(flood.end(), frame.bytes, frame.bytes + frame.frame_size());
+    HeapMeter meter;
+    ASSERT_TRUE(sender.send_bytes(flood.data(), flood.size()));
+    NetMessage answer;
+    ASSERT_TRUE(sender.read_frame(answer)) << "the host queues every broadcast that its readers have room for";
+    EXPECT_EQ(answer.type(), NET_COUNT_QUERY);
+    const int64_t held = meter.held();
+    EXPECT_LE(held, READERS * (net_limits.outgoing_bytes + SLACK))
+        << "what the host holds for a connection stays near what the connection may queue: " << held / READERS
+        << " bytes for each reader";
   }
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer runtime's allocation interface (GCC ships no header of it).
 extern "C" {
 int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
@@ -78,7 +78,7 @@ void note_freed(const volatile void* pointer, size_t size) {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 
 namespace {
 void on_malloc(const volatile void* block, size_t size) { note_taken(block, size); }
@@ -145,5 +145,16 @@ HeapMeter::HeapMeter() {
 
 HeapMeter::~HeapMeter() { armed.store(false); }
 
-int64_t HeapMeter::held() const { return held_bytes; }
-int64_t HeapMeter::peak() const { return peak_bytes; }
+// Under the lock: another thread's blocks may be counting meanwhile.
+int64_t HeapMeter::held() const {
+  lock();
+  const int64_t bytes = held_bytes;
+  unlock();
+  return bytes;
+}
+int64_t HeapMeter::peak() const {
+  lock();
+  const int64_t bytes = peak_bytes;
+  unlock();
+  return bytes;
+}
