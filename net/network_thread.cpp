@@ -43,8 +43,9 @@
 // copies for one connection are kept as the frame and their addressees and
 // written out only as the socket takes them, so what a connection holds
 // stays near that bound whatever its number of players. A frame whose
-// addressees' buffers have no room for it is held, and nothing more is read
-// from its sender until they have: a fast sender is slowed to its readers'
+// addressees' buffers have no room for it is held, looked at whole again
+// only once those it lacked room at have it, and nothing more is read from
+// its sender until they have: a fast sender is slowed to its readers'
 // pace, and a reader that keeps up never loses a text. No reader holds a
 // frame longer than `reader_wait_ms` (T): each connection's wait account
 // grows while frames wait for it and shrinks as fast while none do, and one
@@ -196,6 +197,7 @@ struct Connection {
   int64_t credit = 0;    // the work it may still cause this pass (see Shares)
   bool own = false;      // the host's own connection to itself
   bool held = false;     // reader.frame() is whole and waits for room; nothing more is read
+  std::vector<NetLack> lacking;  // held: where it lacked room when last looked at whole
   bool ended = false;    // closed, or sent what no frame can be: nothing more to read
   bool broken = false;   // a send failed: nothing more goes to it
 
@@ -244,7 +246,7 @@ class NetworkThread final : public NetOutbox {
   void finish();
 
   Read next_frame(Connection& c);
-  int64_t deliver(Connection& peer, Time now);
+  bool deliver(Connection& peer, Time now, int64_t* work);
   void accept_peer(Time now, int32_t slot, const IpEndpoint& from);
   int32_t replaced_by(uint32_t address) const;
   void send(Connection& connection, Time now);
@@ -267,7 +269,6 @@ class NetworkThread final : public NetOutbox {
   IpEndpoint own_end_{0, 0};  // the local end of the own connection, as a peer sees it
   bool own_accepted_ = false;
   Time checked_ = 0;               // when the wait accounts were last settled
-  std::vector<int32_t> lacking_;  // the connections a held frame lacks room at
   PerSocket<int16_t> peer_index_;  // peer table index of a connection, -1 for none
   std::vector<SocketWait> waits_;
   // Bytes queued to the own connection and read back from the host end of
@@ -458,10 +459,11 @@ int64_t NetworkThread::read_peer(Connection& peer, Time now, int64_t share) {
       peer.held = true;
       peer.heard = now;
     }
-    const int64_t work = deliver(peer, now);
-    if (work < 0) break;
+    int64_t work = 0;
+    const bool delivered = deliver(peer, now, &work);
     peer.credit -= work;
     used += work;
+    if (!delivered) break;
   }
   return used;
 }
@@ -490,26 +492,34 @@ NetworkThread::Read NetworkThread::next_frame(Connection& c) {
 }
 
 // Handles the peer's held frame when all it sends has room, after sending
-// what the sockets take when it first has not, and answers the work it took;
-// -1 while it waits, the connections that still lack room then marked as
-// waited for.
-int64_t NetworkThread::deliver(Connection& peer, Time now) {
-  for (int32_t attempt = 0; attempt < 2; ++attempt) {
-    if (attempt == 1) send_peers(now);
-    lacking_.clear();
-    lock();
-    const bool fits = dispatcher_.fits_locked(peer.slot, true, peer.reader.frame(), *this, &lacking_);
-    const int64_t work = fits ? dispatcher_.handle_locked(peer.slot, true, peer.reader.frame(), *this) : -1;
-    unlock();
-    if (fits) {
-      peer.held = false;
-      return work;
+// what the sockets take when it first has not; false while it waits, the
+// connections that still lack room then marked as waited for. *work: what it
+// took. A frame that waits is looked at whole again only once every
+// connection it lacked room at has room for its part (or is gone), so a
+// held broadcast costs a pass the connections it waits for, not a walk of
+// its addressees.
+bool NetworkThread::deliver(Connection& peer, Time now, int64_t* work) {
+  *work = static_cast<int64_t>(peer.lacking.size());
+  if (std::all_of(peer.lacking.begin(), peer.lacking.end(),
+                  [this](const NetLack& lack) { return has_room(lack.slot, lack.bytes); })) {
+    for (int32_t attempt = 0; attempt < 2; ++attempt) {
+      if (attempt == 1) send_peers(now);
+      peer.lacking.clear();
+      lock();
+      const bool fits = dispatcher_.fits_locked(peer.slot, true, peer.reader.frame(), *this, &peer.lacking);
+      if (fits) *work += dispatcher_.handle_locked(peer.slot, true, peer.reader.frame(), *this);
+      unlock();
+      if (fits) {
+        peer.held = false;
+        return true;
+      }
     }
   }
-  for (int32_t slot : lacking_) {
-    if (Connection* reader = peer_by_slot(slot)) reader->waited_for = true;
+  for (const NetLack& lack : peer.lacking) {
+    Connection* reader = peer_by_slot(lack.slot);
+    if (reader && !has_room(lack.slot, lack.bytes)) reader->waited_for = true;
   }
-  return -1;
+  return false;
 }
 
 // 4. Reports the held leaves whose earlier texts to the host's own players
