@@ -12,6 +12,7 @@
 
 namespace {
 
+// One for the whole process, whichever thread read the text (see the README's thread rule).
 std::atomic<int32_t> last_sender{0};
 
 // A port below 1, or one whose low 16 bits are 0, is the default port.
