@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "net/socket_layer.h"
@@ -33,8 +34,9 @@ void HttpBodySplitter::take_header_byte(uint8_t byte) {
   if (!first_line_done_) {
     if (byte == '\n') {
       first_line_done_ = true;
+      while (!first_line_.empty() && first_line_.back() == '\r') first_line_.pop_back();
       read_status();
-    } else if (byte != '\r' && first_line_.size() < 80) {
+    } else if (first_line_.size() < 80) {
       first_line_.push_back(static_cast<char>(byte));
     }
   }
@@ -62,9 +64,11 @@ void HttpBodySplitter::take_header_byte(uint8_t byte) {
   }
 }
 
-// "HTTP/" digits "." digits, one blank, three digits, then a blank or the end.
+// "HTTP/" digits "." digits, one blank, three digits, then a blank or the
+// end; a CR anywhere but at its end makes it no status line.
 void HttpBodySplitter::read_status() {
   const std::string& line = first_line_;
+  if (line.find('\r') != std::string::npos) return;
   size_t at = 5;
   const auto digits = [&] {
     const size_t from = at;
@@ -91,38 +95,41 @@ namespace {
 
 bool control_byte(char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }
 
-// The text as one line may show it: control bytes as %XX.
-std::string shown(const char* text) {
+// The text as one line may show it: control bytes, NUL included, as %XX.
+std::string shown(std::string_view text) {
   std::string line;
-  for (const char* c = text; *c; ++c) {
-    if (control_byte(*c)) {
+  for (const char c : text) {
+    if (control_byte(c)) {
       char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned>(static_cast<unsigned char>(*c)));
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
       line += escaped;
     } else {
-      line += *c;
+      line += c;
     }
   }
   return line;
 }
 
+std::string_view text_of(const String& text) { return {text.c_str(), text.length}; }
+
 }  // namespace
 
-bool http_build_request(char (&out)[HTTP_REQUEST_SIZE], const char* host, const char* path, const char** why) {
+bool http_build_request(char (&out)[HTTP_REQUEST_SIZE], std::string_view host, std::string_view path,
+                        const char** why) {
   const char* refused = nullptr;
   std::string sent_path;
-  for (const char* c = host; *c && !refused; ++c) {
-    if (control_byte(*c) || *c == ' ') refused = "the host name holds a blank or a control byte";
+  for (const char c : host) {
+    if (control_byte(c) || c == ' ') refused = "the host name holds a blank or a control byte";
   }
-  for (const char* c = path; *c && !refused; ++c) {
-    if (control_byte(*c)) refused = "the path holds a control byte";
-    sent_path += *c == ' ' ? "%20" : std::string(1, *c);
+  for (const char c : path) {
+    if (control_byte(c)) refused = refused ? refused : "the path holds a control byte";
+    sent_path += c == ' ' ? "%20" : std::string(1, c);
   }
   char request[HTTP_REQUEST_SIZE];
   if (!refused) {
     const int n = std::snprintf(request, sizeof request,
                                 "GET %s HTTP/1.0\r\nHost:%s\r\nAccept: */*\r\nUser-Agent: Pelvane\r\n\r\n",
-                                sent_path.c_str(), host);
+                                sent_path.c_str(), std::string(host).c_str());
     if (n <= 0 || n >= HTTP_REQUEST_SIZE) refused = "the request would not fit 1024 bytes";
   }
   if (refused) {
@@ -185,7 +192,7 @@ std::string bad_status(const HttpBodySplitter& splitter) {
   if (!splitter.status_read() || (splitter.status() >= 200 && splitter.status() <= 299)) return "";
   if (splitter.status() < 0) return "the answer has no HTTP status line";
   const std::string& line = splitter.status_line();
-  return "the server answered \"" + shown(line.substr(line.find(' ') + 1).c_str()) + "\"";
+  return "the server answered \"" + shown(line.substr(line.find(' ') + 1)) + "\"";
 }
 
 // Sends the request over a new connection and hands every piece of body to
@@ -260,7 +267,7 @@ bool fetch(const String& host, const String& path, int32_t port, int64_t body_li
   char request[HTTP_REQUEST_SIZE];
   const char* refused = nullptr;
   std::string why;
-  if (!http_build_request(request, host.c_str(), path.c_str(), &refused)) {
+  if (!http_build_request(request, text_of(host), text_of(path), &refused)) {
     why = refused;
   } else {
     init_sockets();
@@ -268,8 +275,8 @@ bool fetch(const String& host, const String& path, int32_t port, int64_t body_li
     shutdown_sockets();
   }
   if (why.empty()) return true;
-  std::printf("can't get \"%s:%u%s\": %s\n", shown(host.c_str()).c_str(), static_cast<unsigned>(p),
-              shown(path.c_str()).c_str(), why.c_str());
+  std::printf("can't get \"%s:%u%s\": %s\n", shown(text_of(host)).c_str(), static_cast<unsigned>(p),
+              shown(text_of(path)).c_str(), why.c_str());
   return false;
 }
 

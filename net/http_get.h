@@ -12,8 +12,9 @@
 // "User-Agent: Pelvane", each line ended by CR LF, then an empty line. A
 // caller's text never becomes protocol: a host name that holds a blank or a
 // control byte (below 32, or 127) and a path that holds a control byte are
-// refused; a blank in a path is sent as %20. A request that would not fit
-// 1024 bytes is refused. A port whose low 16 bits are 0 is 80.
+// refused, a NUL among them, wherever it is in the call's String; a blank in a
+// path is sent as %20. A request that would not fit 1024 bytes with its
+// ending NUL (1,024 bytes long or more) is refused. A port whose low 16 bits are 0 is 80.
 //
 // No server can hold the program (HttpLimits): a request gives up when the
 // server sends nothing for `silence_ms`, and in any case `request_ms` after
@@ -25,6 +26,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "runtime/core/string_type.h"
 
@@ -53,11 +55,12 @@ class HttpBodySplitter {
   // The stated length, -1 while none is.
   int64_t content_length() const { return content_length_; }
   // The status code of a first line "HTTP/<digits>.<digits> <3 digits>"
-  // followed by a blank or the line's end; -1 while there is no such line.
+  // followed by a blank or the line's end, with no CR but those that end
+  // it; -1 while there is no such line.
   int32_t status() const { return status_; }
   // Whether the first line has ended, so that status() is final.
   bool status_read() const { return first_line_done_; }
-  // The first line as read so far, at most 80 bytes, its CR dropped.
+  // The first line as read so far, at most 80 bytes, the CRs that end it dropped.
   const std::string& status_line() const { return first_line_; }
 
  private:
@@ -93,7 +96,7 @@ class HttpTextBody {
 
 // The request text. False (out untouched past its size) when it is refused;
 // *why then says why in the words of the failure line.
-bool http_build_request(char (&out)[HTTP_REQUEST_SIZE], const char* host, const char* path,
+bool http_build_request(char (&out)[HTTP_REQUEST_SIZE], std::string_view host, std::string_view path,
                         const char** why = nullptr);
 
 // 1 when the whole answer came and the file now holds its body, else 0 with

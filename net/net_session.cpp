@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <vector>
@@ -80,10 +81,28 @@ std::mutex& net_start_lock() {
   return lock;
 }
 
+namespace {
+std::atomic<int32_t> restarts_waiting{0};
+}
+
+std::unique_lock<std::mutex> net_take_start_lock() {
+  ++restarts_waiting;
+  {
+    NetCommand command;
+    if (command) net_end_waits(command.session());
+  }
+  std::unique_lock<std::mutex> lock(net_start_lock());
+  --restarts_waiting;
+  return lock;
+}
+
+int32_t net_restarts_waiting() { return restarts_waiting; }
+
 void net_end_waits(NetSession* session) {
   lock_mutex(&session->mutex);
   ++session->number;
   unlock_mutex(&session->mutex);
+  net_wake(session);
 }
 
 void net_wake(NetSession* session) {
@@ -264,10 +283,10 @@ void net_abandon_registration(NetSession* session, NetPlayer* player) {
 }
 
 void destroy_net_session() {
-  std::lock_guard<std::mutex> starting(net_start_lock());
+  // The commands that wait give up at once, a join on another thread too.
+  const std::unique_lock<std::mutex> starting = net_take_start_lock();
   NetSession* session = net_session;
   if (!session) return;
-  net_end_waits(session);  // the commands that wait give up at once
 
   // Leave notices, so the host drops this process's players at once.
   {

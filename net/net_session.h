@@ -184,7 +184,17 @@ class NetCommand {
 // The lock that starting, ending and the shutdown hold (see the top). A
 // thread that holds a NetCommand never waits for it.
 std::mutex& net_start_lock();
-// Every command that waits in the session now gives up: the number moves on.
+// How a start, an end or the shutdown takes the start lock: every command
+// that waits in the session gives up first, and so does a start that holds
+// the lock meanwhile (a join in its connect or waiting for its host's first
+// answers): it looks at net_restarts_waiting once it has its number, and
+// gives up when that is not 0 or the number moved on. So none of them waits
+// behind a join.
+std::unique_lock<std::mutex> net_take_start_lock();
+// Starts, ends and shutdowns that wait for the start lock now.
+int32_t net_restarts_waiting();
+// Every command that waits in the session now gives up: the number moves on,
+// and the network thread or a connect that waits on the wake-up is woken.
 void net_end_waits(NetSession* session);
 // Wakes the network thread for one pass at once (what commands do once they
 // have queued something or asked it to stop).

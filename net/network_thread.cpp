@@ -43,8 +43,9 @@
 // copies for one connection are kept as the frame and their addressees and
 // written out only as the socket takes them, so what a connection holds
 // stays near that bound whatever its number of players. A frame whose
-// addressees' buffers have no room for it is held, and nothing more is read
-// from its sender until they have: a fast sender is slowed to its readers'
+// addressees' buffers have no room for it is held, looked at whole again
+// only once those it lacked room at have it, and nothing more is read from
+// its sender until they have: a fast sender is slowed to its readers'
 // pace, and a reader that keeps up never loses a text. No reader holds a
 // frame longer than `reader_wait_ms` (T): each connection's wait account
 // grows while frames wait for it and shrinks as fast while none do, and one
@@ -99,19 +100,35 @@ constexpr size_t OUT_CHUNK = 16384;         // copies written out ahead of the s
 constexpr int32_t IDLE_WAIT_MS = 50;        // the longest sleep between passes
 
 // What waits to go over one connection: bytes ready to send, then copies of
-// frames not yet written out, each kept as the frame and its addressees.
+// frames not yet written out. The copies are packed in one run of bytes, each
+// frame once with its addressees, so what they take stays within the bytes
+// they count for (two more for a frame with one addressee), whatever the
+// size of the frames: an entry is the number of addressees (2 bytes), the
+// frame, and when there are several, their ids (2 bytes each); a frame with
+// one addressee carries it.
 class Outgoing {
  public:
   size_t waiting() const { return bytes_.size() - sent_ + copied_; }
   void queue(const NetMessage& frame, const uint16_t* ids, int32_t count) {
     const auto size = static_cast<size_t>(frame.frame_size());
-    if (copies_.empty() && count == 1) {
-      make_room();
+    make_room();
+    if (copies_.empty() && count == 1 && bytes_.size() - sent_ < OUT_CHUNK) {
       bytes_.insert(bytes_.end(), frame.bytes, frame.bytes + size);
       write_le16(bytes_.data() + bytes_.size() - size + 3, ids[0]);
       return;
     }
-    copies_.push_back({std::vector<uint8_t>(frame.bytes, frame.bytes + size), std::vector<uint16_t>(ids, ids + count), 0});
+    uint8_t word[2];
+    write_le16(word, static_cast<uint16_t>(count));
+    copies_.insert(copies_.end(), word, word + 2);
+    copies_.insert(copies_.end(), frame.bytes, frame.bytes + size);
+    if (count == 1) {
+      write_le16(word, ids[0]);
+      std::copy(word, word + 2, copies_.end() - static_cast<std::ptrdiff_t>(size) + 3);
+    }
+    for (int32_t i = 0; count > 1 && i < count; ++i) {
+      write_le16(word, ids[i]);
+      copies_.insert(copies_.end(), word, word + 2);
+    }
     copied_ += size * static_cast<size_t>(count);
   }
   // The frame as it is, its addressee kept.
@@ -124,12 +141,16 @@ class Outgoing {
   const uint8_t* ready(size_t* size) {
     make_room();
     while (!copies_.empty() && bytes_.size() - sent_ < OUT_CHUNK) {
-      Copies& front = copies_.front();
-      const size_t size_of_one = front.frame.size();
-      bytes_.insert(bytes_.end(), front.frame.begin(), front.frame.end());
-      write_le16(bytes_.data() + bytes_.size() - size_of_one + 3, front.ids[front.next]);
+      const size_t count = word_at(0);
+      const size_t size_of_one = NET_HEADER_SIZE + 1 + word_at(3);
+      const auto frame = copies_.begin() + 2;
+      bytes_.insert(bytes_.end(), frame, frame + static_cast<std::ptrdiff_t>(size_of_one));
+      if (count > 1) write_le16(bytes_.data() + bytes_.size() - size_of_one + 3, word_at(2 + size_of_one + 2 * next_));
       copied_ -= size_of_one;
-      if (++front.next == front.ids.size()) copies_.pop_front();
+      if (++next_ == count) {
+        copies_.erase(copies_.begin(), frame + static_cast<std::ptrdiff_t>(size_of_one + (count > 1 ? 2 * count : 0)));
+        next_ = 0;
+      }
     }
     *size = bytes_.size() - sent_;
     return bytes_.data() + sent_;
@@ -137,11 +158,9 @@ class Outgoing {
   void sent(size_t n) { sent_ += n; }
 
  private:
-  struct Copies {
-    std::vector<uint8_t> frame;
-    std::vector<uint16_t> ids;
-    size_t next;
-  };
+  uint16_t word_at(size_t at) const {
+    return static_cast<uint16_t>(copies_[at] | copies_[at + 1] << 8);
+  }
   // Drops what was sent, now and then rather than at every send.
   void make_room() {
     if (sent_ == bytes_.size()) {
@@ -153,10 +172,11 @@ class Outgoing {
     }
   }
 
-  std::vector<uint8_t> bytes_;  // bytes_[sent_..] wait
+  std::vector<uint8_t> bytes_;  // bytes_[sent_..] wait, at most about OUT_CHUNK
   size_t sent_ = 0;
-  std::deque<Copies> copies_;
-  size_t copied_ = 0;  // the bytes the copies stand for
+  std::deque<uint8_t> copies_;  // the entries, oldest first
+  size_t next_ = 0;             // the front entry's next addressee
+  size_t copied_ = 0;           // the bytes the copies stand for
 };
 
 // One connection: what was received and not yet taken into frames, the frame
@@ -177,6 +197,7 @@ struct Connection {
   int64_t credit = 0;    // the work it may still cause this pass (see Shares)
   bool own = false;      // the host's own connection to itself
   bool held = false;     // reader.frame() is whole and waits for room; nothing more is read
+  std::vector<NetLack> lacking;  // held: where it lacked room when last looked at whole
   bool ended = false;    // closed, or sent what no frame can be: nothing more to read
   bool broken = false;   // a send failed: nothing more goes to it
 
@@ -225,7 +246,7 @@ class NetworkThread final : public NetOutbox {
   void finish();
 
   Read next_frame(Connection& c);
-  int64_t deliver(Connection& peer, Time now);
+  bool deliver(Connection& peer, Time now, int64_t* work);
   void accept_peer(Time now, int32_t slot, const IpEndpoint& from);
   int32_t replaced_by(uint32_t address) const;
   void send(Connection& connection, Time now);
@@ -248,7 +269,6 @@ class NetworkThread final : public NetOutbox {
   IpEndpoint own_end_{0, 0};  // the local end of the own connection, as a peer sees it
   bool own_accepted_ = false;
   Time checked_ = 0;               // when the wait accounts were last settled
-  std::vector<int32_t> lacking_;  // the connections a held frame lacks room at
   PerSocket<int16_t> peer_index_;  // peer table index of a connection, -1 for none
   std::vector<SocketWait> waits_;
   // Bytes queued to the own connection and read back from the host end of
@@ -439,10 +459,11 @@ int64_t NetworkThread::read_peer(Connection& peer, Time now, int64_t share) {
       peer.held = true;
       peer.heard = now;
     }
-    const int64_t work = deliver(peer, now);
-    if (work < 0) break;
+    int64_t work = 0;
+    const bool delivered = deliver(peer, now, &work);
     peer.credit -= work;
     used += work;
+    if (!delivered) break;
   }
   return used;
 }
@@ -471,26 +492,34 @@ NetworkThread::Read NetworkThread::next_frame(Connection& c) {
 }
 
 // Handles the peer's held frame when all it sends has room, after sending
-// what the sockets take when it first has not, and answers the work it took;
-// -1 while it waits, the connections that still lack room then marked as
-// waited for.
-int64_t NetworkThread::deliver(Connection& peer, Time now) {
-  for (int32_t attempt = 0; attempt < 2; ++attempt) {
-    if (attempt == 1) send_peers(now);
-    lacking_.clear();
-    lock();
-    const bool fits = dispatcher_.fits_locked(peer.slot, true, peer.reader.frame(), *this, &lacking_);
-    const int64_t work = fits ? dispatcher_.handle_locked(peer.slot, true, peer.reader.frame(), *this) : -1;
-    unlock();
-    if (fits) {
-      peer.held = false;
-      return work;
+// what the sockets take when it first has not; false while it waits, the
+// connections that still lack room then marked as waited for. *work: what it
+// took. A frame that waits is looked at whole again only once every
+// connection it lacked room at has room for its part (or is gone), so a
+// held broadcast costs a pass the connections it waits for, not a walk of
+// its addressees.
+bool NetworkThread::deliver(Connection& peer, Time now, int64_t* work) {
+  *work = static_cast<int64_t>(peer.lacking.size());
+  if (std::all_of(peer.lacking.begin(), peer.lacking.end(),
+                  [this](const NetLack& lack) { return has_room(lack.slot, lack.bytes); })) {
+    for (int32_t attempt = 0; attempt < 2; ++attempt) {
+      if (attempt == 1) send_peers(now);
+      peer.lacking.clear();
+      lock();
+      const bool fits = dispatcher_.fits_locked(peer.slot, true, peer.reader.frame(), *this, &peer.lacking);
+      if (fits) *work += dispatcher_.handle_locked(peer.slot, true, peer.reader.frame(), *this);
+      unlock();
+      if (fits) {
+        peer.held = false;
+        return true;
+      }
     }
   }
-  for (int32_t slot : lacking_) {
-    if (Connection* reader = peer_by_slot(slot)) reader->waited_for = true;
+  for (const NetLack& lack : peer.lacking) {
+    Connection* reader = peer_by_slot(lack.slot);
+    if (reader && !has_room(lack.slot, lack.bytes)) reader->waited_for = true;
   }
-  return -1;
+  return false;
 }
 
 // 4. Reports the held leaves whose earlier texts to the host's own players

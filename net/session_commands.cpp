@@ -12,6 +12,7 @@
 
 namespace {
 
+// One for the whole process, whichever thread read the text (see the README's thread rule).
 std::atomic<int32_t> last_sender{0};
 
 // A port below 1, or one whose low 16 bits are 0, is the default port.
@@ -49,14 +50,6 @@ class AnswerWait {
 // A wait for the host's answer ran out.
 void gave_up(const NetCommand& command) {
   command.locked([](NetSession& session) { ++session.waits_given_up; });
-}
-
-// The session of a start or an end, which holds the start lock: the shutdown
-// cannot free it meanwhile. Every command that waits gives up first.
-NetSession* ending_waits() {
-  NetCommand command;
-  if (command) net_end_waits(command.session());
-  return command.session();
 }
 
 // What hosting and joining begin with: the old session stopped and emptied,
@@ -211,8 +204,7 @@ uint16_t value_of(const NetMessage& answer) { return answer.length() >= 2 ? answ
 }  // namespace
 
 int32_t net_host(int32_t port) {
-  if (!ending_waits()) return 0;
-  std::lock_guard<std::mutex> starting(net_start_lock());
+  const std::unique_lock<std::mutex> starting = net_take_start_lock();
   NetSession* s = net_session;
   if (!s) return 0;
   const uint16_t p = session_port(port);
@@ -234,36 +226,42 @@ int32_t net_host(int32_t port) {
 }
 
 int32_t net_join(const String& host, int32_t port) {
-  if (!ending_waits()) return 0;
-  std::lock_guard<std::mutex> starting(net_start_lock());
-  NetSession* s = net_session;
-  if (!s) return 0;
   const uint16_t p = session_port(port);
   const std::string what = "can't join \"" + std::string(host.c_str()) + "\" on port " + std::to_string(p);
-  begin_session(s);
+  // The look-up may wait on a name server: it holds no lock meanwhile.
   IpEndpoint endpoint;
   resolve_host(&endpoint, host.c_str(), p);
+  const std::unique_lock<std::mutex> starting = net_take_start_lock();
+  NetSession* s = net_session;
+  if (!s) return 0;
+  begin_session(s);
+  // A start, an end or the shutdown on another thread from here on makes the
+  // join give up at once (see net_take_start_lock).
+  const uint32_t number = locked(s, [](NetSession& session) { return session.number; });
+  const auto ended = [s, number] {
+    return net_restarts_waiting() != 0 || locked(s, [number](NetSession& session) { return session.number != number; });
+  };
+  const char* const ended_why = "the session was ended meanwhile";
   if (endpoint.address == 0 && endpoint.port == 0) return start_failed(s, what, "no such host");
-  const int32_t connection = connect_tcp(endpoint);
-  if (connection < 0) return start_failed(s, what, socket_failure());
+  if (ended()) return start_failed(s, what, ended_why);
+  const int32_t connection = connect_tcp(endpoint, s->wake_fd, ended);
+  if (connection < 0) return start_failed(s, what, ended() ? ended_why : socket_failure());
   locked(s, [connection](NetSession& session) {
     session.connection_slot = connection;
     session.is_host = 0;
     return 0;
   });
   if (!net_start_thread(s)) return start_failed(s, what, "no thread could be started");
-  NetCommand command;
+  NetCommand command;  // its number is `number` while nothing ended the join
+  if (ended()) return start_failed(s, what, ended_why);
   NetMessage answer;
   bool refused = false;
   if (ask(command, NET_JOIN_CHECK, -1, answer, &refused)) return 1;
-  const bool ended = !command.locked([](NetSession&) {});
-  return start_failed(s, what,
-                      ended ? "the session was ended meanwhile" : refused ? "the host refused it" : "the host did not answer");
+  return start_failed(s, what, ended() ? ended_why : refused ? "the host refused it" : "the host did not answer");
 }
 
 void net_end_session() {
-  if (!ending_waits()) return;
-  std::lock_guard<std::mutex> starting(net_start_lock());
+  const std::unique_lock<std::mutex> starting = net_take_start_lock();
   if (net_session) net_stop_session(net_session);
 }
 

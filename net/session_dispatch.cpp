@@ -165,17 +165,17 @@ void NetDispatcher::for_each_addressee_locked(const NetMessage& text, F each) co
 }
 
 bool NetDispatcher::fits_locked(int32_t slot, bool from_peer, const NetMessage& frame, const NetOutbox& outbox,
-                                std::vector<int32_t>* lacking) const {
+                                std::vector<NetLack>* lacking) const {
   if (!from_peer) return true;
   bool fits = true;
   if (answered(frame.type())) {
     fits = outbox.has_room(slot, NET_MESSAGE_SIZE);
-    if (!fits && lacking) lacking->push_back(slot);
+    if (!fits && lacking) lacking->push_back({slot, NET_MESSAGE_SIZE});
   } else if (frame.type() == NET_TEXT && speaks_for_locked(slot, frame.from())) {
     for_each_addressee_locked(frame, [&](int32_t to_slot, const uint16_t*, int32_t count) {
       if (!outbox.has_room(to_slot, count * frame.frame_size())) {
         fits = false;
-        if (lacking) lacking->push_back(to_slot);
+        if (lacking) lacking->push_back({to_slot, count * frame.frame_size()});
       }
     });
   }

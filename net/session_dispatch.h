@@ -53,6 +53,13 @@
 // with the number of its players would show so whatever the machine's speed.
 int64_t net_work_done();
 
+// A connection that lacks room for what a frame would send it, and the bytes
+// it would take.
+struct NetLack {
+  int32_t slot;
+  int32_t bytes;
+};
+
 class NetOutbox {
  public:
   // Copies of a frame for the peer on `slot`, one for each of `count`
@@ -97,11 +104,11 @@ class NetDispatcher {
 
   // Whether everything that handling the frame would send to peers has room
   // in the outbox now, every copy a connection would take counted together;
-  // the slots that lack room are added to *lacking. from_peer: read by a host
-  // from one of its peers, else from the own connection to the host (whose
-  // frames always fit).
+  // the slots that lack room are added to *lacking, each with the bytes it
+  // lacks room for. from_peer: read by a host from one of its peers, else
+  // from the own connection to the host (whose frames always fit).
   bool fits_locked(int32_t slot, bool from_peer, const NetMessage& frame, const NetOutbox& outbox,
-                   std::vector<int32_t>* lacking = nullptr) const;
+                   std::vector<NetLack>* lacking = nullptr) const;
   // Handles one whole frame read from `slot` (see the top); answers the
   // work it took (see net_work_done), at least 1.
   int64_t handle_locked(int32_t slot, bool from_peer, const NetMessage& frame, NetOutbox& outbox);

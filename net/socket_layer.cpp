@@ -256,7 +256,7 @@ int32_t accept_tcp(int32_t listener, IpEndpoint* peer) {
   return handle;
 }
 
-int32_t connect_tcp(const IpEndpoint& endpoint) {
+int32_t connect_tcp(const IpEndpoint& endpoint, int wake, const std::function<bool()>& given_up) {
   if (endpoint.address == 0 && endpoint.port == 0) return -1;
   if (find_free_socket_slot() < 0) return -1;
   int fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -279,13 +279,24 @@ int32_t connect_tcp(const IpEndpoint& endpoint) {
         last_error.store(ETIMEDOUT, std::memory_order_relaxed);
         break;
       }
-      pollfd wait{fd, POLLOUT, 0};
-      const int ready = poll(&wait, 1, static_cast<int>(std::min<int64_t>(left, 1000)));
+      pollfd waits[2] = {{fd, POLLOUT, 0}, {wake, POLLIN, 0}};
+      const int ready = poll(waits, wake >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(left, 1000)));
       if (ready < 0 && errno != EINTR) {
         copy_errno();
         break;
       }
       if (ready <= 0) continue;
+      if (waits[1].revents != 0) {
+        uint64_t wakes[64];
+        if (read(wake, wakes, sizeof wakes) < 0) {
+          // Read by another meanwhile: nothing to empty.
+        }
+        if (given_up && given_up()) {
+          last_error.store(ECANCELED, std::memory_order_relaxed);
+          break;
+        }
+        if (waits[0].revents == 0) continue;
+      }
       int error = 0;
       socklen_t size = sizeof error;
       getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);

@@ -37,6 +37,7 @@
 #include "net/ip_address.h"
 
 #include <chrono>
+#include <functional>
 
 constexpr int32_t SOCKET_SLOT_COUNT = 1024;
 // Connections a listener keeps waiting to be accepted: a burst of joins as
@@ -113,8 +114,11 @@ int32_t find_free_socket_slot();
 
 int32_t listen_tcp(uint16_t port);
 int32_t accept_tcp(int32_t listener, IpEndpoint* peer);
-// Gives up after connect_wait_ms with last error 110 (ETIMEDOUT).
-int32_t connect_tcp(const IpEndpoint& endpoint);
+// Gives up after connect_wait_ms with last error 110 (ETIMEDOUT). With a
+// plain descriptor `wake` (-1: none), each time it can be read it is read
+// once (an eventfd is then empty) and `given_up` asked: true makes the
+// connect give up at once, with last error 125 (ECANCELED).
+int32_t connect_tcp(const IpEndpoint& endpoint, int wake = -1, const std::function<bool()>& given_up = nullptr);
 int32_t open_udp(uint16_t port);
 // 0, or -1 for a handle that names no open socket or a failed close.
 int32_t close_socket(int32_t handle);

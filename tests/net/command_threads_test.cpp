@@ -105,6 +105,48 @@ class QuietHost {
   std::thread thread_;
 };
 
+// A loopback listener that never accepts. Full, its accept queue is filled,
+// so a connect to it is never answered; otherwise a connect to it goes
+// through at once and nothing sent over it is ever read.
+class SilentListener {
+ public:
+  explicit SilentListener(bool full) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, full ? 0 : 16) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    // Connects until one is not answered within a generous while: the queue
+    // is full from then on.
+    for (int i = 0; full && i < 8; ++i) {
+      const int probe = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      probes_.push_back(probe);
+      connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      pollfd wait{probe, POLLOUT, 0};
+      if (poll(&wait, 1, 500) == 0) return;
+    }
+  }
+  ~SilentListener() {
+    for (int probe : probes_) close(probe);
+    close(fd_);
+  }
+  uint16_t port() const { return port_; }
+  // The connections of earlier rounds go, so the queue never fills.
+  void drain() const {
+    for (int queued; (queued = accept(fd_, nullptr, nullptr)) >= 0;) close(queued);
+  }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::vector<int> probes_;
+};
+
 // Whether a thread of this process sleeps now (in a sleep, or a wait for a
 // lock or a socket).
 bool asleep(pid_t thread) {
@@ -150,6 +192,7 @@ class CommandThreads : public ::testing::Test {
     // A command waits for room this long, far longer than it takes the test
     // to restart the session; an end waits as long for the deaf host.
     socket_limits.send_wait_ms = 500;
+    socket_limits.connect_wait_ms = PATIENCE_MS;  // nor may a connect that is never answered
     create_net_session();
   }
   void TearDown() override {
@@ -180,7 +223,28 @@ struct Restart {
 
 TEST_F(CommandThreads, AWaitingCommandGivesUpWhenAnotherThreadRestartsTheSession) {
   const std::string text(TEXT_SIZE, 't');
+  const SilentListener unanswered(true), deaf_host(false);
+  ASSERT_NE(unanswered.port(), 0);
+  ASSERT_NE(deaf_host.port(), 0);
   const Waiter waiters[] = {
+      // A join holds the start lock while it connects and waits for its
+      // host's first answers: a restart must not wait behind it either.
+      {"join, in its connect", false,
+       [&unanswered] { return std::to_string(net_join(String("127.0.0.1"), unanswered.port())); }, "0",
+       [](const QuietHost&) {
+         return locked([](NetSession& s) { return !s.thread_running && s.connection_slot == -1; });
+       }},
+      {"join, waiting for its host's answer", false,
+       [&deaf_host] {
+         deaf_host.drain();
+         return std::to_string(net_join(String("127.0.0.1"), deaf_host.port()));
+       },
+       "0",
+       [](const QuietHost&) {
+         return locked([](NetSession& s) {
+           return s.thread_running && s.local_players.head && s.local_players.head->id == NET_ID_SENT;
+         });
+       }},
       {"register a name", false, [] { return std::to_string(net_register_name(String("Waiting"))); }, "0",
        [](const QuietHost& host) { return host.read_of(NET_REGISTER) >= 2; }},
       {"count the players", false, [] { return std::to_string(net_player_count()); }, "0",
@@ -257,8 +321,21 @@ TEST_F(CommandThreads, AWaitingCommandGivesUpWhenAnotherThreadRestartsTheSession
           if (!waiter.deaf) break;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
-        restart.run(quiet.port());
+        std::atomic<bool> restarted{false};
+        std::thread restarting([&] {
+          restart.run(quiet.port());
+          restarted = true;
+        });
+        // Every bound the command waits by is PATIENCE_MS: one that gives up
+        // because of the restart is back long before.
+        const bool prompt = wait_until([&] { return returned && restarted; }, PATIENCE_MS / 2);
+        const bool gave_up = returned, done = restarted;
         waiting.join();
+        restarting.join();
+        ASSERT_TRUE(prompt) << "a waiting command gives up at once when another thread restarts the session, and the "
+                               "restart never waits behind it: the command "
+                            << (gave_up ? "gave up" : "still waited") << ", the restart "
+                            << (done ? "was done" : "still waited");
         ASSERT_TRUE(waits) << "the command never came to wait; it answered " << answer;
         EXPECT_EQ(answer, waiter.failure) << "a waiting command answers its failure value after a restart";
         EXPECT_EQ(restart.check(), "");

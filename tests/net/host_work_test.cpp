@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "../engine3d/media/heap_meter.h"
+#include "loopback_flight.h"
 #include "net/session_commands.h"
 #include "net/session_dispatch.h"
 #include "session_fixture.h"
@@ -336,6 +338,140 @@ TEST_F(HostWork, AnHonestPairsTextsArriveWithinTWhateverTheFloodsAsk) {
     EXPECT_LT(worst, T) << "an honest player's text arrives within T of the host's work whatever the floods ask";
     EXPECT_EQ(flood.check(), "");
   }
+}
+
+// What the host holds for a connection stays near what the connection may
+// queue, whatever the size of the frames and however many of its players
+// each one addresses: a frame's copies cost the host about the bytes they
+// count for, not a record of their own each. Readers that never read are
+// filled up to their bound by broadcasts (their kernel buffers kept small,
+// and the clock stopped so that none is dropped for the wait), and the heap
+// as the allocator sees it must then hold no more than their bounds and a
+// constant for each.
+TEST_F(HostWork, WhatTheHostHoldsForAConnectionStaysNearWhatItMayQueue) {
+  constexpr int READERS = 8;
+  // For each reader: the bytes made ready for its socket (16 KB, in a block
+  // that may be twice that) and the blocks that what waits lives in.
+  constexpr int64_t SLACK = 64 << 10;
+  struct Shape {
+    int32_t text;  // bytes of each broadcast's text
+    int players;   // over each reader's connection
+  };
+  const Shape shapes[] = {{0, 1}, {0, 2}, {0, 16}, {100, 2}, {1000, 2}, {1000, 16}};
+  net_end_session();
+  net_clock_ms = [] { return int64_t{0}; };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE("texts of " + std::to_string(shape.text) + " bytes to " + std::to_string(shape.players) +
+                 " players over each connection");
+    host_again();
+    std::vector<std::unique_ptr<RawPeer>> readers;
+    for (int r = 0; r < READERS; ++r) {
+      readers.push_back(std::make_unique<RawPeer>());
+      ASSERT_TRUE(readers.back()->connect_from(("127.0.0." + std::to_string(2 + r)).c_str(), port_, 4096));
+      ASSERT_EQ(register_many(*readers.back(), shape.players, 0, "reader").size(), static_cast<size_t>(shape.players));
+      const int host_end = loopback_other_end(readers.back()->fd());
+      const int small = 4096;
+      ASSERT_GE(host_end, 0);
+      setsockopt(host_end, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    }
+    RawPeer sender = connect_peer_from(20);
+    const uint16_t from = register_over(sender, "sender", 1);
+    ASSERT_NE(from, 0);
+    // As many broadcasts as each reader's bound holds, then a query: its
+    // answer comes once the host has queued them all.
+    NetMessage frame;
+    const std::string text(static_cast<size_t>(shape.text), 't');
+    build_message(frame, NET_TEXT, NET_ID_EVERYBODY, from, text.data(), shape.text);
+    const int32_t count = net_limits.outgoing_bytes / (frame.frame_size() * shape.players);
+    std::vector<uint8_t> flood;
+    for (int32_t i = 0; i < count; ++i) flood.insert(flood.end(), frame.bytes, frame.bytes + frame.frame_size());
+    build_message(frame, NET_COUNT_QUERY, NET_ID_HOST, from, nullptr, 0);
+    flood.insert(flood.end(), frame.bytes, frame.bytes + frame.frame_size());
+    HeapMeter meter;
+    ASSERT_TRUE(sender.send_bytes(flood.data(), flood.size()));
+    NetMessage answer;
+    ASSERT_TRUE(sender.read_frame(answer)) << "the host queues every broadcast that its readers have room for";
+    EXPECT_EQ(answer.type(), NET_COUNT_QUERY);
+    const int64_t held = meter.held();
+    EXPECT_LE(held, READERS * (net_limits.outgoing_bytes + SLACK))
+        << "what the host holds for a connection stays near what the connection may queue: " << held / READERS
+        << " bytes for each reader";
+  }
+}
+
+// A broadcast held for a reader without room costs each pass nothing that
+// grows with the number of players: it is looked at again only once the
+// readers it waits for have room for it. Beside 64 and 4,096 named players,
+// a reader that never reads is filled up, a broadcast is held behind it,
+// and an asker's cheap queries, one at a time, must each cost the host
+// about the same work (the clock stopped, so that nobody is dropped).
+TEST_F(HostWork, AHeldBroadcastCostsThePassesNothingThatGrowsWithThePlayers) {
+  constexpr int QUERIES = 64;
+  const int crowds[] = {64, 4096};
+  int64_t per_query[2] = {0, 0};
+  net_end_session();
+  net_clock_ms = [] { return int64_t{0}; };
+  for (int size = 0; size < 2; ++size) {
+    SCOPED_TRACE(std::to_string(crowds[size]) + " named players");
+    host_again();
+    std::vector<std::unique_ptr<RawPeer>> crowd;
+    for (int c = 0; c < crowds[size] / 256 + (crowds[size] < 256); ++c) {
+      crowd.push_back(std::make_unique<RawPeer>(connect_peer_from(10 + c / 4)));
+      const int players = std::min(crowds[size], 256);
+      ASSERT_EQ(register_many(*crowd.back(), players, 0).size(), static_cast<size_t>(players));
+    }
+    // The reader that never reads, its kernel buffers small, filled by
+    // private texts until the host holds their sender.
+    RawPeer reader;
+    ASSERT_TRUE(reader.connect_from("127.0.0.30", port_, 4096));
+    const uint16_t reader_id = register_over(reader, "reader");
+    ASSERT_NE(reader_id, 0);
+    const int small = 4096;
+    setsockopt(loopback_other_end(reader.fd()), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    RawPeer filler = connect_peer_from(31), caster = connect_peer_from(32), asker = connect_peer_from(33);
+    const uint16_t filler_id = register_over(filler, "filler", 1), caster_id = register_over(caster, "caster", 1);
+    const uint16_t asker_id = register_over(asker, "asker", 1);
+    ASSERT_NE(filler_id, 0);
+    ASSERT_NE(caster_id, 0);
+    ASSERT_NE(asker_id, 0);
+    const std::string text(1000, 't');
+    std::vector<uint8_t> fill;
+    for (int i = 0; i < 2 * net_limits.outgoing_bytes / 1000; ++i) {
+      NetMessage frame;
+      build_message(frame, NET_TEXT, reader_id, filler_id, text.data(), static_cast<int32_t>(text.size()));
+      fill.insert(fill.end(), frame.bytes, frame.bytes + frame.frame_size());
+    }
+    ASSERT_TRUE(filler.send_bytes(fill.data(), fill.size()));
+    // The broadcast, and a query behind it that the host reads only once the
+    // broadcast is handled; once the host has taken both from the socket, the
+    // broadcast is held.
+    ASSERT_TRUE(caster.send_frame(NET_TEXT, NET_ID_EVERYBODY, caster_id, text.data(), static_cast<int32_t>(text.size())));
+    ASSERT_TRUE(caster.send_frame(NET_COUNT_QUERY, NET_ID_HOST, caster_id));
+    const int host_end = loopback_other_end(caster.fd());
+    ASSERT_TRUE(wait_until([&] {
+      int unread = 0;
+      net_wake(net_session);
+      return !loopback_in_flight(caster.fd()) && !loopback_in_flight(reader.fd()) &&
+             ioctl(host_end, FIONREAD, &unread) == 0 && unread == 0;
+    })) << "the host reads the broadcast";
+    const int64_t before = net_work_done();
+    for (int q = 0; q < QUERIES; ++q) {
+      NetMessage answer;
+      ASSERT_TRUE(asker.send_frame(NET_COUNT_QUERY, NET_ID_HOST, asker_id));
+      ASSERT_TRUE(asker.read_frame(answer));
+    }
+    per_query[size] = (net_work_done() - before) / QUERIES;
+    int unread = 0;
+    ASSERT_EQ(ioctl(caster.fd(), FIONREAD, &unread), 0);
+    ASSERT_EQ(unread, 0) << "the broadcast stayed held all along";
+  }
+  // A look at the whole broadcast again, when the kernel takes a little more
+  // from the reader's buffer, is due: a few in all the queries, not one or
+  // two for each, as a look at it in every pass would take.
+  EXPECT_LT(per_query[1] - per_query[0], crowds[1] / 8)
+      << "a held broadcast costs the passes nothing that grows with the number of players: a query cost "
+      << per_query[0] << " units of work beside " << crowds[0] << " players, " << per_query[1] << " beside "
+      << crowds[1];
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/inotify.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -115,7 +116,9 @@ TEST(HttpRequest, IsByteExactAndRefusedPastItsBuffer) {
   ASSERT_TRUE(http_build_request(request, "example.org", "/a?b=c"));
   EXPECT_STREQ(request, "GET /a?b=c HTTP/1.0\r\nHost:example.org\r\nAccept: */*\r\nUser-Agent: Pelvane\r\n\r\n");
   const std::string host(465, 'h'), fits(500, 'p');
-  EXPECT_TRUE(http_build_request(request, host.c_str(), fits.c_str()));  // 965 characters of both
+  // 965 characters of both: 1,023 bytes, and the ending NUL fills the buffer.
+  EXPECT_TRUE(http_build_request(request, host.c_str(), fits.c_str()));
+  EXPECT_EQ(std::strlen(request), 1023u);
   EXPECT_FALSE(http_build_request(request, host.c_str(), (fits + "p").c_str()));
   // A blank in a path is sent escaped, and counts as the three bytes it becomes.
   ASSERT_TRUE(http_build_request(request, "h", "/a b/c d"));
@@ -142,18 +145,28 @@ TEST(HttpRequest, ControlBytesInTheHostOrPathAreRefusedAndNeverSent) {
        "127.0.0.1%0D%0AX: y:80/\": the host name holds a blank or a control byte"},
       {"a blank in the host", "127.0.0.1 x", "/", "127.0.0.1 x:80/\": the host name holds a blank or a control byte"},
       {"an escape byte in the host", "a\x1b", "/", "a%1B:80/\": the host name holds a blank or a control byte"},
+      // A NUL is a control byte like the others, not the end of the text.
+      {"NUL then CR LF in the path", "127.0.0.1", std::string("/a\0\r\nX-Evil: 1", 14),
+       "127.0.0.1:80/a%00%0D%0AX-Evil: 1\": the path holds a control byte"},
+      {"NUL then a blank in the host", std::string("127.0.0.1\0 evil", 15), "/",
+       "127.0.0.1%00 evil:80/\": the host name holds a blank or a control byte"},
+  };
+  // The call's String, every byte of it, NULs included.
+  const auto text_of = [](const std::string& bytes) {
+    String text(std::string(bytes.size(), 'x').c_str());
+    std::memcpy(text.data, bytes.data(), bytes.size());
+    return text;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     char request[HTTP_REQUEST_SIZE] = "untouched";
-    EXPECT_FALSE(http_build_request(request, c.host.c_str(), c.path.c_str())) << "the request rule: refused";
+    EXPECT_FALSE(http_build_request(request, c.host, c.path)) << "the request rule: refused";
     EXPECT_STREQ(request, "untouched");
     for (const bool to_file : {true, false}) {
       String out("old");
       testing::internal::CaptureStdout();
-      const int32_t answer = to_file ? http_get_to_file(String(c.host.c_str()), String(c.path.c_str()), 80,
-                                                        String("/nonexistent/x"))
-                                     : http_get_to_string(out, String(c.host.c_str()), String(c.path.c_str()), 80, 10).length;
+      const int32_t answer = to_file ? http_get_to_file(text_of(c.host), text_of(c.path), 80, String("/nonexistent/x"))
+                                     : http_get_to_string(out, text_of(c.host), text_of(c.path), 80, 10).length;
       const std::string said = testing::internal::GetCapturedStdout();
       EXPECT_EQ(answer, 0);
       EXPECT_EQ(said, "can't get \"" + c.shown + "\n") << "the request rule: refused in one line";
@@ -380,6 +393,12 @@ TEST_F(HttpGet, OnlyAWholeGoodAnswerIsKeptInAFileOrAString) {
       {"moved", {"HTTP/1.0 301 Moved\r\nLocation: /x\r\n\r\n"}, End::close, "", "the server answered \"301 Moved\""},
       {"no status line", {"hello\r\n\r\nbody"}, End::close, "", "the answer has no HTTP status line"},
       {"a status of four digits", {"HTTP/1.0 2000 OK\r\n\r\nbody"}, End::close, "", "the answer has no HTTP status line"},
+      // A CR belongs only at the end of the status line.
+      {"a CR inside the status", {"HTTP/1.0 20\r0 OK\r\n\r\nbody"}, End::close, "", "the answer has no HTTP status line"},
+      {"a CR before the status", {"HTTP/1.0\r 200 OK\r\n\r\nbody"}, End::close, "", "the answer has no HTTP status line"},
+      {"a CR after the status", {"HTTP/1.0 200\rOK\r\n\r\nbody"}, End::close, "", "the answer has no HTTP status line"},
+      {"a CR in the reason", {"HTTP/1.0 200 O\rK\r\n\r\nbody"}, End::close, "", "the answer has no HTTP status line"},
+      {"CR CR LF after the status line", {"HTTP/1.0 200 OK\r\r\n\r\nbody"}, End::close, "body", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

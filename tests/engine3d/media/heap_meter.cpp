@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VESK_METER_HOOKS 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define VESK_METER_HOOKS 1
 #endif
 #endif
@@ -223,5 +223,16 @@ HeapMeter::~HeapMeter() {
   unlock();
 }
 
-int64_t HeapMeter::held() const { return held_bytes; }
-int64_t HeapMeter::peak() const { return peak_bytes; }
+// Under the lock: another thread's blocks may be counting meanwhile.
+int64_t HeapMeter::held() const {
+  lock();
+  const int64_t bytes = held_bytes;
+  unlock();
+  return bytes;
+}
+int64_t HeapMeter::peak() const {
+  lock();
+  const int64_t bytes = peak_bytes;
+  unlock();
+  return bytes;
+}
