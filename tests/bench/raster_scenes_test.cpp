@@ -246,7 +246,7 @@ bool nowhere(const SceneCase&) { return false; }
 // are built so that each of these changes what it changes beyond the
 // tolerance or the reach of the rule, or scatters it wider than the peers'
 // own pictures do. Where a copy cannot be told from the peers' own
-// differences (`missed`; the README says which and why), it is not judged.
+// differences (`missed`; bench/README.md says which and why), it is not judged.
 TEST(RasterScenes, WrongCopiesDisagreeInEverySceneTheyChange) {
   const struct {
     const char* what;
