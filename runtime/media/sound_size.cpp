@@ -18,6 +18,11 @@ constexpr int64_t kVorbisDecoderBytes = int64_t{256} << 10;
 
 constexpr int64_t kMostBytes = int64_t{1} << 50;
 
+// The mixer converts a rate in steps of its own, a doubling or a halving
+// each, in a set of steps that cannot hold a great many: a WAV's rate
+// stays within this factor of the mixer's either way.
+constexpr int64_t kMostRateFactor = 8;
+
 // The samples in the file's own format, and the mixer's copy while it
 // converts them: the copy grows by a power of two for each doubling of
 // the rate, of the channels and of the sample's bytes on the way.
@@ -52,6 +57,9 @@ const char* wav_size(const uint8_t* bytes, int32_t size, const MixerFormat& form
   if (!pcm && tag != 2 && tag != 0x11) return "a WAV of a kind of samples the mixer does not read";
   if (channels < 1 || channels > 8 || rate < 1 || (pcm && bits != 8 && bits != 16)) {
     return "a WAV whose format the mixer does not read";
+  }
+  if (int64_t{rate} * kMostRateFactor < format.rate || rate > int64_t{format.rate} * kMostRateFactor) {
+    return "a WAV whose rate the mixer cannot convert";
   }
   // An ADPCM sample of 4 bits becomes 16.
   const int64_t decoded = pcm ? data : data * 4;
