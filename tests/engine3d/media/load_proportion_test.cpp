@@ -312,11 +312,16 @@ TEST_F(LoadProportion, EveryReaderAndCommandHoldsInProportionToWhatItTookFromSto
       {"a WAV member of 30 seconds of silence", SOUND_LOAD_RULE, {}, [] { load_sound_file("s.wav"); },
        {{"s.wav", pack_member(silent_wav(30 * 22050))}}},
       // WAVs of a few bytes at rates too far from the mixer's for it to
-      // convert.
+      // convert, and ADPCM WAVs whose blocks say they hold far more samples
+      // than their bytes can.
       {"a WAV at 3 Hz", SOUND_LOAD_RULE, {{"s.wav", wav(1, 1, 3, 2, 16, std::string(16, '\0'))}},
        [] { load_sound_file("s.wav"); }},
       {"a WAV at 100 Hz", SOUND_LOAD_RULE, {{"s.wav", wav(1, 1, 100, 1, 8, std::string(16, '\x80'))}},
        [] { load_sound_file("s.wav"); }},
+      {"an IMA ADPCM WAV of 256 blocks of 65,535 samples", SOUND_LOAD_RULE,
+       {{"s.wav", wav(0x11, 1, 22050, 8, 4, std::string(256 * 8, '\0'), ima_blocks(65535))}}, [] { load_sound_file("s.wav"); }},
+      {"an MS ADPCM WAV of 16 blocks of 65,535 samples", SOUND_LOAD_RULE,
+       {{"s.wav", wav(2, 1, 22050, 8, 4, std::string(16 * 8, '\0'), ms_blocks(65535))}}, [] { load_sound_file("s.wav"); }},
   };
   for (const Shape& shape : shapes) check(shape);
 }
