@@ -88,7 +88,9 @@ class LoadBudget {
   // Bytes held that were not asked for (the allocator's rounding of a
   // block already taken): counted, never refused.
   void settle(int64_t bytes);
-  void refund(int64_t bytes) { held_ -= bytes; }
+  // Gives back no more than the load holds: a block another load took,
+  // freed during this one, gives it no room.
+  void refund(int64_t bytes) { held_ = bytes < held_ ? held_ - bytes : 0; }
   // `bytes_read` more bytes read, at the rule's rate.
   void fund(int64_t bytes_read);
   // The system refused a block after its charge succeeded.

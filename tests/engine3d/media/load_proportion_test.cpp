@@ -322,6 +322,10 @@ TEST_F(LoadProportion, EveryReaderAndCommandHoldsInProportionToWhatItTookFromSto
        {{"s.wav", wav(0x11, 1, 22050, 8, 4, std::string(256 * 8, '\0'), ima_blocks(65535))}}, [] { load_sound_file("s.wav"); }},
       {"an MS ADPCM WAV of 16 blocks of 65,535 samples", SOUND_LOAD_RULE,
        {{"s.wav", wav(2, 1, 22050, 8, 4, std::string(16 * 8, '\0'), ms_blocks(65535))}}, [] { load_sound_file("s.wav"); }},
+      // A model too large for its bytes, loaded into a slot that held a
+      // larger one.
+      {"a model into a slot that held a larger one", MODEL_LOAD_RULE, {{"m.ddd", many_frames}},
+       [] { load_object("m.ddd"); }, {}, 0, fill_slot},
   };
   for (const Shape& shape : shapes) check(shape);
 }
