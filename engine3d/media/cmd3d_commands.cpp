@@ -170,8 +170,6 @@ void cmd3d_draw_text(const String& text, float q1, float q2, float q3, float q4)
 
 void cmd3d_load_object(const String& path, float slot) {
   if (!scene_3d || std::strlen(path.data) >= static_cast<size_t>(NAME_SIZE)) return;
-  // What the slot held goes before the load begins: it was another load's.
-  if (ObjectSlot* target = scene_3d->slot(command_whole(slot))) target->empty_with_freeing();
   // One load from the name on (a world's joins it with its own rule): a
   // member of the program's archive is unpacked inside it.
   const LoadScope scope(MODEL_LOAD_RULE);

@@ -26,7 +26,11 @@ bool is_world_file(FileStream& source) {
 int32_t Rainbows3D::load_object(const char* path, int32_t slot_number, const char* folder_name) {
   ObjectSlot* target = slot(slot_number);
   if (!target) return 0;
-  target->empty_with_freeing();
+  {
+    // What the slot held was another load's: it gives this one no room.
+    const LoadSetAside aside;
+    target->empty_with_freeing();
+  }
   // A name that opens nothing says so once, as every load does.
   char found[kPathSize];
   const bool opens = resolve_resource(nullptr, path, found, 1) != 0;

@@ -59,6 +59,10 @@
 // The allocation-failure test's seam is `load_faults`: it refuses the k-th
 // charge as if memory had run out.
 //
+// What a place held before a load into it (a model's slot, emptied once
+// the name is resolved) was another load's: freed inside a LoadSetAside,
+// its blocks give the load no room.
+//
 // One budget per thread: the network thread never sees the main thread's.
 #pragma once
 
@@ -148,6 +152,19 @@ class LoadScope {
   LoadBudget* outer_;
   LoadRule outer_rule_;
   int64_t refusals_before_;
+};
+
+// While it lives there is no current budget: what is freed then was
+// another load's and gives the current one nothing.
+class LoadSetAside {
+ public:
+  LoadSetAside();
+  ~LoadSetAside();
+  LoadSetAside(const LoadSetAside&) = delete;
+  LoadSetAside& operator=(const LoadSetAside&) = delete;
+
+ private:
+  LoadBudget* budget_;
 };
 
 // A load that says in its own line what its inner loads were refused (a
