@@ -178,6 +178,7 @@ void cmd3d_load_object(const String& path, float slot) {
   // The name as given stays the folder of a world's listed files: an archive
   // member resolves to a memory-file name, which has none.
   scene_3d->load_object(resolved, command_whole(slot), path.data);
+  resolver_release_load_block(asset_resolver);
 }
 
 int32_t cmd3d_save_object(const String& path, float slot) {

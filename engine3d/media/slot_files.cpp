@@ -26,7 +26,11 @@ bool is_world_file(FileStream& source) {
 int32_t Rainbows3D::load_object(const char* path, int32_t slot_number, const char* folder_name) {
   ObjectSlot* target = slot(slot_number);
   if (!target) return 0;
-  target->empty_with_freeing();
+  {
+    // What the slot held was another load's: it gives this one no room.
+    const LoadSetAside aside;
+    target->empty_with_freeing();
+  }
   // A name that opens nothing says so once, as every load does.
   char found[kPathSize];
   const bool opens = resolve_resource(nullptr, path, found, 1) != 0;
@@ -39,23 +43,27 @@ int32_t Rainbows3D::load_object(const char* path, int32_t slot_number, const cha
     const uint32_t key = back_end ? static_cast<uint32_t>(back_end->transparent_colour) : 0x8000FFu;
     return load_world_file(found, *target, key, folder_name ? folder_name : path);
   }
-  // One load: the model and what compiling it makes.
+  // One load: the model and what compiling it makes. A load that fails
+  // keeps nothing: the mesh, and the table it was put in.
   const LoadScope scope(MODEL_LOAD_RULE);
+  const auto fail = [target] {
+    target->empty_with_freeing();
+    return 0;
+  };
   if (!target->objects.try_reserve(1)) {
     report_load_failure(path, scope.refusal_reason());
     return 0;
   }
   target->objects.count = 1;
   MeshObjectX& mesh = target->objects.data[0];
-  if (!opens || !mesh.load_ddd(found)) return 0;
+  if (!opens || !mesh.load_ddd(found)) return fail();
   if (mesh.frames.count < 1 || mesh.frames.data[0].stream.count == 0) {
     report_load_failure(path, "its first frame is empty");
-    mesh.clear(1);
-    return 0;
+    return fail();
   }
   if (!mesh.try_compile()) {
     report_load_failure(path, scope.refused() ? scope.refusal_reason() : "out of memory");
-    return 0;
+    return fail();
   }
   target->multi_object = 0;
   target->loaded = 1;

@@ -73,6 +73,10 @@ LoadScope::~LoadScope() {
   current_budget = outer_;
 }
 
+LoadSetAside::LoadSetAside() : budget_(current_budget) { current_budget = nullptr; }
+
+LoadSetAside::~LoadSetAside() { current_budget = budget_; }
+
 LoadLinesHeld::LoadLinesHeld(const LoadScope& scope) : scope_(scope), outer_(lines_held) { lines_held = this; }
 
 LoadLinesHeld::~LoadLinesHeld() { lines_held = outer_; }

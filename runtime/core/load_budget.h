@@ -59,6 +59,10 @@
 // The allocation-failure test's seam is `load_faults`: it refuses the k-th
 // charge as if memory had run out.
 //
+// What a place held before a load into it (a model's slot, emptied once
+// the name is resolved) was another load's: freed inside a LoadSetAside,
+// its blocks give the load no room.
+//
 // One budget per thread: the network thread never sees the main thread's.
 #pragma once
 
@@ -88,7 +92,9 @@ class LoadBudget {
   // Bytes held that were not asked for (the allocator's rounding of a
   // block already taken): counted, never refused.
   void settle(int64_t bytes);
-  void refund(int64_t bytes) { held_ -= bytes; }
+  // Gives back no more than the load holds: a block another load took,
+  // freed during this one, gives it no room.
+  void refund(int64_t bytes) { held_ = bytes < held_ ? held_ - bytes : 0; }
   // `bytes_read` more bytes read, at the rule's rate.
   void fund(int64_t bytes_read);
   // The system refused a block after its charge succeeded.
@@ -146,6 +152,19 @@ class LoadScope {
   LoadBudget* outer_;
   LoadRule outer_rule_;
   int64_t refusals_before_;
+};
+
+// While it lives there is no current budget: what is freed then was
+// another load's and gives the current one nothing.
+class LoadSetAside {
+ public:
+  LoadSetAside();
+  ~LoadSetAside();
+  LoadSetAside(const LoadSetAside&) = delete;
+  LoadSetAside& operator=(const LoadSetAside&) = delete;
+
+ private:
+  LoadBudget* budget_;
 };
 
 // A load that says in its own line what its inner loads were refused (a

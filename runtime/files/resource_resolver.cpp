@@ -340,6 +340,12 @@ int32_t look_up_resource(ResourceResolver* context, const char* name, char* out_
   return answer(resolved, name, false, why);
 }
 
+void resolver_release_load_block(ResourceResolver* context) {
+  if (context && context->kept_buffer && context->kept_load != 0 && context->kept_load == load_serial()) {
+    release(*context);
+  }
+}
+
 uint8_t* resolver_take_kept_buffer(ResourceResolver* context) {
   if (!context) return nullptr;
   uint8_t* block = context->kept_buffer;

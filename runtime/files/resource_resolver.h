@@ -123,3 +123,7 @@ int32_t look_up_resource(ResourceResolver* context, const char* name, char* out_
 // out none). The block stays registered under its memory-file name; the new
 // owner unregisters and load_release()s it.
 uint8_t* resolver_take_kept_buffer(ResourceResolver* context);
+
+// Lets go of the kept block when the current load unpacked it: a load that
+// ends, read or refused, keeps no member it unpacked.
+void resolver_release_load_block(ResourceResolver* context);

@@ -46,6 +46,9 @@ void load_font(const String& name, int32_t slot) {
   set_font(slot);
   OpenGLRainbows* g = graphics_backend;
   if (g == nullptr) return;
+  // What the font and the screen image held go before their loads begin:
+  // they were other loads'.
+  if (BitmapFont* font = g->font(current_font)) font->clear();
   bool read = false;
   {
     const LoadScope scope(PICTURE_LOAD_RULE);
@@ -58,6 +61,7 @@ void load_font(const String& name, int32_t slot) {
 void load_background(const String& name) {
   OpenGLRainbows* g = graphics_backend;
   if (g == nullptr) return;
+  g->free_screen_image(0);
   bool read = false;
   {
     const LoadScope scope(PICTURE_LOAD_RULE);
@@ -68,6 +72,5 @@ void load_background(const String& name) {
     g->blit_screen_image(0);
     return;
   }
-  g->free_screen_image(0);
   canvas.clear();
 }

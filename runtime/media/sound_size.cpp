@@ -18,6 +18,11 @@ constexpr int64_t kVorbisDecoderBytes = int64_t{256} << 10;
 
 constexpr int64_t kMostBytes = int64_t{1} << 50;
 
+// The mixer converts a rate in steps of its own, a doubling or a halving
+// each, in a set of steps that cannot hold a great many: a WAV's rate
+// stays within this factor of the mixer's either way.
+constexpr int64_t kMostRateFactor = 8;
+
 // The samples in the file's own format, and the mixer's copy while it
 // converts them: the copy grows by a power of two for each doubling of
 // the rate, of the channels and of the sample's bytes on the way.
@@ -32,7 +37,7 @@ int64_t held_while_converted(int64_t decoded, int32_t rate, int32_t channels, in
 }
 
 const char* wav_size(const uint8_t* bytes, int32_t size, const MixerFormat& format, int64_t* held) {
-  int32_t tag = 0, channels = 0, rate = 0, bits = 0;
+  int32_t tag = 0, channels = 0, rate = 0, bits = 0, align = 0, per_block = 0;
   int64_t data = -1;
   for (int64_t at = 12; at + 8 <= size;) {
     const int64_t length = read_le32(bytes + at + 4);
@@ -41,7 +46,9 @@ const char* wav_size(const uint8_t* bytes, int32_t size, const MixerFormat& form
       tag = read_le16(bytes + at + 8);
       channels = read_le16(bytes + at + 10);
       rate = static_cast<int32_t>(read_le32(bytes + at + 12) & 0x7FFFFFFF);
+      align = read_le16(bytes + at + 20);
       bits = read_le16(bytes + at + 22);
+      per_block = length >= 20 ? read_le16(bytes + at + 26) : 0;
     } else if (std::memcmp(bytes + at, "data", 4) == 0) {
       data = length;
     }
@@ -53,8 +60,21 @@ const char* wav_size(const uint8_t* bytes, int32_t size, const MixerFormat& form
   if (channels < 1 || channels > 8 || rate < 1 || (pcm && bits != 8 && bits != 16)) {
     return "a WAV whose format the mixer does not read";
   }
-  // An ADPCM sample of 4 bits becomes 16.
-  const int64_t decoded = pcm ? data : data * 4;
+  if (int64_t{rate} * kMostRateFactor < format.rate || rate > int64_t{format.rate} * kMostRateFactor) {
+    return "a WAV whose rate the mixer cannot convert";
+  }
+  int64_t decoded = data;
+  if (!pcm) {
+    // The mixer decodes every ADPCM block to the 16-bit samples its format
+    // says it holds: a header of 4 bytes (IMA) or 7 (MS) for each channel,
+    // whose first samples it gives, then two samples a byte.
+    const int32_t header = tag == 2 ? 7 : 4, header_samples = tag == 2 ? 2 : 1;
+    const int64_t room = align - int64_t{header} * channels;
+    if (room < 0 || per_block < 1 || per_block > header_samples + room * 2 / channels) {
+      return "a WAV whose ADPCM blocks say they hold more samples than they can";
+    }
+    decoded = (data + align - 1) / align * per_block * channels * 2;
+  }
   *held = held_while_converted(decoded, rate, channels, pcm ? bits / 8 : 2, format) + kWavDecoderBytes;
   return nullptr;
 }

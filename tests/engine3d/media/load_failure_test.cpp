@@ -329,6 +329,40 @@ TEST_F(LoadFailure, NoRefusedAllocationEndsACommandOrKeepsAnything) {
   }
 }
 
+// A load that fails keeps nothing, whatever failed: a name that opens
+// nothing, an empty file, a model or a member of the program's archive too
+// large for its bytes. Each is loaded once to fill what stays for later
+// loads, and another member after it, then again in every slot of a
+// range, which it leaves as it found.
+TEST_F(LoadFailure, ARefusedLoadKeepsNothing) {
+  write("empty.ddd", "");
+  write("big.ddd", text_model(64, 200));
+  use_program_archive({{"large.ddd", pack_member(text_model(64, 200))}, {"other.ddd", pack_member(text_model(1, 1))}},
+                      false);
+  const std::pair<const char*, const char*> loads[] = {
+      {"a name that opens nothing", "nothing.ddd"},
+      {"an empty file", "empty.ddd"},
+      {"a model too large for its bytes", "big.ddd"},
+      {"a member too large for its bytes", "large.ddd"},
+  };
+  for (const auto& [what, name] : loads) {
+    const String asked(name);
+    testing::internal::CaptureStdout();
+    cmd3d_load_object(asked, 1);
+    cmd3d_load_object(String("other.ddd"), 0);
+    int64_t held;
+    {
+      const HeapMeter meter;
+      for (int32_t slot = 1; slot <= 64; ++slot) cmd3d_load_object(asked, static_cast<float>(slot));
+      held = meter.held();
+    }
+    const std::string printed = testing::internal::GetCapturedStdout();
+    std::printf("%s: 64 failed loads kept %lld bytes\n", what, static_cast<long long>(held));
+    EXPECT_LE(held, 0) << what << ": a load that fails keeps nothing; it printed:\n" << printed.substr(0, 300);
+    EXPECT_EQ(scene_3d->slot(1)->loaded, 0) << what;
+  }
+}
+
 // The first member of the program's archive kept in memory, and the first
 // model compiled, in a process where nothing was kept or compiled before.
 TEST_F(LoadFailure, NoRefusedAllocationEndsAFirstUse) {

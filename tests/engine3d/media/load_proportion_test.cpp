@@ -58,6 +58,7 @@ struct Shape {
   std::function<void()> load;
   std::vector<FixtureMember> archive = {};  // the program file's members
   int64_t block_bytes = 0;                  // bytes given as a memory block
+  std::function<void()> before = {};        // what the place loaded into held
 };
 
 // A world is held to its own rule, and to a picture's constant while it
@@ -103,6 +104,7 @@ class LoadProportion : public BackendTestOn<ResolverFolderTest> {
     }
     set_archive_path(String(shape.archive.empty() ? "" : "prog"), String(""));
     testing::internal::CaptureStdout();
+    if (shape.before) shape.before();
     int64_t peak;
     {
       const HeapMeter meter;
@@ -138,6 +140,15 @@ void load_sound_file(const char* name) {
   sound_slots[1].free_effect();
 }
 
+// Slot 1 holding a model of some 10 MB, loaded from a file whose blanks
+// fund it: what a later load into the slot frees gives that load no room.
+void fill_slot() {
+  TempFolderTest::write("held.ddd", std::string(64 << 10, ' ') + text_model(64, 200));
+  cmd3d_load_object(String("held.ddd"), 1);
+  EXPECT_EQ(scene_3d->slot(1)->loaded, 1);
+  std::remove("held.ddd");
+}
+
 // Worlds that name one model for every object: its copies, and a file
 // named as a picture that is no picture.
 std::string world_of_copies(int32_t count, const char* texture) {
@@ -158,6 +169,35 @@ std::string empty_frames(int32_t frames) {
   Bytes b;
   b.header(2.0, frames, 0, 0);
   for (int32_t f = 0; f < frames; ++f) b.u32(0);
+  return b.data;
+}
+
+// A WAV of `data` bytes of samples, whose format chunk says: a kind of
+// samples (1 PCM, 2 MS ADPCM, 0x11 IMA ADPCM), the channels, the rate, a
+// block's bytes, a sample's bits, and what follows for ADPCM.
+std::string wav(uint32_t kind, uint32_t channels, uint32_t rate, uint32_t align, uint32_t bits,
+                const std::string& data, const std::string& extra = "") {
+  Bytes fmt;
+  fmt.u8(kind).u8(kind >> 8).u8(channels).u8(0).u32(rate).u32(rate * align).u8(align).u8(align >> 8).u8(bits).u8(0);
+  if (!extra.empty()) fmt.u8(static_cast<uint32_t>(extra.size())).u8(0).data += extra;
+  Bytes b;
+  b.data = "RIFF";
+  b.u32(static_cast<uint32_t>(20 + fmt.data.size() + data.size()));
+  b.data += "WAVEfmt ";
+  b.u32(static_cast<uint32_t>(fmt.data.size()));
+  b.data += fmt.data + "data";
+  b.u32(static_cast<uint32_t>(data.size()));
+  return b.data + data;
+}
+
+// ADPCM blocks that say they hold `samples` samples each: IMA's word, and
+// MS's with its seven standard coefficient pairs.
+std::string ima_blocks(uint32_t samples) { return Bytes().u8(samples).u8(samples >> 8).data; }
+std::string ms_blocks(uint32_t samples) {
+  Bytes b;
+  b.u8(samples).u8(samples >> 8).u8(7).u8(0);
+  const int32_t coefficients[] = {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232};
+  for (const int32_t c : coefficients) b.u8(static_cast<uint32_t>(c)).u8(static_cast<uint32_t>(c) >> 8);
   return b.data;
 }
 
@@ -271,6 +311,21 @@ TEST_F(LoadProportion, EveryReaderAndCommandHoldsInProportionToWhatItTookFromSto
        [] { load_sound_file("s.ogg"); }},
       {"a WAV member of 30 seconds of silence", SOUND_LOAD_RULE, {}, [] { load_sound_file("s.wav"); },
        {{"s.wav", pack_member(silent_wav(30 * 22050))}}},
+      // WAVs of a few bytes at rates too far from the mixer's for it to
+      // convert, and ADPCM WAVs whose blocks say they hold far more samples
+      // than their bytes can.
+      {"a WAV at 3 Hz", SOUND_LOAD_RULE, {{"s.wav", wav(1, 1, 3, 2, 16, std::string(16, '\0'))}},
+       [] { load_sound_file("s.wav"); }},
+      {"a WAV at 100 Hz", SOUND_LOAD_RULE, {{"s.wav", wav(1, 1, 100, 1, 8, std::string(16, '\x80'))}},
+       [] { load_sound_file("s.wav"); }},
+      {"an IMA ADPCM WAV of 256 blocks of 65,535 samples", SOUND_LOAD_RULE,
+       {{"s.wav", wav(0x11, 1, 22050, 8, 4, std::string(256 * 8, '\0'), ima_blocks(65535))}}, [] { load_sound_file("s.wav"); }},
+      {"an MS ADPCM WAV of 16 blocks of 65,535 samples", SOUND_LOAD_RULE,
+       {{"s.wav", wav(2, 1, 22050, 8, 4, std::string(16 * 8, '\0'), ms_blocks(65535))}}, [] { load_sound_file("s.wav"); }},
+      // A model too large for its bytes, loaded into a slot that held a
+      // larger one.
+      {"a model into a slot that held a larger one", MODEL_LOAD_RULE, {{"m.ddd", many_frames}},
+       [] { load_object("m.ddd"); }, {}, 0, fill_slot},
   };
   for (const Shape& shape : shapes) check(shape);
 }

@@ -145,8 +145,8 @@ TEST_F(SceneDrawing, LoadingReadsWorldsAndModels) {
       {"binary.ddd", 1, 1, 0, 1, ""},
       {"text.ddd", 1, 1, 0, 1, ""},
       {"world.ddw", 1, 2, 1, 1, ""},
-      {"short.ddd", 0, 1, 0, 0, "can't load \"short.ddd\": neither a binary model nor a text one beginning \"DDDA\"\n"},
-      {"missing.ddd", 0, 1, 0, 0, missing_line},
+      {"short.ddd", 0, 0, 0, 0, "can't load \"short.ddd\": neither a binary model nor a text one beginning \"DDDA\"\n"},
+      {"missing.ddd", 0, 0, 0, 0, missing_line},
   };
   for (const Case& c : cases) {
     scene->begin_object(7, 1);  // a slot under construction is emptied first
@@ -158,12 +158,9 @@ TEST_F(SceneDrawing, LoadingReadsWorldsAndModels) {
     EXPECT_EQ(slot.multi_object, c.multi_object) << c.path;
     EXPECT_EQ(slot.loaded, c.loaded) << c.path;
     EXPECT_EQ(slot.under_construction, 0) << c.path;
-    if (c.answer == 0) {
-      EXPECT_EQ(slot.objects.data[0].frames.count, 0) << c.path;
-    }
   }
   scene->add_vertex(5, 5, 5, 0, 0, 0);  // construction ended with the load
-  EXPECT_EQ(scene->slots.data[7].objects.data[0].frames.count, 0);
+  EXPECT_EQ(scene->slots.data[7].objects.count, 0);
 
   // Loaded models are compiled: one triangle and a bounding sphere.
   ASSERT_EQ(load("binary.ddd", 7), 1);
@@ -294,7 +291,7 @@ TEST_F(SceneDrawing, ModelsWithoutAFirstFrameAreRefusedWithALine) {
     EXPECT_EQ(load(c.path, 1, &printed), 0) << c.path;
     EXPECT_EQ(printed, "can't load \"" + std::string(c.path) + "\": " + c.reason + "\n") << c.path;
     EXPECT_EQ(scene->slots.data[1].loaded, 0) << c.path;
-    EXPECT_EQ(scene->slots.data[1].objects.data[0].frames.count, 0) << c.path;
+    EXPECT_EQ(scene->slots.data[1].objects.count, 0) << c.path;
   }
 }
 
