@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -22,6 +25,12 @@ xcb_connection_t* connection = nullptr;
 // moment, a display with no server never answers.
 constexpr int open_attempts = 20;
 constexpr auto between_attempts = std::chrono::milliseconds(100);
+// How long a server is waited for to answer a connection: one that took
+// the connection and says nothing (stopped, or stuck) would hold the program
+// up for good.
+constexpr auto answer_limit = std::chrono::seconds(2);
+// Said for a connection the server never answered.
+constexpr int no_answer_error = -1;
 // The most of a server's words that the line repeats.
 constexpr size_t said_limit = 200;
 
@@ -80,17 +89,37 @@ void say(const char* name, const std::string& why, const std::string& what_to_do
                what_to_do.c_str());
 }
 
-// Connects to the display; the connection's error (0 for none) and what
-// the server said if it refused.
-int connect_to(const char* name, std::string& said) {
+// Connects to the display; the connection's error (0 for none,
+// no_answer_error when the server did not answer in time) and what the
+// server said if it refused. The X library waits for the server's answer
+// without a limit, so it connects on a thread of its own; one that did not
+// come back is left behind, as the program ends at once.
+int connect_to(const char* name, xcb_connection_t*& opened, std::string& said) {
+  struct Attempt {
+    std::mutex lock;
+    std::condition_variable done_changed;
+    bool done = false;
+    xcb_connection_t* connection = nullptr;
+  };
+  auto attempt = std::make_shared<Attempt>();
   CaughtStderr caught;
-  int screen = 0;  // asked for, so that a screen the server lacks is refused
-  connection = xcb_connect(name, &screen);
+  std::thread([attempt, name = std::string(name)] {
+    int screen = 0;  // asked for, so that a screen the server lacks is refused
+    xcb_connection_t* connection = xcb_connect(name.c_str(), &screen);
+    std::lock_guard<std::mutex> hold(attempt->lock);
+    attempt->connection = connection;
+    attempt->done = true;
+    attempt->done_changed.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> hold(attempt->lock);
+  const bool answered = attempt->done_changed.wait_for(hold, answer_limit, [&] { return attempt->done; });
   said = caught.release();
-  const int error = xcb_connection_has_error(connection);
+  if (!answered) return no_answer_error;
+  opened = attempt->connection;
+  const int error = xcb_connection_has_error(opened);
   if (error != 0) {
-    xcb_disconnect(connection);
-    connection = nullptr;
+    xcb_disconnect(opened);
+    opened = nullptr;
   }
   return error;
 }
@@ -98,7 +127,10 @@ int connect_to(const char* name, std::string& said) {
 // Why a display that was named right cannot be opened, and what fits to do.
 void say_why(const char* name, const std::string& host, int number, int screen, int error, const std::string& said) {
   const std::string display = host + ":" + std::to_string(number);
-  if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
+  if (error == no_answer_error) {
+    say(name, "the X server there does not answer",
+        "check whether the server is stopped or stuck, or set DISPLAY to one that runs");
+  } else if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
     say(name, "the X server there has no screen " + std::to_string(screen), "set DISPLAY to " + display + ".0");
   } else if (error == XCB_CONN_ERROR && !said.empty()) {
     say(name, "the X server refuses the connection (" + said + ")",
@@ -140,7 +172,7 @@ bool platform_open_display() {
   std::string said;
   int error = 0;
   for (int attempt = 1;; ++attempt) {
-    error = connect_to(name, said);
+    error = connect_to(name, connection, said);
     if (error == 0) return true;
     const bool no_answer = error == XCB_CONN_ERROR && said.empty();
     if (!no_answer || attempt == open_attempts) break;
