@@ -3,6 +3,9 @@
 #ifndef VESK_HANDHELD
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -124,6 +127,51 @@ int connect_to(const char* name, xcb_connection_t*& opened, std::string& said) {
   return error;
 }
 
+// Whether something takes connections at the display: told apart from a
+// server that refuses without a word, which the X library reports alike.
+bool someone_listens(const std::string& host, int number) {
+  const timeval limit{static_cast<time_t>(answer_limit.count()), 0};
+  const auto tried = [&](int family, const sockaddr* address, socklen_t size) {
+    const int end = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (end < 0) return false;
+    setsockopt(end, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    const bool taken = connect(end, address, size) == 0;
+    close(end);
+    return taken;
+  };
+  if (host.empty() || host == "unix") {
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // The abstract name first, as the X library tries it, then the file.
+    std::memcpy(address.sun_path + 1, path.data(), path.size());
+    if (tried(AF_UNIX, reinterpret_cast<sockaddr*>(&address), offsetof(sockaddr_un, sun_path) + 1 + path.size()))
+      return true;
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return tried(AF_UNIX, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+  addrinfo wanted{};
+  wanted.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(6000 + number).c_str(), &wanted, &found) != 0) return false;
+  bool taken = false;
+  for (const addrinfo* at = found; at != nullptr && !taken; at = at->ai_next)
+    taken = tried(at->ai_family, at->ai_addr, at->ai_addrlen);
+  freeaddrinfo(found);
+  return taken;
+}
+
+// What fits to do when the server refuses, by its words.
+std::string refusal_advice(const std::string& said) {
+  if (said.find("Maximum number of clients") != std::string::npos)
+    return "close some of the programs the server shows, or set DISPLAY to another display";
+  if (said.find("uthoriz") != std::string::npos || said.find("No protocol specified") != std::string::npos)
+    return "run the game as a user the server lets in, or set XAUTHORITY to the server's authority file";
+  return "ask whoever runs the server to let the game in, or set DISPLAY to one that takes it";
+}
+
 // Why a display that was named right cannot be opened, and what fits to do.
 void say_why(const char* name, const std::string& host, int number, int screen, int error, const std::string& said) {
   const std::string display = host + ":" + std::to_string(number);
@@ -133,8 +181,9 @@ void say_why(const char* name, const std::string& host, int number, int screen, 
   } else if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
     say(name, "the X server there has no screen " + std::to_string(screen), "set DISPLAY to " + display + ".0");
   } else if (error == XCB_CONN_ERROR && !said.empty()) {
-    say(name, "the X server refuses the connection (" + said + ")",
-        "run the game as a user the server lets in, or set XAUTHORITY to the server's authority file");
+    say(name, "the X server refuses the connection (" + said + ")", refusal_advice(said));
+  } else if (error == XCB_CONN_ERROR && someone_listens(host, number)) {
+    say(name, "the X server refuses the connection (it gives no reason)", refusal_advice(said));
   } else if (error == XCB_CONN_ERROR && (host.empty() || host == "unix")) {
     say(name, "no X server runs there",
         "start one (on a machine without a screen: Xvfb :" + std::to_string(number) +
@@ -173,7 +222,18 @@ bool platform_open_display() {
   int error = 0;
   for (int attempt = 1;; ++attempt) {
     error = connect_to(name, connection, said);
-    if (error == 0) return true;
+    if (error == 0) {
+      // SDL's video opens a connection of its own after this one: a server
+      // that has no room for it is said here, in the one line.
+      xcb_connection_t* second = nullptr;
+      error = connect_to(name, second, said);
+      if (error == 0) {
+        xcb_disconnect(second);
+        return true;
+      }
+      platform_close_display();
+      break;
+    }
     const bool no_answer = error == XCB_CONN_ERROR && said.empty();
     if (!no_answer || attempt == open_attempts) break;
     std::this_thread::sleep_for(between_attempts);
