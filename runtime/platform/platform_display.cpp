@@ -1,5 +1,42 @@
 #include "runtime/platform/platform_display.h"
 
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+// The digits at `at`, as a number below `below`; false when there are none
+// or too many.
+bool take_number(const char*& at, int below, int& number) {
+  if (!std::isdigit(static_cast<unsigned char>(*at))) return false;
+  long value = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*at)); ++at) {
+    value = value * 10 + (*at - '0');
+    if (value >= below) return false;
+  }
+  number = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+
+bool parse_display_name(const char* name, DisplayName& parsed) {
+  const char* colon = std::strchr(name, ':');
+  if (colon == nullptr) return false;
+  for (const char* at = name; at < colon; ++at) {
+    const auto c = static_cast<unsigned char>(*at);
+    if (!std::isalnum(c) && c != '.' && c != '-' && c != '_') return false;
+  }
+  const char* at = colon + 1;
+  // A display's TCP port is 6000 and its number.
+  if (!take_number(at, 65536 - 6000, parsed.number)) return false;
+  parsed.screen = 0;
+  if (*at == '.' && !take_number(++at, 65536, parsed.screen)) return false;
+  if (*at != '\0') return false;
+  parsed.host.assign(name, colon);
+  return true;
+}
+
 #ifndef VESK_HANDHELD
 
 #include <fcntl.h>
@@ -8,6 +45,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+
+#include "runtime/files/file_names.h"
 
 #include <cctype>
 #include <chrono>
@@ -88,7 +127,10 @@ class CaughtStderr {
 
 // The one line: "can't open the display <name>: <why>; <what to do>".
 void say(const char* name, const std::string& why, const std::string& what_to_do) {
-  std::fprintf(stderr, "can't open the display%s%s: %s; %s\n", *name ? " " : "", name, why.c_str(),
+  // The name as the variable holds it, its control bytes escaped.
+  char shown[4 * said_limit + 8];
+  show_text(name, std::strlen(name), 4 * said_limit, shown, sizeof shown);
+  std::fprintf(stderr, "can't open the display%s%s: %s; %s\n", *name ? " " : "", shown, why.c_str(),
                what_to_do.c_str());
 }
 
@@ -210,14 +252,11 @@ bool platform_open_display() {
         "run the game on an X server (on a machine without a screen: Xvfb :1 & then DISPLAY=:1 ./vesk)");
     return false;
   }
-  char* host = nullptr;
-  int number = 0, screen = 0;
-  if (xcb_parse_display(name, &host, &number, &screen) == 0) {
+  DisplayName parsed;
+  if (!parse_display_name(name, parsed)) {
     say(name, "not a display name", "set DISPLAY as :1 or host:1");
     return false;
   }
-  const std::string host_name = host;
-  std::free(host);
   std::string said;
   int error = 0;
   for (int attempt = 1;; ++attempt) {
@@ -238,7 +277,7 @@ bool platform_open_display() {
     if (!no_answer || attempt == open_attempts) break;
     std::this_thread::sleep_for(between_attempts);
   }
-  say_why(name, host_name, number, screen, error, said);
+  say_why(name, parsed.host, parsed.number, parsed.screen, error, said);
   return false;
 }
 

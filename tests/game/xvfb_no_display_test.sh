@@ -1,8 +1,10 @@
 #!/bin/sh
 # The real game where no display takes it: no DISPLAY, a name that is no
-# display, no server at the display named, a screen the server does not
-# have, a server that refuses the game's connection, and a TCP display that
-# nothing answers. Each time the game says in one line on standard error
+# display (control bytes in it shown escaped), no server at the display
+# named, a screen the server does not have, a server that refuses the game's
+# connection, one that never answers, one with room for the game's own
+# connection but not for the video's, one that refuses without words, and a
+# TCP display that nothing answers. Each time the game says in one line on standard error
 # that names the display why it cannot start and what fits to do, prints
 # nothing else, ends with status 1 and writes nothing. Exit 77 (a skipped
 # test) when Xvfb or xauth is missing. Every wait has its own bound, long
@@ -108,6 +110,12 @@ refused() {
 
 refused "no DISPLAY" unset unset ":" "DISPLAY is not set" "Xvfb :1 &"
 refused "a name that is no display" garbage unset " garbage:" "not a display name" "as :1 or host:1" Xvfb
+# A name with a protocol before the host is no display name even where a
+# server runs at the number; control bytes in the name reach no terminal.
+refused "a protocol before the host" "localhost/unix:$plain" unset " localhost/unix:$plain:" "not a display name" \
+  "as :1 or host:1" "no X server"
+refused "control bytes in the name" "$(printf ':1\n\033[2J')" unset ' :1\x0A\x1B[2J:' "not a display name" \
+  "as :1 or host:1"
 refused "no server at :$free" ":$free" unset " :$free:" "no X server runs there" "Xvfb :$free &"
 refused "a screen the server lacks" ":$plain.1" unset " :$plain.1:" "has no screen 1" ":$plain.0" Xvfb
 refused "a server that refuses the game" ":$guarded" /nonexistent " :$guarded:" \
@@ -127,8 +135,11 @@ hello = b"l\0" + struct.pack("<HHHH", 11, 0, 0, 0) + b"\0\0"
 while True:
     c = socket.socket(socket.AF_UNIX)
     c.connect("/tmp/.X11-unix/X" + sys.argv[1])
-    c.sendall(hello)
-    if c.recv(8)[:1] != b"\1":
+    try:
+        c.sendall(hello)
+        if c.recv(8)[:1] != b"\1":
+            break
+    except OSError:
         break
     held.append(c)
 held.pop().close()
@@ -153,8 +164,11 @@ open(sys.argv[2], "w").close()
 try:
     while True:
         c = s.accept()[0]
-        c.recv(4096)
-        c.sendall(struct.pack("<BBHHH", 0, 0, 11, 0, 0))
+        try:
+            c.recv(4096)
+            c.sendall(struct.pack("<BBHHH", 0, 0, 11, 0, 0))
+        except OSError:
+            pass  # a client that left without asking
         c.close()
 finally:
     os.unlink(path)
