@@ -28,6 +28,20 @@
 // The handheld has no X server: nothing is done there.
 #pragma once
 
+#include <string>
+
+// A DISPLAY value taken apart: "[host]:number[.screen]". The host is empty
+// or "unix" for this machine's socket, else a host name or address of
+// letters, digits, '.', '-' and '_' reached on TCP.
+struct DisplayName {
+  std::string host;
+  int number = 0;
+  int screen = 0;
+};
+// False for anything that is not of that form: the line says "not a display
+// name" rather than a reason that belongs to another display.
+bool parse_display_name(const char* name, DisplayName& parsed);
+
 // Opens the display; false when it cannot be opened, after the one line.
 bool platform_open_display();
 // Closes the program's connection; after SDL has ended.

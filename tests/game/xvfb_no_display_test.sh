@@ -1,8 +1,10 @@
 #!/bin/sh
 # The real game where no display takes it: no DISPLAY, a name that is no
-# display, no server at the display named, a screen the server does not
-# have, a server that refuses the game's connection, and a TCP display that
-# nothing answers. Each time the game says in one line on standard error
+# display (control bytes in it shown escaped), no server at the display
+# named, a screen the server does not have, a server that refuses the game's
+# connection, one that never answers, one with room for the game's own
+# connection but not for the video's, one that refuses without words, and a
+# TCP display that nothing answers. Each time the game says in one line on standard error
 # that names the display why it cannot start and what fits to do, prints
 # nothing else, ends with status 1 and writes nothing. Exit 77 (a skipped
 # test) when Xvfb or xauth is missing. Every wait has its own bound, long
@@ -17,9 +19,11 @@ done
 work=$(mktemp -d)
 servers=""
 pid=""
+silent_socket=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  for s in $servers; do kill "$s" 2>/dev/null; done
+  for s in $servers; do kill "$s" 2>/dev/null; kill -CONT "$s" 2>/dev/null; done
+  [ -n "$silent_socket" ] && rm -f "$silent_socket"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -49,6 +53,10 @@ plain=$display
 xauth -q -f "$work/cookie" add :0 . 0123456789abcdef0123456789abcdef 2>>"$work/server.log"
 start_server -auth "$work/cookie"
 guarded=$display
+# A server that takes the connection and never answers: a stopped one.
+start_server
+stopped=$display
+kill -STOP "${servers##* }"
 # A display without a server, far above the numbers that servers choosing
 # the first free one take (other tests on the machine start such servers at
 # any time).
@@ -102,10 +110,78 @@ refused() {
 
 refused "no DISPLAY" unset unset ":" "DISPLAY is not set" "Xvfb :1 &"
 refused "a name that is no display" garbage unset " garbage:" "not a display name" "as :1 or host:1" Xvfb
+# A name with a protocol before the host is no display name even where a
+# server runs at the number; control bytes in the name reach no terminal.
+refused "a protocol before the host" "localhost/unix:$plain" unset " localhost/unix:$plain:" "not a display name" \
+  "as :1 or host:1" "no X server"
+refused "control bytes in the name" "$(printf ':1\n\033[2J')" unset ' :1\x0A\x1B[2J:' "not a display name" \
+  "as :1 or host:1"
 refused "no server at :$free" ":$free" unset " :$free:" "no X server runs there" "Xvfb :$free &"
 refused "a screen the server lacks" ":$plain.1" unset " :$plain.1:" "has no screen 1" ":$plain.0" Xvfb
 refused "a server that refuses the game" ":$guarded" /nonexistent " :$guarded:" \
   "refuses the connection (Authorization required" "XAUTHORITY" Xvfb
+refused "a server that never answers" ":$stopped" unset " :$stopped:" "the X server there does not answer" \
+  "is stopped or stuck" Xvfb
+# A server with one client slot free: the game's own connection takes it
+# and SDL's is refused; and a server that refuses with no words at all.
+# Both need python3 to hold the slots and to be that server.
+if command -v python3 >/dev/null 2>&1; then
+  start_server -maxclients 64
+  full=$display
+  python3 - "$full" "$work/held" <<'PY' &
+import socket, struct, sys, time
+held = []
+hello = b"l\0" + struct.pack("<HHHH", 11, 0, 0, 0) + b"\0\0"
+while True:
+    c = socket.socket(socket.AF_UNIX)
+    c.connect("/tmp/.X11-unix/X" + sys.argv[1])
+    try:
+        c.sendall(hello)
+        if c.recv(8)[:1] != b"\1":
+            break
+    except OSError:
+        break
+    held.append(c)
+held.pop().close()
+open(sys.argv[2], "w").close()
+time.sleep(600)
+PY
+  servers="$servers $!"
+  ticks=0
+  while [ ! -e "$work/held" ] && [ $ticks -lt 600 ]; do sleep 0.1; ticks=$((ticks + 1)); done
+  [ -e "$work/held" ] || { echo "the server's slots were not taken within 60 seconds"; exit 1; }
+  refused "a server with one slot free" ":$full" unset " :$full:" \
+    "refuses the connection (Maximum number of clients reached" "close some" XAUTHORITY
+  silent=$((free + 1))
+  while [ -e "/tmp/.X11-unix/X$silent" ] || [ -e "/tmp/.X$silent-lock" ]; do silent=$((silent + 1)); done
+  python3 - "$silent" "$work/listening" <<'PY' &
+import os, socket, struct, sys
+path = "/tmp/.X11-unix/X" + sys.argv[1]
+s = socket.socket(socket.AF_UNIX)
+s.bind(path)
+s.listen(50)
+open(sys.argv[2], "w").close()
+try:
+    while True:
+        c = s.accept()[0]
+        try:
+            c.recv(4096)
+            c.sendall(struct.pack("<BBHHH", 0, 0, 11, 0, 0))
+        except OSError:
+            pass  # a client that left without asking
+        c.close()
+finally:
+    os.unlink(path)
+PY
+  servers="$servers $!"
+  silent_socket=/tmp/.X11-unix/X$silent
+  ticks=0
+  while [ ! -e "$work/listening" ] && [ $ticks -lt 600 ]; do sleep 0.1; ticks=$((ticks + 1)); done
+  refused "a server that refuses without words" ":$silent" unset " :$silent:" "the X server refuses the connection" \
+    "set DISPLAY to" "no X server"
+else
+  echo "python3 missing: the full and the wordless server are not tried"
+fi
 refused "a TCP display nothing answers" "localhost:$free" unset " localhost:$free:" "nothing answers there" \
   "listens on TCP"
 [ $failed -eq 0 ] || exit 1
