@@ -46,8 +46,6 @@ bool parse_display_name(const char* name, DisplayName& parsed) {
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include "runtime/files/file_names.h"
-
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -128,9 +126,14 @@ class CaughtStderr {
 // The one line: "can't open the display <name>: <why>; <what to do>".
 void say(const char* name, const std::string& why, const std::string& what_to_do) {
   // The name as the variable holds it, its control bytes escaped.
-  char shown[4 * said_limit + 8];
-  show_text(name, std::strlen(name), 4 * said_limit, shown, sizeof shown);
-  std::fprintf(stderr, "can't open the display%s%s: %s; %s\n", *name ? " " : "", shown, why.c_str(),
+  std::string shown;
+  for (const char* at = name; *at != '\0'; ++at) {
+    const auto c = static_cast<unsigned char>(*at);
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+    shown += c >= 32 && c != 127 ? std::string(1, static_cast<char>(c)) : std::string(escaped);
+  }
+  std::fprintf(stderr, "can't open the display%s%s: %s; %s\n", *name ? " " : "", shown.c_str(), why.c_str(),
                what_to_do.c_str());
 }
 
