@@ -14,11 +14,14 @@
 // Where no display takes the program, it says why in one line on standard
 // error that names the display, with what fits to do: DISPLAY not set, a
 // name that is no display name, no X server at a display of this machine,
-// nothing answering at a display on another host (or on TCP), a screen the
-// server does not have, or a server that refuses the connection, with the
-// server's own words (its authorization, say). The X libraries print those
-// words themselves; the program catches them meanwhile, so they are said
-// once, in its line.
+// nothing answering at a display on another host (or on TCP), a server that
+// takes the connection but gives no answer within two seconds, a screen the
+// server does not have, or a server that refuses the connection, its own or
+// the video's second one, with the server's own words where it gives any
+// (its authorization, say, or that it is full) and advice that fits them.
+// The X libraries print those words themselves; the program catches them
+// meanwhile, so they are said once, in its line, and the display's name is
+// shown with its control bytes escaped.
 //
 // SDL_VIDEODRIVER set to another driver than "x11" (the tests' "dummy") is
 // the caller's choice and X is not touched. Unset, the program asks SDL for
