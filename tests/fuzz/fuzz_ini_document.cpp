@@ -2,6 +2,7 @@
 // in proportion to the text, and its first save reloads to the very
 // document that was saved, and saves again to the same bytes.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -21,7 +22,10 @@ std::string contents(const char* path) {
 }
 
 void save_as(IniDocument& document, const char* path) {
+  // The name a save replaces is the one the load remembered; point both at
+  // the copy in the scratch folder.
   document.path = path;
+  std::snprintf(document.saved_to, sizeof document.saved_to, "%s", path);
   document.changed = 1;
   if (!ini_save(document)) std::abort();
 }

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   static auto* before = new LineFile;
   std::memcpy(before, &line_file, sizeof *before);
-  std::strcpy(line_file.path, "lines.txt");
+  std::strcpy(line_file.path, "lines.txt");  // written back there, in the scratch folder
+  std::strcpy(line_file.saved_to, "lines.txt");
   line_file.changed = 1;
   linefile_open(line_file, nullptr);
   if (before->partial) {

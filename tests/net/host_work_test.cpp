@@ -23,7 +23,9 @@
 #include <thread>
 #include <vector>
 
+#if !defined(VESK_NO_HEAP_METER)
 #include "../engine3d/media/heap_meter.h"
+#endif
 #include "loopback_flight.h"
 #include "net/session_commands.h"
 #include "net/session_dispatch.h"
@@ -340,6 +342,7 @@ TEST_F(HostWork, AnHonestPairsTextsArriveWithinTWhateverTheFloodsAsk) {
   }
 }
 
+#if !defined(VESK_NO_HEAP_METER)  // a static link (the ARM build) cannot take the meter's malloc
 // What the host holds for a connection stays near what the connection may
 // queue, whatever the size of the frames and however many of its players
 // each one addresses: a frame's copies cost the host about the bytes they
@@ -398,6 +401,7 @@ TEST_F(HostWork, WhatTheHostHoldsForAConnectionStaysNearWhatItMayQueue) {
         << " bytes for each reader";
   }
 }
+#endif
 
 // A broadcast held for a reader without room costs each pass nothing that
 // grows with the number of players: it is looked at again only once the

@@ -121,12 +121,13 @@ TEST(LoadBudget, BlocksAreChargedAtTheirHeldSizeAndGivenBackWhenFreed) {
     EXPECT_EQ(budget.held(), plain_held + load_held_size(objects.data));
   }
   EXPECT_EQ(budget.held(), 0);
-  // A one-byte block holds what the allocator's least block holds.
+  // A one-byte block holds what the allocator's least block holds: three
+  // words (24 bytes on a 64-bit machine, 12 on a 32-bit one).
   for (const size_t bytes : {size_t{1}, size_t{1000}, size_t{200000}}) {
     void* raw = load_allocate(bytes);
     ASSERT_NE(raw, nullptr);
     EXPECT_EQ(budget.held(), load_held_size(raw)) << bytes;
-    EXPECT_GE(budget.held(), static_cast<int64_t>(bytes) + (bytes == 1 ? 16 : 0)) << bytes;
+    EXPECT_GE(budget.held(), static_cast<int64_t>(bytes == 1 ? 3 * sizeof(size_t) : bytes)) << bytes;
     raw = load_reallocate(raw, 2 * bytes);
     ASSERT_NE(raw, nullptr);
     EXPECT_EQ(budget.held(), load_held_size(raw)) << bytes;
