@@ -28,6 +28,7 @@
 #include "engine3d/core/rainbows3d.h"
 #include "engine3d/media/cmd3d_commands.h"
 #include "heap_meter.h"
+#include "load_fixture.h"
 #include "load_shapes.h"
 #include "render/pipeline/render_state.h"
 #include "runtime/files/file_channels.h"
@@ -105,22 +106,10 @@ std::string judge(const Command& command, bool done, const std::string& printed)
   return count == 1 ? "" : "a command that failed says so";
 }
 
-class LoadFailure : public BackendTestOn<ResolverFolderTest> {
+class LoadFailure : public LoadTest {
  protected:
-  static void SetUpTestSuite() {
-    BackendTestOn<ResolverFolderTest>::SetUpTestSuite();
-    audio_device = new AudioDevice;
-    sound_slots = new SoundSlot[sound_slot_count];
-  }
-  static void TearDownTestSuite() {
-    delete[] sound_slots;
-    sound_slots = nullptr;
-    delete audio_device;
-    audio_device = nullptr;
-    BackendTestOn<ResolverFolderTest>::TearDownTestSuite();
-  }
   void SetUp() override {
-    BackendTestOn<ResolverFolderTest>::SetUp();
+    LoadTest::SetUp();
     reset_render_state(nullptr, nullptr, 0, 0);
     scene_3d = new Rainbows3D(graphics_backend);
   }
@@ -128,7 +117,7 @@ class LoadFailure : public BackendTestOn<ResolverFolderTest> {
     stop_refusing(Refused::charge, 0);
     delete scene_3d;
     scene_3d = nullptr;
-    BackendTestOn<ResolverFolderTest>::TearDown();
+    LoadTest::TearDown();
   }
 
   // The same for a command's first use in the process: each run in a

@@ -17,6 +17,7 @@
 
 #include "engine3d/core/rainbows3d.h"
 #include "engine3d/media/cmd3d_commands.h"
+#include "load_fixture.h"
 #include "load_shapes.h"
 #include "render/pipeline/render_state.h"
 #include "runtime/core/load_budget.h"
@@ -53,22 +54,10 @@ struct ArchiveLoad {
   int64_t largest_unpacked;  // the largest member the load unpacks
 };
 
-class LoadFunding : public BackendTestOn<ResolverFolderTest> {
+class LoadFunding : public LoadTest {
  protected:
-  static void SetUpTestSuite() {
-    BackendTestOn<ResolverFolderTest>::SetUpTestSuite();
-    audio_device = new AudioDevice;
-    sound_slots = new SoundSlot[sound_slot_count];
-  }
-  static void TearDownTestSuite() {
-    delete[] sound_slots;
-    sound_slots = nullptr;
-    delete audio_device;
-    audio_device = nullptr;
-    BackendTestOn<ResolverFolderTest>::TearDownTestSuite();
-  }
   void SetUp() override {
-    BackendTestOn<ResolverFolderTest>::SetUp();
+    LoadTest::SetUp();
     reset_render_state(canvas.color_buffer, canvas.depth_buffer, canvas.width, canvas.height);
     scene_3d = new Rainbows3D(graphics_backend);
     on_load_ended = note_load;
@@ -77,7 +66,7 @@ class LoadFunding : public BackendTestOn<ResolverFolderTest> {
     on_load_ended = nullptr;
     delete scene_3d;
     scene_3d = nullptr;
-    BackendTestOn<ResolverFolderTest>::TearDown();
+    LoadTest::TearDown();
   }
 };
 

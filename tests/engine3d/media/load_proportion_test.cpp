@@ -19,6 +19,7 @@
 #include "engine3d/core/rainbows3d.h"
 #include "engine3d/media/cmd3d_commands.h"
 #include "heap_meter.h"
+#include "load_fixture.h"
 #include "load_shapes.h"
 #include "render/pipeline/render_state.h"
 #include "runtime/core/load_rules.h"
@@ -67,29 +68,17 @@ constexpr LoadRule kWorldRule{WORLD_LOAD_RULE.per_byte_read,
                               WORLD_LOAD_RULE.constant > PICTURE_LOAD_RULE.constant ? WORLD_LOAD_RULE.constant
                                                                                     : PICTURE_LOAD_RULE.constant};
 
-class LoadProportion : public BackendTestOn<ResolverFolderTest> {
+class LoadProportion : public LoadTest {
  protected:
-  static void SetUpTestSuite() {
-    BackendTestOn<ResolverFolderTest>::SetUpTestSuite();
-    audio_device = new AudioDevice;
-    sound_slots = new SoundSlot[sound_slot_count];
-  }
-  static void TearDownTestSuite() {
-    delete[] sound_slots;
-    sound_slots = nullptr;
-    delete audio_device;
-    audio_device = nullptr;
-    BackendTestOn<ResolverFolderTest>::TearDownTestSuite();
-  }
   void SetUp() override {
-    BackendTestOn<ResolverFolderTest>::SetUp();
+    LoadTest::SetUp();
     reset_render_state(nullptr, nullptr, 0, 0);
     scene_3d = new Rainbows3D(nullptr);
   }
   void TearDown() override {
     delete scene_3d;
     scene_3d = nullptr;
-    BackendTestOn<ResolverFolderTest>::TearDown();
+    LoadTest::TearDown();
   }
 
   // Runs a shape and checks its peak against its rule.
