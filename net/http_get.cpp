@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "net/port_number.h"
 #include "net/socket_layer.h"
 #include "runtime/core/system_reason.h"
 #include "runtime/files/memory_files.h"
 #include "runtime/files/write_file.h"
+#include "runtime/platform/shown_text.h"
 
 HttpLimits http_limits;
 
@@ -40,28 +42,75 @@ void HttpBodySplitter::take_header_byte(uint8_t byte) {
       first_line_.push_back(static_cast<char>(byte));
     }
   }
-  static constexpr char NAME[] = "content-length:";
-  constexpr int32_t NAME_SIZE = sizeof NAME - 1;
   if (byte == '\n') {
-    if (matched_ == NAME_SIZE && digits_ > 0) content_length_ = value_;
-    matched_ = 0;
-    digits_ = 0;
-    value_ended_ = false;
-    value_ = 0;
-    return;
-  }
-  if (matched_ < 0) return;
-  if (matched_ < NAME_SIZE) {
-    const int lower = byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte;
-    matched_ = lower == NAME[matched_] ? matched_ + 1 : -1;
-  } else if (byte == ' ' || byte == '\t' || byte == '\r') {
-    value_ended_ = digits_ > 0;
-  } else if (byte >= '0' && byte <= '9' && !value_ended_ && digits_ < 18) {
-    value_ = value_ * 10 + (byte - '0');
-    ++digits_;
+    end_length_line();
   } else {
-    matched_ = -1;
+    take_length_byte(byte);
   }
+}
+
+// A header line as a statement of the length, byte by byte (see http_get.h).
+void HttpBodySplitter::take_length_byte(uint8_t byte) {
+  static constexpr char NAME[] = "content-length";
+  constexpr int32_t NAME_SIZE = sizeof NAME - 1;
+  const bool blank = byte == ' ' || byte == '\t' || byte == '\r';
+  const bool digit = byte >= '0' && byte <= '9';
+  switch (line_) {
+    case LengthLine::name: {
+      const int lower = byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte;
+      line_ = lower != NAME[matched_] ? LengthLine::other : ++matched_ == NAME_SIZE ? LengthLine::colon : line_;
+      break;
+    }
+    case LengthLine::colon:
+    case LengthLine::spaced:  // a blank before the colon is no form of the name
+      if (byte == ':') {
+        line_ = line_ == LengthLine::colon ? LengthLine::before_number : LengthLine::malformed;
+      } else {
+        line_ = blank ? LengthLine::spaced : LengthLine::other;
+      }
+      break;
+    case LengthLine::before_number:
+      if (digit) {
+        value_ = byte - '0';
+        line_ = LengthLine::number;
+      } else if (!blank) {
+        line_ = LengthLine::malformed;
+      }
+      break;
+    case LengthLine::number:
+    case LengthLine::after_number:
+      if (digit && line_ == LengthLine::number) {
+        const int64_t most = INT64_MAX;
+        value_ = value_ > (most - (byte - '0')) / 10 ? most : value_ * 10 + (byte - '0');
+      } else if (blank) {
+        line_ = LengthLine::after_number;
+      } else if (byte == ',') {
+        state_length(value_);
+        line_ = LengthLine::before_number;
+      } else {
+        line_ = LengthLine::malformed;
+      }
+      break;
+    case LengthLine::malformed:
+    case LengthLine::other:
+      break;
+  }
+}
+
+void HttpBodySplitter::end_length_line() {
+  if (line_ == LengthLine::number || line_ == LengthLine::after_number) state_length(value_);
+  const bool unreadable = line_ == LengthLine::before_number || line_ == LengthLine::malformed;
+  if (unreadable && !length_refused_) length_refused_ = "the header's Content-Length does not read as a length";
+  line_ = LengthLine::name;
+  matched_ = 0;
+  value_ = 0;
+}
+
+void HttpBodySplitter::state_length(int64_t length) {
+  if (content_length_ >= 0 && content_length_ != length && !length_refused_) {
+    length_refused_ = "the header states more than one length";
+  }
+  if (content_length_ < 0) content_length_ = length;
 }
 
 // "HTTP/" digits "." digits, one blank, three digits, then a blank or the
@@ -85,30 +134,14 @@ void HttpBodySplitter::read_status() {
 }
 
 void HttpTextBody::add(const uint8_t* piece, int32_t size) {
-  if (size >= room_) return;
-  room_ -= size;
   const auto* text = reinterpret_cast<const char*>(piece);
-  text_.append(text, strnlen(text, static_cast<size_t>(size)));
+  const auto fits = static_cast<size_t>(std::min(size, room_));
+  const size_t taken = strnlen(text, fits);
+  text_.append(text, taken);
+  room_ = taken < fits ? 0 : room_ - static_cast<int32_t>(taken);  // a NUL ends the text
 }
 
 namespace {
-
-bool control_byte(char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }
-
-// The text as one line may show it: control bytes, NUL included, as %XX.
-std::string shown(std::string_view text) {
-  std::string line;
-  for (const char c : text) {
-    if (control_byte(c)) {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
-      line += escaped;
-    } else {
-      line += c;
-    }
-  }
-  return line;
-}
 
 std::string_view text_of(const String& text) { return {text.c_str(), text.length}; }
 
@@ -119,10 +152,10 @@ bool http_build_request(char (&out)[HTTP_REQUEST_SIZE], std::string_view host, s
   const char* refused = nullptr;
   std::string sent_path;
   for (const char c : host) {
-    if (control_byte(c) || c == ' ') refused = "the host name holds a blank or a control byte";
+    if (is_control_byte(c) || c == ' ') refused = "the host name holds a blank or a control byte";
   }
   for (const char c : path) {
-    if (control_byte(c)) refused = refused ? refused : "the path holds a control byte";
+    if (is_control_byte(c)) refused = refused ? refused : "the path holds a control byte";
     sent_path += c == ' ' ? "%20" : std::string(1, c);
   }
   char request[HTTP_REQUEST_SIZE];
@@ -192,14 +225,14 @@ std::string bad_status(const HttpBodySplitter& splitter) {
   if (!splitter.status_read() || (splitter.status() >= 200 && splitter.status() <= 299)) return "";
   if (splitter.status() < 0) return "the answer has no HTTP status line";
   const std::string& line = splitter.status_line();
-  return "the server answered \"" + shown(line.substr(line.find(' ') + 1)) + "\"";
+  return "the server answered \"" + shown_text(line.substr(line.find(' ') + 1)) + "\"";
 }
 
 // Sends the request over a new connection and hands every piece of body to
-// keep(piece, size), which answers false when it cannot hold it. Null when
-// the whole answer came (HttpBodySplitter) with a 2xx status, at most
-// `body_limit` bytes of body and within the bounds of HttpLimits; otherwise
-// why not.
+// keep(piece, size), which answers false when it cannot hold it. "" when the
+// whole answer came (HttpBodySplitter: up to the close, or the stated length
+// once it is in) with a 2xx status, at most `body_limit` bytes of body and
+// within the bounds of HttpLimits; otherwise why not.
 template <class Keep>
 std::string exchange(const char* host, uint16_t port, const char* request, int64_t body_limit, Keep keep) {
   using Clock = std::chrono::steady_clock;
@@ -241,13 +274,19 @@ std::string exchange(const char* host, uint16_t port, const char* request, int64
     }
     const int32_t start = splitter.body_start(block, n);
     why = bad_status(splitter);
+    if (why.empty() && splitter.length_refused()) why = splitter.length_refused();
     if (!why.empty()) break;
     if (!splitter.in_body()) continue;
-    body += n - start;
+    // The body is exactly the stated length: what follows it is not kept.
+    const int64_t stated = splitter.content_length();
+    const auto piece = static_cast<int32_t>(stated < 0 ? n - start : std::min<int64_t>(n - start, stated - body));
+    body += piece;
     if (body > body_limit) {
       why = "the body passed " + std::to_string(body_limit) + " bytes";
-    } else if (!keep(block + start, n - start)) {
+    } else if (!keep(block + start, piece)) {
       why = "there is no memory for the body";
+    } else if (body == stated) {
+      break;  // whole
     }
   }
   close_socket(slot);
@@ -262,21 +301,22 @@ namespace {
 // any failure.
 template <class Keep>
 bool fetch(const String& host, const String& path, int32_t port, int64_t body_limit, Keep keep) {
-  const auto low = static_cast<uint16_t>(static_cast<uint32_t>(port) & 0xFFFF);
-  const uint16_t p = low == 0 ? 80 : low;
+  const int32_t p = port_number(port, 80);
   char request[HTTP_REQUEST_SIZE];
   const char* refused = nullptr;
   std::string why;
-  if (!http_build_request(request, text_of(host), text_of(path), &refused)) {
+  if (p < 0) {
+    why = NO_SUCH_PORT;
+  } else if (!http_build_request(request, text_of(host), text_of(path), &refused)) {
     why = refused;
   } else {
     init_sockets();
-    why = exchange(host.c_str(), p, request, body_limit, keep);
+    why = exchange(host.c_str(), static_cast<uint16_t>(p), request, body_limit, keep);
     shutdown_sockets();
   }
   if (why.empty()) return true;
-  std::printf("can't get \"%s:%u%s\": %s\n", shown(text_of(host)).c_str(), static_cast<unsigned>(p),
-              shown(text_of(path)).c_str(), why.c_str());
+  std::printf("can't get \"%s:%d%s\": %s\n", shown_text(text_of(host)).c_str(), p < 0 ? port : p,
+              shown_text(text_of(path)).c_str(), why.c_str());
   return false;
 }
 

@@ -7,19 +7,19 @@
 #include <cstring>
 #include <string>
 
+#include "net/port_number.h"
 #include "net/socket_layer.h"
 #include "runtime/core/system_reason.h"
+#include "runtime/platform/shown_text.h"
 
 namespace {
 
 // One for the whole process, whichever thread read the text (see the README's thread rule).
 std::atomic<int32_t> last_sender{0};
 
-// A port below 1, or one whose low 16 bits are 0, is the default port.
-uint16_t session_port(int32_t port) {
-  const auto low = static_cast<uint16_t>(static_cast<uint32_t>(port) & 0xFFFF);
-  return port < 1 || low == 0 ? NET_DEFAULT_PORT : low;
-}
+// The port of a session for the number a program gave (port_number.h): 0
+// and below are the default port; -1 for a number that is no port.
+int32_t session_port(int32_t port) { return port_number(port, NET_DEFAULT_PORT); }
 
 template <class F>
 auto locked(NetSession* s, F f) {
@@ -72,6 +72,12 @@ void begin_session(NetSession* s) {
 
 // The system's words for the last socket failure: "connection refused".
 std::string socket_failure() { return system_reason(socket_last_error(), "it failed"); }
+
+// A start refused before it touched anything: the line, and 0.
+int32_t start_refused(const std::string& what, const char* why) {
+  std::printf("%s: %s\n", what.c_str(), why);
+  return 0;
+}
 
 // A start that failed says what and why in one line, and leaves nothing open.
 int32_t start_failed(NetSession* s, const std::string& what, const std::string& why) {
@@ -207,8 +213,9 @@ int32_t net_host(int32_t port) {
   const std::unique_lock<std::mutex> starting = net_take_start_lock();
   NetSession* s = net_session;
   if (!s) return 0;
-  const uint16_t p = session_port(port);
-  const std::string what = "can't host a session on port " + std::to_string(p);
+  const int32_t p = session_port(port);
+  const std::string what = "can't host a session on port " + std::to_string(p < 0 ? port : p);
+  if (p < 0) return start_refused(what, NO_SUCH_PORT);
   begin_session(s);
   const int32_t listener = listen_tcp(p);
   if (listener < 0) return start_failed(s, what, socket_failure());
@@ -226,8 +233,10 @@ int32_t net_host(int32_t port) {
 }
 
 int32_t net_join(const String& host, int32_t port) {
-  const uint16_t p = session_port(port);
-  const std::string what = "can't join \"" + std::string(host.c_str()) + "\" on port " + std::to_string(p);
+  const int32_t p = session_port(port);
+  const std::string what =
+      "can't join \"" + shown_text(host.c_str()) + "\" on port " + std::to_string(p < 0 ? port : p);
+  if (p < 0) return start_refused(what, NO_SUCH_PORT);
   // The look-up may wait on a name server: it holds no lock meanwhile.
   IpEndpoint endpoint;
   resolve_host(&endpoint, host.c_str(), p);

@@ -5,17 +5,26 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "net/port_number.h"
 #include "net/socket_layer.h"
+#include "runtime/platform/shown_text.h"
 
 namespace {
 
-uint16_t low_port(int32_t port) { return static_cast<uint16_t>(static_cast<uint32_t>(port) & 0xFFFF); }
+// The port a command uses for `asked` (port_number.h); -1, after the line
+// "<what> <asked>: no such port", when the number is no port.
+int32_t port_of(int32_t asked, const std::string& what) {
+  const int32_t port = port_number(asked, 0);
+  if (port < 0) std::printf("%s %d: %s\n", what.c_str(), asked, NO_SUCH_PORT);
+  return port;
+}
 
 IpEndpoint endpoint_of(int32_t address, int32_t port) {
   IpEndpoint endpoint;
   endpoint.address = htonl(static_cast<uint32_t>(address));
-  endpoint.port = htons(low_port(port));
+  endpoint.port = htons(static_cast<uint16_t>(port));
   return endpoint;
 }
 
@@ -25,13 +34,21 @@ int32_t sock_init() { return init_sockets(); }
 
 void sock_shutdown() { shutdown_sockets(); }
 
-int32_t sock_listen(int32_t port) { return listen_tcp(low_port(port)); }
+int32_t sock_listen(int32_t port) {
+  const int32_t p = port_of(port, "can't listen on port");
+  return p < 0 ? -1 : listen_tcp(static_cast<uint16_t>(p));
+}
 
-int32_t sock_open_udp(int32_t port) { return open_udp(low_port(port)); }
+int32_t sock_open_udp(int32_t port) {
+  const int32_t p = port_of(port, "can't open a UDP socket on port");
+  return p < 0 ? -1 : open_udp(static_cast<uint16_t>(p));
+}
 
 int32_t sock_connect(const String& host, int32_t port) {
+  const int32_t p = port_of(port, "can't connect to \"" + shown_text(host.c_str()) + "\" on port");
+  if (p < 0) return -1;
   IpEndpoint endpoint;
-  resolve_host(&endpoint, host.c_str(), low_port(port));
+  resolve_host(&endpoint, host.c_str(), static_cast<uint16_t>(p));
   if (endpoint.address == 0 && endpoint.port == 0) return -1;
   return connect_tcp(endpoint);
 }
@@ -50,7 +67,9 @@ int32_t sock_send(int32_t handle, const String& data) {
 }
 
 int32_t sock_send_to(int32_t handle, const String& data, int32_t address, int32_t port) {
-  const IpEndpoint destination = endpoint_of(address, port);
+  const int32_t p = port_of(port, "can't send to port");
+  if (p < 0) return -1;
+  const IpEndpoint destination = endpoint_of(address, p);
   return send_socket(handle, data.c_str(), static_cast<int32_t>(data.length), &destination);
 }
 

@@ -7,7 +7,10 @@
 // any number the layer never gave. An IPv4 address crosses these commands as
 // one 32-bit integer with the first octet in the most significant byte.
 // Receive answers follow the layer: bytes received, 0 when the connection is
-// gone, -2 when nothing is waiting, -1 on an error.
+// gone, -2 when nothing is waiting, -1 on an error. A port is 0 to 65535
+// (net/port_number.h): 0 lets a listener take any free port and leaves a UDP
+// socket unbound; any other number answers -1 with one line, such as
+// can't listen on port 94577: no such port.
 #pragma once
 
 #include <cstdint>

@@ -124,6 +124,6 @@ int32_t String::convert_backslashes() {
   return n;
 }
 
-void String::trim_trailing_controls() {
-  while (length > 0 && static_cast<unsigned char>(data[length - 1]) < 32) data[--length] = '\0';
+void String::trim_line_end() {
+  while (length > 0 && is_dropped_at_line_end(data[length - 1])) data[--length] = '\0';
 }

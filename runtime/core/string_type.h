@@ -64,11 +64,15 @@ class String {
   void to_upper_in_place();       // a-z only, over `length` bytes
   void to_lower_in_place();       // A-Z only, over `length` bytes
   int32_t convert_backslashes();  // every backslash becomes '/'; answers strlen, `length` untouched
-  void trim_trailing_controls();  // drops trailing bytes 0..31
+  void trim_line_end();  // drops trailing bytes 0..31 (is_dropped_at_line_end)
 
   const char* c_str() const { return data; }
   void swap(String& other) noexcept;
 };
+
+// Bytes 0..31, which a line read from a file loses at its end (an INI value,
+// a line file's line): a trailing tab or CR goes, a blank stays.
+constexpr bool is_dropped_at_line_end(char c) { return static_cast<unsigned char>(c) < 32; }
 
 // 12 bytes on the handheld, 16 on a 64-bit PC.
 static_assert(sizeof(String) == sizeof(char*) + 2 * sizeof(uint32_t));

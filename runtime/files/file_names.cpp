@@ -182,19 +182,5 @@ void report_write_failure(const char* name, const char* why) {
   std::printf("can't write to file: %s: %s\n", ShownName(name).text, why);
 }
 
-void show_text(const char* data, size_t length, size_t limit, char* out, size_t size) {
-  size_t at = 0;
-  size_t i = 0;
-  for (; i < length && at < limit; ++i) {
-    const unsigned char c = static_cast<unsigned char>(data[i]);
-    if (c >= 32 && c != 127) {
-      out[at++] = static_cast<char>(c);
-    } else {
-      at += static_cast<size_t>(std::snprintf(out + at, size - at, "\\x%02X", c));
-    }
-  }
-  std::snprintf(out + at, size - at, "%s", i < length ? "..." : "");
-}
-
 ShownName::ShownName(const char* name) { show_text(name, std::strlen(name), sizeof text - 8, text, sizeof text); }
 

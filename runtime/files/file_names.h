@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <dirent.h>
 
+#include "runtime/platform/shown_text.h"
+
 constexpr int kPathSize = 1024;
 
 // Every folder the policy reads is opened here, so a test can count the reads.
@@ -68,13 +70,8 @@ const char* open_failure_reason(int error);
 // the name shown as show_text shows it.
 void report_write_failure(const char* name, const char* why);
 
-// A text as a message's one line shows it, into out[size]: bytes 0..31 and
-// 127 as \xNN, so that no name or text a program passes can break the line
-// or send the terminal an escape; past `limit` characters shown the rest is
-// "...". `size` holds `limit` and 8 more.
-void show_text(const char* data, size_t length, size_t limit, char* out, size_t size);
-
-// A file name as a message shows it: whole, escaped.
+// A file name as a message shows it: whole, escaped as show_text escapes
+// every shown text (runtime/platform/shown_text.h).
 struct ShownName {
   char text[4 * kPathSize + 8];
   explicit ShownName(const char* name);

@@ -245,7 +245,7 @@ ParsedLine parse_entry(const char* p, const char* end) {
   ++q;
   while (q < end && is_blank(*q)) ++q;
   const char* value_end = end;
-  while (value_end > q && static_cast<unsigned char>(value_end[-1]) < 32) --value_end;
+  while (value_end > q && is_dropped_at_line_end(value_end[-1])) --value_end;
   parsed.kind = value_end > q ? LineKind::entry : LineKind::empty_value;
   parsed.name = {p, key_end};
   parsed.value = {q, value_end};
@@ -415,7 +415,6 @@ bool ends_section_name(char c) { return is_blank(c) || c == '=' || c == '\0' || 
 bool ends_key(char c) { return is_blank(c) || c == '=' || c == '\r' || c == '\n'; }
 bool ends_value(char c) { return c == '\r' || c == '\n'; }
 bool begins_no_key(char c) { return c == ';' || c == '[' || c == '\0'; }
-bool is_control(char c) { return static_cast<unsigned char>(c) < 32; }
 
 const char* byte_words(char c) {
   switch (c) {
@@ -434,7 +433,7 @@ const char* byte_words(char c) {
     case '[':
       return "\"[\"";
     default:
-      return "a control byte";
+      return "a byte it may not hold";
   }
 }
 
@@ -457,7 +456,7 @@ const char* broken_rule(const StoreRule& rule, const String& text, char* words, 
                                                  : (rule.bad(end[-1]) ? end - 1 : end);
   if (at == end) return nullptr;
   if (rule.where == Where::ends) {
-    std::snprintf(words, size, "the %s ends in a control byte", rule.part);
+    std::snprintf(words, size, "the %s ends in a byte 0 to 31", rule.part);
   } else {
     std::snprintf(words, size, "the %s %s %s", rule.part, rule.where == Where::holds ? "holds" : "begins with",
                   byte_words(*at));
@@ -471,7 +470,7 @@ const char* store_refusal(const String& section, const String& key, const String
   const StoreRule rules[] = {
       {"section name", Where::holds, ends_section_name}, {"key", Where::holds, ends_key},
       {"key", Where::begins, begins_no_key},             {"value", Where::holds, ends_value},
-      {"value", Where::begins, is_blank},                {"value", Where::ends, is_control},
+      {"value", Where::begins, is_blank},                {"value", Where::ends, is_dropped_at_line_end},
   };
   const String* texts[] = {&section, &key, &key, &value, &value, &value};
   for (size_t i = 0; i < std::size(rules); ++i) {

@@ -41,15 +41,14 @@ bool write_back(const LineFile& file) {
 
 // Why a put would not come back from the file as it was put, or null: the
 // reader ends a line at LF (a CR before it goes), a line holds no NUL, and a
-// get gives a line without its trailing control bytes.
+// get gives a line without its trailing bytes 0..31.
 const char* text_refusal(const String& text) {
   if (std::memchr(text.data, '\n', text.length) || std::memchr(text.data, '\r', text.length)) {
     return "the text holds a line break";
   }
   if (std::memchr(text.data, '\0', text.length)) return "the text holds a NUL byte";
-  // A get drops a line's trailing control bytes.
-  if (text.length > 0 && static_cast<unsigned char>(text.data[text.length - 1]) < 32) {
-    return "the text ends in a control byte";
+  if (text.length > 0 && is_dropped_at_line_end(text.data[text.length - 1])) {
+    return "the text ends in a byte 0 to 31";
   }
   return nullptr;
 }
@@ -126,7 +125,7 @@ float linefile_get(const char* name, int32_t line, String& text) {
     return answer;
   }
   text = line_file.lines[line];
-  text.trim_trailing_controls();
+  text.trim_line_end();
   if (text.length == 0) text = "NO_DATA";
   return 0;
 }

@@ -56,7 +56,7 @@ const char* last_component(const char* name) {
 bool usable_as_file_name(const char* member) {
   if (*member == '\0') return false;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(member); *p; ++p) {
-    if (*p == '/' || *p == '\\' || *p < 32 || *p == 127) return false;
+    if (*p == '/' || *p == '\\' || is_control_byte(*p)) return false;
   }
   return true;
 }

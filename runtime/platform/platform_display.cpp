@@ -57,6 +57,8 @@ bool parse_display_name(const char* name, DisplayName& parsed) {
 #include <string>
 #include <thread>
 
+#include "runtime/platform/shown_text.h"
+
 namespace {
 
 xcb_connection_t* connection = nullptr;
@@ -125,15 +127,7 @@ class CaughtStderr {
 
 // The one line: "can't open the display <name>: <why>; <what to do>".
 void say(const char* name, const std::string& why, const std::string& what_to_do) {
-  // The name as the variable holds it, its control bytes escaped.
-  std::string shown;
-  for (const char* at = name; *at != '\0'; ++at) {
-    const auto c = static_cast<unsigned char>(*at);
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-    shown += c >= 32 && c != 127 ? std::string(1, static_cast<char>(c)) : std::string(escaped);
-  }
-  std::fprintf(stderr, "can't open the display%s%s: %s; %s\n", *name ? " " : "", shown.c_str(), why.c_str(),
+  std::fprintf(stderr, "can't open the display%s%s: %s; %s\n", *name ? " " : "", shown_text(name).c_str(), why.c_str(),
                what_to_do.c_str());
 }
 

@@ -1,11 +1,12 @@
 // Fuzzes the HTTP header and body splitter: however an answer is cut into
-// blocks, the body found, the status and the length the header states are
-// the same, and
-// the body is what follows the first two line ends with only CR between them.
-// The text form keeps at most its maximum and never a NUL.
+// blocks, the body found, the status, the length the header states (or its
+// refusal) and the text form's text are the same, and the body is what
+// follows the first two line ends with only CR between them. The text form
+// keeps the body's first bytes, up to its first NUL and at most its maximum.
 //
 // Input: one byte of block size, two bytes of maximum (little-endian), then
 // the answer.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,8 +22,14 @@ void check(bool condition) {
 
 // The body when the answer comes in blocks of at most `block` bytes, the
 // stated length, and the text form's result with this maximum.
-std::string split(const uint8_t* answer, size_t size, size_t block, int32_t maximum, int64_t* length,
-                  std::string* text, int32_t* status) {
+struct Split {
+  int64_t length;
+  const char* refused;
+  int32_t status;
+  std::string text;
+};
+
+std::string split(const uint8_t* answer, size_t size, size_t block, int32_t maximum, Split* out) {
   HttpBodySplitter splitter;
   HttpTextBody kept(maximum);
   std::string body;
@@ -34,12 +41,13 @@ std::string split(const uint8_t* answer, size_t size, size_t block, int32_t maxi
     body.append(reinterpret_cast<const char*>(answer + at + start), static_cast<size_t>(n - start));
     kept.add(answer + at + start, n - start);
   }
-  *length = splitter.content_length();
-  check(*length >= -1);
-  *status = splitter.status();
-  check(*status == -1 || (*status >= 0 && *status <= 999 && splitter.status_read()));
+  out->length = splitter.content_length();
+  check(out->length >= -1);
+  out->refused = splitter.length_refused();
+  out->status = splitter.status();
+  check(out->status == -1 || (out->status >= 0 && out->status <= 999 && splitter.status_read()));
   check(!splitter.in_body() || splitter.status_read());
-  if (text) *text = kept.text();
+  out->text = kept.text();
   return body;
 }
 
@@ -52,16 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* answer = data + 3;
   const size_t length = size - 3;
 
-  std::string text;
-  int64_t stated = 0, stated_in_blocks = 0, stated_bytewise = 0;
-  int32_t status = 0, status_in_blocks = 0, status_bytewise = 0;
-  const std::string whole = split(answer, length, length ? length : 1, maximum, &stated, nullptr, &status);
-  check(split(answer, length, block, maximum, &stated_in_blocks, &text, &status_in_blocks) == whole);
-  check(split(answer, length, 1, maximum, &stated_bytewise, nullptr, &status_bytewise) == whole);
-  check(stated_in_blocks == stated && stated_bytewise == stated);
-  check(status_in_blocks == status && status_bytewise == status);
-  check(static_cast<int64_t>(text.size()) <= (maximum > 0 ? maximum : 0));
-  check(std::memchr(text.data(), 0, text.size()) == nullptr);
+  Split at_once, in_blocks, bytewise;
+  const std::string whole = split(answer, length, length ? length : 1, maximum, &at_once);
+  check(split(answer, length, block, maximum, &in_blocks) == whole);
+  check(split(answer, length, 1, maximum, &bytewise) == whole);
+  for (const Split* other : {&in_blocks, &bytewise}) {
+    check(other->length == at_once.length && other->refused == at_once.refused && other->status == at_once.status);
+    check(other->text == at_once.text);
+  }
+  const size_t most = maximum > 0 ? static_cast<size_t>(maximum) : 0;
+  check(at_once.text == whole.substr(0, std::min(most, whole.find('\0'))));
 
   // The rule itself: the body is whatever follows the first "\n" [\r]* "\n".
   size_t start = length;

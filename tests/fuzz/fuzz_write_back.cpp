@@ -230,7 +230,7 @@ void line_file_round_trip(const uint8_t* data, size_t size, const std::vector<Ca
   if (!with_calls) puts.push_back({3, std::string(1, '\0'), "changed", ""});
   for (const Call& call : puts) {
     const int32_t line = static_cast<uint8_t>(call.a.empty() ? 0 : call.a[0]);
-    // A get drops a line's trailing control bytes: a text ending in one is refused too.
+    // A get drops a line's trailing bytes 0 to 31: a text ending in one is refused too.
     const bool takes = call.b.find_first_of(std::string("\r\n\0", 3)) == std::string::npos &&
                        (call.b.empty() || static_cast<uint8_t>(call.b.back()) >= 32) && !model->partial;
     check((linefile_put("in.txt", line, text_of(call.b)) == 0) == takes,

@@ -4,10 +4,12 @@
 #include <netinet/tcp.h>
 #include <sys/inotify.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,57 +60,135 @@ TEST(HttpBodySplitter, TheBodyBeginsAfterTwoLineEndsWithOnlyCarriageReturnsBetwe
   }
 }
 
-TEST(HttpBodySplitter, TheHeaderStatesTheBodysLengthOrNone) {
+// The stated length is read the same however the header is split into
+// blocks: each case is tried in every block size.
+TEST(HttpBodySplitter, TheHeaderStatesTheBodysLengthOrNoneOrIsRefused) {
+  const char* const UNREADABLE = "the header's Content-Length does not read as a length";
+  const char* const UNEQUAL = "the header states more than one length";
   struct Case {
-    std::vector<std::string> blocks;
-    int64_t length;  // -1: none stated
+    std::string header;
+    int64_t length;       // -1: none stated
+    const char* refused;  // null: not refused
   };
   const Case cases[] = {
-      {{"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\nx"}, 1000},
-      {{"HTTP/1.0 200 OK\ncontent-length:7\n\n"}, 7},
-      {{"HTTP/1.0 200 OK\r\nCONTENT-Len", "gth: \t4", "2 \r\n\r\n"}, 42},
-      {{"HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n"}, 0},
-      {{"A\r\nContent-Length: 5\r\nContent-Length: 8\r\n\r\n"}, 8},
-      {{"A\r\nContent-Length: 5\r\n"}, 5},                      // the header was cut after it
-      {{"A\r\nContent-Length: 5"}, -1},                           // cut inside its line
-      {{"A\r\nX: y\r\n\r\nContent-Length: 5\r\n"}, -1},      // in the body
-      {{"A\r\nContent-Length: \r\n\r\n"}, -1},
-      {{"A\r\nContent-Length: 5 5\r\n\r\n"}, -1},
-      {{"A\r\nContent-Length: -5\r\n\r\n"}, -1},
-      {{"A\r\nContent-Length: 99999999999999999999999\r\n\r\n"}, -1},
-      {{"A\r\nX-Content-Length: 5\r\n\r\n"}, -1},
-      {{"A\r\nContent-Lengths: 5\r\n\r\n"}, -1},
-      {{"A\r\n Content-Length: 5\r\n\r\n"}, -1},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\nx", 1000, nullptr},
+      {"HTTP/1.0 200 OK\ncontent-length:7\n\n", 7, nullptr},
+      {"HTTP/1.0 200 OK\r\nCONTENT-Length: \t42 \r\n\r\n", 42, nullptr},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", 0, nullptr},
+      {"A\r\nContent-Length: 00000000000000000010\r\n\r\n", 10, nullptr},
+      {"A\r\nContent-Length: 10, 10\r\n\r\n", 10, nullptr},
+      {"A\r\nContent-Length:10,010 ,\t10\r\r\n\r\n", 10, nullptr},
+      {"A\r\nContent-Length: 8\r\nX: y\r\nContent-Length: 8\r\n\r\n", 8, nullptr},
+      {"A\r\nContent-Length: 999999999999999999\r\n\r\n", 999999999999999999, nullptr},
+      {"A\r\nContent-Length: 9223372036854775807\r\n\r\n", INT64_MAX, nullptr},
+      {"A\r\nContent-Length: 9223372036854775808\r\n\r\n", INT64_MAX, nullptr},
+      {"A\r\nContent-Length: 99999999999999999999999\r\n\r\n", INT64_MAX, nullptr},
+      {"A\r\nContent-Length: 5\r\n", 5, nullptr},                  // the header was cut after it
+      {"A\r\nContent-Length: 5", -1, nullptr},                        // cut inside its line
+      {"A\r\nX: y\r\n\r\nContent-Length: 5\r\n", -1, nullptr},      // in the body
+      {"A\r\nX-Content-Length: 5\r\n\r\n", -1, nullptr},
+      {"A\r\nContent-Lengths: 5\r\n\r\n", -1, nullptr},
+      {"A\r\nContent-Length-X: 5\r\n\r\n", -1, nullptr},
+      {"A\r\n Content-Length: 5\r\n\r\n", -1, nullptr},           // a continued line, of another
+      {"A\r\nContent-Length: 5\r\nContent-Length: 8\r\n\r\n", 5, UNEQUAL},
+      {"A\r\nContent-Length: 10, 11\r\n\r\n", 10, UNEQUAL},
+      {"A\r\nContent-Length: 99999999999999999999, 5\r\n\r\n", INT64_MAX, UNEQUAL},
+      {"A\r\nContent-Length: \r\n\r\n", -1, UNREADABLE},
+      {"A\r\nContent-Length:\r\n\r\n", -1, UNREADABLE},
+      {"A\r\nContent-Length: 5 5\r\n\r\n", -1, UNREADABLE},
+      {"A\r\nContent-Length: -5\r\n\r\n", -1, UNREADABLE},
+      {"A\r\nContent-Length: +5\r\n\r\n", -1, UNREADABLE},
+      {"A\r\nContent-Length: 5x\r\n\r\n", -1, UNREADABLE},
+      {"A\r\nContent-Length: 0x10\r\n\r\n", -1, UNREADABLE},
+      {"A\r\nContent-Length: 5,\r\n\r\n", 5, UNREADABLE},
+      {"A\r\nContent-Length: ,5\r\n\r\n", -1, UNREADABLE},
+      {"A\r\nContent-Length : 5\r\n\r\n", -1, UNREADABLE},
+      {"A\r\nContent-Length\t:5\r\n\r\n", -1, UNREADABLE},
+      {"A\r\nContent-Length: 5\x0b\r\n\r\n", -1, UNREADABLE},
+      {"A\r\nContent-Length: 5;q\r\n\r\n", -1, UNREADABLE},
+      {"A\r\nContent-Length: 7\r\nContent-Length: x\r\n\r\n", 7, UNREADABLE},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.blocks[0]);
-    HttpBodySplitter splitter;
-    for (const std::string& block : c.blocks) {
-      splitter.body_start(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int32_t>(block.size()));
+    for (size_t block = 1; block <= c.header.size(); ++block) {
+      SCOPED_TRACE(c.header + " in blocks of " + std::to_string(block));
+      HttpBodySplitter splitter;
+      for (size_t at = 0; at < c.header.size() && !splitter.in_body(); at += block) {
+        const size_t size = std::min(block, c.header.size() - at);
+        splitter.body_start(reinterpret_cast<const uint8_t*>(c.header.data() + at), static_cast<int32_t>(size));
+      }
+      EXPECT_EQ(splitter.content_length(), c.length);
+      EXPECT_STREQ(splitter.length_refused(), c.refused);
+      if (HasFailure()) return;
     }
-    EXPECT_EQ(splitter.content_length(), c.length);
   }
 }
 
-TEST(HttpTextBody, PiecesFitTheRoomLeftOrAreSkippedWhole) {
-  const std::string a(90, 'a'), b(1023, 'b'), c(5, 'c');
-  HttpTextBody body(100);
-  for (const std::string* piece : {&a, &b, &c}) {
-    body.add(reinterpret_cast<const uint8_t*>(piece->data()), static_cast<int32_t>(piece->size()));
-  }
-  EXPECT_EQ(body.text(), a + c);
+// The text form's rule, written apart from the code: the body's first bytes,
+// up to its first NUL and at most `maximum` of them (none for a maximum below 1).
+std::string text_rule(const std::string& body, int32_t maximum) {
+  const size_t most = maximum > 0 ? static_cast<size_t>(maximum) : 0;
+  return body.substr(0, std::min(most, body.find('\0')));  // no NUL: npos, past any body
+}
 
-  for (int32_t maximum : {0, -1, INT32_MIN}) {
-    HttpTextBody none(maximum);
-    none.add(reinterpret_cast<const uint8_t*>("x"), 1);
-    EXPECT_EQ(none.text(), "") << maximum;
+// The text HttpTextBody keeps of a body handed to it in pieces that end at `cuts`.
+std::string text_of_pieces(const std::string& body, const std::vector<size_t>& cuts, int32_t maximum) {
+  HttpTextBody text(maximum);
+  size_t from = 0;
+  for (size_t i = 0; i <= cuts.size(); ++i) {
+    const size_t to = i < cuts.size() ? cuts[i] : body.size();
+    text.add(reinterpret_cast<const uint8_t*>(body.data() + from), static_cast<int32_t>(to - from));
+    from = to;
+  }
+  return text.text();
+}
+
+std::string described(const std::string& body, const std::vector<size_t>& cuts, int32_t maximum) {
+  std::string pieces;
+  for (const size_t cut : cuts) pieces += std::to_string(cut) + " ";
+  return "a body of " + std::to_string(body.size()) + " bytes (NUL at " +
+         std::to_string(static_cast<int64_t>(body.find('\0'))) + ") cut at " + pieces + "with maximum " +
+         std::to_string(maximum);
+}
+
+// However the body is split into pieces, the text is the same: its first
+// bytes, cut at the maximum or at its first NUL, whichever comes first; never
+// a piece skipped and a later one taken. Every split of small bodies, random
+// splits of a larger one.
+TEST(HttpTextBody, IsTheBodysFirstBytesUpToANulHoweverItIsSplit) {
+  using namespace std::string_literals;
+  const std::string small[] = {"", "a", "abcdefgh", "ab\0cd"s, "\0abc"s, "abc\0"s, "a\0b\0c"s, "\0\0"s};
+  const int32_t maximums[] = {INT32_MIN, -1, 0, 1, 2, 3, 5, 7, 8, 9, INT32_MAX};
+  for (const std::string& body : small) {
+    const size_t splits = body.empty() ? 1 : size_t{1} << (body.size() - 1);
+    for (size_t mask = 0; mask < splits; ++mask) {
+      std::vector<size_t> cuts;
+      for (size_t at = 1; at < body.size(); ++at) {
+        if (mask & (size_t{1} << (at - 1))) cuts.push_back(at);
+      }
+      for (const int32_t maximum : maximums) {
+        ASSERT_EQ(text_of_pieces(body, cuts, maximum), text_rule(body, maximum)) << described(body, cuts, maximum);
+      }
+    }
   }
 
-  // A NUL ends what the text receives of its piece, not of later pieces.
-  HttpTextBody text(100);
-  text.add(reinterpret_cast<const uint8_t*>("ab\0cd"), 5);
-  text.add(reinterpret_cast<const uint8_t*>("ef"), 2);
-  EXPECT_EQ(text.text(), "abef");
+  std::mt19937 random(51);
+  std::string large(5196, 'x');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i % 26);
+  std::string with_nul = large;
+  with_nul[4321] = '\0';
+  for (int round = 0; round < 400; ++round) {
+    const std::string& body = round % 2 ? with_nul : large;
+    std::vector<size_t> cuts;
+    const size_t most = std::uniform_int_distribution<size_t>(1, 1023)(random);
+    for (size_t at = 0;;) {
+      at += std::uniform_int_distribution<size_t>(1, most)(random);
+      if (at >= body.size()) break;
+      cuts.push_back(at);
+    }
+    for (const int32_t maximum : {100, 1023, 4500, 5195, 5196, 6000}) {
+      ASSERT_EQ(text_of_pieces(body, cuts, maximum), text_rule(body, maximum)) << described(body, cuts, maximum);
+    }
+  }
 }
 
 TEST(HttpRequest, IsByteExactAndRefusedPastItsBuffer) {
@@ -137,19 +217,19 @@ TEST(HttpRequest, ControlBytesInTheHostOrPathAreRefusedAndNeverSent) {
   };
   const Case cases[] = {
       {"a second request in the path", "127.0.0.1", "/a HTTP/1.0\r\nX-Injected: yes\r\n\r\nGET /second",
-       "127.0.0.1:80/a HTTP/1.0%0D%0AX-Injected: yes%0D%0A%0D%0AGET /second\": the path holds a control byte"},
-      {"LF alone in the path", "127.0.0.1", "/a\nb", "127.0.0.1:80/a%0Ab\": the path holds a control byte"},
-      {"tab in the path", "127.0.0.1", "/a\tb", "127.0.0.1:80/a%09b\": the path holds a control byte"},
-      {"DEL in the path", "127.0.0.1", "/a\x7f", "127.0.0.1:80/a%7F\": the path holds a control byte"},
+       "127.0.0.1:80/a HTTP/1.0\\x0D\\x0AX-Injected: yes\\x0D\\x0A\\x0D\\x0AGET /second\": the path holds a control byte"},
+      {"LF alone in the path", "127.0.0.1", "/a\nb", "127.0.0.1:80/a\\x0Ab\": the path holds a control byte"},
+      {"tab in the path", "127.0.0.1", "/a\tb", "127.0.0.1:80/a\\x09b\": the path holds a control byte"},
+      {"DEL in the path", "127.0.0.1", "/a\x7f", "127.0.0.1:80/a\\x7F\": the path holds a control byte"},
       {"CR LF in the host", "127.0.0.1\r\nX: y", "/",
-       "127.0.0.1%0D%0AX: y:80/\": the host name holds a blank or a control byte"},
+       "127.0.0.1\\x0D\\x0AX: y:80/\": the host name holds a blank or a control byte"},
       {"a blank in the host", "127.0.0.1 x", "/", "127.0.0.1 x:80/\": the host name holds a blank or a control byte"},
-      {"an escape byte in the host", "a\x1b", "/", "a%1B:80/\": the host name holds a blank or a control byte"},
+      {"an escape byte in the host", "a\x1b", "/", "a\\x1B:80/\": the host name holds a blank or a control byte"},
       // A NUL is a control byte like the others, not the end of the text.
       {"NUL then CR LF in the path", "127.0.0.1", std::string("/a\0\r\nX-Evil: 1", 14),
-       "127.0.0.1:80/a%00%0D%0AX-Evil: 1\": the path holds a control byte"},
+       "127.0.0.1:80/a\\x00\\x0D\\x0AX-Evil: 1\": the path holds a control byte"},
       {"NUL then a blank in the host", std::string("127.0.0.1\0 evil", 15), "/",
-       "127.0.0.1%00 evil:80/\": the host name holds a blank or a control byte"},
+       "127.0.0.1\\x00 evil:80/\": the host name holds a blank or a control byte"},
   };
   // The call's String, every byte of it, NULs included.
   const auto text_of = [](const std::string& bytes) {
@@ -353,6 +433,8 @@ class HttpGet : public ::testing::Test {
 const std::string CUT_HEADER = "the answer ended before its header did";
 const std::string CUT_BODY = "the answer ended before the length its header states";
 const std::string RESET = "the connection was reset";
+const std::string UNREADABLE = "the header's Content-Length does not read as a length";
+const std::string UNEQUAL = "the header states more than one length";
 
 // Only an answer that is whole and says it is good replaces the file: a 2xx
 // status, a header that ends, a body as long as stated. Every other answer
@@ -366,6 +448,7 @@ TEST_F(HttpGet, OnlyAWholeGoodAnswerIsKeptInAFileOrAString) {
     std::string body;  // kept in the file (the string form keeps it up to a NUL)
     std::string why;   // the failure line's reason, "" for a success
   };
+  const std::string OK = "HTTP/1.0 200 OK\r\n";
   const Case cases[] = {
       {"crlf", {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nhello"}, End::close, "hello", ""},
       {"lf", {"HTTP/1.0 200 OK\nX: y\n\nhello"}, End::close, "hello", ""},
@@ -382,10 +465,29 @@ TEST_F(HttpGet, OnlyAWholeGoodAnswerIsKeptInAFileOrAString) {
       {"shorter than stated", {"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789"}, End::close, "", CUT_BODY},
       {"shorter, in pieces", {"HTTP/1.0 200 OK\r\ncontent-LENGTH:6\r\n\r\nhel", "lo"}, End::close, "", CUT_BODY},
       {"as long as stated", {"HTTP/1.0 200 OK\r\nContent-Length: 5 \r\n\r\nhello"}, End::close, "hello", ""},
-      {"longer than stated", {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nhello"}, End::close, "hello", ""},
-      {"stated length unreadable", {"HTTP/1.0 200 OK\r\nContent-Length: 9x\r\n\r\nhello"}, End::close, "hello", ""},
+      // The stated length is held to in any valid form: the body is that many
+      // bytes, and the answer is whole once they are in.
+      {"longer than stated", {OK + "Content-Length: 3\r\n\r\nhello"}, End::close, "hel", ""},
+      {"whole, then silent", {OK + "Content-Length: 5\r\n\r\nhello"}, End::silent, "hello", ""},
+      {"whole, then more without end", {OK + "Content-Length: 5\r\n\r\nhello", "x"}, End::repeat, "hello", ""},
+      {"a length of 0, then silent", {OK + "Content-Length: 0\r\n\r\n"}, End::silent, "", ""},
+      {"leading zeros", {OK + "Content-Length: 00000000000000000010\r\n\r\nabc"}, End::close, "", CUT_BODY},
+      {"leading zeros, whole", {OK + "Content-Length: 00000000000000000000003\r\n\r\nabcd"}, End::close, "abc", ""},
+      {"a list of equal lengths", {OK + "Content-Length: 10, 10\r\n\r\nabc"}, End::close, "", CUT_BODY},
+      {"a list of equal lengths, whole", {OK + "Content-Length:\t5 ,5,\t05\t\r\n\r\nhello"}, End::close, "hello", ""},
+      {"two equal lines", {OK + "Content-Length: 10\r\nX: y\r\ncontent-length: 10\r\n\r\nabc"}, End::close, "", CUT_BODY},
+      {"more than 18 digits", {OK + "Content-Length: 1234567890123456789012345\r\n\r\nabc"}, End::close, "", CUT_BODY},
+      // A stated length that does not read, or several that differ, is refused.
+      {"a list of unequal lengths", {OK + "Content-Length: 3, 5\r\n\r\nhello"}, End::close, "", UNEQUAL},
+      {"two unequal lines", {OK + "Content-Length: 5\r\nContent-Length: 3\r\n\r\nhello"}, End::close, "", UNEQUAL},
+      {"a letter after the digits", {OK + "Content-Length: 9x\r\n\r\nhello"}, End::close, "", UNREADABLE},
+      {"a plus", {OK + "Content-Length: +5\r\n\r\nhello"}, End::close, "", UNREADABLE},
+      {"a minus", {OK + "Content-Length: -5\r\n\r\nhello"}, End::close, "", UNREADABLE},
+      {"no value", {OK + "Content-Length:\r\n\r\nhello"}, End::close, "", UNREADABLE},
+      {"an empty list element", {OK + "Content-Length: 5,,5\r\n\r\nhello"}, End::close, "", UNREADABLE},
+      {"a blank before the colon", {OK + "Content-Length : 10\r\n\r\nhello"}, End::close, "", UNREADABLE},
       {"cut in the header after its length", {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n"}, End::close, "", CUT_HEADER},
-      {"reset after the stated length", {"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nhel"}, End::reset, "", RESET},
+      {"reset before the stated length", {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhel"}, End::reset, "", RESET},
       {"silent", {"HTTP/1.0 200 OK\r\n\r\nhel"}, End::silent, "", "the server sent nothing for 100 ms"},
       // A status other than 2xx is a failure, whatever the body.
       {"not found", {"HTTP/1.0 404 Not Found\r\n\r\nno such page"}, End::close, "", "the server answered \"404 Not Found\""},
@@ -402,10 +504,14 @@ TEST_F(HttpGet, OnlyAWholeGoodAnswerIsKeptInAFileOrAString) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // Only the silent server needs the time-out to end the fetch, and its
-    // verdict is the same whenever the time-out comes; the others must never
-    // meet it, however late their server's thread runs.
-    http_limits.silence_ms = c.end == End::silent ? 100 : 30000;
+    // Only a silent server that leaves its answer unfinished needs the
+    // time-out to end the fetch, and its verdict is the same whenever the
+    // time-out comes; the others (a whole answer among them, whatever its
+    // server does after it) must never meet it, however late their server's
+    // thread runs.
+    const bool times_out = c.why.rfind("the server sent nothing", 0) == 0;
+    http_limits.silence_ms = times_out ? 100 : 30000;
+    http_limits.request_ms = 60000;
     const std::string target = path("page.txt");
     {
       LoopbackServer server(c.pieces, c.end);
@@ -418,6 +524,49 @@ TEST_F(HttpGet, OnlyAWholeGoodAnswerIsKeptInAFileOrAString) {
     fetch_to_string(server.port(), c.why.empty() ? std::string(c.body.c_str()) : "", c.why);
   }
   EXPECT_EQ(socket_start_count(), 0);
+}
+
+// Through a connection the text is the same rule, whatever pieces the
+// server sends its body in: the file holds the whole body, the string its
+// first bytes up to the maximum or a NUL.
+TEST_F(HttpGet, TheTextIsTheBodysFirstBytesHoweverTheServerSendsIt) {
+  std::string body(5196, 'x');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
+  const std::string with_nul = body.substr(0, 3000) + std::string(1, '\0') + body.substr(3001);
+  const std::string header = "HTTP/1.0 200 OK\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<size_t> sizes;  // the pieces' sizes; the last piece takes the rest
+    int32_t maximum;
+  };
+  const Case cases[] = {
+      {"a long piece, then a short one", body, {5096}, 4500},
+      {"90, 1023 and 5 bytes", body.substr(0, 1118), {90, 1023}, 100},
+      {"whole in one", body, {}, 4500},
+      {"pieces of 1000", body, {1000, 1000, 1000, 1000, 1000}, 4500},
+      {"a NUL in the first piece", "ab" + std::string(1, '\0') + "cdef", {4}, 100},
+      {"a NUL past the maximum", with_nul, {2000}, 2500},
+      {"a NUL before the maximum", with_nul, {2000, 1023}, 4500},
+      {"one byte at a time", body.substr(0, 40), std::vector<size_t>(39, 1), 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> pieces{header};
+    size_t at = 0;
+    for (const size_t size : c.sizes) {
+      pieces.push_back(c.body.substr(at, size));
+      at += size;
+    }
+    pieces.push_back(c.body.substr(at));
+    {
+      LoopbackServer server(pieces, LoopbackServer::End::close);
+      fetch_to_file(server.port(), path("page.txt"), 1, "");
+      EXPECT_EQ(read_file(path("page.txt")), c.body);
+    }
+    LoopbackServer server(pieces, LoopbackServer::End::close);
+    fetch_to_string(server.port(), text_rule(c.body, c.maximum), "", c.maximum);
+  }
 }
 
 // Servers that never finish: a request ends at its overall bound, answering
@@ -465,11 +614,11 @@ TEST_F(HttpGet, AServerThatNeverFinishesIsGivenUpAtTheBounds) {
   EXPECT_EQ(socket_start_count(), 0);
 }
 
-TEST_F(HttpGet, TheRequestIsSentExactlyAndPortsUseTheirLow16Bits) {
+TEST_F(HttpGet, TheRequestIsSentExactly) {
   LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nx"}, LoopbackServer::End::close);
   // The result may be one of the arguments: here the path, read before the result is written.
   String text("/dir/my doc?q=1");
-  EXPECT_STREQ(http_get_to_string(text, String("127.0.0.1"), text, server.port() + 65536, 10).c_str(), "x");
+  EXPECT_STREQ(http_get_to_string(text, String("127.0.0.1"), text, server.port(), 10).c_str(), "x");
   EXPECT_EQ(server.request(), "GET /dir/my%20doc?q=1 HTTP/1.0\r\nHost:127.0.0.1\r\nAccept: */*\r\nUser-Agent: Pelvane\r\n\r\n");
 }
 

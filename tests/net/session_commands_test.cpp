@@ -139,15 +139,9 @@ TEST_F(Session, HostingAgainOnThePortStartsIdsAt101) {
   EXPECT_EQ(net_is_running(), 0);
 }
 
-TEST_F(Session, PortsBelowOneOrWithoutLowBitsAreTheDefaultPort) {
-  // Only the low 16 bits of a port count.
-  const uint16_t other = open_on_free_port([](uint16_t p) { return net_host(65536 + p) == 1; });
-  ASSERT_NE(other, 0);
-  RawPeer peer;
-  EXPECT_TRUE(peer.connect_to(other));
-  net_end_session();
-
-  for (int32_t port : {0, -5, 65536}) {
+// (A number above 65535 is no port: tests/net/port_number_test.)
+TEST_F(Session, PortsBelowOneAreTheDefaultPort) {
+  for (int32_t port : {0, -5}) {
     SCOPED_TRACE(port);
     RawPeer probe;
     if (probe.connect_to(NET_DEFAULT_PORT)) GTEST_SKIP() << "something else listens on the default port";

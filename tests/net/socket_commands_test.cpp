@@ -114,7 +114,7 @@ TEST_F(SocketCommands, AddressesAreOneIntegerFirstOctetHighest) {
 TEST_F(SocketCommands, TcpAndUdpCarryTheStringsBytes) {
   int32_t listener = -1;
   const uint16_t port = open_on_free_port([&](uint16_t p) {
-    return (listener = sock_listen(p + 65536)) >= 0;  // the low 16 bits are the port
+    return (listener = sock_listen(p)) >= 0;
   });
   ASSERT_NE(port, 0);
   const int32_t client = sock_connect(String("127.0.0.1"), port);

@@ -134,15 +134,15 @@ TEST(StringLibrary, CharacterFromCode) {
 
 TEST(StringLibrary, InPlaceRepairs) {
   String line("abc \r\n");
-  line.trim_trailing_controls();
+  line.trim_line_end();
   EXPECT_STREQ(line.data, "abc ");
   EXPECT_EQ(line.length, 4u);
   String controls("\t\r\n");
-  controls.trim_trailing_controls();
+  controls.trim_line_end();
   EXPECT_EQ(controls.length, 0u);
   EXPECT_STREQ(controls.data, "");
   String empty;
-  empty.trim_trailing_controls();
+  empty.trim_line_end();
   EXPECT_EQ(empty.convert_backslashes(), 0);
 
   String path("C:\\games\\vesk\\puzzle.dat");

@@ -124,7 +124,7 @@ String text_of(const std::string& bytes) {
 // What a put accepts, a save and a reload give back exactly; a put the
 // reader would not give back (a section name ends at a blank, "=" or NUL, a
 // key at a blank or "=", a line at CR or LF, a value loses its leading
-// blanks and trailing control bytes, a line beginning ";" or "[" holds no
+// blanks and trailing bytes 0 to 31, a line beginning ";" or "[" holds no
 // key) is refused with one line and changes nothing.
 TEST_F(Ini, APutIsTakenOnlyWhenAReloadGivesItBackAsItWasPut) {
   struct Case {
@@ -147,9 +147,9 @@ TEST_F(Ini, APutIsTakenOnlyWhenAReloadGivesItBackAsItWasPut) {
       {"s" + nul + "x", "k", "v", "the section name holds a NUL byte"},
       {"s\r", "k", "v", "the section name holds a line break"},
       {"s", "k", "  leading blanks", "the value begins with a blank"},
-      {"s", "k", "trailing tab\t", "the value ends in a control byte"},
-      {"s", "k", "trailing NUL" + nul, "the value ends in a control byte"},
-      {"s", "k", "\x01", "the value ends in a control byte"},
+      {"s", "k", "trailing tab\t", "the value ends in a byte 0 to 31"},
+      {"s", "k", "trailing NUL" + nul, "the value ends in a byte 0 to 31"},
+      {"s", "k", "\x01", "the value ends in a byte 0 to 31"},
       // Taken, and given back byte for byte.
       {"s", "k", "plain", nullptr},
       {"s", "#x", "inner  blanks and a trailing blank ", nullptr},
