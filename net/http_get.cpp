@@ -57,6 +57,10 @@ void HttpBodySplitter::take_length_byte(uint8_t byte) {
   const bool digit = byte >= '0' && byte <= '9';
   switch (line_) {
     case LengthLine::name: {
+      if (matched_ == 0 && (byte == ' ' || byte == '\t') && length_line_before_) {  // it would continue the length
+        line_ = LengthLine::malformed;
+        break;
+      }
       const int lower = byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte;
       line_ = lower != NAME[matched_] ? LengthLine::other : ++matched_ == NAME_SIZE ? LengthLine::colon : line_;
       break;
@@ -99,6 +103,7 @@ void HttpBodySplitter::take_length_byte(uint8_t byte) {
 
 void HttpBodySplitter::end_length_line() {
   if (line_ == LengthLine::number || line_ == LengthLine::after_number) state_length(value_);
+  length_line_before_ = line_ == LengthLine::number || line_ == LengthLine::after_number;
   const bool unreadable = line_ == LengthLine::before_number || line_ == LengthLine::malformed;
   if (unreadable && !length_refused_) length_refused_ = "the header's Content-Length does not read as a length";
   line_ = LengthLine::name;

@@ -54,8 +54,8 @@ extern HttpLimits http_limits;
 // leading zeros count for nothing, and a length past what 63 bits hold is
 // that most. Several such lines and list elements must all state one length.
 // A line of that name in any other form (a blank before the colon, a sign,
-// no digits, an empty element) refuses the answer, as do two lengths that
-// differ.
+// no digits, an empty element, a next line that begins with a blank and so
+// would continue it) refuses the answer, as do two lengths that differ.
 class HttpBodySplitter {
  public:
   // Where the body begins in this block: `size` when none of it is body.
@@ -90,6 +90,7 @@ class HttpBodySplitter {
   LengthLine line_ = LengthLine::name;
   int32_t matched_ = 0;  // characters of the name matched
   int64_t value_ = 0;    // the list element being read
+  bool length_line_before_ = false;  // the line before stated a length
   int64_t content_length_ = -1;
   const char* length_refused_ = nullptr;
   bool first_line_done_ = false;

@@ -107,6 +107,9 @@ TEST(HttpBodySplitter, TheHeaderStatesTheBodysLengthOrNoneOrIsRefused) {
       {"A\r\nContent-Length: 5\x0b\r\n\r\n", -1, UNREADABLE},
       {"A\r\nContent-Length: 5;q\r\n\r\n", -1, UNREADABLE},
       {"A\r\nContent-Length: 7\r\nContent-Length: x\r\n\r\n", 7, UNREADABLE},
+      {"A\r\nContent-Length: 7\r\n 8\r\n\r\n", 7, UNREADABLE},  // a continued line
+      {"A\r\nContent-Length: 7\r\n\t\r\n\r\n", 7, UNREADABLE},
+      {"A\r\nX: 7\r\n 8\r\nContent-Length: 7\r\n\r\n", 7, nullptr},
   };
   for (const Case& c : cases) {
     for (size_t block = 1; block <= c.header.size(); ++block) {
@@ -470,6 +473,7 @@ TEST_F(HttpGet, OnlyAWholeGoodAnswerIsKeptInAFileOrAString) {
       {"longer than stated", {OK + "Content-Length: 3\r\n\r\nhello"}, End::close, "hel", ""},
       {"whole, then silent", {OK + "Content-Length: 5\r\n\r\nhello"}, End::silent, "hello", ""},
       {"whole, then more without end", {OK + "Content-Length: 5\r\n\r\nhello", "x"}, End::repeat, "hello", ""},
+      {"stated, a byte at a time", {OK + "Content-Length: 5\r\n\r\n", "h", "e", "l", "l", "o", "!"}, End::close, "hello", ""},
       {"a length of 0, then silent", {OK + "Content-Length: 0\r\n\r\n"}, End::silent, "", ""},
       {"leading zeros", {OK + "Content-Length: 00000000000000000010\r\n\r\nabc"}, End::close, "", CUT_BODY},
       {"leading zeros, whole", {OK + "Content-Length: 00000000000000000000003\r\n\r\nabcd"}, End::close, "abc", ""},
@@ -638,6 +642,7 @@ TEST_F(HttpGet, AFetchThatCannotBeginSaysWhyAndTouchesNothing) {
   const RefusingPort refusing;
   fetch_to_file(refusing.port(), target, 0, "connection refused", "127.0.0.1", "/");
   fetch_to_file(refusing.port(), target, 0, "no such host", "bad..name.invalid", "/");
+  fetch_to_file(refusing.port(), target, 0, "no such host", "::1", "/");  // IPv4 only
   testing::internal::CaptureStdout();
   const int32_t to_new = http_get_to_file(String("127.0.0.1"), String("/"), refusing.port(), String(path("new.txt").c_str()));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), line("127.0.0.1", refusing.port(), "/", "connection refused"));
