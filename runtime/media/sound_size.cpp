@@ -18,9 +18,7 @@ constexpr int64_t kVorbisDecoderBytes = int64_t{256} << 10;
 
 constexpr int64_t kMostBytes = int64_t{1} << 50;
 
-// The mixer converts a rate in steps of its own, a doubling or a halving
-// each, in a set of steps that cannot hold a great many: a WAV's rate
-// stays within this factor of the mixer's either way.
+// How far a rate may lie from the mixer's either way (mixer_converts_rate).
 constexpr int64_t kMostRateFactor = 8;
 
 // The samples in the file's own format, and the mixer's copy while it
@@ -35,6 +33,14 @@ int64_t held_while_converted(int64_t decoded, int32_t rate, int32_t channels, in
   const int64_t most = kMostBytes / (1 + growth);
   return std::min(decoded, most) * (1 + growth);
 }
+
+}  // namespace
+
+bool mixer_converts_rate(int64_t rate, const MixerFormat& format) {
+  return rate * kMostRateFactor >= format.rate && rate <= int64_t{format.rate} * kMostRateFactor;
+}
+
+namespace {
 
 const char* wav_size(const uint8_t* bytes, int32_t size, const MixerFormat& format, int64_t* held) {
   int32_t tag = 0, channels = 0, rate = 0, bits = 0, align = 0, per_block = 0;
@@ -60,9 +66,7 @@ const char* wav_size(const uint8_t* bytes, int32_t size, const MixerFormat& form
   if (channels < 1 || channels > 8 || rate < 1 || (pcm && bits != 8 && bits != 16)) {
     return "a WAV whose format the mixer does not read";
   }
-  if (int64_t{rate} * kMostRateFactor < format.rate || rate > int64_t{format.rate} * kMostRateFactor) {
-    return "a WAV whose rate the mixer cannot convert";
-  }
+  if (!mixer_converts_rate(rate, format)) return "a WAV whose rate the mixer cannot convert";
   int64_t decoded = data;
   if (!pcm) {
     // The mixer decodes every ADPCM block to the 16-bit samples its format

@@ -19,6 +19,12 @@ struct MixerFormat {
   int32_t channels = 2;
 };
 
+// Whether the mixer converts samples at `rate` a second into its format:
+// it converts a rate in steps of doubling or halving, and no more than a
+// few, so a rate must lie within 8 times of its own either way (a rate
+// further off runs past the mixer's buffers).
+bool mixer_converts_rate(int64_t rate, const MixerFormat& format);
+
 // The bytes the sound `bytes[0 .. size)` holds while the mixer decodes it
 // into `format`, into `held`; null, or why it is refused (a kind of file
 // the effects do not read, a damaged header).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive_fixture.h"
+#include "runtime/core/load_budget.h"
 #include "runtime/files/appended_archive.h"
 #include "runtime/files/extraction_folder.h"
 #include "runtime/files/file_names.h"
@@ -29,8 +30,11 @@ const std::string hello_program = std::string("PROGRAM!") +
 
 class Resolver : public TempFolderTest {
  protected:
+  // Every resolving here is inside one load, as a command's is.
+  std::unique_ptr<LoadScope> load = std::make_unique<LoadScope>(LoadRule{256, int64_t{64} << 20});
   void TearDown() override {
     context.reset();
+    load.reset();
     remove_extraction_folder();
     TempFolderTest::TearDown();
   }
