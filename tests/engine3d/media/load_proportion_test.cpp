@@ -207,7 +207,8 @@ TEST_F(LoadProportion, EveryReaderAndCommandHoldsInProportionToWhatItTookFromSto
   const std::pair<const char*, LoadRule> rules[] = {
       {"INI document", INI_LOAD_RULE},           {"line file", LINE_FILE_LOAD_RULE},
       {"picture (BMP, PNG)", PICTURE_LOAD_RULE}, {"model (text, binary)", MODEL_LOAD_RULE},
-      {"world", WORLD_LOAD_RULE},                {"sound (WAV, Ogg Vorbis)", SOUND_LOAD_RULE}};
+      {"world", WORLD_LOAD_RULE},                {"sound (WAV, Ogg Vorbis)", SOUND_LOAD_RULE},
+      {"music", MUSIC_LOAD_RULE},                {"file channel (reading)", CHANNEL_LOAD_RULE}};
   for (const auto& [reader, rule] : rules) {
     std::printf("rule %s: %lld x bytes read + %lld bytes\n", reader, static_cast<long long>(rule.per_byte_read),
                 static_cast<long long>(rule.constant));

@@ -73,6 +73,29 @@ TEST_F(Resolver, MemberInMemoryByLastComponentAnyCase) {
   }
 }
 
+// A member is unpacked only inside a load, whose budget it is charged to: a
+// command that resolves one with no budget open (one that forgot its
+// LoadScope) gets nothing and a line that says why, in memory or as a file;
+// a file on disk is only named, and is answered.
+TEST_F(Resolver, AMemberIsUnpackedOnlyInsideALoad) {
+  use_program(build_archive("PROGRAM!", {{"hello.txt", pack_member("hello")}}, false));
+  write("disk.txt", "on disk");
+  load.reset();
+  for (const int32_t keep : {1, 0}) {
+    SCOPED_TRACE(keep);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(resolve("hello.txt", keep), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "can't load \"hello.txt\": read outside a load (no budget is open for it)\n");
+    EXPECT_EQ(context->kept_buffer, nullptr);
+    EXPECT_EQ(context->last_extracted_path[0], '\0');
+  }
+  EXPECT_EQ(resolve("disk.txt", 1), 1);
+  const LoadScope scope(LoadRule{256, 1 << 20});
+  EXPECT_EQ(resolve("hello.txt", 1), 1);
+  EXPECT_EQ(contents(out), "hello");
+}
+
 TEST_F(Resolver, ExtractedFileNamedByTheEntrysLowBytesAndRemovedByTheNextCall) {
   // From the end the offset field is negative: 8 - 47 = -39, unsigned low byte 217, 217 % 26 = 9.
   for (const bool from_end : {false, true}) {
