@@ -34,16 +34,18 @@ void free_current_music() {
   music_block = nullptr;
 }
 
-// Why the mixer must not have the music `source` holds, or null: a WAV
-// whose rate lies too far from the mixer's for it to convert (as a sound
-// effect's, sound_size.h). Only the chunks' headers are read; the source
-// is left at its start.
+// Why the mixer must not have the music `source` holds, or null: a WAV of a
+// format the mixer does not read or whose rate it cannot convert, which
+// would run its converter past its buffers (as a sound effect's,
+// sound_size.h). Only the chunks' headers are read; the source is left at
+// its start.
 const char* music_refusal(SDL_RWops* source) {
   const char* why = nullptr;
   uint8_t head[12];
   if (SDL_RWread(source, head, 1, 12) == 12 && std::memcmp(head, "RIFF", 4) == 0 &&
       std::memcmp(head + 8, "WAVE", 4) == 0) {
-    uint8_t chunk[24];
+    why = "a WAV file without its format or its samples";
+    uint8_t chunk[8 + 16];
     while (SDL_RWread(source, chunk, 1, 8) == 8) {
       const int64_t length = read_le32(chunk + 4);
       if (std::memcmp(chunk, "fmt ", 4) == 0) {
@@ -51,10 +53,7 @@ const char* music_refusal(SDL_RWops* source) {
         int rate = 0, channels = 0;
         Uint16 samples = 0;
         if (Mix_QuerySpec(&rate, &samples, &channels) != 0 && rate > 0) format.rate = rate;
-        if (length >= 16 && SDL_RWread(source, chunk + 8, 1, 16) == 16 &&
-            !mixer_converts_rate(read_le32(chunk + 12), format)) {
-          why = "a WAV whose rate the mixer cannot convert";
-        }
+        if (length >= 16 && SDL_RWread(source, chunk + 8, 1, 16) == 16) why = wav_format_refusal(chunk + 8, 16, format);
         break;
       }
       if (length > (int64_t{1} << 30) || SDL_RWseek(source, static_cast<int>(length + (length & 1)), RW_SEEK_CUR) < 0) {

@@ -19,11 +19,12 @@ struct MixerFormat {
   int32_t channels = 2;
 };
 
-// Whether the mixer converts samples at `rate` a second into its format:
-// it converts a rate in steps of doubling or halving, and no more than a
-// few, so a rate must lie within 8 times of its own either way (a rate
-// further off runs past the mixer's buffers).
-bool mixer_converts_rate(int64_t rate, const MixerFormat& format);
+// Why the mixer must not be given samples in the format that a WAV's "fmt "
+// chunk states (its body, `chunk[0 .. length)`), or null: a kind of samples
+// it does not read (PCM of 8 or 16 bits, MS or IMA ADPCM; 1 to 8 channels)
+// or a rate it cannot convert. The mixer's converter would run past its
+// buffers on such a format, so no load hands it one.
+const char* wav_format_refusal(const uint8_t* chunk, int64_t length, const MixerFormat& format);
 
 // The bytes the sound `bytes[0 .. size)` holds while the mixer decodes it
 // into `format`, into `held`; null, or why it is refused (a kind of file

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -266,6 +267,57 @@ TEST_F(Sound, MusicTheMixerRefusesIsSaidInOneLine) {
     PLAYMUSIC(String("lie.ogg"), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't load \"lie.ogg\": " + says + "\n");
     EXPECT_EQ(current_music, nullptr);
+  }
+}
+
+// WAV music whose format chunk says what no WAV of samples holds, or a rate
+// the mixer converts only just or not at all: each plays to its end or is
+// refused in one line, from disk and from the program's archive, and none
+// brings the mixer down while it plays.
+TEST_F(Sound, WavMusicOfEveryFormatPlaysOrIsRefused) {
+  std::ifstream wav_file("ting.wav", std::ios::binary);
+  const std::string wav((std::istreambuf_iterator<char>(wav_file)), std::istreambuf_iterator<char>());
+  const auto with = [&wav](size_t at, uint32_t value, int bytes) {
+    std::string out = wav;
+    for (int i = 0; i < bytes; ++i) out[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i) & 0xFF);
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+  } shapes[] = {
+      {"no channels", with(22, 0, 2)},          {"3 channels", with(22, 3, 2)},
+      {"255 channels", with(22, 255, 2)},       {"0 bits", with(34, 0, 2)},
+      {"24 bits", with(34, 24, 2)},             {"32 bits", with(34, 32, 2)},
+      {"a rate of 0", with(24, 0, 4)},          {"a rate of 1", with(24, 1, 4)},
+      {"8 times the mixer's rate", with(24, 8 * 22050, 4)},
+      {"more than 8 times", with(24, 8 * 22050 + 1, 4)},
+      {"an eighth of it", with(24, 22050 / 8 + 1, 4)},
+      {"the largest rate", with(24, 0x7FFFFFFF, 4)},
+      {"blocks of 0 bytes", with(32, 0, 2)},
+      {"a data chunk past the end", with(40, 0x7FFFFFF0, 4)},
+      {"a format chunk of 4 GiB", with(16, 0xFFFFFFF0, 4)},
+  };
+  for (const auto& shape : shapes) {
+    for (const bool member : {false, true}) {
+      SCOPED_TRACE(testing::Message() << shape.what << (member ? ", a member" : ", on disk"));
+      write("prog", build_archive("PROGRAM", {{"m.wav", pack_member(shape.bytes)}}, false));
+      set_archive_path(String("prog"), String("prog"));
+      if (!member) write("m.wav", shape.bytes);
+      testing::internal::CaptureStdout();
+      PLAYMUSIC(String("m.wav"), 0);
+      std::fflush(stdout);
+      const std::string out = testing::internal::GetCapturedStdout();
+      if (current_music) {
+        EXPECT_EQ(out, "");
+        EXPECT_TRUE(eventually([] { return is_music_playing() == 0; })) << "it plays to its end";
+      } else {
+        EXPECT_EQ(out.rfind("can't load \"m.wav\": ", 0), 0u) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+      }
+      stop_music();
+      std::remove("m.wav");
+    }
   }
 }
 
