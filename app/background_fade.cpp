@@ -5,6 +5,7 @@
 
 #include "app/frame_step.h"
 #include "runtime/core/frame_timer.h"
+#include "runtime/core/load_rules.h"
 #include "runtime/files/file_names.h"
 #include "runtime/media/canvas.h"
 #include "runtime/media/draw_commands.h"
@@ -21,10 +22,19 @@ constexpr int32_t new_picture = 1;
 
 void fade_to_background(const String& name) {
   OpenGLRainbows* g = graphics_backend;
+  if (g == nullptr) return;
   char path[kPathSize];
-  if (g == nullptr || !resolve_asset_name(name, path)) return;
-  g->capture_screen_image(old_screen);
-  g->read_screen_image_file(new_picture, path);
+  {
+    // One load from the name on: a member of the program's archive is
+    // unpacked inside it. The screen's copy is not the picture's.
+    const LoadScope scope(PICTURE_LOAD_RULE);
+    if (!resolve_asset_name(name, path)) return;
+    {
+      const LoadSetAside aside;
+      g->capture_screen_image(old_screen);
+    }
+    g->read_screen_image_file(new_picture, path);
+  }
   g->free_screen_image(0);
   canvas.clear();
 

@@ -12,6 +12,7 @@
 #include "runtime/core/end_program.h"
 #include "runtime/core/frame_timer.h"
 #include "runtime/core/isaac_random.h"
+#include "runtime/core/load_rules.h"
 #include "runtime/core/project_settings.h"
 #include "runtime/core/runtime_commands.h"
 #include "runtime/files/extraction_folder.h"
@@ -38,6 +39,9 @@ void restart_frame_times() { timer_base_ms = last_frame_ms = previous_frame_ms =
 // when neither is there, without a word. load_font resolves the name itself,
 // so the probe's answer is not used beyond the choice.
 void load_startup_font() {
+  // The probe and the load are one load: a member the probe unpacks is
+  // charged to it.
+  const LoadScope scope(PICTURE_LOAD_RULE);
   char probe[1024];
   for (const char* name : {"smalfont.png", "smalfont.bmp"}) {
     if (look_up_resource(asset_resolver, name, probe, 1) == 1) {

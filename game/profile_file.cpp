@@ -69,6 +69,8 @@ void report_damaged_profile(int32_t size, int32_t expected) {
 
 }  // namespace
 
+String shown_record(float record) { return record > max_shown_record ? String("999+") : String(record); }
+
 bool save_profile() {
   String sync;
   if (!build_for_save(profile_name, [&] { sync = "sync"; })) return false;

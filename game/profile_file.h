@@ -4,9 +4,9 @@
 // "media/data/config.cfg" holds the first three option bytes. Both go
 // through file channel 2.
 //
-// A value the game cannot have written is read as absent: a record outside
-// 0..max_record as none, an option outside its range as the value it starts
-// with. A file shorter than its format gives the fields it holds whole, the
+// A value the game cannot have written is read as absent: a negative
+// record as none (every other word is a record the game can have stored),
+// an option outside its range as the value it starts with. A file shorter than its format gives the fields it holds whole, the
 // rest keep their values. A file that is not as the game writes it (of
 // another size, or with such a value) prints one console line once in a
 // session and is told on screen (game_notice.h); play goes on.
@@ -17,15 +17,21 @@
 // the profile is refused and said as such, so what it holds is not lost.
 #pragma once
 
+#include "runtime/core/string_type.h"
+
 // The records the profile keeps, records[0 .. 99]: those of puzzles 1 .. 99.
 // A puzzle with a higher number keeps no record.
 inline constexpr float profile_record_count = 100;
 // A record is the fewest moves, 1 .. max_record, or 0 for none: as many as
-// both places that show a record show in full (three digits: the top bar of
-// the play screen, and the puzzle select before the next thumbnail). A
-// puzzle solved in more moves keeps no record, and a larger one read from
-// the profile is none.
-inline constexpr float max_record = 999;
+// the profile stores (a signed 16-bit word). A puzzle solved in more moves
+// keeps no record, and a negative word read from the profile is none.
+inline constexpr float max_record = 32767;
+// The screens show a record in three digits (the top bar of the play screen,
+// and the puzzle select before the next thumbnail): a larger one shows as
+// "999+" and stays as it is.
+inline constexpr float max_shown_record = 999;
+// The text a screen shows for a record.
+String shown_record(float record);
 
 // Writes the records 0..99 and the options, then "sync"; true when the
 // profile on the card holds them. A save that fails leaves the old profile

@@ -56,6 +56,23 @@ constexpr LoadRule MODEL_LOAD_RULE{256, int64_t{1} << 20};
 // whatever its file holds.
 constexpr LoadRule SOUND_LOAD_RULE{64, int64_t{1} << 20};
 
+// Music: a file on disk streams from the disk, the decoder holding what
+// it holds whatever the file's length; a member of the program's archive
+// plays from its bytes unpacked in memory, held as long as the music plays
+// (never written out as a file). Music packs to little less than its size
+// (an Ogg not at all, a WAV's samples by a third or so), so a member may
+// unpack to 16 times its stored bytes; the constant holds the decoder's
+// state and its buffers.
+constexpr LoadRule MUSIC_LOAD_RULE{16, int64_t{2} << 20};
+
+// A file channel opened to read (file_open mode 1): a file on disk is read
+// as the program asks for its bytes, and holds no more than its buffer; a
+// member of the program's archive is unpacked into memory whole and held
+// while the channel is open. Data packs better than sound, some files of
+// tables and levels 20 or 30 to one: a member may unpack to 64 times its
+// stored bytes.
+constexpr LoadRule CHANNEL_LOAD_RULE{64, int64_t{1} << 20};
+
 // A world: its INI text, its models and their copies, and a picture at a
 // time while it is decoded (with that picture's constant). A listed object
 // of a 4-byte line costs a mesh record, its entry in the document and its

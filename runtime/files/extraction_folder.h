@@ -1,5 +1,7 @@
-// Where archive members are written out as files for loaders that need a
-// real file (music and sound effects).
+// Where archive members are written out as files when a resolver is asked
+// for a file (keep_in_memory 0). No command of the runtime asks: music and
+// sound effects play from memory, so nothing unpacked is written while a
+// program runs; the archive tools use it.
 //
 // The handheld writes them to the SD card, "/mnt/sd/". A PC makes a private
 // folder on first use (mkdtemp, mode 0700) so no other user can see or

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "runtime/core/error_record.h"
+#include "runtime/core/load_rules.h"
 #include "runtime/core/system_reason.h"
 #include "runtime/files/file_names.h"
 #include "runtime/files/memory_files.h"
@@ -61,6 +62,8 @@ int32_t close_channel(int32_t channel) {
 }
 
 int32_t open_for_reading(int32_t channel, const char* name) {
+  // A member of the program's archive is unpacked inside a load of its own.
+  const LoadScope scope(CHANNEL_LOAD_RULE);
   // A program opens a file to learn whether it is there: a miss is its answer.
   char resolved[kPathSize];
   if (!look_up_resource(asset_resolver, name, resolved, 1)) return 0;

@@ -303,6 +303,13 @@ Resolved resolve(ResourceResolver* context, const char* name, char* out_path, in
   }
   file.identity = {FileIdentity::Kind::archive_member, 0, static_cast<uint64_t>(member.start)};
   if (known && known->holds(file.identity)) return Resolved::found;
+  // A member is unpacked only inside a load, charged to its budget: a
+  // command that reads one without a budget gets nothing, so none escapes.
+  if (!current_load_budget()) {
+    release(*context);
+    why = "read outside a load (no budget is open for it)";
+    return Resolved::failed;
+  }
   return hand_out_member(*context, member, name, out_path, keep_in_memory, file, why);
 }
 

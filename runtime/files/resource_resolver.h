@@ -17,6 +17,9 @@
 // A member is read from the archive and unpacked inside the load that asks
 // for it: its stored bytes fund the load as they are read, its unpacked
 // block is charged to it and funds nothing when it is read (load_budget.h).
+// Outside every load a member is not unpacked at all: the call fails with
+// can't load "<name>": read outside a load (no budget is open for it), so a
+// command that forgot its LoadScope cannot read one past every rule.
 //
 // Main thread only.
 #pragma once
@@ -49,7 +52,9 @@ struct ResourceResolver {
   void reset();
 };
 
-// Music loading uses the first; every other loader the second. Null before
+// Music loading uses the first; every other loader the second. Every
+// command of the runtime takes members in memory; only the tools write one
+// out as a file. Null before
 // start-up and after the shutdown.
 extern ResourceResolver* music_resolver;
 extern ResourceResolver* asset_resolver;

@@ -2,9 +2,11 @@
 // that setting the same volume again costs nothing.
 //
 // Music files are resolved through the music context of the resource
-// resolver; an archive member is written out to a temporary file that stays
-// while it streams (until the next PLAYMUSIC or the shutdown). Main thread
-// only.
+// resolver, inside a load held to MUSIC_LOAD_RULE (load_rules.h): a file on
+// disk streams from the disk; a member of the program's archive is
+// unpacked into memory, charged to the load and funded by its stored bytes,
+// and plays from there while it plays (until the next PLAYMUSIC, stop_music
+// or the shutdown). Nothing is written out. Main thread only.
 #pragma once
 
 #include <SDL_mixer.h>
@@ -18,8 +20,10 @@ extern Mix_Music* current_music;
 extern float remembered_music_volume;
 
 // Frees the current music and plays the file once (loop 0) or endlessly, at
-// full volume. A name that does not resolve plays nothing quietly; a file
-// the mixer refuses prints "PLAYMUSIC:" and the mixer's error text.
+// full volume. A name that does not resolve, or a member past its budget,
+// plays nothing and says so in the resolver's line; a file the mixer
+// refuses plays nothing and says so in one line, can't load "<name>": <the
+// mixer's words>, the name and the words with their control bytes escaped.
 void PLAYMUSIC(const String& name, int32_t loop);
 // volume 0..1 of full; the value set last is not set again.
 void set_music_volume(float volume);

@@ -18,9 +18,7 @@ constexpr int64_t kVorbisDecoderBytes = int64_t{256} << 10;
 
 constexpr int64_t kMostBytes = int64_t{1} << 50;
 
-// The mixer converts a rate in steps of its own, a doubling or a halving
-// each, in a set of steps that cannot hold a great many: a WAV's rate
-// stays within this factor of the mixer's either way.
+// How far a rate may lie from the mixer's either way (mixer_converts_rate).
 constexpr int64_t kMostRateFactor = 8;
 
 // The samples in the file's own format, and the mixer's copy while it
@@ -36,33 +34,50 @@ int64_t held_while_converted(int64_t decoded, int32_t rate, int32_t channels, in
   return std::min(decoded, most) * (1 + growth);
 }
 
-const char* wav_size(const uint8_t* bytes, int32_t size, const MixerFormat& format, int64_t* held) {
-  int32_t tag = 0, channels = 0, rate = 0, bits = 0, align = 0, per_block = 0;
-  int64_t data = -1;
-  for (int64_t at = 12; at + 8 <= size;) {
-    const int64_t length = read_le32(bytes + at + 4);
-    if (length > size - at - 8) return "a WAV chunk runs past the end of the file";
-    if (std::memcmp(bytes + at, "fmt ", 4) == 0 && length >= 16) {
-      tag = read_le16(bytes + at + 8);
-      channels = read_le16(bytes + at + 10);
-      rate = static_cast<int32_t>(read_le32(bytes + at + 12) & 0x7FFFFFFF);
-      align = read_le16(bytes + at + 20);
-      bits = read_le16(bytes + at + 22);
-      per_block = length >= 20 ? read_le16(bytes + at + 26) : 0;
-    } else if (std::memcmp(bytes + at, "data", 4) == 0) {
-      data = length;
-    }
-    at += 8 + length + (length & 1);
-  }
-  if (tag == 0 || data < 0) return "a WAV file without its format or its samples";
+// The mixer converts a rate in steps of doubling or halving, and no more
+// than a few: a rate within kMostRateFactor of its own either way.
+bool mixer_converts_rate(int64_t rate, const MixerFormat& format) {
+  return rate * kMostRateFactor >= format.rate && rate <= int64_t{format.rate} * kMostRateFactor;
+}
+
+}  // namespace
+
+const char* wav_format_refusal(const uint8_t* chunk, int64_t length, const MixerFormat& format) {
+  if (length < 16) return "a WAV file without its format or its samples";
+  const int32_t tag = read_le16(chunk), channels = read_le16(chunk + 2), bits = read_le16(chunk + 14);
+  const int64_t rate = read_le32(chunk + 4);
   const bool pcm = tag == 1;
   if (!pcm && tag != 2 && tag != 0x11) return "a WAV of a kind of samples the mixer does not read";
   if (channels < 1 || channels > 8 || rate < 1 || (pcm && bits != 8 && bits != 16)) {
     return "a WAV whose format the mixer does not read";
   }
-  if (int64_t{rate} * kMostRateFactor < format.rate || rate > int64_t{format.rate} * kMostRateFactor) {
-    return "a WAV whose rate the mixer cannot convert";
+  if (!mixer_converts_rate(rate, format)) return "a WAV whose rate the mixer cannot convert";
+  return nullptr;
+}
+
+namespace {
+
+const char* wav_size(const uint8_t* bytes, int32_t size, const MixerFormat& format, int64_t* held) {
+  const uint8_t* fmt = nullptr;
+  int64_t fmt_length = 0;
+  int64_t data = -1;
+  for (int64_t at = 12; at + 8 <= size;) {
+    const int64_t length = read_le32(bytes + at + 4);
+    if (length > size - at - 8) return "a WAV chunk runs past the end of the file";
+    if (std::memcmp(bytes + at, "fmt ", 4) == 0 && length >= 16) {
+      fmt = bytes + at + 8;
+      fmt_length = length;
+    } else if (std::memcmp(bytes + at, "data", 4) == 0) {
+      data = length;
+    }
+    at += 8 + length + (length & 1);
   }
+  if (!fmt || data < 0) return "a WAV file without its format or its samples";
+  if (const char* why = wav_format_refusal(fmt, fmt_length, format)) return why;
+  const int32_t tag = read_le16(fmt), channels = read_le16(fmt + 2), align = read_le16(fmt + 12);
+  const int32_t bits = read_le16(fmt + 14), per_block = fmt_length >= 20 ? read_le16(fmt + 18) : 0;
+  const auto rate = static_cast<int32_t>(read_le32(fmt + 4));
+  const bool pcm = tag == 1;
   int64_t decoded = data;
   if (!pcm) {
     // The mixer decodes every ADPCM block to the 16-bit samples its format

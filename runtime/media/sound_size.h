@@ -19,6 +19,13 @@ struct MixerFormat {
   int32_t channels = 2;
 };
 
+// Why the mixer must not be given samples in the format that a WAV's "fmt "
+// chunk states (its body, `chunk[0 .. length)`), or null: a kind of samples
+// it does not read (PCM of 8 or 16 bits, MS or IMA ADPCM; 1 to 8 channels)
+// or a rate it cannot convert. The mixer's converter would run past its
+// buffers on such a format, so no load hands it one.
+const char* wav_format_refusal(const uint8_t* chunk, int64_t length, const MixerFormat& format);
+
 // The bytes the sound `bytes[0 .. size)` holds while the mixer decodes it
 // into `format`, into `held`; null, or why it is refused (a kind of file
 // the effects do not read, a damaged header).

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "fuzz_scratch_folder.h"
+#include "runtime/core/load_budget.h"
 #include "runtime/files/extraction_folder.h"
 #include "runtime/files/file_stream.h"
 #include "runtime/files/memory_files.h"
@@ -23,6 +24,8 @@ void read_all(const char* name) {
 }
 
 void resolve_all(ResourceResolver& context) {
+  // A member is unpacked only inside a load.
+  const LoadScope load(LoadRule{256, int64_t{64} << 20});
   char out[1024];
   for (const char* name : {"a", "dir/HELLO.TXT"}) {
     for (const int32_t keep : {1, 0}) {

@@ -232,6 +232,82 @@ TEST_F(DamagedFilesTest, ProfilesKeepWhatTheGameCanHaveWrittenAndNewRecordsBeatT
   }
 }
 
+// Every record the profile's form holds that a game can have stored (a
+// signed 16-bit word of 0 to 32,767: one written before records were shown
+// as "999+" holds more than three digits) loads as it is, is saved back as
+// it was and reloads the same, without a word of damage; a negative word no
+// game stores is none and told. A record above 999 is a record: a solve in
+// fewer moves beats it, one in more keeps it.
+TEST_F(DamagedFilesTest, StoredRecordsComeBackAsTheyWereStored) {
+  struct Case {
+    int stored;
+    float loaded;
+  };
+  const Case cases[] = {{0, 0},       {1, 1},       {999, 999}, {1000, 1000}, {1200, 1200},
+                        {32766, 32766}, {32767, 32767}, {-1, 0},   {-32768, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stored " << c.stored);
+    SetUp();
+    const std::string stored = profile_bytes({{3, c.stored}, {99, c.stored}}, {1, 1, 0, 4});
+    write_file("media/data/profile.cfg", stored);
+    testing::internal::CaptureStdout();
+    load_profile();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const bool damaged = c.stored < 0;
+    EXPECT_EQ(at(game.records, 3), c.loaded);
+    EXPECT_EQ(at(game.records, 99), c.loaded);
+    EXPECT_EQ(out.find("damaged file: media/data/profile.cfg") == 0, damaged) << out;
+    EXPECT_EQ(next_frame_notice(), damaged ? profile_damaged[1] : "");
+    ASSERT_TRUE(save_profile());
+    const std::vector<uint8_t> saved = read_play_file("media/data/profile.cfg");
+    const std::string as_loaded = profile_bytes({{3, static_cast<int>(c.loaded)}, {99, static_cast<int>(c.loaded)}},
+                                                {1, 1, 0, 4});
+    ASSERT_EQ(saved.size(), 204u);
+    EXPECT_EQ(static_cast<int16_t>(saved[6] | saved[7] << 8), c.loaded) << "the save writes back what was loaded";
+    EXPECT_TRUE(std::string(saved.begin(), saved.end()) == as_loaded) << "and the rest as it was";
+    at(game.records, 3) = at(game.records, 99) = -7;
+    testing::internal::CaptureStdout();
+    load_profile();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(at(game.records, 3), c.loaded) << "and reloads the same";
+    EXPECT_EQ(at(game.records, 99), c.loaded);
+  }
+
+  // Solves of puzzle 1 against a record above 999: in fewer moves, in as
+  // many and in more, and past what the form holds.
+  struct Solve {
+    int record;
+    float moves;  // the solve's count of moves
+    float record_after;
+  };
+  const Solve solves[] = {{1200, 1100, 1100}, {1200, 1200, 1200}, {1000, 1001, 1000}, {0, 32767, 32767},
+                          {0, 32768, 0}};
+  for (const Solve& s : solves) {
+    SCOPED_TRACE(testing::Message() << "a record of " << s.record << ", solved in " << s.moves << " moves");
+    SetUp();
+    write_file("media/data/profile.cfg", profile_bytes({{1, s.record}}, {1, 1, 0, 4}));
+    load_profile();
+    ASSERT_EQ(next_frame_notice(), "");
+    write_puzzle(1, one_slide);
+    game.control_type = control_direct;
+    play_puzzle(1, [&](int f) {
+      if (f == 0) {
+        play.cursor_x = 60;
+        play.cursor_y = 80;
+      }
+      if (f == 29) hold_buttons(pad::action);
+      if (f == 30) game.move_count = s.moves - 1;
+      if (f == 31) hold_buttons(pad::action | pad::right);
+      if (f == 33) hold_buttons(0);
+      if (game.completion_state == state_celebrated) throw LeaveScreens{};
+    });
+    EXPECT_EQ(at(game.records, 1), s.record_after);
+    const std::vector<uint8_t> saved = read_play_file("media/data/profile.cfg");
+    ASSERT_EQ(saved.size(), 204u);
+    EXPECT_EQ(saved[2] | saved[3] << 8, static_cast<int>(s.record_after)) << "on the card too";
+  }
+}
+
 TEST_F(DamagedFilesTest, DamagedPuzzlesOpenAsAnEmptyBoardAndSaySo) {
   const std::string as_written = puzzle_bytes(one_slide);
   std::string out_of_range = as_written;

@@ -68,7 +68,7 @@ TEST_F(GameFilesTest, ProfileRoundTripKeepsEveryRecordTheGameWrites) {
   save_profile();
   const std::string written = read("media/data/profile.cfg");
   ASSERT_EQ(written.size(), 204u);
-  EXPECT_EQ(written.substr(0, 4), std::string("\xe7\x03\x2c\x01", 4));
+  EXPECT_EQ(written.substr(0, 4), std::string("\xff\x7f\x2c\x01", 4));
   fresh_game_state();
   load_profile();
   EXPECT_EQ(at(game.records, 0), max_record);

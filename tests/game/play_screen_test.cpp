@@ -291,12 +291,13 @@ TEST_F(PlayScreenTest, TheWinTestReplacesAnOpenDialog) {
   });
 }
 
-// A record is kept only as far as both places that show it show it in
-// full: the top bar (font 4 from x = 290 to the screen's edge) and the
-// puzzle select (the small font from 72 + 74 a, before the next thumbnail
-// at 90 + 74 a). A solve in more moves keeps none.
+// Both places that show a record show max_shown_record in full: the top bar
+// (font 4 from x = 290 to the screen's edge) and the puzzle select (the
+// small font from 72 + 74 a, before the next thumbnail at 90 + 74 a). A
+// record is kept up to what the profile stores; a solve in more moves keeps
+// none.
 TEST_F(PlayScreenTest, ARecordIsKeptOnlyWhereItShowsInFull) {
-  EXPECT_LE(290 + text_width(String(max_record)), 320) << "the top bar cuts the record " << max_record;
+  EXPECT_LE(290 + text_width(String(max_shown_record)), 320) << "the top bar cuts the record " << max_shown_record;
 
   // Puzzle 1's record on the select's first page, against none: the
   // pixels that differ must lie left of puzzle 2's thumbnail.
@@ -312,7 +313,7 @@ TEST_F(PlayScreenTest, ARecordIsKeptOnlyWhereItShowsInFull) {
     });
     return pixels;
   };
-  at(game.records, 1) = max_record;
+  at(game.records, 1) = max_shown_record;
   const std::vector<int32_t> with_record = first_page();
   at(game.records, 1) = 0;
   const std::vector<int32_t> without = first_page();
@@ -322,7 +323,7 @@ TEST_F(PlayScreenTest, ARecordIsKeptOnlyWhereItShowsInFull) {
     if (with_record[i] != without[i]) rightmost = std::max(rightmost, static_cast<int32_t>(i % 320));
   }
   EXPECT_GE(rightmost, 72) << "the record is drawn";
-  EXPECT_LT(rightmost, 90) << "the record " << max_record << " runs under the next thumbnail";
+  EXPECT_LT(rightmost, 90) << "the record " << max_shown_record << " runs under the next thumbnail";
 
   struct Case {
     float moves_before, record_after;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/core/end_program.h"
+#include "runtime/core/load_budget.h"
 #include "runtime/files/extraction_folder.h"
 #include "runtime/files/file_stream.h"
 #include "runtime/files/resource_resolver.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   find_program_path(path);
   set_archive_path(path, path);
   for (int i = 1; i < argc; ++i) {
+    // Each name is a load of its own: a member is unpacked only inside one.
+    const LoadScope load(LoadRule{256, int64_t{64} << 20});
     char resolved[1024];
     if (!resolve_resource(asset_resolver, argv[i], resolved, 1)) {
       std::printf("%s: missing\n", argv[i]);

@@ -17,6 +17,7 @@
 
 #include "engine3d/core/rainbows3d.h"
 #include "engine3d/media/cmd3d_commands.h"
+#include "load_commands.h"
 #include "load_fixture.h"
 #include "load_shapes.h"
 #include "render/pipeline/render_state.h"
@@ -102,7 +103,15 @@ TEST_F(LoadFunding, AMemberFundsItsLoadWithItsStoredBytesOnce) {
       {"a sound", {{"s.wav", member_of(sound)}}, {},
        [] { load_sound(String("s.wav"), 2, 0); }, static_cast<int64_t>(sound.size())},
   };
-  for (const ArchiveLoad& shape : loads) {
+  std::vector<ArchiveLoad> shapes(std::begin(loads), std::end(loads));
+  // And every command a program loads through, given its file as a member.
+  const std::vector<LoadCommand> commands = load_commands();
+  for (const LoadCommand& command : commands) {
+    shapes.push_back({command.what, {{command.name.c_str(), member_of(command.bytes)}}, {},
+                      [&command] { command.run(String(command.name.c_str())); },
+                      static_cast<int64_t>(command.bytes.size())});
+  }
+  for (const ArchiveLoad& shape : shapes) {
     SCOPED_TRACE(shape.name);
     use_program_archive(shape.members, false);
     int64_t stored = static_cast<int64_t>(read("prog").size());

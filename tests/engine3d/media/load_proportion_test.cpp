@@ -19,6 +19,7 @@
 #include "engine3d/core/rainbows3d.h"
 #include "engine3d/media/cmd3d_commands.h"
 #include "heap_meter.h"
+#include "load_commands.h"
 #include "load_fixture.h"
 #include "load_shapes.h"
 #include "render/pipeline/render_state.h"
@@ -81,8 +82,8 @@ class LoadProportion : public LoadTest {
     LoadTest::TearDown();
   }
 
-  // Runs a shape and checks its peak against its rule.
-  void check(const Shape& shape) {
+  // Runs a shape and checks its peak against its rule; answers what it printed.
+  std::string check(const Shape& shape) {
     int64_t read = shape.block_bytes;
     std::vector<File> files = shape.files;
     if (!shape.archive.empty()) files.push_back({"prog", build_archive("PROGRAM", shape.archive, false)});
@@ -91,7 +92,8 @@ class LoadProportion : public LoadTest {
       const int64_t size = static_cast<int64_t>(file.bytes.size());
       read += file.named_only && size > kHeaderBytes ? kHeaderBytes : size;
     }
-    set_archive_path(String(shape.archive.empty() ? "" : "prog"), String(""));
+    const String archive(shape.archive.empty() ? "" : "prog");
+    set_archive_path(archive, archive);
     testing::internal::CaptureStdout();
     if (shape.before) shape.before();
     int64_t peak;
@@ -106,6 +108,7 @@ class LoadProportion : public LoadTest {
                 static_cast<long long>(peak), static_cast<long long>(read), static_cast<long long>(limit));
     EXPECT_LE(peak, limit) << shape.name << ": " << read << " bytes stored; it printed:\n" << printed.substr(0, 400);
     for (const File& file : files) std::remove(file.name.c_str());
+    return printed;
   }
 };
 
@@ -204,7 +207,8 @@ TEST_F(LoadProportion, EveryReaderAndCommandHoldsInProportionToWhatItTookFromSto
   const std::pair<const char*, LoadRule> rules[] = {
       {"INI document", INI_LOAD_RULE},           {"line file", LINE_FILE_LOAD_RULE},
       {"picture (BMP, PNG)", PICTURE_LOAD_RULE}, {"model (text, binary)", MODEL_LOAD_RULE},
-      {"world", WORLD_LOAD_RULE},                {"sound (WAV, Ogg Vorbis)", SOUND_LOAD_RULE}};
+      {"world", WORLD_LOAD_RULE},                {"sound (WAV, Ogg Vorbis)", SOUND_LOAD_RULE},
+      {"music", MUSIC_LOAD_RULE},                {"file channel (reading)", CHANNEL_LOAD_RULE}};
   for (const auto& [reader, rule] : rules) {
     std::printf("rule %s: %lld x bytes read + %lld bytes\n", reader, static_cast<long long>(rule.per_byte_read),
                 static_cast<long long>(rule.constant));
@@ -317,6 +321,48 @@ TEST_F(LoadProportion, EveryReaderAndCommandHoldsInProportionToWhatItTookFromSto
        [] { load_object("m.ddd"); }, {}, 0, fill_slot},
   };
   for (const Shape& shape : shapes) check(shape);
+}
+
+// Every command a program loads a file through (load_commands.h), given a
+// file of its kind on disk and as a member of the program's archive: it
+// opens a budget for its load and holds what its rule allows.
+TEST_F(LoadProportion, EveryCommandLoadsWithinItsRuleFromDiskAndFromTheArchive) {
+  static int loads = 0;
+  on_load_ended = [](const LoadBudget&) { ++loads; };
+  for (const LoadCommand& command : load_commands()) {
+    for (const bool packed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << command.what << (packed ? ", a member" : ", a file on disk"));
+      const Shape shape{command.what, command.rule, {}, [&command] { command.run(String(command.name.c_str())); }};
+      Shape placed = shape;
+      if (packed) placed.archive = {{command.name.c_str(), pack_member(command.bytes)}};
+      else placed.files = {{command.name, command.bytes}};
+      loads = 0;
+      check(placed);
+      EXPECT_GT(loads, 0) << "the command opened no load budget";
+    }
+  }
+  on_load_ended = nullptr;
+}
+
+// Music made to ask for far more than its size: members that unpack to 64
+// MiB, of blanks and of a WAV's silence, are refused by the budget, and
+// nothing is written anywhere meanwhile.
+TEST_F(LoadProportion, MusicMembersThatUnpackFarBeyondTheirSizeAreRefused) {
+  const std::string wav_head = silent_wav(0);
+  const std::pair<const char*, std::string> members[] = {
+      {"blanks", std::string(64 << 20, ' ')},
+      {"a WAV of 64 MiB of silence", silent_wav((64 << 20) / 4 - 16)},
+  };
+  for (const auto& [what, bytes] : members) {
+    SCOPED_TRACE(what);
+    const Shape shape{what, MUSIC_LOAD_RULE, {}, [] {
+                        PLAYMUSIC(String("tune.ogg"), 1);
+                        EXPECT_EQ(current_music, nullptr);
+                        stop_music();
+                      },
+                      {{"tune.ogg", pack_member(bytes)}}};
+    EXPECT_EQ(check(shape), "can't load \"tune.ogg\": it needs more memory than its size allows\n");
+  }
 }
 
 }  // namespace

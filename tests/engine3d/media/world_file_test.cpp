@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render/pipeline/render_state.h"
+#include "runtime/core/load_rules.h"
 #include "runtime/files/file_names.h"
 #include "runtime/files/resource_resolver.h"
 #include "runtime/media/bmp_writer.h"
@@ -145,6 +146,8 @@ TEST_F(WorldFile, WorldInTheProgramsArchiveLoadsCompletely) {
   std::filesystem::create_directories("data");
   write("data/disk.ddd", model(3));
   for (const bool with_folder : {true, false}) {
+    // The world's load, from its name on: a member is unpacked only inside one.
+    const LoadScope scope(WORLD_LOAD_RULE);
     char resolved[1024];
     ASSERT_EQ(resolve_resource(asset_resolver, "data/level.ddw", resolved, 1), 1);
     ASSERT_EQ(std::string(resolved).rfind("mem://", 0), 0u);
@@ -169,6 +172,7 @@ TEST_F(WorldFile, ADamagedMemberIsSaidOnceAsDamaged) {
   const std::string world = ";DDW\n[textures]\ncount=1\n1=bad.ddd\n[objects]\ncount=3\n1=bad.ddd\n2=cube.ddd\n3=bad.ddd\n";
   use_program_archive({{"level.ddw", pack_member(world)}, {"cube.ddd", pack_member(model(1))}, {"bad.ddd", damaged}},
                       true);
+  const LoadScope scope(WORLD_LOAD_RULE);
   char resolved[1024];
   ASSERT_EQ(resolve_resource(asset_resolver, "data/level.ddw", resolved, 1), 1);
   std::string printed;

@@ -13,6 +13,7 @@
 
 #include "resolver_fixture.h"
 #include "runtime/core/end_program.h"
+#include "runtime/core/load_rules.h"
 #include "runtime/files/memory_files.h"
 #include "save_failures.h"
 #include "tests/runtime/core/fatal_error_expect.h"
@@ -340,7 +341,10 @@ TEST_F(Channels, ArchiveMembersReadLikeFilesAndStayWithTheirChannel) {
   ASSERT_EQ(file_open(0, String("media/A.DAT"), 1), 1);
   ASSERT_EQ(file_open(1, String("b.dat"), 1), 1);
   char other[1024];
-  ASSERT_EQ(resolve_resource(asset_resolver, "a.dat", other, 1), 1);  // a later load through the same context
+  {
+    const LoadScope load(CHANNEL_LOAD_RULE);  // a later load through the same context
+    ASSERT_EQ(resolve_resource(asset_resolver, "a.dat", other, 1), 1);
+  }
   int32_t value = 0;
   file_read_long(0, value);
   EXPECT_EQ(value, 0x41414141);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive_fixture.h"
+#include "runtime/core/load_budget.h"
 #include "runtime/files/appended_archive.h"
 #include "runtime/files/extraction_folder.h"
 #include "runtime/files/file_names.h"
@@ -29,8 +30,11 @@ const std::string hello_program = std::string("PROGRAM!") +
 
 class Resolver : public TempFolderTest {
  protected:
+  // Every resolving here is inside one load, as a command's is.
+  std::unique_ptr<LoadScope> load = std::make_unique<LoadScope>(LoadRule{256, int64_t{64} << 20});
   void TearDown() override {
     context.reset();
+    load.reset();
     remove_extraction_folder();
     TempFolderTest::TearDown();
   }
@@ -67,6 +71,29 @@ TEST_F(Resolver, MemberInMemoryByLastComponentAnyCase) {
     EXPECT_EQ(resolve("gfx\\Hello.Txt", 1), 1);
     EXPECT_EQ(contents(out), "hello");
   }
+}
+
+// A member is unpacked only inside a load, whose budget it is charged to: a
+// command that resolves one with no budget open (one that forgot its
+// LoadScope) gets nothing and a line that says why, in memory or as a file;
+// a file on disk is only named, and is answered.
+TEST_F(Resolver, AMemberIsUnpackedOnlyInsideALoad) {
+  use_program(build_archive("PROGRAM!", {{"hello.txt", pack_member("hello")}}, false));
+  write("disk.txt", "on disk");
+  load.reset();
+  for (const int32_t keep : {1, 0}) {
+    SCOPED_TRACE(keep);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(resolve("hello.txt", keep), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "can't load \"hello.txt\": read outside a load (no budget is open for it)\n");
+    EXPECT_EQ(context->kept_buffer, nullptr);
+    EXPECT_EQ(context->last_extracted_path[0], '\0');
+  }
+  EXPECT_EQ(resolve("disk.txt", 1), 1);
+  const LoadScope scope(LoadRule{256, 1 << 20});
+  EXPECT_EQ(resolve("hello.txt", 1), 1);
+  EXPECT_EQ(contents(out), "hello");
 }
 
 TEST_F(Resolver, ExtractedFileNamedByTheEntrysLowBytesAndRemovedByTheNextCall) {

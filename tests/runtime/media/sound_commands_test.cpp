@@ -6,14 +6,19 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <thread>
 
 #include "runtime/media/audio_device.h"
 #include "runtime/media/music_commands.h"
-#include "tests/runtime/files/temp_folder.h"
+#include "runtime/files/file_names.h"
+#include "tests/runtime/files/resolver_fixture.h"
 #include "wav_fixture.h"
 
 namespace {
@@ -40,7 +45,7 @@ class MixerHeld {
   MixerHeld& operator=(const MixerHeld&) = delete;
 };
 
-class Sound : public TempFolderTest {
+class Sound : public ResolverFolderTest {
  protected:
   static void SetUpTestSuite() {
     audio_device = new AudioDevice;
@@ -55,14 +60,14 @@ class Sound : public TempFolderTest {
     SDL_Quit();
   }
   void SetUp() override {
-    TempFolderTest::SetUp();
+    ResolverFolderTest::SetUp();
     write_test_wav("ting.wav", 50, 10000);
   }
   void TearDown() override {
     stop_all_sounds();
     stop_music();
     for (int slot = 0; slot < 128; ++slot) sound_slots[slot].free_effect();
-    TempFolderTest::TearDown();
+    ResolverFolderTest::TearDown();
   }
   static int chunk_volume(int slot) { return Mix_VolumeChunk(sound_slots[slot].effect, -1); }
 };
@@ -181,22 +186,139 @@ TEST_F(Sound, MusicVolumeIsRemembered) {
   EXPECT_EQ(remembered_music_volume, -1.0f);
 }
 
-TEST_F(Sound, MusicTheMixerRefusesIsReported) {
-  write("bad.ogg", "OggS but nothing a decoder could use");
-  testing::internal::CaptureStdout();
-  PLAYMUSIC("bad.ogg", 0);
-  std::fflush(stdout);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "PLAYMUSIC:\n" + std::string(SDL_GetError()) + "\n");
-  EXPECT_NE(std::string(SDL_GetError()), "");
-  EXPECT_EQ(current_music, nullptr);
-  EXPECT_EQ(is_music_playing(), 0);
+// Music the mixer refuses, from disk or from the program's archive, plays
+// nothing and says so in one line naming the name asked for, its control
+// bytes escaped, with the mixer's words; music whose bytes are another kind
+// than its name says plays as what it is. Nothing of a member is written
+// out while it plays.
+TEST_F(Sound, MusicTheMixerRefusesIsSaidInOneLine) {
+  const std::string bad = "OggS but nothing a decoder could use";
+  std::ifstream wav_file("ting.wav", std::ios::binary);
+  const std::string wav((std::istreambuf_iterator<char>(wav_file)), std::istreambuf_iterator<char>());
+  std::string three_hertz = wav;
+  three_hertz[24] = 3;  // the rate, 3 frames a second
+  three_hertz[25] = three_hertz[26] = three_hertz[27] = 0;
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string bytes;  // on disk under the name, or as the member "m.ogg"
+    bool member;
+    bool plays;
+    const char* says;  // after can't load "<name as shown>": ; null: the mixer's words
+  };
+  const Case cases[] = {
+      {"an Ogg no decoder can use", "bad.ogg", bad, false, false, nullptr},
+      {"the same, a member", "m.ogg", bad, true, false, nullptr},
+      {"an empty file", "empty.ogg", "", false, false, nullptr},
+      {"a name with a line break", "bad\n\x1b[2J.ogg", bad, false, false, nullptr},
+      {"a WAV named as an Ogg", "wav.ogg", wav, false, true, nullptr},
+      {"the same, a member", "m.ogg", wav, true, true, nullptr},
+      {"a WAV at 3 Hz", "slow.wav", three_hertz, false, false, nullptr},
+      {"nothing of that name", "missing.ogg", "", true, false, "no such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("prog", build_archive("PROGRAM", {{"m.ogg", pack_member(c.bytes)}}, false));
+    set_archive_path(String("prog"), String("prog"));
+    if (!c.member) write(c.name, c.bytes);
+    testing::internal::CaptureStdout();
+    PLAYMUSIC(String(c.name.c_str()), 1);
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (c.plays) {
+      EXPECT_EQ(out, "");
+      EXPECT_NE(current_music, nullptr);
+      EXPECT_EQ(is_music_playing(), 1);
+    } else {
+      char shown[4 * 1024 + 8];
+      show_text(c.name.data(), c.name.size(), 1024, shown, sizeof shown);
+      EXPECT_EQ(out, "can't load \"" + std::string(shown) + "\": " + (c.says ? c.says : SDL_GetError()) + "\n");
+      EXPECT_EQ(current_music, nullptr);
+      EXPECT_EQ(is_music_playing(), 0);
+    }
+    stop_music();
+  }
 
-  // A name that resolves to nothing plays nothing and says nothing of its own.
-  testing::internal::CaptureStdout();
-  PLAYMUSIC("missing.ogg", 0);
-  std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout().find("PLAYMUSIC"), std::string::npos);
+  // Members that lie: the size their stream says it unpacks to, or the
+  // stored size the archive's directory gives them, larger or smaller.
+  const std::string honest = build_archive("PROGRAM", {{"lie.ogg", pack_member(wav)}}, false);
+  const size_t size_field = honest.rfind("lie.ogg") + 7 + 4;
+  // A directory that places a member past the archive's end is no
+  // archive's: nothing is found in it.
+  const std::string damaged = "its member of the program's archive is damaged";
+  const struct {
+    const char* what;
+    std::function<void(std::string&)> lie;
+    std::string says;
+  } lies[] = {
+      {"unpacks to 4 MiB more", [](std::string& a) { a[7 + 2] = static_cast<char>(a[7 + 2] + 0x40); }, damaged},
+      {"stored 65,536 bytes more",
+       [size_field](std::string& a) { a[size_field + 2] = static_cast<char>(a[size_field + 2] + 1); }, "no such file"},
+      {"stored 10 bytes less", [size_field](std::string& a) { a[size_field] = static_cast<char>(a[size_field] - 10); },
+       damaged},
+  };
+  for (const auto& [what, lie, says] : lies) {
+    SCOPED_TRACE(what);
+    std::string archive = honest;
+    lie(archive);
+    write("prog", archive);
+    set_archive_path(String("prog"), String("prog"));
+    testing::internal::CaptureStdout();
+    PLAYMUSIC(String("lie.ogg"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't load \"lie.ogg\": " + says + "\n");
+    EXPECT_EQ(current_music, nullptr);
+  }
+}
+
+// WAV music whose format chunk says what no WAV of samples holds, or a rate
+// the mixer converts only just or not at all: each plays to its end or is
+// refused in one line, from disk and from the program's archive, and none
+// brings the mixer down while it plays.
+TEST_F(Sound, WavMusicOfEveryFormatPlaysOrIsRefused) {
+  std::ifstream wav_file("ting.wav", std::ios::binary);
+  const std::string wav((std::istreambuf_iterator<char>(wav_file)), std::istreambuf_iterator<char>());
+  const auto with = [&wav](size_t at, uint32_t value, int bytes) {
+    std::string out = wav;
+    for (int i = 0; i < bytes; ++i) out[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i) & 0xFF);
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+  } shapes[] = {
+      {"no channels", with(22, 0, 2)},          {"3 channels", with(22, 3, 2)},
+      {"255 channels", with(22, 255, 2)},       {"0 bits", with(34, 0, 2)},
+      {"24 bits", with(34, 24, 2)},             {"32 bits", with(34, 32, 2)},
+      {"a rate of 0", with(24, 0, 4)},          {"a rate of 1", with(24, 1, 4)},
+      {"8 times the mixer's rate", with(24, 8 * 22050, 4)},
+      {"more than 8 times", with(24, 8 * 22050 + 1, 4)},
+      {"an eighth of it", with(24, 22050 / 8 + 1, 4)},
+      {"the largest rate", with(24, 0x7FFFFFFF, 4)},
+      {"blocks of 0 bytes", with(32, 0, 2)},
+      {"a data chunk past the end", with(40, 0x7FFFFFF0, 4)},
+      {"a format chunk of 4 GiB", with(16, 0xFFFFFFF0, 4)},
+  };
+  for (const auto& shape : shapes) {
+    for (const bool member : {false, true}) {
+      SCOPED_TRACE(testing::Message() << shape.what << (member ? ", a member" : ", on disk"));
+      write("prog", build_archive("PROGRAM", {{"m.wav", pack_member(shape.bytes)}}, false));
+      set_archive_path(String("prog"), String("prog"));
+      if (!member) write("m.wav", shape.bytes);
+      testing::internal::CaptureStdout();
+      PLAYMUSIC(String("m.wav"), 0);
+      std::fflush(stdout);
+      const std::string out = testing::internal::GetCapturedStdout();
+      if (current_music) {
+        EXPECT_EQ(out, "");
+        EXPECT_TRUE(eventually([] { return is_music_playing() == 0; })) << "it plays to its end";
+      } else {
+        EXPECT_EQ(out.rfind("can't load \"m.wav\": ", 0), 0u) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+      }
+      stop_music();
+      std::remove("m.wav");
+    }
+  }
 }
 
 TEST_F(Sound, MoviesAreNotPlayed) {
