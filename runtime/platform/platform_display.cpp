@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <X11/Xauth.h>
 #include <xcb/xcb.h>
 
 #include <cctype>
@@ -286,6 +287,14 @@ bool platform_open_display() {
     say(name, "the X library knows no such protocol before the slash (it knows unix, tcp, inet and inet6)",
         "set DISPLAY as :1, host:1, unix/:1 or tcp/host:1");
     return false;
+  }
+  // Where XAUTHORITY is unset the X libraries build the authority file's
+  // name in a buffer of their own at each connection, which the program's
+  // exit frees: a connecting thread left behind would race it. The name they
+  // would build, set before any thread connects, leaves them nothing to
+  // write.
+  if (std::getenv("XAUTHORITY") == nullptr) {
+    if (const char* file = XauFileName()) setenv("XAUTHORITY", file, 0);
   }
   std::string said;
   int error = 0;
