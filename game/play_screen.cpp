@@ -26,6 +26,8 @@ constexpr float record_icon_sprite = 114;
 constexpr float first_wall_sprite = 401;
 constexpr float highlight_sprite = 200;
 constexpr float first_cursor_sprite = 101;
+constexpr float label_left = 168;  // right of the last button
+constexpr int32_t label_plate_colour = 0xFFFFFF;
 
 bool no_dialog() { return game.dialog_code == 0; }
 bool on_top_bar() { return play.cursor_y < 20; }
@@ -254,8 +256,14 @@ void handle_bar_buttons() {
   }
 }
 
+// A button's label stands in the top bar, right of the buttons, on a white
+// plate over the moves and the record while it shows: below the bar lies
+// the board, whose pieces the label would hide.
 void draw_button_label() {
-  draw_small_text(play.highlight_x, 24, language_text(game.dialog_texts, button_under_cursor(), 30));
+  const String& label = language_text(game.dialog_texts, button_under_cursor(), 30);
+  const float x = fit_small_text(label_left, label);
+  draw_rect(whole(x) - 2, 2, 320 - (whole(x) - 2) - 2, 16, label_plate_colour);
+  draw_small_text(x, 4, label);
 }
 
 void draw_labels_and_cursor() {
@@ -289,7 +297,6 @@ bool play_frame() {
   game.action_pressed = any_action_key() == 1 && game.key_delay == 0 && no_dialog() ? 1.0f : 0.0f;
   handle_volume_keys();
   scroll_background();
-  // Below the line where the top bar's labels show.
   if (game.editor_mode != 0) draw_outlined_text(10, 40, String("TEST MODE"));
   draw_top_bar();
   board_pass();

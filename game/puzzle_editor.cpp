@@ -216,8 +216,11 @@ void editor_frame() {
 
   count_editor_board();
   draw_board();
+  // The slot's name below the bar (which has no room for it), as far left
+  // as it needs to end inside the screen.
   if (!on_board()) {
-    draw_small_text(game.pos_x, 24, language_text(game.tool_texts, editor.editor_col, 20));
+    const String& label = language_text(game.tool_texts, editor.editor_col, 20);
+    draw_small_text(fit_small_text(game.pos_x, label), 24, label);
   }
   if (game.pointer_button1 == 0 && !on_board() && is_command_slot(editor.bar_command) && game.key_delay == 0) {
     run_command();

@@ -4,6 +4,7 @@
 #include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/main_menu.h"
+#include "game/profile_file.h"
 #include "game/puzzle_files.h"
 #include "game/text_routines.h"
 #include "runtime/core/string_concat.h"
@@ -31,7 +32,7 @@ void render_page() {
   game.puzzle_number = s.select_page * 12 + 1;
   s.render_col = s.render_row = 0;
   while (game.puzzle_number < (s.select_page + 1) * 12 + 1) {
-    load_puzzle();
+    const PuzzleFile file = load_puzzle();
     const int32_t left = 74 * whole(s.render_col);
     const int32_t top = 55 * whole(s.render_row);
     const float* rows[12];
@@ -42,8 +43,13 @@ void render_page() {
       }
     }
     draw_sprite(thumbnail_frame_sprite, 16 + left, 33 + top);
-    const float record = at(game.records, s.render_col + 4 * s.render_row + 12 * s.select_page + 1);
-    draw_small_text(static_cast<float>(72 + left), static_cast<float>(70 + top), String(record));
+    // A record under a puzzle that can hold one: one among those the
+    // profile keeps records of, whose file is whole (a missing or damaged
+    // one shows an empty thumbnail and no record).
+    const float number = s.render_col + 4 * s.render_row + 12 * s.select_page + 1;
+    if (number < profile_record_count && file == PuzzleFile::whole) {
+      draw_small_text(static_cast<float>(72 + left), static_cast<float>(70 + top), String(at(game.records, number)));
+    }
     game.puzzle_number += 1;
     s.render_col += 1;
     if (s.render_col == 4) {

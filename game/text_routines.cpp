@@ -9,6 +9,8 @@
 namespace {
 
 constexpr float large_glyph_width = 8;  // the glyphs of font3.png
+constexpr float small_glyph_width = 5;  // the glyphs of the small font
+constexpr float screen_width = 320;
 
 // The one glyph loop of both fonts; `counter` and `glyph` are the caller's
 // working variables.
@@ -25,6 +27,17 @@ void draw_glyphs(float x, float y, const String& text, float first_sprite, float
   }
 }
 
+// How far the glyph loop moves from the first of the text's first `count`
+// glyphs to the glyph after them.
+template <size_t N>
+float glyph_advance(const String& text, uint32_t count, int32_t advance, const GlyphCorrection (&corrections)[N]) {
+  float moved = 0;
+  for (uint32_t i = 0; i < count && i < text.get_length(); ++i) {
+    moved += static_cast<float>(advance + glyph_correction(corrections, static_cast<unsigned char>(text.data[i])));
+  }
+  return moved;
+}
+
 }  // namespace
 
 void draw_text(float x, float y, const String& text, float font) {
@@ -33,17 +46,20 @@ void draw_text(float x, float y, const String& text, float font) {
 }
 
 float text_advance(const String& text, uint32_t count) {
-  float advance = 0;
-  for (uint32_t i = 0; i < count && i < text.get_length(); ++i) {
-    advance += static_cast<float>(large_font_advance +
-                                  glyph_correction(large_font_corrections, static_cast<unsigned char>(text.data[i])));
-  }
-  return advance;
+  return glyph_advance(text, count, large_font_advance, large_font_corrections);
 }
 
 float text_width(const String& text) {
   const uint32_t n = text.get_length();
   return n == 0 ? 0 : text_advance(text, n - 1) + large_glyph_width;
+}
+
+float fit_small_text(float x, const String& text) {
+  const uint32_t n = text.get_length();
+  const float width = n == 0 ? 0 : glyph_advance(text, n - 1, small_font_advance, small_font_corrections) + small_glyph_width;
+  const float room = screen_width - width;
+  if (x > room) x = room;
+  return x < 0 ? 0 : x;
 }
 
 void draw_small_text(float x, float y, const String& text) {

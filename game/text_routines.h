@@ -14,6 +14,10 @@
 
 void draw_text(float x, float y, const String& text, float font);
 void draw_small_text(float x, float y, const String& text);
+// The left edge at which a label in the small font, wanted at x, ends
+// inside the 320-pixel screen: x, or as far left of it as the label's width
+// needs (never left of 0).
+float fit_small_text(float x, const String& text);
 // In the 8 x 16 fonts: how far draw_text moves from the first of the
 // text's first `count` glyphs to the glyph after them, and the pixels from
 // the first glyph's left edge to the last glyph's right edge (0 for an empty

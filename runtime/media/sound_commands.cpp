@@ -22,6 +22,12 @@ SoundSlot* command_slot(int32_t& slot) {
   return &sound_slots[slot];
 }
 
+bool mixer_open() {
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  return Mix_QuerySpec(&rate, &format, &channels) != 0;
+}
+
 // The mixer's format, as it was opened (its defaults before).
 MixerFormat mixer_format() {
   MixerFormat format;
@@ -43,6 +49,14 @@ const char* read_sound(const char* name, SoundSlot& target, const LoadScope& sco
   FileStream stream;
   said = true;
   if (!resolve_resource(asset_resolver, name, resolved, 1) || !stream_open(stream, resolved)) return nullptr;
+  // With no sound device open no load can be told from a bad one: that is
+  // said once, by the first load, and no file is blamed.
+  if (!mixer_open()) {
+    static bool told = false;
+    said = told;
+    told = true;
+    return "there is no sound device";
+  }
   said = false;
   const int32_t size = stream.size;
   uint8_t* block;

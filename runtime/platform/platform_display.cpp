@@ -1,42 +1,5 @@
 #include "runtime/platform/platform_display.h"
 
-#include <cctype>
-#include <cstring>
-
-namespace {
-
-// The digits at `at`, as a number below `below`; false when there are none
-// or too many.
-bool take_number(const char*& at, int below, int& number) {
-  if (!std::isdigit(static_cast<unsigned char>(*at))) return false;
-  long value = 0;
-  for (; std::isdigit(static_cast<unsigned char>(*at)); ++at) {
-    value = value * 10 + (*at - '0');
-    if (value >= below) return false;
-  }
-  number = static_cast<int>(value);
-  return true;
-}
-
-}  // namespace
-
-bool parse_display_name(const char* name, DisplayName& parsed) {
-  const char* colon = std::strchr(name, ':');
-  if (colon == nullptr) return false;
-  for (const char* at = name; at < colon; ++at) {
-    const auto c = static_cast<unsigned char>(*at);
-    if (!std::isalnum(c) && c != '.' && c != '-' && c != '_') return false;
-  }
-  const char* at = colon + 1;
-  // A display's TCP port is 6000 and its number.
-  if (!take_number(at, 65536 - 6000, parsed.number)) return false;
-  parsed.screen = 0;
-  if (*at == '.' && !take_number(++at, 65536, parsed.screen)) return false;
-  if (*at != '\0') return false;
-  parsed.host.assign(name, colon);
-  return true;
-}
-
 #ifndef VESK_HANDHELD
 
 #include <fcntl.h>
@@ -44,6 +7,7 @@ bool parse_display_name(const char* name, DisplayName& parsed) {
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <X11/Xauth.h>
 #include <xcb/xcb.h>
 
 #include <cctype>
@@ -59,18 +23,45 @@ bool parse_display_name(const char* name, DisplayName& parsed) {
 
 #include "runtime/platform/shown_text.h"
 
+bool parse_display_name(const char* name, DisplayName& parsed) {
+  char* host = nullptr;
+  int number = 0;
+  int screen = 0;
+  // An empty name would be DISPLAY's to the X library.
+  if (name == nullptr || *name == '\0' || xcb_parse_display(name, &host, &number, &screen) == 0) return false;
+  parsed.host = host;
+  std::free(host);
+  parsed.number = number;
+  parsed.screen = screen;
+  // The X library reads a protocol before the last slash, as it connects.
+  const char* slash = std::strrchr(name, '/');
+  parsed.protocol.assign(name, slash != nullptr ? slash : name);
+  return true;
+}
+
+DisplayWay display_way(const DisplayName& parsed) {
+  const std::string& p = parsed.protocol;
+  const bool local = p == "unix" || parsed.host.empty() || parsed.host == "unix";
+  if (local) return p.empty() || p == "unix" ? DisplayWay::local_socket : DisplayWay::none;
+  return p.empty() || p == "tcp" || p == "inet" || p == "inet6" ? DisplayWay::tcp : DisplayWay::none;
+}
+
 namespace {
 
 xcb_connection_t* connection = nullptr;
 
-// How long a display that does not answer is asked again: a reset takes a
-// moment, a display with no server never answers.
+// How long a server that listens and refuses without a word is asked again:
+// a reset takes a moment.
 constexpr int open_attempts = 20;
 constexpr auto between_attempts = std::chrono::milliseconds(100);
-// How long a server is waited for to answer a connection: one that took
-// the connection and says nothing (stopped, or stuck) would hold the program
-// up for good.
-constexpr auto answer_limit = std::chrono::seconds(2);
+// How long a server is waited for to answer a connection: a live one on a
+// busy machine or over a slow link answers late, one that took the
+// connection and says nothing for a minute (stopped, or stuck) would hold
+// the program up for good. After notice_after the program says it waits.
+constexpr auto answer_limit = std::chrono::seconds(60);
+constexpr auto notice_after = std::chrono::seconds(3);
+// How long a socket's connect is given when asking whether anyone listens.
+constexpr auto listen_limit = std::chrono::seconds(2);
 // Said for a connection the server never answered.
 constexpr int no_answer_error = -1;
 // The most of a server's words that the line repeats.
@@ -98,6 +89,16 @@ class CaughtStderr {
   CaughtStderr(const CaughtStderr&) = delete;
   CaughtStderr& operator=(const CaughtStderr&) = delete;
   ~CaughtStderr() { release(); }
+
+  // Writes the line to standard error as it was, past the catch.
+  void pass(const std::string& line) const {
+    const int to = saved_ >= 0 ? saved_ : STDERR_FILENO;
+    for (size_t at = 0; at < line.size();) {
+      const ssize_t n = write(to, line.data() + at, line.size() - at);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+  }
 
   // What was written, as one line of printable characters; standard error
   // is as it was from here on.
@@ -132,11 +133,12 @@ void say(const char* name, const std::string& why, const std::string& what_to_do
 }
 
 // Connects to the display; the connection's error (0 for none,
-// no_answer_error when the server did not answer in time) and what the
-// server said if it refused. The X library waits for the server's answer
-// without a limit, so it connects on a thread of its own; one that did not
-// come back is left behind, as the program ends at once.
-int connect_to(const char* name, xcb_connection_t*& opened, std::string& said) {
+// no_answer_error when the server did not answer within answer_limit) and
+// what the server said if it refused. The X library waits for the server's
+// answer without a limit, so it connects on a thread of its own; one that
+// did not come back is left behind, as the program ends at once. A server
+// silent past notice_after is said to be waited for, once (`noticed`).
+int connect_to(const char* name, xcb_connection_t*& opened, std::string& said, bool& noticed) {
   struct Attempt {
     std::mutex lock;
     std::condition_variable done_changed;
@@ -154,7 +156,17 @@ int connect_to(const char* name, xcb_connection_t*& opened, std::string& said) {
     attempt->done_changed.notify_all();
   }).detach();
   std::unique_lock<std::mutex> hold(attempt->lock);
-  const bool answered = attempt->done_changed.wait_for(hold, answer_limit, [&] { return attempt->done; });
+  const auto done = [&] { return attempt->done; };
+  bool answered = attempt->done_changed.wait_for(hold, notice_after, done);
+  if (!answered) {
+    if (!noticed) {
+      caught.pass("waiting for the display " + shown_text(name) +
+                  ": the X server there has not answered yet; the game waits up to " +
+                  std::to_string(answer_limit.count()) + " seconds for it\n");
+    }
+    noticed = true;
+    answered = attempt->done_changed.wait_for(hold, answer_limit - notice_after, done);
+  }
   said = caught.release();
   if (!answered) return no_answer_error;
   opened = attempt->connection;
@@ -168,8 +180,8 @@ int connect_to(const char* name, xcb_connection_t*& opened, std::string& said) {
 
 // Whether something takes connections at the display: told apart from a
 // server that refuses without a word, which the X library reports alike.
-bool someone_listens(const std::string& host, int number) {
-  const timeval limit{static_cast<time_t>(answer_limit.count()), 0};
+bool someone_listens(const DisplayName& display) {
+  const timeval limit{static_cast<time_t>(listen_limit.count()), 0};
   const auto tried = [&](int family, const sockaddr* address, socklen_t size) {
     const int end = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (end < 0) return false;
@@ -178,8 +190,10 @@ bool someone_listens(const std::string& host, int number) {
     close(end);
     return taken;
   };
-  if (host.empty() || host == "unix") {
-    const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+  const DisplayWay way = display_way(display);
+  if (way == DisplayWay::none) return false;
+  if (way == DisplayWay::local_socket) {
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(display.number);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     // The abstract name first, as the X library tries it, then the file.
@@ -191,10 +205,13 @@ bool someone_listens(const std::string& host, int number) {
     std::memcpy(address.sun_path, path.data(), path.size());
     return tried(AF_UNIX, reinterpret_cast<sockaddr*>(&address), sizeof address);
   }
+  // An IPv6 address comes in brackets.
+  std::string host = display.host;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   addrinfo wanted{};
   wanted.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), std::to_string(6000 + number).c_str(), &wanted, &found) != 0) return false;
+  if (getaddrinfo(host.c_str(), std::to_string(6000 + display.number).c_str(), &wanted, &found) != 0) return false;
   bool taken = false;
   for (const addrinfo* at = found; at != nullptr && !taken; at = at->ai_next)
     taken = tried(at->ai_family, at->ai_addr, at->ai_addrlen);
@@ -211,25 +228,27 @@ std::string refusal_advice(const std::string& said) {
   return "ask whoever runs the server to let the game in, or set DISPLAY to one that takes it";
 }
 
-// Why a display that was named right cannot be opened, and what fits to do.
-void say_why(const char* name, const std::string& host, int number, int screen, int error, const std::string& said) {
-  const std::string display = host + ":" + std::to_string(number);
+// Why a display that was named right cannot be opened, and what fits to do;
+// `listens` when something takes connections there.
+void say_why(const char* name, const DisplayName& display, int error, const std::string& said, bool listens) {
+  const std::string shown = display.host + ":" + std::to_string(display.number);
   if (error == no_answer_error) {
     say(name, "the X server there does not answer",
         "check whether the server is stopped or stuck, or set DISPLAY to one that runs");
   } else if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
-    say(name, "the X server there has no screen " + std::to_string(screen), "set DISPLAY to " + display + ".0");
+    say(name, "the X server there has no screen " + std::to_string(display.screen),
+        "set DISPLAY to " + shown + ".0");
   } else if (error == XCB_CONN_ERROR && !said.empty()) {
     say(name, "the X server refuses the connection (" + said + ")", refusal_advice(said));
-  } else if (error == XCB_CONN_ERROR && someone_listens(host, number)) {
+  } else if (error == XCB_CONN_ERROR && listens) {
     say(name, "the X server refuses the connection (it gives no reason)", refusal_advice(said));
-  } else if (error == XCB_CONN_ERROR && (host.empty() || host == "unix")) {
+  } else if (error == XCB_CONN_ERROR && display_way(display) == DisplayWay::local_socket) {
     say(name, "no X server runs there",
-        "start one (on a machine without a screen: Xvfb :" + std::to_string(number) +
+        "start one (on a machine without a screen: Xvfb :" + std::to_string(display.number) +
             " &) or set DISPLAY to one that runs");
   } else if (error == XCB_CONN_ERROR) {
     say(name, "nothing answers there",
-        "check that an X server runs on " + host + " and listens on TCP, or set DISPLAY to one that runs");
+        "check that an X server runs on " + display.host + " and listens on TCP, or set DISPLAY to one that runs");
   } else {
     say(name, "the connection failed (X connection error " + std::to_string(error) + ")",
         "set DISPLAY to a display that runs");
@@ -251,30 +270,46 @@ bool platform_open_display() {
   }
   DisplayName parsed;
   if (!parse_display_name(name, parsed)) {
-    say(name, "not a display name", "set DISPLAY as :1 or host:1");
+    say(name, "not a display name", "set DISPLAY as :1, host:1, unix/:1 or tcp/host:1");
     return false;
+  }
+  if (display_way(parsed) == DisplayWay::none) {
+    say(name, "the X library knows no such protocol before the slash (it knows unix, tcp, inet and inet6)",
+        "set DISPLAY as :1, host:1, unix/:1 or tcp/host:1");
+    return false;
+  }
+  // Where XAUTHORITY is unset the X libraries build the authority file's
+  // name in a buffer of their own at each connection, which the program's
+  // exit frees: a connecting thread left behind would race it. The name they
+  // would build, set before any thread connects, leaves them nothing to
+  // write.
+  if (std::getenv("XAUTHORITY") == nullptr) {
+    if (const char* file = XauFileName()) setenv("XAUTHORITY", file, 0);
   }
   std::string said;
   int error = 0;
+  bool listens = false;
+  bool noticed = false;
   for (int attempt = 1;; ++attempt) {
-    error = connect_to(name, connection, said);
-    if (error == 0) {
+    error = connect_to(name, connection, said, noticed);
+    const bool own_connection = error == 0;
+    if (own_connection) {
       // SDL's video opens a connection of its own after this one: a server
       // that has no room for it is said here, in the one line.
       xcb_connection_t* second = nullptr;
-      error = connect_to(name, second, said);
+      error = connect_to(name, second, said, noticed);
       if (error == 0) {
         xcb_disconnect(second);
         return true;
       }
       platform_close_display();
-      break;
     }
-    const bool no_answer = error == XCB_CONN_ERROR && said.empty();
-    if (!no_answer || attempt == open_attempts) break;
+    // Only a server that listens and refuses without a word may be resetting.
+    listens = error == XCB_CONN_ERROR && said.empty() && someone_listens(parsed);
+    if (own_connection || !listens || attempt == open_attempts) break;
     std::this_thread::sleep_for(between_attempts);
   }
-  say_why(name, parsed.host, parsed.number, parsed.screen, error, said);
+  say_why(name, parsed, error, said, listens);
   return false;
 }
 

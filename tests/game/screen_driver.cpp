@@ -114,6 +114,8 @@ const bool watching = (watch_the_game(), true);
 
 }  // namespace
 
+int32_t runtime_screen_width = 320;
+
 void set_frame_hook(std::function<void()> hook) { frame_hook = std::move(hook); }
 
 void stub_screens(std::vector<std::string> names) { stubbed = std::move(names); }
@@ -142,7 +144,7 @@ void start_game_runtime() {
     runtime_started = true;
     platform_set_dry_run(true);
     platform_use_fake_clock(1000, 10);
-    project_settings = {320, 240, 60, 1, 1, 0, 0};
+    project_settings = {runtime_screen_width, 240, 60, 1, 1, 0, 0};
     runtime_startup("vesk");
   }
   folder = make_play_folder();

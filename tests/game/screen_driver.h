@@ -34,6 +34,11 @@ int run_screen(const std::function<void()>& screen, const std::function<void(int
 // recorded and not run.
 void stub_screens(std::vector<std::string> names);
 
+// The width of the window the runtime starts with: the game's 320, or more
+// for a test program that looks past the game's right edge (set before the
+// runtime starts).
+extern int32_t runtime_screen_width;
+
 // Starts the runtime (once per process), then makes the test program's play
 // folder (emptied first) the current directory: links to the built pictures
 // and sounds, and a media/data/ folder of its own holding copies

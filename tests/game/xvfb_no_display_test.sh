@@ -1,14 +1,17 @@
 #!/bin/sh
-# The real game where no display takes it: no DISPLAY, a name that is no
-# display (control bytes in it shown escaped), no server at the display
-# named, a screen the server does not have, a server that refuses the game's
-# connection, one that never answers, one with room for the game's own
-# connection but not for the video's, one that refuses without words, and a
-# TCP display that nothing answers. Each time the game says in one line on standard error
-# that names the display why it cannot start and what fits to do, prints
-# nothing else, ends with status 1 and writes nothing. Exit 77 (a skipped
-# test) when Xvfb or xauth is missing. Every wait has its own bound, long
-# enough for a busy machine.
+# The real game where no display takes it: no DISPLAY, a name that the X
+# library does not take (control bytes in it shown escaped), a protocol it
+# does not know, no server at the display named, a server that has gone and
+# left its socket, a screen the server does not have, a server that refuses
+# the game's connection, one that never answers, one with room for the
+# game's own connection but not for the video's, one that refuses without
+# words, and a TCP display that nothing answers. Each time the game says in
+# one line on standard error that names the display why it cannot start and
+# what fits to do, prints nothing else, ends with status 1 and writes
+# nothing. It refuses at once: only the server that never answers is first
+# said to be waited for, in one more line (a live but slow server:
+# xvfb_slow_server_test.sh). Exit 77 (a skipped test) when Xvfb or xauth is
+# missing. Every wait has its own bound, long enough for a busy machine.
 # Usage: xvfb_no_display_test.sh <vesk> <build folder with media/>
 program=$1
 run_dir=$(cd "$2" && pwd)
@@ -20,10 +23,12 @@ work=$(mktemp -d)
 servers=""
 pid=""
 silent_socket=""
+gone_socket=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   for s in $servers; do kill "$s" 2>/dev/null; kill -CONT "$s" 2>/dev/null; done
   [ -n "$silent_socket" ] && rm -f "$silent_socket"
+  [ -n "$gone_socket" ] && rm -f "$gone_socket"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -63,11 +68,12 @@ kill -STOP "${servers##* }"
 free=$((500 + $$ % 400))
 while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
 
-# Waits up to 60 seconds for the program to end; then its status is in
-# $status. Fails while it still runs.
-end_within_a_minute() {
+# Waits up to 180 seconds for the program to end (a minute of them for a
+# server that never answers); then its status is in $status. Fails while it
+# still runs.
+end_within_three_minutes() {
   ticks=0
-  while kill -0 "$pid" 2>/dev/null && [ $ticks -lt 600 ]; do
+  while kill -0 "$pid" 2>/dev/null && [ $ticks -lt 1800 ]; do
     sleep 0.1
     ticks=$((ticks + 1))
   done
@@ -80,7 +86,10 @@ end_within_a_minute() {
 # refused <what> <DISPLAY or "unset"> <XAUTHORITY or "unset"> <what follows
 # "can't open the display" in the line> <the reason's words> <the advice's
 # words> [words the advice must not hold: it must fit the reason]
+# With waits=1 the line comes after one that says the game waits for the
+# server there; else it is the only one.
 failed=0
+waits=0
 refused() {
   : >"$work/stamp"
   sleep 1  # the stamp is older than anything the program could write
@@ -90,11 +99,15 @@ refused() {
     cd "$work/game" && exec ./vesk >"$work/out" 2>"$work/err"
   ) &
   pid=$!
-  end_within_a_minute || { echo "$1: the program still runs after 60 seconds"; failed=1; return; }
+  end_within_three_minutes || { echo "$1: the program still runs after 180 seconds"; failed=1; return; }
   echo "$1: status $status, said: $(cat "$work/err")"
   problem=""
   [ "$status" -eq 1 ] || problem="status $status, not 1"
-  [ "$(wc -l <"$work/err")" -eq 1 ] || problem="$problem; not one line on standard error"
+  [ "$(wc -l <"$work/err")" -eq $((1 + waits)) ] || problem="$problem; not $((1 + waits)) line(s) on standard error"
+  if [ $waits -eq 1 ]; then
+    head -n 1 "$work/err" | grep -qxF -- "waiting for the display$4 the X server there has not answered yet; the game waits up to 60 seconds for it" ||
+      problem="$problem; the first line does not say that the game waits"
+  fi
   [ -s "$work/out" ] && problem="$problem; standard output: $(cat "$work/out")"
   grep -qF -- "can't open the display$4" "$work/err" || problem="$problem; the display is not named as \"$4\""
   grep -qF -- "$5" "$work/err" || problem="$problem; the reason is not \"$5\""
@@ -109,19 +122,29 @@ refused() {
 }
 
 refused "no DISPLAY" unset unset ":" "DISPLAY is not set" "Xvfb :1 &"
-refused "a name that is no display" garbage unset " garbage:" "not a display name" "as :1 or host:1" Xvfb
-# A name with a protocol before the host is no display name even where a
-# server runs at the number; control bytes in the name reach no terminal.
-refused "a protocol before the host" "localhost/unix:$plain" unset " localhost/unix:$plain:" "not a display name" \
-  "as :1 or host:1" "no X server"
+refused "a name that is no display" garbage unset " garbage:" "not a display name" "as :1, host:1" Xvfb
+# A protocol the X library does not know is said so even where a server
+# runs at the number; control bytes in the name reach no terminal.
+refused "an unknown protocol" "localhost/unix:$plain" unset " localhost/unix:$plain:" \
+  "knows no such protocol before the slash" "as :1, host:1" "no X server"
 refused "control bytes in the name" "$(printf ':1\n\033[2J')" unset ' :1\x0A\x1B[2J:' "not a display name" \
-  "as :1 or host:1"
+  "as :1, host:1"
 refused "no server at :$free" ":$free" unset " :$free:" "no X server runs there" "Xvfb :$free &"
+# A server that has gone and left its socket: the connection is refused.
+if command -v python3 >/dev/null 2>&1; then
+  gone=$((free + 2))
+  while [ -e "/tmp/.X11-unix/X$gone" ] || [ -e "/tmp/.X$gone-lock" ]; do gone=$((gone + 1)); done
+  python3 -c "import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])" "/tmp/.X11-unix/X$gone" &&
+    gone_socket=/tmp/.X11-unix/X$gone
+  refused "a server that has gone" ":$gone" unset " :$gone:" "no X server runs there" "Xvfb :$gone &"
+fi
 refused "a screen the server lacks" ":$plain.1" unset " :$plain.1:" "has no screen 1" ":$plain.0" Xvfb
 refused "a server that refuses the game" ":$guarded" /nonexistent " :$guarded:" \
   "refuses the connection (Authorization required" "XAUTHORITY" Xvfb
+waits=1
 refused "a server that never answers" ":$stopped" unset " :$stopped:" "the X server there does not answer" \
   "is stopped or stuck" Xvfb
+waits=0
 # A server with one client slot free: the game's own connection takes it
 # and SDL's is refused; and a server that refuses with no words at all.
 # Both need python3 to hold the slots and to be that server.
@@ -152,7 +175,7 @@ PY
   [ -e "$work/held" ] || { echo "the server's slots were not taken within 60 seconds"; exit 1; }
   refused "a server with one slot free" ":$full" unset " :$full:" \
     "refuses the connection (Maximum number of clients reached" "close some" XAUTHORITY
-  silent=$((free + 1))
+  silent=$((free + 4))
   while [ -e "/tmp/.X11-unix/X$silent" ] || [ -e "/tmp/.X$silent-lock" ]; do silent=$((silent + 1)); done
   python3 - "$silent" "$work/listening" <<'PY' &
 import os, socket, struct, sys

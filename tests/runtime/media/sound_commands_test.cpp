@@ -133,6 +133,24 @@ TEST_F(Sound, FilesAreFoundRegardlessOfCaseAndAFailedLoadEmptiesTheSlot) {
   }
 }
 
+// Without a sound device a good file is not blamed: the first load says
+// there is no device, later ones say nothing more, and the slots stay empty.
+TEST_F(Sound, ALoadWithoutASoundDeviceSaysSoOnce) {
+  delete audio_device;  // the mixer closed, as on a machine without sound
+  audio_device = nullptr;
+  testing::internal::CaptureStdout();
+  load_sound("ting.wav", 1, 0);
+  load_sound("ting.wav", 2, 0);
+  std::fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  audio_device = new AudioDevice;
+  EXPECT_EQ(out, "can't load \"ting.wav\": there is no sound device\n");
+  EXPECT_EQ(sound_slots[1].effect, nullptr);
+  EXPECT_EQ(sound_slots[2].effect, nullptr);
+  load_sound("ting.wav", 1, 0);
+  EXPECT_NE(sound_slots[1].effect, nullptr) << "the device open again";
+}
+
 TEST_F(Sound, StopAllSoundsKeepsTheEffects) {
   load_sound("ting.wav", 5, 0);
   const MixerHeld held;  // the first sound must not end before the second starts
