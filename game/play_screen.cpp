@@ -111,9 +111,9 @@ void draw_top_bar() {
   for (int32_t x = 0; x <= 320; x += 20) draw_sprite(whole(bar_sprite), x, 0);
   for (int32_t n = 0; n < 5; ++n) draw_sprite(whole(first_button_sprite) + n, 14 + 32 * n, 0);
   draw_sprite(whole(moves_icon_sprite), 222, 0);
-  draw_text(240, 3, String(game.move_count), 4);
+  draw_text(240, 3, shown_record(game.move_count), 4);
   draw_sprite(whole(record_icon_sprite), 270, 0);
-  draw_text(290, 3, String(at(game.records, game.puzzle_number)), 4);
+  draw_text(290, 3, shown_record(at(game.records, game.puzzle_number)), 4);
 }
 
 bool is_wall(float col, float row) { return at(game.board, col, row) == cell_wall; }

@@ -48,7 +48,7 @@ void render_page() {
     // one shows an empty thumbnail and no record).
     const float number = s.render_col + 4 * s.render_row + 12 * s.select_page + 1;
     if (number < profile_record_count && file == PuzzleFile::whole) {
-      draw_small_text(static_cast<float>(72 + left), static_cast<float>(70 + top), String(at(game.records, number)));
+      draw_small_text(static_cast<float>(72 + left), static_cast<float>(70 + top), shown_record(at(game.records, number)));
     }
     game.puzzle_number += 1;
     s.render_col += 1;

@@ -291,13 +291,18 @@ TEST_F(PlayScreenTest, TheWinTestReplacesAnOpenDialog) {
   });
 }
 
-// Both places that show a record show max_shown_record in full: the top bar
-// (font 4 from x = 290 to the screen's edge) and the puzzle select (the
-// small font from 72 + 74 a, before the next thumbnail at 90 + 74 a). A
-// record is kept up to what the profile stores; a solve in more moves keeps
-// none.
-TEST_F(PlayScreenTest, ARecordIsKeptOnlyWhereItShowsInFull) {
-  EXPECT_LE(290 + text_width(String(max_shown_record)), 320) << "the top bar cuts the record " << max_shown_record;
+// Every record the profile keeps shows fitted in both its places: the top
+// bar (font 4 from x = 290 to the screen's edge, and the moves from x = 240
+// before the record's icon at 270) and the puzzle select (the small font
+// from 72 + 74 a, before the next thumbnail at 90 + 74 a). A record above
+// what they show in full shows as max_shown_record and a "+". A record is
+// kept up to what the profile stores; a solve in more moves keeps none.
+TEST_F(PlayScreenTest, EveryRecordShowsFittedInItsPlace) {
+  for (const float record : {max_shown_record, max_shown_record + 1, max_record}) {
+    EXPECT_LE(290 + text_width(shown_record(record)), 320) << "the top bar cuts the record " << record;
+    EXPECT_LE(240 + text_width(shown_record(record)), 270) << "the moves " << record << " run into the record's icon";
+  }
+  EXPECT_EQ(std::string(shown_record(max_record).c_str()), "999+");
 
   // Puzzle 1's record on the select's first page, against none: the
   // pixels that differ must lie left of puzzle 2's thumbnail.
@@ -313,7 +318,7 @@ TEST_F(PlayScreenTest, ARecordIsKeptOnlyWhereItShowsInFull) {
     });
     return pixels;
   };
-  at(game.records, 1) = max_shown_record;
+  at(game.records, 1) = max_record;
   const std::vector<int32_t> with_record = first_page();
   at(game.records, 1) = 0;
   const std::vector<int32_t> without = first_page();
@@ -323,7 +328,7 @@ TEST_F(PlayScreenTest, ARecordIsKeptOnlyWhereItShowsInFull) {
     if (with_record[i] != without[i]) rightmost = std::max(rightmost, static_cast<int32_t>(i % 320));
   }
   EXPECT_GE(rightmost, 72) << "the record is drawn";
-  EXPECT_LT(rightmost, 90) << "the record " << max_shown_record << " runs under the next thumbnail";
+  EXPECT_LT(rightmost, 90) << "the record " << max_record << " runs under the next thumbnail";
 
   struct Case {
     float moves_before, record_after;
