@@ -427,6 +427,69 @@ TEST_F(WriteFile, FolderThatTakesNoNewFileTakesNoSave) {
   }
 }
 
+// Where the saver may not set the old owner (a user saving another user's
+// file that anyone may write, or a file system that takes no owner, which
+// the seam stands in for), the new file is the saver's: it keeps no
+// set-user-id bit, no set-group-id bit, and its group no more than others
+// had. In a sticky folder a user replaces no one else's file.
+TEST_F(WriteFile, WhereTheOwnerCannotBeKeptTheNewFileGivesNoMore) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+  struct Case {
+    const char* what;
+    mode_t folder_mode, old_mode;
+    uid_t old_owner;
+    bool as_nobody;      // else as root, the owner refused by the seam
+    mode_t new_mode;     // 0: the save fails
+    uid_t new_owner;
+  };
+  const Case cases[] = {
+      {"a user over root's set-user-id file", 0777, 04777, 0, true, 0777, 65534},
+      {"a user over root's set-group-id file", 0777, 02666, 0, true, 0666, 65534},
+      {"a user over root's file its group may read and run", 0777, 0672, 0, true, 0622, 65534},
+      {"a user over root's file in a sticky folder", 01777, 0666, 0, true, 0, 0},
+      {"root, the owner refused, over a set-user-id file", 0755, 04755, 65534, false, 0755, 0},
+      {"root, the owner refused, over a set-group-id file", 0755, 02775, 65534, false, 0755, 0},
+  };
+  chmod(".", 0755);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories("shared");
+    chmod("shared", c.folder_mode);
+    write("shared/file.bin", "old");
+    ASSERT_EQ(chown("shared/file.bin", c.old_owner, c.old_owner), 0);
+    ASSERT_EQ(chmod("shared/file.bin", c.old_mode), 0);
+    write_file_step_hook = [](WriteStep step, int, const char*) { return step == WriteStep::owner ? EPERM : 0; };
+    const auto save = [] {
+      FileStream stream;
+      if (!open_write_file(stream, "shared/file.bin")) return 0;
+      stream_write(stream, "new", 3);
+      const int saved = close_write_file(stream);
+      std::fflush(nullptr);
+      return saved;
+    };
+    testing::internal::CaptureStdout();
+    const int answer = c.as_nobody ? run_as_another_user(save) : save();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    write_file_step_hook = nullptr;
+    struct stat after;
+    ASSERT_EQ(stat("shared/file.bin", &after), 0);
+    if (c.new_mode == 0) {
+      EXPECT_EQ(answer, 0);
+      EXPECT_EQ(printed, "can't write to file: shared/file.bin: operation not permitted\n");
+      EXPECT_EQ(read("shared/file.bin"), "old");
+      EXPECT_EQ(after.st_uid, c.old_owner);
+    } else {
+      EXPECT_EQ(answer, 1) << printed;
+      EXPECT_EQ(read("shared/file.bin"), "new");
+      EXPECT_EQ(after.st_uid, c.new_owner);
+      EXPECT_EQ(after.st_gid, c.new_owner);
+      EXPECT_EQ(after.st_mode & 07777, c.new_mode);
+    }
+    EXPECT_EQ(listing("shared"), "file.bin ");
+    std::filesystem::remove_all("shared");
+  }
+}
+
 TEST_F(WriteFile, RefusesMemoryNamesAndMissingFolders) {
   FileStream stream;
   EXPECT_EQ(open_write_file(stream, "mem://       4.12345678"), 0);
