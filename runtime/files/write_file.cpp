@@ -190,6 +190,16 @@ int resolve_target(int base, const char* name, PendingWrite& pending) {
   for (int hops = 0;; ++hops) {
     if (fstatat(pending.folder, pending.target, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode)) break;
     if (hops == 40) return ELOOP;
+    // As the system itself follows links: in a folder that anyone may
+    // write and only owners may clear (as /tmp), a link is followed only
+    // when it is the saver's or the folder owner's, so that no one can
+    // point another user's save at a file of theirs.
+    struct stat folder;
+    if (fstat(pending.folder, &folder) != 0) return errno;
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && info.st_uid != geteuid() &&
+        info.st_uid != folder.st_uid) {
+      return EACCES;
+    }
     char link[PATH_MAX];
     const ssize_t n = readlinkat(pending.folder, pending.target, link, sizeof link - 1);
     if (n < 0) return errno;

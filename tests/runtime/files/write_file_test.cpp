@@ -293,7 +293,10 @@ TEST_F(WriteFile, EveryStepInItsOrderAndAFailedOneFailsTheSave) {
 
 // A hostile user of a shared folder: a link planted under the names the
 // temporary file would take, and a file made under such a name (held open
-// to read what comes), neither of which a save writes through or into.
+// to read what comes), neither of which a save writes through or into; a
+// link planted under the name saved, which a save follows no more than the
+// system would (in a sticky folder anyone writes, only its owner's or the
+// saver's own link).
 TEST_F(WriteFile, PlantedNamesAreNeverWrittenThrough) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to plant files as another user";
   chmod(".", 01777);
@@ -320,6 +323,7 @@ TEST_F(WriteFile, PlantedNamesAreNeverWrittenThrough) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
     for (unsigned n = next; n < next + 40; ++n) {
       const std::string name = prefix + std::to_string(n) + ".tmp";
+      if (n == next + 1 && symlink("victim", "linked.dat") != 0) _exit(101);  // the target's own name
       if (n % 2) {
         if (symlink("victim", name.c_str()) != 0) _exit(101);
       } else {
@@ -344,6 +348,9 @@ TEST_F(WriteFile, PlantedNamesAreNeverWrittenThrough) {
   waitpid(planter, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the planted file received bytes (exit " << status << ")";
   EXPECT_EQ(read("save.dat"), "new");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(open_write_file(stream, "linked.dat"), 0) << "a save followed another user's link in a shared folder";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't write to file: linked.dat: permission denied\n");
   EXPECT_EQ(read("victim"), "the victim's") << "a save wrote through a planted link";
   struct stat info;
   ASSERT_EQ(stat("save.dat", &info), 0);
