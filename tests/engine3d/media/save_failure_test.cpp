@@ -1,8 +1,8 @@
 // Every save keeps the old bytes until the new ones are whole on the disk,
 // and answers failure with its one line, whatever fails: one table of the
 // program's writers (INI document, line file, file channel, file copy,
-// pictures, the screen, models, the game's puzzle and profile) against the
-// ways a save fails:
+// pictures, the screen, models, the game's puzzle and profile, a download)
+// against the ways a save fails:
 //
 // - a full disk (a file-size limit stands in: the writes fail alike);
 // - a folder that takes no new file, its file writable (as root, whom
@@ -26,7 +26,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -42,6 +45,7 @@
 #include "game/profile_file.h"
 #include "game/puzzle_files.h"
 #include "heap_meter.h"
+#include "net/http_get.h"
 #include "render/pipeline/render_state.h"
 #include "runtime/core/string_type.h"
 #include "runtime/files/file_channels.h"
@@ -111,6 +115,41 @@ int count_step(WriteStep, int, const char*) {
   return 0;
 }
 
+// A download of `body` into `file` from a server on 127.0.0.1 that answers
+// one request, in a process of its own (it has answered before the save
+// writes anything, so a save killed at any of its steps leaves no server).
+int32_t download(const std::string& body, const char* file) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    return -1;
+  }
+  const pid_t server = fork();
+  if (server == 0) {
+    const int peer = accept(listener, nullptr, nullptr);
+    std::string request;
+    char block[512];
+    for (ssize_t n; request.find("\r\n\r\n") == std::string::npos && (n = ::read(peer, block, sizeof block)) > 0;)
+      request.append(block, static_cast<size_t>(n));
+    const std::string answer = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    for (size_t at = 0; at < answer.size();) {
+      const ssize_t n = ::write(peer, answer.data() + at, answer.size() - at);
+      if (n <= 0) _exit(1);
+      at += static_cast<size_t>(n);
+    }
+    close(peer);
+    _exit(0);
+  }
+  close(listener);
+  const int32_t saved = http_get_to_file(String("127.0.0.1"), String("/page"), ntohs(address.sin_port), String(file));
+  waitpid(server, nullptr, 0);
+  return saved;
+}
+
 // Takes permissions seriously: as root, becomes the user nobody.
 bool drop_to_a_user() { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); }
 
@@ -134,7 +173,8 @@ class SaveFailure : public BackendTestOn<ResolverFolderTest> {
   std::vector<Writer> every_writer() {
     // The program's state that each save writes, large enough that the
     // writes the system is asked for are several.
-    for (const char* folder : {"ini", "lines", "channel", "copy", "bmp", "png", "sprite", "screen", "model", "media/data"})
+    for (const char* folder :
+         {"ini", "lines", "channel", "copy", "bmp", "png", "sprite", "screen", "model", "media/data", "download"})
       std::filesystem::create_directories(folder);
     std::string copied;
     for (int i = 0; copied.size() < 20000; ++i) copied += "copied line " + std::to_string(i) + "\r\n";
@@ -203,6 +243,8 @@ class SaveFailure : public BackendTestOn<ResolverFolderTest> {
         {"puzzle", "media/data/7.dat", [] { platform_clear_requests(); }, [] { return save_puzzle() ? 1 : 0; }, false},
         {"profile", "media/data/profile.cfg", [] { platform_clear_requests(); }, [] { return save_profile() ? 1 : 0; },
          false},
+      // The fetch's own allocations are the network's to answer.
+      {"download", "download/page.txt", nothing, [copied] { return download(copied, "download/page.txt"); }, false},
     };
   }
 
