@@ -210,14 +210,40 @@ std::vector<std::string> temporaries_of(const std::string& target) {
 // goes whatever its name says, a live pid in it included.
 TEST_F(WriteFile, ASweepRemovesOnlyWhatNoWriterHolds) {
   std::signal(SIGPIPE, SIG_IGN);  // a writer that could not start reads no word
-  const auto save = [] {
-    FileStream stream;
-    if (!open_write_file(stream, "profile.cfg")) return 0;
-    stream_write(stream, "the sweeper's", 13);
-    return static_cast<int>(close_write_file(stream));
+  // The sweeping save, here or in a PID namespace of its own (where no
+  // process of this one's shows).
+  const auto save = [](bool own_namespace) {
+    const auto saved = [] {
+      FileStream stream;
+      if (!open_write_file(stream, "profile.cfg")) return 0;
+      stream_write(stream, "the sweeper's", 13);
+      return static_cast<int>(close_write_file(stream));
+    };
+    if (!own_namespace) return saved();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      if (unshare(CLONE_NEWPID) != 0) _exit(100);
+      const pid_t sweeper = fork();
+      if (sweeper == 0) _exit(saved());
+      int status = 0;
+      waitpid(sweeper, &status, 0);
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 101);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
   };
-  for (const bool own_namespace : {false, true}) {
-    SCOPED_TRACE(own_namespace ? "a writer in a PID namespace of its own" : "a writer in another process");
+  struct Case {
+    const char* what;
+    bool writer_apart, sweeper_apart;  // in a PID namespace of its own
+  };
+  const Case cases[] = {{"a writer in another process", false, false},
+                        {"a writer in a PID namespace of its own", true, false},
+                        {"a sweeper in a PID namespace of its own", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool own_namespace = c.writer_apart;
     write("profile.cfg", "old");
     {
       StoppedWriter writer("profile.cfg", own_namespace);
@@ -226,7 +252,7 @@ TEST_F(WriteFile, ASweepRemovesOnlyWhatNoWriterHolds) {
       }
       ASSERT_TRUE(writer.reached());
       ASSERT_EQ(temporaries_of("profile.cfg").size(), 1u);
-      ASSERT_EQ(save(), 1);
+      ASSERT_EQ(save(c.sweeper_apart), 1);
       EXPECT_EQ(temporaries_of("profile.cfg").size(), 1u) << "a sweep removed the temporary file a live writer holds";
       EXPECT_EQ(writer.finish(), 1) << "the held writer's save holds";
       EXPECT_EQ(read("profile.cfg"), "the stopped writer's");
@@ -236,7 +262,7 @@ TEST_F(WriteFile, ASweepRemovesOnlyWhatNoWriterHolds) {
       ASSERT_TRUE(writer.reached());
       writer.kill_it();
       ASSERT_EQ(temporaries_of("profile.cfg").size(), 1u);
-      ASSERT_EQ(save(), 1);
+      ASSERT_EQ(save(c.sweeper_apart), 1);
       EXPECT_EQ(temporaries_of("profile.cfg").size(), 0u) << "a killed writer's temporary file stays";
     }
     EXPECT_EQ(listing(), "profile.cfg ");
