@@ -61,6 +61,15 @@ class HeldFolder {
   ~HeldFolder() { release(); }
   HeldFolder(const HeldFolder&) = delete;
   HeldFolder& operator=(const HeldFolder&) = delete;
+  HeldFolder(HeldFolder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  HeldFolder& operator=(HeldFolder&& other) noexcept {
+    if (this != &other) {
+      release();
+      fd_ = other.fd_;
+      other.fd_ = -1;
+    }
+    return *this;
+  }
   // Holds the folder current now instead of the one held before (none
   // when it cannot be opened: the save then resolves in the folder current
   // at the save).
