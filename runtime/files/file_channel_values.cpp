@@ -1,5 +1,6 @@
 // The value reads and writes of the file channels: every value is a run of
 // little-endian bytes read or written at the channel's position.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -20,7 +21,10 @@ void write_raw(int32_t channel, const void* bytes, int32_t n) {
   if (n == 0) return;
   const bool written = stream.pending ? stream_write(stream, bytes, n) == 1
                                       : std::fwrite(bytes, static_cast<size_t>(n), 1, stream.file) == 1;
-  if (!written) end_with_error(3);
+  if (!written) {
+    if (!stream.pending) note_append_failure(channel, errno);
+    end_with_error(3);
+  }
 }
 
 template <int W>

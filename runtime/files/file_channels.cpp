@@ -26,6 +26,7 @@ uint8_t* owned_blocks[8] = {};
 // file's length before it, to which a failed append cuts it back.
 char appended_names[8][kPathSize] = {};
 off_t appended_from[8] = {};
+int append_errors[8] = {};  // the system's reason for an append's first failed write, 0 for none
 
 // Defined after the channels, so it runs before their own destructors.
 struct CloseChannelsAtExit {
@@ -41,16 +42,23 @@ int32_t close_channel(int32_t channel) {
   if (stream.pending) {
     held = close_write_file(stream);
   } else if (stream.file && appended_names[channel][0]) {  // appended: stdio's buffer goes now
-    errno = 0;
-    held = std::fflush(stream.file) == 0 && !std::ferror(stream.file);
-    if (held && fsync(fileno(stream.file)) != 0) held = 0;
-    const int error = errno;
+    int& error = append_errors[channel];
+    if (std::fflush(stream.file) != 0 && !error) error = errno;
+    held = !error && !std::ferror(stream.file);
+    if (held && fsync(fileno(stream.file)) != 0) {
+      error = errno;
+      held = 0;
+    }
     // What a failed append wrote of its bytes goes, so the file ends where it did.
     if (!held && ftruncate(fileno(stream.file), appended_from[channel]) == 0) fsync(fileno(stream.file));
-    held = std::fclose(stream.file) == 0 && held;
+    if (std::fclose(stream.file) != 0 && held) {
+      error = errno;
+      held = 0;
+    }
     stream.file = nullptr;
-    if (!held) report_write_failure(appended_names[channel], system_reason(error ? error : errno, "a write failed"));
+    if (!held) report_write_failure(appended_names[channel], system_reason(error, "a write failed"));
     appended_names[channel][0] = '\0';
+    error = 0;
   }
   stream_close(stream);
   if (owned_blocks[channel]) {
@@ -111,6 +119,10 @@ bool same_file(const FileStream& source, const char* destination) {
 }
 
 }  // namespace
+
+void note_append_failure(int32_t channel, int error) {
+  if (!append_errors[channel]) append_errors[channel] = error;
+}
 
 FileStream& checked_channel(int32_t channel) {
   if (channel < 0 || channel > 7) end_with_error(7);

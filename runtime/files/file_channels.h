@@ -64,3 +64,7 @@ void file_read_line_float(int32_t channel, float& value);
 
 // The channel's stream after the channel check (error 7 outside 0..7).
 FileStream& checked_channel(int32_t channel);
+
+// An appending channel's write failed with the system's `error`: its close
+// says that reason (the first one) in its line.
+void note_append_failure(int32_t channel, int error);

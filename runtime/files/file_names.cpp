@@ -151,7 +151,7 @@ FILE* fopen_case(const char* path, const char* mode, int64_t* size) {
   }
   if (kind == PathKind::regular) {
     FILE* file = std::fopen(spelling, mode);
-    if (!file) report_open_failure(path, mode, spelling);
+    if (!file) report_write_failure(path, system_reason(errno, "it cannot be opened"));
     return file;
   }
   if (fits(path) && (std::strchr(mode, 'w') || std::strchr(mode, 'a'))) {
@@ -175,7 +175,7 @@ const char* open_failure_reason(int error) { return error == ENOMEM ? "out of me
 void report_load_failure(const char* name, const char* why) {
   if (load_lines_held()) return;
   const char* asked = memory_block_asked_name(name);
-  std::printf("can't load \"%s\": %s\n", asked ? asked : name, why);
+  std::printf("can't load \"%s\": %s\n", ShownName(asked ? asked : name).text, why);
 }
 
 void report_write_failure(const char* name, const char* why) {

@@ -52,13 +52,14 @@ inline void (*before_regular_open)(const char* path) = nullptr;
 // What is there but is not a regular file is never read or written.
 // Prints one "request:" line when nothing opens for reading (when the file
 // is there but does not open, the line ends with the system's reason), and
-// the one write-failure line when a file cannot be made for writing. A
+// the one write-failure line when a file cannot be made or opened for
+// writing. A
 // file opened for reading gives its size through `size`.
 FILE* fopen_case(const char* path, const char* mode, int64_t* size = nullptr);
 
-// The one line of a load that failed: can't load "<name>": <why>. A
-// memory-file name that the resolver handed out for a name is said as that
-// name. Nothing while the load around it holds its lines back
+// The one line of a load that failed: can't load "<name>": <why>, the name
+// shown as show_text shows it. A memory-file name that the resolver handed
+// out for a name is said as that name. Nothing while the load around it holds its lines back
 // (load_budget.h's LoadLinesHeld): it says the refusal itself.
 void report_load_failure(const char* name, const char* why);
 

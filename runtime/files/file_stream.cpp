@@ -183,8 +183,8 @@ int32_t stream_read_line(FileStream& stream, char* buffer, int32_t max, LineRead
 }
 
 void stream_close(FileStream& stream) {
-  if (stream.pending) {
-    close_write_file(stream);
+  if (stream.pending) {  // only close_write_file puts a written file in place
+    abandon_write_file(stream);
     return;
   }
   if (stream.file) std::fclose(stream.file);

@@ -87,5 +87,7 @@ struct LineRead {
 int32_t stream_read_line(FileStream& stream, char* buffer, int32_t max, LineRead* read = nullptr);
 
 // Closes the file or forgets the block; every field becomes 0. A stream open
-// for writing is finished as close_write_file does.
+// for writing is dropped as abandon_write_file drops it: what was written
+// goes, the old file stays (only close_write_file puts a file in place). The
+// destructor does the same.
 void stream_close(FileStream& stream);

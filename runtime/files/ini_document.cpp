@@ -494,16 +494,6 @@ struct Shown {
   explicit Shown(const String& from) { show_text(from.data, from.length, 60, text, sizeof text); }
 };
 
-// The file a save of the document replaces: its name in the folder that is
-// current now (the name as it is when the folder cannot be named). It takes
-// no memory, so a load whose memory is refused still knows it.
-void remember_folder(IniDocument& document, const String& name) {
-  static_assert(sizeof document.saved_to == kPathSize);
-  if (absolute_file_name(name.data, document.saved_to) != 0) {
-    std::snprintf(document.saved_to, sizeof document.saved_to, "%s", name.data);
-  }
-}
-
 bool refuse_put(const String& section, const String& key, const char* why) {
   std::printf("can't put [%s] %s: %s\n", Shown(section).text, Shown(key).text, why);
   return false;
@@ -537,7 +527,7 @@ bool ini_load(IniDocument& document, const String& name) {
   document.byte_order_mark = 0;
   document.unread = 0;
   document.path.clear();
-  remember_folder(document, name);
+  document.folder.hold_current();  // a save replaces the name in this folder
   document.sections.release();
   document.sections.step = 16;
   document.sections.minimum = 8;
@@ -577,7 +567,7 @@ bool ini_save(IniDocument& document) {
     return false;
   }
   FileStream file;
-  if (!open_write_file(file, document.saved_to, document.path.data)) return false;
+  if (!open_write_file(file, document.path.data, nullptr, document.folder.fd())) return false;
   write_document(file, document);
   if (!close_write_file(file)) return false;
   document.changed = 0;

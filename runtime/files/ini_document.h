@@ -32,6 +32,7 @@
 #include "runtime/core/growable_array.h"
 #include "runtime/core/load_budget.h"
 #include "runtime/core/string_type.h"
+#include "runtime/files/write_file.h"
 
 // What a load may hold (load_budget.h): 16 bytes for each byte read. The
 // shortest text that holds an entry in a section of its own, "[]" CR "k=v"
@@ -62,7 +63,7 @@ struct IniSection {
 struct IniDocument {
   GrowableArray<IniSection> sections{16, 8};
   String path;                  // where the document is written back; "" for nowhere
-  char saved_to[1024] = "";     // `path` joined to the folder it was loaded in: the file a save replaces
+  HeldFolder folder;            // the folder it was loaded in, where a save puts `path`
   uint8_t changed = 0;          // modified since it was loaded or saved
   uint8_t unread = 0;           // the file at `path` is there but was not read: never written
   uint8_t byte_order_mark = 0;  // the text began with a UTF-8 byte-order mark

@@ -31,7 +31,7 @@ bool write_back(const LineFile& file) {
     return false;
   }
   FileStream out;
-  if (!open_write_file(out, file.saved_to, file.path)) return false;
+  if (!open_write_file(out, file.path, nullptr, file.folder.fd())) return false;
   for (int32_t i = 0; i <= file.last_index; ++i) {
     stream_write(out, file.lines[i], static_cast<int32_t>(std::strlen(file.lines[i])));
     stream_write(out, "\r\n", 2);
@@ -73,18 +73,10 @@ int32_t line_index(float line) {
   return index >= 0 && index <= 255 ? index : -1;
 }
 
-// `name` joined to the current folder, or as it is when the folder cannot
-// be named.
-void name_in_folder(const char* name, char* out) {
-  if (absolute_file_name(name, out) != 0) std::snprintf(out, kPathSize, "%s", name);
-}
-
 }  // namespace
 
 float linefile_open(LineFile& file, const char* name) {
-  char saved_to[kPathSize] = "";
-  if (name && std::strlen(name) < sizeof file.path) name_in_folder(name, saved_to);
-  if (name && std::strcmp(name, file.path) == 0 && std::strcmp(saved_to, file.saved_to) == 0) return 0;
+  if (name && std::strcmp(name, file.path) == 0 && file.folder.is_current()) return 0;
   const bool written = write_back(file);
   std::memset(file.lines, 0, sizeof file.lines);
   file.changed = 0;
@@ -95,7 +87,7 @@ float linefile_open(LineFile& file, const char* name) {
   if (!name) return written ? 0 : 3;
   if (std::strlen(name) >= sizeof file.path) return fail(3);  // cut, it would name another file
   std::strcpy(file.path, name);
-  std::strcpy(file.saved_to, saved_to);
+  file.folder.hold_current();
   // A file that is there but does not read is never overwritten unread.
   const LoadScope scope(LINE_FILE_LOAD_RULE);
   char resolved[1024];

@@ -25,10 +25,11 @@
 #include <cstdint>
 
 #include "runtime/core/string_type.h"
+#include "runtime/files/write_file.h"
 
 struct LineFile {
   char path[1024];        // the name as the last command gave it; "" for none
-  char saved_to[1024];    // `path` joined to the folder that was current then: the file written back
+  HeldFolder folder;      // the folder that was current then, where `path` is written back
   char lines[256][1024];  // NUL-terminated, without line ends
   int32_t last_index;     // the highest line that counts
   uint8_t changed;

@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <new>
-#include <fcntl.h>
-#include <signal.h>
 #include <stdio_ext.h>
+#include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "runtime/core/system_reason.h"
@@ -21,20 +23,32 @@
 #include "runtime/files/memory_files.h"
 
 struct PendingWrite {
-  char target[kPathSize];     // the file that the close replaces
-  char temporary[kPathSize];  // the file being written, beside the target
-  char name[kPathSize];       // the writer's name, for messages
-  int fd = -1;                // the temporary file's
+  int folder = -1;                 // the target's folder: readable, or O_PATH when it may not be read
+  bool folder_readable = false;    // it can be listed and synced
+  char target[NAME_MAX + 1] = "";  // the file that the close replaces, in the folder
+  char temporary[NAME_MAX + 1] = "";  // the file being written, in the same folder
+  char name[PATH_MAX] = "";        // the writer's name, for messages
+  int fd = -1;                     // the temporary file's, for the writes, until the close
+  int held = -1;                   // the same, holding its lock until it is renamed or removed
   bool failed = false;
-  int error = 0;              // the system's reason for the first failure, 0 for none known
+  int error = 0;                   // the system's reason for the first failure, 0 for none known
 };
 
-void (*write_file_step_hook)() = nullptr;
+int (*write_file_step_hook)(WriteStep, int, const char*) = nullptr;
 
 namespace {
 
-void step() {
-  if (write_file_step_hook) write_file_step_hook();
+// Takes a step of a save through the seam: the call's answer, or -1 with
+// errno the error the seam gave.
+template <typename Call>
+auto step(WriteStep kind, const PendingWrite& pending, Call call) -> decltype(call()) {
+  if (write_file_step_hook) {
+    if (const int error = write_file_step_hook(kind, pending.folder, pending.temporary)) {
+      errno = error;
+      return -1;
+    }
+  }
+  return call();
 }
 
 // A write, flush, sync, close or rename failed: the file fails, and the
@@ -44,7 +58,16 @@ void note_failure(PendingWrite& pending) {
   pending.failed = true;
 }
 
+// Lets go of the temporary file (its lock with it) and of the folder.
+void release(PendingWrite& pending) {
+  if (pending.fd >= 0) close(pending.fd);
+  if (pending.held >= 0) close(pending.held);
+  if (pending.folder >= 0) close(pending.folder);
+  pending.fd = pending.held = pending.folder = -1;
+}
+
 void reset(FileStream& stream) {
+  if (stream.pending) release(*stream.pending);
   delete stream.pending;
   stream.pending = nullptr;
   stream.file = nullptr;
@@ -60,8 +83,7 @@ ssize_t write_to_disk(void* cookie, const char* data, size_t n) {
   PendingWrite& pending = *static_cast<PendingWrite*>(cookie);
   size_t done = 0;
   while (done < n) {
-    step();
-    const ssize_t written = write(pending.fd, data + done, n - done);
+    const ssize_t written = step(WriteStep::write, pending, [&] { return write(pending.fd, data + done, n - done); });
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       if (written == 0) errno = EIO;
@@ -80,65 +102,124 @@ int seek_on_disk(void* cookie, off64_t* offset, int whence) {
   return 0;
 }
 
+// The close of the written file; its lock stays with `held`.
 int close_on_disk(void* cookie) {
   PendingWrite& pending = *static_cast<PendingWrite*>(cookie);
-  step();
-  const int closed = close(pending.fd);
+  const int closed = step(WriteStep::close, pending, [&] {
+    const int answer = close(pending.fd);  // the descriptor is gone whatever it answers
+    pending.fd = -1;
+    return answer;
+  });
+  if (pending.fd >= 0) close(pending.fd);  // the seam failed the step instead
   pending.fd = -1;
   return closed;
 }
 
 constexpr cookie_io_functions_t on_disk = {nullptr, write_to_disk, seek_on_disk, close_on_disk};
 
-// Joins a relative name to the current folder, so that the name stays the
-// same file whatever folder the program changes to later: 0, or the
-// system's reason.
-}  // namespace
-
-int absolute_file_name(const char* name, char* out) {
-  if (name[0] == '/') {
-    std::snprintf(out, kPathSize, "%s", name);
-    return std::strlen(name) < static_cast<size_t>(kPathSize) ? 0 : ENAMETOOLONG;
+// Opens the folder part of `path` (before its last '/') in `base`, for
+// finding names (O_PATH), and points *last at the rest: the descriptor, or
+// -1 with errno.
+int open_folder_part(int base, const char* path, const char** last) {
+  const char* slash = std::strrchr(path, '/');
+  if (!slash) {
+    *last = path;
+    return openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   }
-  char folder[kPathSize];
-  if (!getcwd(folder, sizeof folder)) return errno;
-  const char* rest = name[0] == '.' && name[1] == '/' ? name + 2 : name;
-  const int n = std::snprintf(out, kPathSize, "%s%s%s", folder, std::strcmp(folder, "/") == 0 ? "" : "/", rest);
-  return n < kPathSize ? 0 : ENAMETOOLONG;
+  *last = slash + 1;
+  char folder[PATH_MAX];
+  const size_t n = slash == path ? 1 : static_cast<size_t>(slash - path);
+  if (n >= sizeof folder) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(folder, path, n);
+  folder[n] = '\0';
+  return openat(base, folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-namespace {
-
-// Follows symbolic links from `target` to the name they lead to, whether
-// or not a file is there yet, so that a save through a link replaces what
-// it points at and never the link: 0, or the system's reason (a loop is
-// ELOOP).
-int follow_links(char* target) {
-  for (int hops = 0; hops < 40; ++hops) {
+// The first entry of the folder whose name equals `last` without regard to
+// case, into out[NAME_MAX + 1], when it is a regular file.
+bool find_case_match(int folder, const char* last, char* out) {
+  const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return false;
+  }
+  bool found = false;
+  while (const dirent* entry = readdir(dir)) {
+    if (strcasecmp(entry->d_name, last) != 0) continue;
     struct stat info;
-    if (lstat(target, &info) != 0 || !S_ISLNK(info.st_mode)) return 0;
-    char link[kPathSize];
-    const ssize_t n = readlink(target, link, sizeof link - 1);
+    found = fstatat(folder, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+    if (found) std::snprintf(out, NAME_MAX + 1, "%s", entry->d_name);
+    break;
+  }
+  closedir(dir);
+  return found;
+}
+
+// Sets `last` as the target's name in its folder: 0, or ENAMETOOLONG, or
+// EISDIR for an empty one (a name ending in '/').
+int set_target(PendingWrite& pending, const char* last) {
+  if (last[0] == '\0') return EISDIR;
+  if (std::strlen(last) > NAME_MAX) return ENAMETOOLONG;
+  std::strcpy(pending.target, last);
+  return 0;
+}
+
+// The target's folder and its name there: the case-insensitive match when
+// the file exists, else the name itself, followed through symbolic links
+// to the name they lead to, whether or not a file is there yet, so that a
+// save through a link replaces what it points at and never the link: 0, or
+// the system's reason (a loop is ELOOP).
+int resolve_target(int base, const char* name, PendingWrite& pending) {
+  if (name[0] == '\0') return ENOENT;
+  if (std::strlen(name) >= PATH_MAX) return ENAMETOOLONG;
+  const char* last;
+  pending.folder = open_folder_part(base, name, &last);
+  if (pending.folder < 0) return errno;
+  if (const int error = set_target(pending, last)) return error;
+  struct stat info;
+  char match[NAME_MAX + 1];
+  if (fstatat(pending.folder, pending.target, &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+      find_case_match(pending.folder, pending.target, match)) {
+    std::strcpy(pending.target, match);
+  }
+  for (int hops = 0;; ++hops) {
+    if (fstatat(pending.folder, pending.target, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode)) break;
+    if (hops == 40) return ELOOP;
+    // As the system itself follows links: in a folder that anyone may
+    // write and only owners may clear (as /tmp), a link is followed only
+    // when it is the saver's or the folder owner's, so that no one can
+    // point another user's save at a file of theirs.
+    struct stat folder;
+    if (fstat(pending.folder, &folder) != 0) return errno;
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && info.st_uid != geteuid() &&
+        info.st_uid != folder.st_uid) {
+      return EACCES;
+    }
+    char link[PATH_MAX];
+    const ssize_t n = readlinkat(pending.folder, pending.target, link, sizeof link - 1);
     if (n < 0) return errno;
     link[n] = '\0';
-    char next[kPathSize];
-    const char* slash = std::strrchr(target, '/');
-    const int folder_length = link[0] == '/' || !slash ? 0 : static_cast<int>(slash - target + 1);
-    if (std::snprintf(next, kPathSize, "%.*s%s", folder_length, target, link) >= kPathSize) return ENAMETOOLONG;
-    std::strcpy(target, next);
+    const int next = open_folder_part(pending.folder, link, &last);
+    if (next < 0) return errno;
+    close(pending.folder);
+    pending.folder = next;
+    if (const int error = set_target(pending, last)) return error;
   }
-  return ELOOP;
-}
-
-// The target: the case-insensitive match when the file exists, else the
-// name itself, joined to the current folder and followed through symbolic
-// links: 0, or the system's reason.
-int resolve_target(const char* name, char* target) {
-  if (std::strlen(name) >= static_cast<size_t>(kPathSize)) return ENAMETOOLONG;
-  char spelled[kPathSize];
-  if (!find_file_case_insensitive(name, spelled)) std::strcpy(spelled, name);
-  const int error = absolute_file_name(spelled, target);
-  return error ? error : follow_links(target);
+  // Listing and syncing need the folder open for reading, which a folder
+  // that may be searched but not read refuses: it is saved in unlisted and
+  // unsynced.
+  const int readable = openat(pending.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (readable >= 0) {
+    close(pending.folder);
+    pending.folder = readable;
+    pending.folder_readable = true;
+  }
+  return 0;
 }
 
 // The part of the target's own name that its temporary files carry: all of
@@ -151,76 +232,189 @@ int stem_length(const char* base) {
   return n < kStemLength ? n : kStemLength;
 }
 
-// The pid in the tail "<pid>-<n>.tmp" of a temporary file's name; 0 when
-// the tail is not of that form.
-long pid_of_temporary(const char* tail) {
-  if (!std::isdigit(static_cast<unsigned char>(tail[0]))) return 0;
+// Whether `tail` is the tail "<digits>-<digits>.tmp" of a temporary file's name.
+bool is_temporary_tail(const char* tail) {
+  if (!std::isdigit(static_cast<unsigned char>(tail[0]))) return false;
   char* end;
-  const long pid = std::strtol(tail, &end, 10);
-  if (end[0] != '-' || !std::isdigit(static_cast<unsigned char>(end[1]))) return 0;
+  std::strtoul(tail, &end, 10);
+  if (end[0] != '-' || !std::isdigit(static_cast<unsigned char>(end[1]))) return false;
   std::strtoul(end + 1, &end, 10);
-  return std::strcmp(end, ".tmp") == 0 ? pid : 0;
+  return std::strcmp(end, ".tmp") == 0;
 }
 
-// Removes the temporary files of this target that writers killed before
-// their close left behind: those whose process is gone.
-void remove_leftovers(const char* target) {
-  const char* slash = std::strrchr(target, '/');
-  const int folder_length = slash ? static_cast<int>(slash - target + 1) : 0;
-  const char* base = target + folder_length;
-  const size_t base_length = static_cast<size_t>(stem_length(base));
-  char folder[kPathSize] = "./";
-  if (folder_length) std::snprintf(folder, kPathSize, "%.*s", folder_length, target);
-  DIR* dir = opendir(folder);
-  if (!dir) return;
+// Removes the temporary files of this target that nobody holds: their
+// writer was killed before its close. One its writer holds, in whatever
+// process or namespace, keeps its lock, and the sweep leaves it; the name
+// says nothing about its writer.
+void remove_leftovers(const PendingWrite& pending) {
+  if (!pending.folder_readable) return;
+  const int listed = openat(pending.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr;
+  if (!dir) {
+    if (listed >= 0) close(listed);
+    return;
+  }
+  const size_t stem = static_cast<size_t>(stem_length(pending.target));
   while (const dirent* entry = readdir(dir)) {
     const char* n = entry->d_name;
-    if (n[0] != '.' || std::strncmp(n + 1, base, base_length) != 0 || n[1 + base_length] != '.') continue;
-    const long pid = pid_of_temporary(n + 2 + base_length);
-    if (pid <= 0 || pid > INT_MAX || pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+    if (n[0] != '.' || std::strncmp(n + 1, pending.target, stem) != 0 || n[1 + stem] != '.' ||
+        !is_temporary_tail(n + 2 + stem)) {
       continue;
-    char path[kPathSize];
-    if (std::snprintf(path, kPathSize, "%s%s", folder, n) < kPathSize) unlink(path);
+    }
+    struct stat named, opened;
+    if (fstatat(pending.folder, n, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
+    const int fd = openat(pending.folder, n, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    // Held by nobody, and still the file under the name once this sweep
+    // holds it (its writer may have renamed it away meanwhile).
+    if (fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && fstatat(pending.folder, n, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+      unlinkat(pending.folder, n, 0);
+    }
+    close(fd);
   }
   closedir(dir);
 }
 
-// Creates a new file beside the target: ".<name>.<pid>-<n>.tmp", the name
-// cut to its stem.
-int create_temporary(const char* target, char* temporary) {
+// Creates a new file beside the target, ".<name>.<pid>-<n>.tmp" (the name
+// cut to its stem), with at most `mode`, and holds it: 0, or the system's
+// reason.
+int create_temporary(PendingWrite& pending, mode_t mode) {
   static std::atomic<unsigned> counter = 0;
-  const char* slash = std::strrchr(target, '/');
-  int folder_length = slash ? static_cast<int>(slash - target + 1) : 0;
-  const char* base = target + folder_length;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    int n = std::snprintf(temporary, kPathSize, "%.*s.%.*s.%d-%u.tmp", folder_length, target, stem_length(base), base,
-                          static_cast<int>(getpid()), counter++);
-    if (n <= 0 || n >= kPathSize) {
-      errno = ENAMETOOLONG;
-      return -1;
+    std::snprintf(pending.temporary, sizeof pending.temporary, ".%.*s.%d-%u.tmp", stem_length(pending.target),
+                  pending.target, static_cast<int>(getpid()), counter++);
+    // Never one that is there already, nor through a link planted under the name.
+    const int fd = step(WriteStep::create, pending, [&] {
+      return openat(pending.folder, pending.temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    });
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return errno;
+    // A sweep that took it between its creation and its lock has it, or
+    // has removed it: the next name.
+    struct stat mine, named;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      close(fd);
+      continue;
     }
-    int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fstat(fd, &mine) != 0 || fstatat(pending.folder, pending.temporary, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        mine.st_dev != named.st_dev || mine.st_ino != named.st_ino) {
+      close(fd);
+      continue;
+    }
+    pending.held = dup(fd);
+    if (pending.held < 0) {
+      const int error = errno;
+      unlinkat(pending.folder, pending.temporary, 0);
+      close(fd);
+      return error;
+    }
+    pending.fd = fd;
+    return 0;
   }
-  return -1;
+  return EEXIST;
 }
 
-// The rename reaches the disk with the folder's own sync.
-void sync_folder(const char* target) {
-  const char* slash = std::strrchr(target, '/');
-  char folder[kPathSize];
-  std::snprintf(folder, sizeof folder, "%.*s", slash ? static_cast<int>(slash - target + 1) : 2, slash ? target : "./");
-  const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+// The umask, which only /proc reads without changing it for every thread
+// for a moment.
+mode_t current_umask() {
+  const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char status[4096];
+    const ssize_t n = read(fd, status, sizeof status - 1);
+    close(fd);
+    status[n > 0 ? n : 0] = '\0';
+    if (const char* line = std::strstr(status, "\nUmask:")) return static_cast<mode_t>(std::strtoul(line + 7, nullptr, 8));
+  }
+  const mode_t mask = umask(022);
+  umask(mask);
+  return mask;
+}
+
+// The old file's `user.*` attributes, and its access list when `with_list`
+// (the list grants the group: only where the group is the old one), onto
+// the temporary file, as far as the system takes them.
+void copy_attributes(const PendingWrite& pending, bool with_list) {
+  const int old = openat(pending.folder, pending.target, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (old < 0) return;
+  // Most files have none, and take no memory here.
+  const ssize_t listed = flistxattr(old, nullptr, 0);
+  const std::unique_ptr<char[]> names(listed > 0 ? new (std::nothrow) char[XATTR_LIST_MAX] : nullptr);
+  const std::unique_ptr<char[]> value(names ? new (std::nothrow) char[XATTR_SIZE_MAX] : nullptr);
+  const ssize_t n = value ? flistxattr(old, names.get(), XATTR_LIST_MAX) : 0;
+  for (const char* a = names.get(); n > 0 && a < names.get() + n; a += std::strlen(a) + 1) {
+    if (std::strncmp(a, "user.", 5) != 0 && !(with_list && std::strcmp(a, "system.posix_acl_access") == 0)) continue;
+    const ssize_t size = fgetxattr(old, a, value.get(), XATTR_SIZE_MAX);
+    if (size >= 0) fsetxattr(pending.held, a, value.get(), static_cast<size_t>(size), 0);
+  }
+  close(old);
+}
+
+// Gives the temporary file the old file's owner and group where the saver
+// may set them (before the mode: a change of owner clears set-id bits), its
+// attributes, then its mode, set-id bits only with the owner or group they
+// ran as; a new file is 0666 less the umask.
+void set_owner_and_mode(PendingWrite& pending, const struct stat* old, mode_t mode) {
+  step(WriteStep::owner, pending, [&] {
+    if (!old) return 0;
+    if (fchown(pending.held, old->st_uid, old->st_gid) == 0) return 0;
+    return fchown(pending.held, static_cast<uid_t>(-1), old->st_gid);
+  });
+  struct stat now;
+  if (old && fstat(pending.held, &now) == 0) {
+    const bool owner_kept = now.st_uid == old->st_uid, group_kept = now.st_gid == old->st_gid;
+    copy_attributes(pending, group_kept);
+    if (!owner_kept) mode &= ~S_ISUID;
+    if (!group_kept) mode = (mode & ~(S_ISGID | 070)) | (mode & 070 & ((mode & 07) << 3));
+  } else if (old) {
+    mode &= ~(S_ISUID | S_ISGID | 070);
+  }
+  fchmod(pending.held, mode);
+}
+
+// Opens the temporary file of a save of `name` in `base`: 0, the system's
+// reason, or -1 for a target that is there but is not a regular file.
+int begin_write(PendingWrite& pending, int base, const char* name) {
+  if (const int error = resolve_target(base, name, pending)) return error;
+  struct stat old;
+  const bool exists = fstatat(pending.folder, pending.target, &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && !S_ISREG(old.st_mode)) return S_ISDIR(old.st_mode) ? EISDIR : -1;
+  // A file its saver may not write is not replaced either.
+  if (exists && faccessat(pending.folder, pending.target, W_OK, AT_EACCESS) != 0) return errno;
+  const mode_t mode = exists ? old.st_mode & 07777 : 0666 & ~current_umask();
+  remove_leftovers(pending);
+  if (const int error = create_temporary(pending, mode & 0600)) return error;
+  set_owner_and_mode(pending, exists ? &old : nullptr, mode);
+  return 0;
+}
+
+// Removes the temporary file, while it is still held.
+void remove_temporary(PendingWrite& pending) {
+  if (pending.held >= 0) unlinkat(pending.folder, pending.temporary, 0);
 }
 
 }  // namespace
 
 void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
-int32_t open_write_file(FileStream& stream, const char* target, const char* shown) {
+void HeldFolder::hold_current() {
+  release();
+  fd_ = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+void HeldFolder::release() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool HeldFolder::is_current() const {
+  struct stat held, current;
+  return fd_ < 0 || (fstat(fd_, &held) == 0 && stat(".", &current) == 0 && held.st_dev == current.st_dev &&
+                     held.st_ino == current.st_ino);
+}
+
+int32_t open_write_file(FileStream& stream, const char* target, const char* shown, int folder) {
   stream_close(stream);
   if (!target) return 0;
   const char* name = shown ? shown : target;
@@ -233,33 +427,19 @@ int32_t open_write_file(FileStream& stream, const char* target, const char* show
     report_write_failure(name, "out of memory");
     return 0;
   }
-  std::snprintf(pending->name, kPathSize, "%s", name);
+  std::snprintf(pending->name, sizeof pending->name, "%s", name);
   ignore_file_size_signal();
-  struct stat info;
-  int error = resolve_target(target, pending->target);  // why no file could be made, 0 for what is not a regular file
-  const bool target_ok = error == 0;
-  const bool exists = target_ok && stat(pending->target, &info) == 0;
-  if (exists && !S_ISREG(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? EISDIR : 0;
-  } else if (exists && faccessat(AT_FDCWD, pending->target, W_OK, AT_EACCESS) != 0) {
-    error = errno;  // a file its saver may not write is not replaced either
-  } else if (target_ok) {
-    remove_leftovers(pending->target);
-    step();
-    pending->fd = create_temporary(pending->target, pending->temporary);
-    error = errno;
-  }
-  if (pending->fd < 0) {
-    report_write_failure(name, system_reason(error, "it is not a regular file"));
+  if (const int error = begin_write(*pending, folder, target)) {
+    remove_temporary(*pending);
+    release(*pending);
+    report_write_failure(name, error < 0 ? "it is not a regular file" : system_reason(error, "it cannot be made"));
     delete pending;
     return 0;
   }
-  // The new file keeps the permissions of the one it replaces.
-  if (exists) fchmod(pending->fd, info.st_mode & 07777);
   stream.file = fopencookie(pending, "wb", on_disk);
   if (!stream.file) {
-    close(pending->fd);
-    unlink(pending->temporary);
+    remove_temporary(*pending);
+    release(*pending);
     report_write_failure(name, "out of memory");
     delete pending;
     return 0;
@@ -281,19 +461,27 @@ int32_t close_write_file(FileStream& stream) {
     return 0;
   }
   if (std::fflush(stream.file) != 0 || std::ferror(stream.file)) note_failure(*pending);
-  step();
-  if (fsync(pending->fd) != 0) note_failure(*pending);
+  if (!pending->failed && step(WriteStep::sync, *pending, [&] { return fsync(pending->fd); }) != 0) {
+    note_failure(*pending);
+  }
   if (std::fclose(stream.file) != 0) note_failure(*pending);
+  stream.file = nullptr;
+  bool renamed = false;
   if (!pending->failed) {
-    step();
-    if (std::rename(pending->temporary, pending->target) != 0) note_failure(*pending);
-    if (!pending->failed) sync_folder(pending->target);
+    renamed = step(WriteStep::rename, *pending, [&] {
+      return renameat(pending->folder, pending->temporary, pending->folder, pending->target);
+    }) == 0;
+    if (!renamed) note_failure(*pending);
   }
+  // The rename reaches the disk with the folder's own sync.
+  if (renamed && step(WriteStep::sync_folder, *pending, [&] {
+        return pending->folder_readable ? fsync(pending->folder) : 0;
+      }) != 0) {
+    note_failure(*pending);
+  }
+  if (!renamed) remove_temporary(*pending);
   const bool ok = !pending->failed;
-  if (!ok) {
-    unlink(pending->temporary);
-    report_write_failure(pending->name, system_reason(pending->error, "a write failed"));
-  }
+  if (!ok) report_write_failure(pending->name, system_reason(pending->error, "a write failed"));
   reset(stream);
   return ok ? 1 : 0;
 }
@@ -305,7 +493,7 @@ void abandon_write_file(FileStream& stream) {
   }
   __fpurge(stream.file);  // what waits in the buffer goes nowhere
   std::fclose(stream.file);
-  unlink(stream.pending->temporary);
+  remove_temporary(*stream.pending);
   reset(stream);
 }
 
@@ -314,7 +502,7 @@ void fail_write_file(FileStream& stream, const char* why) {
     stream_close(stream);
     return;
   }
-  char name[kPathSize];
+  char name[PATH_MAX];
   std::snprintf(name, sizeof name, "%s", stream.pending->name);
   const char* reason = stream.pending->failed ? system_reason(stream.pending->error, why) : why;
   char words[128];

@@ -25,7 +25,7 @@ void save_as(IniDocument& document, const char* path) {
   // The name a save replaces is the one the load remembered; point both at
   // the copy in the scratch folder.
   document.path = path;
-  std::snprintf(document.saved_to, sizeof document.saved_to, "%s", path);
+  document.folder.hold_current();
   document.changed = 1;
   if (!ini_save(document)) std::abort();
 }

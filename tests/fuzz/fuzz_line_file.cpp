@@ -25,9 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t line = 0; line < 256; ++line) linefile_get(block.name(), line, text);
   }
   static auto* before = new LineFile;
-  std::memcpy(before, &line_file, sizeof *before);
+  std::memcpy(static_cast<void*>(before), &line_file, sizeof *before);
   std::strcpy(line_file.path, "lines.txt");  // written back there, in the scratch folder
-  std::strcpy(line_file.saved_to, "lines.txt");
   line_file.changed = 1;
   linefile_open(line_file, nullptr);
   if (before->partial) {

@@ -376,6 +376,44 @@ TEST_F(Channels, SizeExistsAndCopy) {
   EXPECT_FALSE(std::filesystem::exists("never.bin"));
 }
 
+// An append refused at its open, or failing part-way, says so in the
+// writers' one line with the system's reason.
+TEST_F(Channels, AFailedAppendSaysTheSystemsReason) {
+  write("fixed.txt", "old contents");
+  chmod("fixed.txt", 0444);
+  chmod(".", 0755);
+  testing::internal::CaptureStdout();
+  const int answer = save_failures_detail::run_as_a_user([] {
+    const int opened = file_open(5, String("fixed.txt"), -1);
+    std::fflush(nullptr);
+    return opened;
+  });
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't write to file: fixed.txt: permission denied\n");
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(read("fixed.txt"), "old contents");
+  chmod("fixed.txt", 0644);
+  // Writes past what the disk holds fail before the close: the program
+  // ends with error 3, and the close on the way out says why.
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        platform_set_dry_run(true);
+        shutdown_handler = [] {
+          file_close_all();
+          std::fflush(nullptr);
+        };
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 64;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        file_open(0, String("fixed.txt"), -1);
+        for (int i = 0; i < 10000; ++i) file_write_line(0, String("new contents"));
+        file_close(0);
+      },
+      ::testing::ExitedWithCode(0), "can't write to file: fixed.txt: file too large\n");
+  EXPECT_EQ(read("fixed.txt"), "old contents");
+}
+
 // A write that fails part-way ends the program with error 3; the file that
 // was there before is untouched and no temporary file stays behind.
 TEST_F(Channels, FailedWriteKeepsTheOldFile) {

@@ -76,4 +76,20 @@ TEST_F(FileNames, OverlongNamesOpenNothing) {
   EXPECT_EQ(find_file_case_insensitive(name.c_str(), out), 0);
 }
 
+// A load's failure is one line whatever bytes its name holds: the name's
+// control bytes shown as escapes, as a write's line shows them.
+TEST_F(FileNames, ALoadFailureIsOneLineWhateverTheName) {
+  const char* const names[][2] = {
+      {"a\nb.ini", "a\\x0Ab.ini"},
+      {"\x1b[31mred\r", "\\x1B[31mred\\x0D"},
+      {"\x7f\x01", "\\x7F\\x01"},
+  };
+  for (const auto& [name, shown] : names) {
+    SCOPED_TRACE(shown);
+    testing::internal::CaptureStdout();
+    report_load_failure(name, "it is damaged");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("can't load \"") + shown + "\": it is damaged\n");
+  }
+}
+
 }  // namespace

@@ -5,7 +5,10 @@
 // can be saved; a file its saver may not write is not replaced.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
 #include <functional>
+#include <vector>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,6 +139,113 @@ TEST_F(SaveTarget, ASaveReplacesWhatTheNameLeadsTo) {
       EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "left " << entry.path();
     }
     for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry.path());
+  }
+}
+
+// `length` bytes of name: `start` (a folder that is there, ending in '/'),
+// then folders of up to 200 bytes made as needed, then the file's own name,
+// every part within the system's 255.
+std::string name_of_length(const std::string& start, size_t length) {
+  std::string name = start;
+  while (length - name.size() > 250) {
+    name += std::string(std::min<size_t>(200, length - name.size() - 50), 'd');
+    std::filesystem::create_directory(name);
+    name += "/";
+  }
+  return name + std::string(length - name.size(), 'f');
+}
+
+// Any name the system takes can be saved: absolute and relative names up to
+// the system's 4,095 bytes, and a short name from a current folder deeper
+// than 1,024 or 4,096 bytes; a name past the system's limit fails with its
+// reason in one line, and changes nothing.
+TEST_F(SaveTarget, AnyNameTheSystemTakesCanBeSaved) {
+  struct Writer {
+    const char* what;
+    std::function<void(const std::string&)> open;  // the name it saves, as the program gives it
+    std::function<int(const std::string&)> save;
+  };
+  static std::string source;
+  source = folder_.string() + "/source";
+  const auto nothing = [](const std::string&) {};
+  const Writer writers[] = {
+      {"file channel", nothing,
+       [](const std::string& name) {
+         if (file_open(2, String(name.c_str()), 0) == 0) return 0;
+         file_write_bytes(2, String("new"));
+         return static_cast<int>(file_close(2));
+       }},
+      {"file copy", nothing, [](const std::string& name) { return static_cast<int>(file_copy(String(source.c_str()), String(name.c_str()))); }},
+      // Its load of a name that is not there (whose line is the resolver's) holds the folder.
+      {"INI document",
+       [](const std::string& name) {
+         ini_load(ini_document, String(name.c_str()));
+         ini_put_or_delete(String("s"), String("k"), String("new"));
+       },
+       [](const std::string&) { return ini_save(ini_document) ? 1 : 0; }},
+  };
+  const std::string top = folder_.string() + "/";
+  write("source", "new");
+  struct Case {
+    std::string what;
+    size_t depth;  // of the current folder at the save, made below the test's folder; 0: the test's folder
+    std::string name;
+    const char* reason;  // null: the save holds
+  };
+  // A folder of 200-byte names `depth` bytes deep is made, entered and
+  // removed a step at a time: the system takes no name of its whole depth.
+  const size_t kStep = 201;
+  const auto enter_deep = [&](size_t depth, bool make) {
+    for (size_t at = top.size(); at < depth; at += kStep) {
+      if (make) mkdir(std::string(200, 'p').c_str(), 0755);
+      if (chdir(std::string(200, 'p').c_str()) != 0) return false;
+    }
+    return true;
+  };
+  std::vector<Case> cases;
+  for (const size_t length : {1011, 1023, 1024, 2000, 4095}) {
+    cases.push_back({"absolute, " + std::to_string(length) + " bytes", 0, name_of_length(top, length), nullptr});
+  }
+  cases.push_back({"relative, 4,095 bytes", 0, name_of_length("", 4095), nullptr});
+  cases.push_back({"absolute, 4,096 bytes", 0, name_of_length(top, 4096), "file name too long"});
+  for (const size_t depth : {1100, 4300}) {
+    ASSERT_TRUE(enter_deep(depth, true));
+    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    cases.push_back({"from a current folder " + std::to_string(depth) + " bytes deep", depth, "save.ini", nullptr});
+  }
+  for (const Writer& w : writers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(w.what) + ", " + c.what);
+      ASSERT_TRUE(enter_deep(c.depth, false));
+      testing::internal::CaptureStdout();
+      w.open(c.name);
+      testing::internal::GetCapturedStdout();
+      testing::internal::CaptureStdout();
+      const int answer = w.save(c.name);
+      const std::string printed = testing::internal::GetCapturedStdout();
+      const std::string shown = c.name.size() > 60 ? c.name.substr(c.name.size() - 60) : c.name;
+      if (c.reason) {
+        EXPECT_EQ(answer, 0);
+        EXPECT_NE(printed.find(std::string(": ") + c.reason + "\n"), std::string::npos) << printed;
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+      } else {
+        EXPECT_EQ(answer, 1) << "the save of ..." << shown << " failed: " << printed;
+        EXPECT_EQ(printed, "");
+        const int file = open(c.name.c_str(), O_RDONLY);
+        EXPECT_GE(file, 0) << "nothing at ..." << shown;
+        if (file >= 0) close(file);
+        unlink(c.name.c_str());
+      }
+      ASSERT_EQ(chdir(folder_.c_str()), 0);
+      ini_document.changed = 0;
+      ini_load(ini_document, String(""));
+    }
+  }
+  // Out of the deep folders again, a step at a time.
+  ASSERT_TRUE(enter_deep(4300, false));
+  for (size_t at = top.size(); at < 4300; at += kStep) {
+    ASSERT_EQ(chdir(".."), 0);
+    rmdir(std::string(200, 'p').c_str());
   }
 }
 

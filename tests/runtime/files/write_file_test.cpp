@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <sched.h>
+#include <csignal>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,14 +43,38 @@ TEST_F(WriteFile, ReplacesTheFileAtTheClose) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
-TEST_F(WriteFile, CreatesNewFilesAndStreamCloseFinishesToo) {
-  std::filesystem::create_directories("data");
-  FileStream stream;
-  ASSERT_EQ(open_write_file(stream, "data/new.txt"), 1);
-  stream_write(stream, "x\r\n", 3);
-  stream_close(stream);
-  EXPECT_EQ(read("data/new.txt"), "x\r\n");
-  EXPECT_EQ(listing("data"), "new.txt ");
+// Only close_write_file puts a written file in place: a stream closed or
+// dropped any other way keeps the old file (or makes none) and leaves no
+// temporary file.
+TEST_F(WriteFile, OnlyTheCloseAfterTheWholeWritePutsTheFileInPlace) {
+  struct Case {
+    const char* what;
+    std::function<void(std::optional<FileStream>&)> end;
+  };
+  const Case cases[] = {
+      {"closed as a stream", [](std::optional<FileStream>& s) { stream_close(*s); }},
+      {"destroyed", [](std::optional<FileStream>& s) { s.reset(); }},
+      {"opened again for another file", [](std::optional<FileStream>& s) { stream_open(*s, "other.dat"); }},
+  };
+  write("other.dat", "other");
+  for (const bool old_file : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (old_file ? " over an old file" : " with no old file"));
+      std::filesystem::create_directories("data");
+      if (old_file) write("data/save.dat", "old contents");
+      std::optional<FileStream> stream(std::in_place);
+      ASSERT_EQ(open_write_file(*stream, "data/save.dat"), 1);
+      stream_write(*stream, "half", 4);
+      testing::internal::CaptureStdout();
+      c.end(stream);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+      EXPECT_EQ(listing("data"), old_file ? "save.dat " : "") << "a stream not closed leaves no file and no temporary";
+      if (old_file) {
+        EXPECT_EQ(read("data/save.dat"), "old contents") << "a stream not closed keeps the old file";
+      }
+      std::filesystem::remove_all("data");
+    }
+  }
 }
 
 TEST_F(WriteFile, FailuresKeepTheOldFile) {
@@ -90,23 +118,286 @@ TEST_F(WriteFile, FullDeviceFailsTheClose) {
   EXPECT_EQ(read("keep.dat"), "precious");
 }
 
-// A writer killed before its close leaves its temporary file; the next open
-// of the same file removes those whose process is gone, and nothing else.
-TEST_F(WriteFile, LeftoversOfGoneWritersAreRemoved) {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  ASSERT_EQ(waitpid(child, nullptr, 0), child);  // its pid now names no process
-  const std::string gone = std::to_string(child), running = std::to_string(getppid());
+// A writer stopped at its first write, in a child process (in a PID
+// namespace of its own when asked): it holds its temporary file until it is
+// told to go on, or killed.
+class StoppedWriter {
+ public:
+  StoppedWriter(const char* target, bool own_namespace) {
+    if (pipe(at_step_) != 0 || pipe(go_on_) != 0) std::abort();
+    std::fflush(nullptr);
+    child_ = fork();
+    if (child_ != 0) {
+      close(at_step_[1]);
+      close(go_on_[0]);
+      // In a namespace of its own, its pid as this process sees it comes
+      // first; then the writer's word that it stands at its step.
+      pid_t at_step;
+      reached_ = ::read(at_step_[0], &writer_, sizeof writer_) == sizeof writer_ &&
+                 (!own_namespace || ::read(at_step_[0], &at_step, sizeof at_step) == sizeof at_step);
+      return;
+    }
+    close(at_step_[0]);
+    close(go_on_[1]);
+    if (own_namespace) {
+      if (unshare(CLONE_NEWPID) != 0) _exit(100);
+      const pid_t writer = fork();  // the namespace's first process
+      if (writer != 0) {
+        int status = 0;
+        if (::write(at_step_[1], &writer, sizeof writer) != sizeof writer) _exit(101);
+        waitpid(writer, &status, 0);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 101);
+      }
+    }
+    static int signal_fd, wait_fd;
+    signal_fd = at_step_[1];
+    wait_fd = go_on_[0];
+    write_file_step_hook = [](WriteStep step, int, const char*) {
+      if (step != WriteStep::write) return 0;
+      const pid_t me = getpid();
+      if (::write(signal_fd, &me, sizeof me) != sizeof me) _exit(102);
+      char go;
+      if (::read(wait_fd, &go, 1) != 1) _exit(103);
+      write_file_step_hook = nullptr;
+      return 0;
+    };
+    FileStream stream;
+    if (!open_write_file(stream, target)) _exit(104);
+    stream_write(stream, "the stopped writer's", 20);
+    _exit(close_write_file(stream));
+  }
+  ~StoppedWriter() {
+    if (child_ > 0) kill_it();
+  }
+  bool reached() const { return reached_; }
+  // Lets it go on: its save's answer.
+  int finish() {
+    if (::write(go_on_[1], "g", 1) != 1) return -1;
+    int status = 0;
+    waitpid(child_, &status, 0);
+    child_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Kills the writer and waits until it is gone (in a namespace, the
+  // process that waits for it ends once it is).
+  void kill_it() {
+    kill(writer_ > 0 ? writer_ : child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+    child_ = 0;
+  }
+
+ private:
+  int at_step_[2], go_on_[2];
+  pid_t child_ = 0, writer_ = 0;
+  bool reached_ = false;
+};
+
+// The temporary files of `target` in the current folder.
+std::vector<std::string> temporaries_of(const std::string& target) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename();
+    if (name.rfind("." + target + ".", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp") {
+      found.push_back(name);
+    }
+  }
+  return found;
+}
+
+// A save removes the temporary files of its target that no writer holds,
+// and only those: a writer in another process, or in another PID namespace
+// (where the pid in a name means nothing), keeps its own; a killed writer's
+// goes whatever its name says, a live pid in it included.
+TEST_F(WriteFile, ASweepRemovesOnlyWhatNoWriterHolds) {
+  std::signal(SIGPIPE, SIG_IGN);  // a writer that could not start reads no word
+  // The sweeping save, here or in a PID namespace of its own (where no
+  // process of this one's shows).
+  const auto save = [](bool own_namespace) {
+    const auto saved = [] {
+      FileStream stream;
+      if (!open_write_file(stream, "profile.cfg")) return 0;
+      stream_write(stream, "the sweeper's", 13);
+      return static_cast<int>(close_write_file(stream));
+    };
+    if (!own_namespace) return saved();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      if (unshare(CLONE_NEWPID) != 0) _exit(100);
+      const pid_t sweeper = fork();
+      if (sweeper == 0) _exit(saved());
+      int status = 0;
+      waitpid(sweeper, &status, 0);
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 101);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+  };
+  struct Case {
+    const char* what;
+    bool writer_apart, sweeper_apart;  // in a PID namespace of its own
+  };
+  const Case cases[] = {{"a writer in another process", false, false},
+                        {"a writer in a PID namespace of its own", true, false},
+                        {"a sweeper in a PID namespace of its own", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool own_namespace = c.writer_apart;
+    write("profile.cfg", "old");
+    {
+      StoppedWriter writer("profile.cfg", own_namespace);
+      if (own_namespace && !writer.reached() && writer.finish() == 100) {
+        GTEST_SKIP() << "this process may not make a PID namespace (unshare needs root): the namespace case was not tried";
+      }
+      ASSERT_TRUE(writer.reached());
+      ASSERT_EQ(temporaries_of("profile.cfg").size(), 1u);
+      ASSERT_EQ(save(c.sweeper_apart), 1);
+      EXPECT_EQ(temporaries_of("profile.cfg").size(), 1u) << "a sweep removed the temporary file a live writer holds";
+      EXPECT_EQ(writer.finish(), 1) << "the held writer's save holds";
+      EXPECT_EQ(read("profile.cfg"), "the stopped writer's");
+    }
+    {
+      StoppedWriter writer("profile.cfg", own_namespace);
+      ASSERT_TRUE(writer.reached());
+      writer.kill_it();
+      ASSERT_EQ(temporaries_of("profile.cfg").size(), 1u);
+      ASSERT_EQ(save(c.sweeper_apart), 1);
+      EXPECT_EQ(temporaries_of("profile.cfg").size(), 0u) << "a killed writer's temporary file stays";
+    }
+    EXPECT_EQ(listing(), "profile.cfg ");
+    std::filesystem::remove("profile.cfg");
+  }
+}
+
+// Every step of a save in its order, the file's sync before the rename and
+// the folder's after it; a step that fails fails the save with the system's
+// reason in its line, and before the rename leaves the old file and nothing
+// beside it. A failed folder sync comes after the rename: the new file
+// stands, and the save still answers that it may not last.
+TEST_F(WriteFile, EveryStepInItsOrderAndAFailedOneFailsTheSave) {
+  static std::vector<WriteStep> seen;
+  static WriteStep failing;
+  static bool fail = false;
+  write_file_step_hook = [](WriteStep step, int, const char*) {
+    seen.push_back(step);
+    return fail && step == failing ? EIO : 0;
+  };
+  const auto save = [] {
+    FileStream stream;
+    if (!open_write_file(stream, "save.dat")) return 0;
+    stream_write(stream, "new", 3);
+    return static_cast<int>(close_write_file(stream));
+  };
+  using S = WriteStep;
+  write("save.dat", "old");
+  ASSERT_EQ(save(), 1);
+  EXPECT_EQ(seen, (std::vector<WriteStep>{S::create, S::owner, S::write, S::sync, S::close, S::rename, S::sync_folder}))
+      << "a save takes its steps in this order, both syncs included";
+  struct Case {
+    WriteStep step;
+    int answer;
+    const char* after;
+  };
+  const Case cases[] = {{S::create, 0, "old"}, {S::write, 0, "old"},  {S::sync, 0, "old"},
+                        {S::close, 0, "old"},  {S::rename, 0, "old"}, {S::sync_folder, 0, "new"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.step));
+    write("save.dat", "old");
+    fail = true;
+    failing = c.step;
+    testing::internal::CaptureStdout();
+    const int answer = save();
+    fail = false;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't write to file: save.dat: input/output error\n");
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(read("save.dat"), c.after);
+    EXPECT_EQ(listing(), "save.dat ");
+  }
+  write_file_step_hook = nullptr;
+}
+
+// A hostile user of a shared folder: a link planted under the names the
+// temporary file would take, and a file made under such a name (held open
+// to read what comes), neither of which a save writes through or into; a
+// link planted under the name saved, which a save follows no more than the
+// system would (in a sticky folder anyone writes, only its owner's or the
+// saver's own link).
+TEST_F(WriteFile, PlantedNamesAreNeverWrittenThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant files as another user";
+  chmod(".", 01777);
+  write("save.dat", "old");
+  chmod("save.dat", 0644);
+  write("victim", "the victim's");
+  // The name the next save's temporary file takes.
+  static std::string last;
+  write_file_step_hook = [](WriteStep step, int, const char* temporary) {
+    if (step == WriteStep::create) last = temporary;
+    return 0;
+  };
+  FileStream stream;
+  ASSERT_EQ(open_write_file(stream, "save.dat"), 1);
+  ASSERT_EQ(close_write_file(stream), 1);
+  write_file_step_hook = nullptr;
+  const std::string prefix = last.substr(0, last.rfind('-') + 1);
+  const unsigned next = std::stoul(last.substr(last.rfind('-') + 1)) + 1;
+  int planted_fds[2], go_on[2];
+  ASSERT_EQ(pipe(planted_fds), 0);
+  ASSERT_EQ(pipe(go_on), 0);
+  const pid_t planter = fork();
+  if (planter == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+    for (unsigned n = next; n < next + 40; ++n) {
+      const std::string name = prefix + std::to_string(n) + ".tmp";
+      if (n == next + 1 && symlink("victim", "linked.dat") != 0) _exit(101);  // the target's own name
+      if (n % 2) {
+        if (symlink("victim", name.c_str()) != 0) _exit(101);
+      } else {
+        const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (fd < 0) _exit(102);
+        if (n == next) dup2(fd, 10);  // held open, to read what a save might put there
+      }
+    }
+    char go;
+    if (::write(planted_fds[1], "p", 1) != 1 || ::read(go_on[0], &go, 1) != 1) _exit(103);
+    char got[64] = "";
+    const ssize_t n = pread(10, got, sizeof got, 0);
+    _exit(n == 0 ? 0 : 104);
+  }
+  char planted;
+  ASSERT_EQ(::read(planted_fds[0], &planted, 1), 1);
+  ASSERT_EQ(open_write_file(stream, "save.dat"), 1);
+  stream_write(stream, "new", 3);
+  EXPECT_EQ(close_write_file(stream), 1);
+  ASSERT_EQ(::write(go_on[1], "g", 1), 1);
+  int status = 0;
+  waitpid(planter, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the planted file received bytes (exit " << status << ")";
+  EXPECT_EQ(read("save.dat"), "new");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(open_write_file(stream, "linked.dat"), 0) << "a save followed another user's link in a shared folder";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't write to file: linked.dat: permission denied\n");
+  EXPECT_EQ(read("victim"), "the victim's") << "a save wrote through a planted link";
+  struct stat info;
+  ASSERT_EQ(stat("save.dat", &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+// What a sweep leaves: only temporary files of the target are candidates,
+// and a name naming a live process (a pid reused) keeps none.
+TEST_F(WriteFile, ASweepJudgesByTheLockNotByTheName) {
+  const std::string live = std::to_string(getpid()), parent = std::to_string(getppid());
   std::filesystem::create_directories("data");
   for (const std::string folder : {"data/", ""}) {
     SCOPED_TRACE(folder);
-    const std::vector<std::string> removed = {".profile.cfg." + gone + "-0.tmp", ".profile.cfg." + gone + "-17.tmp"};
+    const std::vector<std::string> removed = {".profile.cfg." + live + "-0.tmp", ".profile.cfg." + parent + "-17.tmp",
+                                              ".profile.cfg.1-3.tmp"};
     std::vector<std::string> kept = {
         "profile.cfg",
-        ".profile.cfg." + running + "-3.tmp",  // its writer still runs
-        ".other.cfg." + gone + "-1.tmp",       // another file's
-        ".profile.cfg.x" + gone + "-1.tmp",    // not the name of a temporary file
-        ".profile.cfg." + gone + "-1.tmp.old", ".profile.cfg." + gone + ".tmp", "profile.cfg." + gone + "-2.tmp"};
+        ".other.cfg." + live + "-1.tmp",       // another file's
+        ".profile.cfg.x" + live + "-1.tmp",    // not the name of a temporary file
+        ".profile.cfg." + live + "-1.tmp.old", ".profile.cfg." + live + ".tmp", "profile.cfg." + live + "-2.tmp"};
     for (const std::string& name : removed) write(folder + name, "half");
     for (const std::string& name : kept) write(folder + name, "kept");
     FileStream stream;
@@ -166,6 +457,69 @@ TEST_F(WriteFile, FolderThatTakesNoNewFileTakesNoSave) {
     }
     EXPECT_EQ(listing("locked"), c.exists ? "profile.cfg " : "");
     std::filesystem::remove_all("locked");
+  }
+}
+
+// Where the saver may not set the old owner (a user saving another user's
+// file that anyone may write, or a file system that takes no owner, which
+// the seam stands in for), the new file is the saver's: it keeps no
+// set-user-id bit, no set-group-id bit, and its group no more than others
+// had. In a sticky folder a user replaces no one else's file.
+TEST_F(WriteFile, WhereTheOwnerCannotBeKeptTheNewFileGivesNoMore) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+  struct Case {
+    const char* what;
+    mode_t folder_mode, old_mode;
+    uid_t old_owner;
+    bool as_nobody;      // else as root, the owner refused by the seam
+    mode_t new_mode;     // 0: the save fails
+    uid_t new_owner;
+  };
+  const Case cases[] = {
+      {"a user over root's set-user-id file", 0777, 04777, 0, true, 0777, 65534},
+      {"a user over root's set-group-id file", 0777, 02666, 0, true, 0666, 65534},
+      {"a user over root's file its group may read and run", 0777, 0672, 0, true, 0622, 65534},
+      {"a user over root's file in a sticky folder", 01777, 0666, 0, true, 0, 0},
+      {"root, the owner refused, over a set-user-id file", 0755, 04755, 65534, false, 0755, 0},
+      {"root, the owner refused, over a set-group-id file", 0755, 02775, 65534, false, 0755, 0},
+  };
+  chmod(".", 0755);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories("shared");
+    chmod("shared", c.folder_mode);
+    write("shared/file.bin", "old");
+    ASSERT_EQ(chown("shared/file.bin", c.old_owner, c.old_owner), 0);
+    ASSERT_EQ(chmod("shared/file.bin", c.old_mode), 0);
+    write_file_step_hook = [](WriteStep step, int, const char*) { return step == WriteStep::owner ? EPERM : 0; };
+    const auto save = [] {
+      FileStream stream;
+      if (!open_write_file(stream, "shared/file.bin")) return 0;
+      stream_write(stream, "new", 3);
+      const int saved = close_write_file(stream);
+      std::fflush(nullptr);
+      return saved;
+    };
+    testing::internal::CaptureStdout();
+    const int answer = c.as_nobody ? run_as_another_user(save) : save();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    write_file_step_hook = nullptr;
+    struct stat after;
+    ASSERT_EQ(stat("shared/file.bin", &after), 0);
+    if (c.new_mode == 0) {
+      EXPECT_EQ(answer, 0);
+      EXPECT_EQ(printed, "can't write to file: shared/file.bin: operation not permitted\n");
+      EXPECT_EQ(read("shared/file.bin"), "old");
+      EXPECT_EQ(after.st_uid, c.old_owner);
+    } else {
+      EXPECT_EQ(answer, 1) << printed;
+      EXPECT_EQ(read("shared/file.bin"), "new");
+      EXPECT_EQ(after.st_uid, c.new_owner);
+      EXPECT_EQ(after.st_gid, c.new_owner);
+      EXPECT_EQ(after.st_mode & 07777, c.new_mode);
+    }
+    EXPECT_EQ(listing("shared"), "file.bin ");
+    std::filesystem::remove_all("shared");
   }
 }
 
