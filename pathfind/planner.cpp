@@ -104,6 +104,45 @@ void Planner::begin() {
   result = nullptr;
   finished = 0;
   first_taken = static_cast<uint32_t>(pool.used);
+  expanded = flooded = 0;
+}
+
+bool Planner::goal_reachable() {
+  const uint32_t goal = cell_of(params.goal_x, params.goal_y);
+  if (cost_grid[goal] == -1.0f) return false;
+  // Passable costs lie above 1: a marked cell's lies below -1, a blocked
+  // one's is -1. The start is listed first, and marked only when passable:
+  // no step enters it.
+  uint32_t listed = 0;
+  const auto list = [&](uint32_t cell) {
+    if (cost_grid[cell] != -1.0f) cost_grid[cell] = -cost_grid[cell];
+    cells[listed++].slot = cell;
+  };
+  list(cell_of(params.start_x, params.start_y));
+  bool reached = false;
+  for (uint32_t next = 0; next < listed && !reached; ++next) {
+    const uint32_t cell = cells[next].slot;
+    const int32_t x = static_cast<int32_t>(cell % static_cast<uint32_t>(params.width));
+    const int32_t y = static_cast<int32_t>(cell / static_cast<uint32_t>(params.width));
+    for (const Step& step : neighbours) {
+      if (step.diagonal && !params.diagonal_moves) continue;
+      const int32_t nx = x + step.dx, ny = y + step.dy;
+      if (nx < 0 || nx >= params.width || ny < 0 || ny >= params.height) continue;
+      const uint32_t entered = cell_of(nx, ny);
+      if (!(cost_grid[entered] > 0.0f)) continue;  // blocked or listed
+      if (entered == goal) {
+        reached = true;
+        break;
+      }
+      list(entered);
+    }
+  }
+  for (uint32_t i = 0; i < listed; ++i) {
+    float& cost = cost_grid[cells[i].slot];
+    if (cost != -1.0f) cost = -cost;
+  }
+  flooded = listed;
+  return reached;
 }
 
 void Planner::reset() {
@@ -222,7 +261,7 @@ void Planner::reopen(Node* node) {
 
 void AStarPlanner::begin() {
   Planner::begin();
-  if (!ready()) return;
+  if (!ready() || !goal_reachable()) return;
   Node* const start = pool.take();
   if (start == nullptr) return;
   *start = Node{nullptr, params.start_x, params.start_y, 0.0f, 0.0f, nullptr};
@@ -238,6 +277,7 @@ int32_t AStarPlanner::search() {
       finished = 1;
       return 1;
     }
+    ++expanded;
     const int32_t x = current->x, y = current->y;
     if (x == params.goal_x && y == params.goal_y) {
       close(current);
