@@ -92,6 +92,7 @@ TEST(PathAgreement, WrongAnswersAreRefusedOnEveryGridFamily) {
                 {"a cell skipped", a_cell_skipped},
                 {"no path where one exists", no_path}};
   for (const GridFamily& family : grid_families) {
+    if (family.make == walled_goal) continue;  // no path: the test below
     for (const int32_t side : {64, 256}) {
       const GridField f = family.make(side);
       const GridPath right = answer_of(f);
@@ -111,14 +112,19 @@ TEST(PathAgreement, WrongAnswersAreRefusedOnEveryGridFamily) {
 // With the goal walled in, "no path" on both sides is the right answer, and a
 // path is refused; with the walls open again, "no path" is refused.
 TEST(PathAgreement, NoPathIsRightOnlyWhereNoneExists) {
-  GridField f = random_blocks(64);
-  const GridPath open = answer_of(f);
-  for (const auto& [dx, dy] : {std::pair{-1, 0}, {0, -1}}) f.costs[static_cast<size_t>((f.gy + dy) * f.side + f.gx + dx)] = 0;
+  GridField f = walled_goal(64);
   std::string why;
   EXPECT_TRUE(answer_of(f).empty());
   EXPECT_TRUE(paths_agree(f, {}, {}, why)) << why;
+  const int32_t beside = (f.gy + 1) * f.side + f.gx;
+  f.costs[static_cast<size_t>(beside)] = 1;  // a door
+  const GridPath open = answer_of(f);
+  ASSERT_FALSE(open.empty());
+  EXPECT_FALSE(paths_agree(f, {}, {}, why));
   EXPECT_FALSE(paths_agree(f, open, {}, why));
-  EXPECT_FALSE(paths_agree(random_blocks(64), {}, {}, why));
+  EXPECT_FALSE(paths_agree(f, {}, open, why));
+  f.costs[static_cast<size_t>(beside)] = 0;
+  EXPECT_FALSE(paths_agree(f, open, open, why)) << "a path through the wall";
 }
 
 }  // namespace
