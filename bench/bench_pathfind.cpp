@@ -30,6 +30,7 @@
 // closed and of the path's cost over weight 0.5 on the same grid.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -391,6 +392,45 @@ void judge_paths(const std::string& name, const GridField& f, const GridPath& ou
   outputs_agree(name, agree, why);
 }
 
+// Boost's timed calls on a 1024 grid, over every round: a call either finds
+// the pages of its maps in place or takes them again from the kernel (its
+// allocator gave them back), 1,000 faults or more, and the two kinds of call
+// take times far apart.
+struct BoostCall {
+  double seconds;
+  long faults;
+};
+std::map<int, std::vector<BoostCall>>& boost_calls() {
+  static std::map<int, std::vector<BoostCall>> calls;
+  return calls;
+}
+
+// The two modes of Boost's calls on a grid, each its count, median CPU time
+// and median faults:
+//   boost_modes pathfind_<grid> faulting N calls T ms F faults, other M calls T ms F faults
+std::string boost_modes(int kind) {
+  std::vector<BoostCall> modes[2];
+  for (const BoostCall& call : boost_calls()[kind]) modes[call.faults < 1000].push_back(call);
+  std::string line = std::string("boost_modes pathfind_") + grid_families[kind].name;
+  for (int mode = 0; mode < 2; ++mode) {
+    std::vector<BoostCall>& calls = modes[mode];
+    std::sort(calls.begin(), calls.end(), [](const BoostCall& a, const BoostCall& b) { return a.seconds < b.seconds; });
+    char figures[96];
+    if (calls.empty()) {
+      std::snprintf(figures, sizeof figures, " %s none", mode == 0 ? "faulting" : "other");
+    } else {
+      std::vector<long> faults;
+      for (const BoostCall& call : calls) faults.push_back(call.faults);
+      std::sort(faults.begin(), faults.end());
+      std::snprintf(figures, sizeof figures, "%s %s %zu calls %.0f ms %ld faults", mode == 0 ? "" : ",",
+                    mode == 0 ? "faulting" : "other", calls.size(), calls[calls.size() / 2].seconds * 1e3,
+                    faults[faults.size() / 2]);
+    }
+    line += figures;
+  }
+  return line;
+}
+
 void boost_search(benchmark::State& state, int kind) {
   const int32_t side = static_cast<int32_t>(state.range(0));
   const GridField& f = field(kind, side);
@@ -405,7 +445,19 @@ void boost_search(benchmark::State& state, int kind) {
 
   int64_t expanded = 0;
   float path_cost = -1;
-  for (auto _ : state) path_cost = boost_astar(f, cost, maps, expanded);
+  if (side < 1024) {
+    for (auto _ : state) path_cost = boost_astar(f, cost, maps, expanded);
+  } else {
+    // Each call timed and its faults counted too, for the modes.
+    std::vector<BoostCall>& calls = boost_calls()[kind];
+    for (auto _ : state) {
+      const double start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+      const long faults = minor_faults();
+      path_cost = boost_astar(f, cost, maps, expanded);
+      calls.push_back({cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - start, minor_faults() - faults});
+    }
+    note_outputs(ratio_name("find_path", kind, side), boost_modes(kind));
+  }
   state.counters["expansions"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
   state.counters["path_cost"] = path_cost;
 
@@ -527,8 +579,40 @@ void first_call(benchmark::State& state, int kind, bool ours) {
 
 #endif
 
+// What the first touch of a page costs this process now: 11 times, 4,096
+// fresh pages of 4 KB (huge pages refused) each written once, the process's
+// CPU time per page, the kernel's included, sorted:
+//   first_touch us_per_page MEDIAN LOWEST HIGHEST faults_per_page F
+// It follows the machine's memory state at the moment, not this program.
+void first_touch(benchmark::State& state) {
+  constexpr size_t kPages = 4096, kPage = 4096;
+  std::vector<double> costs;
+  double faults = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < 11; ++round) {
+      void* block = mmap(nullptr, kPages * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (block == MAP_FAILED) {
+        state.SkipWithError("no memory");
+        return;
+      }
+      madvise(block, kPages * kPage, MADV_NOHUGEPAGE);
+      const long faults_before = minor_faults();
+      const double start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+      for (size_t page = 0; page < kPages; ++page) static_cast<volatile char*>(block)[page * kPage] = 1;
+      costs.push_back((cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - start) / kPages);
+      faults = static_cast<double>(minor_faults() - faults_before) / kPages;
+      munmap(block, kPages * kPage);
+    }
+  }
+  std::sort(costs.begin(), costs.end());
+  std::printf("first_touch us_per_page %.2f %.2f %.2f faults_per_page %.2f\n", costs[costs.size() / 2] * 1e6,
+              costs.front() * 1e6, costs.back() * 1e6, faults);
+  std::fflush(stdout);
+}
+
 int register_all() {
   using benchmark::RegisterBenchmark;
+  RegisterBenchmark("first_touch", first_touch)->Iterations(1)->Unit(benchmark::kMillisecond);
   for (int kind = 0; kind < kFamilies; ++kind) {
     const std::string grid = grid_families[kind].name;
     for (const int64_t side : {64, 256, 1024}) {

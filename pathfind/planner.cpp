@@ -119,22 +119,25 @@ bool Planner::goal_reachable() {
     cells[listed++].slot = cell;
   };
   list(cell_of(params.start_x, params.start_y));
+  const uint32_t width = static_cast<uint32_t>(params.width), height = static_cast<uint32_t>(params.height);
+  // Whether the step into `entered` reaches the goal; lists it otherwise
+  // when it is passable and not yet listed.
+  const auto enter = [&](uint32_t entered) {
+    if (!(cost_grid[entered] > 0.0f)) return false;
+    if (entered == goal) return true;
+    list(entered);
+    return false;
+  };
   bool reached = false;
   for (uint32_t next = 0; next < listed && !reached; ++next) {
     const uint32_t cell = cells[next].slot;
-    const int32_t x = static_cast<int32_t>(cell % static_cast<uint32_t>(params.width));
-    const int32_t y = static_cast<int32_t>(cell / static_cast<uint32_t>(params.width));
-    for (const Step& step : neighbours) {
-      if (step.diagonal && !params.diagonal_moves) continue;
-      const int32_t nx = x + step.dx, ny = y + step.dy;
-      if (nx < 0 || nx >= params.width || ny < 0 || ny >= params.height) continue;
-      const uint32_t entered = cell_of(nx, ny);
-      if (!(cost_grid[entered] > 0.0f)) continue;  // blocked or listed
-      if (entered == goal) {
-        reached = true;
-        break;
-      }
-      list(entered);
+    const uint32_t x = cell % width, y = cell / width;
+    const bool left = x > 0, right = x + 1 < width, up = y > 0, down = y + 1 < height;
+    reached = (left && enter(cell - 1)) || (right && enter(cell + 1)) || (up && enter(cell - width)) ||
+              (down && enter(cell + width));
+    if (!reached && params.diagonal_moves) {
+      reached = (up && left && enter(cell - width - 1)) || (up && right && enter(cell - width + 1)) ||
+                (down && left && enter(cell + width - 1)) || (down && right && enter(cell + width + 1));
     }
   }
   for (uint32_t i = 0; i < listed; ++i) {
