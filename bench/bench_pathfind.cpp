@@ -7,13 +7,18 @@
 // side.
 //
 // Grids of 64, 256 and 1024 cells a side of each family of pathfind_grids.h:
-// random blocks, a maze, and an open field cut by a long wall. Each step
-// enters a cell and costs 1 + cost / largest cost; the estimate is the
-// Manhattan distance. Counters: expansions per second (at 0.5 no cell is
-// expanded twice) and the path's cost. Boost's whole call is compared with our
-// search alone and with our whole find_path command, each when the path it
-// found costs what Boost's does. Boost's timed call includes its own
-// initialisation of the vertex maps; their memory is had once outside it.
+// random blocks, a maze, an open field cut by a long wall, and the random
+// blocks with the goal walled in (no path). Each step enters a cell and
+// costs 1 + cost / largest cost; the estimate is the Manhattan distance.
+// Counters: expansions per second (at 0.5 no cell is expanded twice) and the
+// path's cost. Boost's whole call is compared with our search alone and with
+// our whole find_path command, each when our path and Boost's are both paths
+// of the grid of one exact cost, or both "no path" where none exists
+// (path_agreement.h). Boost's timed call includes its own initialisation of
+// the vertex maps; their memory is had once outside it, yet on the 1024 grids
+// a call now and then takes their pages from the kernel again: after the
+// ratio lines each such grid prints the two kinds of call apart
+// (boost_modes).
 // Our searches are timed after a first search has touched the planner's
 // pages, and find_path after a first call: its planner keeps its memory from
 // one call to the next, as Boost's caller keeps the maps.
@@ -24,7 +29,9 @@
 // call and reports it: our find_path, or Boost's call with the allocation of
 // its maps (left untouched until the call's own initialisation writes them).
 // The time is the process's CPU time over the call alone, the kernel's
-// included, and the counter `faults` its minor page faults.
+// included, and the counter `faults` its minor page faults. What a fault
+// costs follows the machine's memory state; the run begins by printing it
+// (first_touch).
 //
 // Above 0.5 a run prints the growth of a search's CPU time, of the cells it
 // closed and of the path's cost over weight 0.5 on the same grid.
