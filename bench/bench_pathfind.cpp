@@ -424,7 +424,7 @@ std::string boost_modes(int kind) {
     std::sort(calls.begin(), calls.end(), [](const BoostCall& a, const BoostCall& b) { return a.seconds < b.seconds; });
     char figures[96];
     if (calls.empty()) {
-      std::snprintf(figures, sizeof figures, " %s none", mode == 0 ? "faulting" : "other");
+      std::snprintf(figures, sizeof figures, "%s %s none", mode == 0 ? "" : ",", mode == 0 ? "faulting" : "other");
     } else {
       std::vector<long> faults;
       for (const BoostCall& call : calls) faults.push_back(call.faults);

@@ -14,9 +14,10 @@
 // on a grid made for it (many branches each reaching one open area near the
 // goal later and more cheaply than the one before) its time grows as the
 // cells to the power 1.5. Whether the goal can be reached at all is known
-// first, whatever the weight: a blocked goal answers 0 at once, and a flood
-// from the start through passable cells, linear in the cells it reaches and
-// stopping at the goal, answers 0 without a search when it never gets there.
+// first, whatever the weight: a blocked goal answers 0 at once, and a walk
+// from the start through passable cells, each at most once and the one
+// nearest the goal first, stopping at the goal, answers 0 without a search
+// when it never gets there.
 //
 // Refused input (start or goal outside the grid, start equal to goal, no
 // passable cell, a grid too large to hold) answers 0 and leaves `result` as it

@@ -111,34 +111,48 @@ bool Planner::goal_reachable() {
   const uint32_t goal = cell_of(params.goal_x, params.goal_y);
   if (cost_grid[goal] == -1.0f) return false;
   // Passable costs lie above 1: a marked cell's lies below -1, a blocked
-  // one's is -1. The start is listed first, and marked only when passable:
-  // no step enters it.
-  uint32_t listed = 0;
-  const auto list = [&](uint32_t cell) {
+  // one's is -1. Every cell marked is listed in the slots, in order, to take
+  // the marks back; the cells still to step from are stacked in the node
+  // numbers (any number there names no node of the search that begins after:
+  // a node found through its cell's entry must stand on that cell). The
+  // start is the first, marked only when passable: no step enters it. The
+  // walk steps first to the neighbour nearest the goal, so on open ground it
+  // reaches the goal in about as many cells as the distance; with no way
+  // through, it marks the start's region once.
+  uint32_t listed = 0, stacked = 0;
+  const auto mark = [&](uint32_t cell) {
     if (cost_grid[cell] != -1.0f) cost_grid[cell] = -cost_grid[cell];
     cells[listed++].slot = cell;
+    cells[stacked++].node = cell;
   };
-  list(cell_of(params.start_x, params.start_y));
+  mark(cell_of(params.start_x, params.start_y));
   const uint32_t width = static_cast<uint32_t>(params.width), height = static_cast<uint32_t>(params.height);
-  // Whether the step into `entered` reaches the goal; lists it otherwise
-  // when it is passable and not yet listed.
-  const auto enter = [&](uint32_t entered) {
-    if (!(cost_grid[entered] > 0.0f)) return false;
-    if (entered == goal) return true;
-    list(entered);
-    return false;
-  };
   bool reached = false;
-  for (uint32_t next = 0; next < listed && !reached; ++next) {
-    const uint32_t cell = cells[next].slot;
-    const uint32_t x = cell % width, y = cell / width;
-    const bool left = x > 0, right = x + 1 < width, up = y > 0, down = y + 1 < height;
-    reached = (left && enter(cell - 1)) || (right && enter(cell + 1)) || (up && enter(cell - width)) ||
-              (down && enter(cell + width));
-    if (!reached && params.diagonal_moves) {
-      reached = (up && left && enter(cell - width - 1)) || (up && right && enter(cell - width + 1)) ||
-                (down && left && enter(cell + width - 1)) || (down && right && enter(cell + width + 1));
+  while (stacked > 0 && !reached) {
+    const uint32_t cell = cells[--stacked].node;
+    const int32_t x = static_cast<int32_t>(cell % width), y = static_cast<int32_t>(cell / width);
+    // The passable unmarked neighbours, farthest from the goal first.
+    struct Next {
+      uint32_t cell;
+      int64_t distance;
+    } next[8];
+    int count = 0;
+    for (const Step& step : neighbours) {
+      if (step.diagonal && !params.diagonal_moves) continue;
+      const int32_t nx = x + step.dx, ny = y + step.dy;
+      if (nx < 0 || nx >= params.width || ny < 0 || ny >= params.height) continue;
+      const uint32_t entered = cell_of(nx, ny);
+      if (!(cost_grid[entered] > 0.0f)) continue;  // blocked or marked
+      if (entered == goal) {
+        reached = true;
+        break;
+      }
+      Next n{entered, distance(params.goal_x, nx) + distance(params.goal_y, ny)};
+      int at = count++;
+      for (; at > 0 && next[at - 1].distance < n.distance; --at) next[at] = next[at - 1];
+      next[at] = n;
     }
+    for (int k = 0; k < count && !reached; ++k) mark(next[k].cell);
   }
   for (uint32_t i = 0; i < listed; ++i) {
     float& cost = cost_grid[cells[i].slot];

@@ -146,11 +146,13 @@ class Planner {
   // The result's chain length, 0 when it does not end within the grid's cells.
   int32_t chain_length() const;
   // Whether a path from the start can reach the goal at all: the goal is
-  // passable and a flood from the start through passable cells (side by side,
-  // and corner to corner with diagonal moves) reaches it. Linear in the cells
-  // flooded, it runs before a search begins: it marks a cell by negating its
-  // cost and lists it in the cell index's slots, which hold nothing until the
-  // search takes a node, and takes every mark back before it answers.
+  // passable and a walk from the start through passable cells (side by side,
+  // and corner to corner with diagonal moves), each cell at most once and
+  // the neighbour nearest the goal first, reaches it. Linear in the cells it
+  // marks, it runs before a search begins: it marks a cell by negating its
+  // cost and keeps its lists in the cell index, whose entries hold nothing
+  // until the search takes a node, and takes every mark back before it
+  // answers.
   bool goal_reachable();
 
   CellEntry* cells = nullptr;
