@@ -27,7 +27,7 @@
 // Each thread keeps one planner between its calls, and with it the planner's
 // blocks: 76 bytes a cell of the last grid it searched on a 64-bit machine (56
 // on a 32-bit one), up to twice that when the grid before was larger, pages
-// touched only where a search or the flood before it went; a refused call changes none of them. A
+// touched only where a search or the walk before it went; a refused call changes none of them. A
 // call whose grid the kept blocks hold, and not more than twice over, takes
 // no memory; any other allocates its blocks anew. A call that cannot have its
 // memory answers 0, leaves `result` as it was and spoils nothing for the

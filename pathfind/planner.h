@@ -86,7 +86,7 @@ class Planner {
   int32_t open_count() const;
   int32_t closed_count() const;
   // The work of the last search: the nodes it expanded (a node reopened counts
-  // each time), and the cells its reachability flood listed before it (0 for
+  // each time), and the cells its reachability walk marked before it (0 for
   // a blocked goal).
   int64_t expanded_count() const { return expanded; }
   int64_t flooded_count() const { return flooded; }

@@ -286,8 +286,8 @@ TEST(Planner, GreedySearchExpandsFarFewerCellsThanUniformCost) {
 // A goal no path reaches is known before the search, in work linear in the
 // cells: above weight 0.5 the search would otherwise close the start's whole
 // region again and again (on a 512 grid, minutes at weight 1). The work is
-// counted: cells the reachability flood listed, nodes the search expanded.
-// The flood's marks in the cost grid are all taken back.
+// counted: cells the reachability walk marked, nodes the search expanded.
+// The walk's marks in the cost grid are all taken back.
 TEST(Planner, AGoalNoPathReachesIsAnsweredWithoutASearch) {
   constexpr int32_t side = 96;
   std::mt19937 random(53);
@@ -349,7 +349,7 @@ TEST(Planner, AGoalNoPathReachesIsAnsweredWithoutASearch) {
       EXPECT_TRUE(std::equal(normalised.begin(), normalised.end(), planner.cost_grid)) << "a mark stayed in the grid";
     }
   }
-  // The same grid with the goal open: the flood reaches it and the search runs.
+  // The same grid with the goal open: the walk reaches it and the search runs.
   Grid open(side, side, costs, 0, 0, 60, 70);
   at(open.costs, 0, 0) = at(open.costs, 60, 70) = 1;
   AStarPlanner planner;
