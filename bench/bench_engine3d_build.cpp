@@ -1,5 +1,5 @@
 // Building and loading meshes: a whole build vertex by vertex (begin_object,
-// every add_vertex, end_object), which prints for each size the time it took
+// every add_vertex, end_object), which prints for each size the CPU time it took
 // and the most memory the process held above what it held before, end_object
 // alone against the vertex count for each smoothing mode, loading a model of
 // 10,000 stream vertices in the binary and the text form, the memory a
@@ -7,7 +7,8 @@
 // many objects, keys and missing names at growing sizes.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <string>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "bench_models.h"
 #include "engine3d/core/rainbows3d.h"
@@ -27,6 +29,13 @@
 #include "runtime/files/resource_resolver.h"
 
 namespace {
+
+// The process's CPU time so far, the kernel's included, in seconds.
+double process_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // A strip over a grid (rows of 100 vertices): every inner position is met
 // by several triangles, so merged normals have something to merge.
@@ -72,16 +81,15 @@ void BM_BuildVertexByVertex(benchmark::State& state) {
   for (auto _ : state) {
     reset_peak_memory();
     const int64_t before_kb = status_kb("VmRSS");
-    const auto start = std::chrono::steady_clock::now();
+    const double start = process_cpu_seconds();
     scene->begin_object(0, 1);
     add_grid(*scene, vertices);
-    const auto added = std::chrono::steady_clock::now();
+    const double added = process_cpu_seconds();
     scene->end_object();
-    const auto built = std::chrono::steady_clock::now();
+    const double built = process_cpu_seconds();
     const int64_t peak_kb = status_kb("VmHWM") - before_kb;
-    std::printf("build %lld vertices: %.2f s (add_vertex %.3f s), peak memory %lld MB\n",
-                static_cast<long long>(vertices), std::chrono::duration<double>(built - start).count(),
-                std::chrono::duration<double>(added - start).count(), static_cast<long long>(peak_kb / 1024));
+    std::printf("build %lld vertices: %.2f s of CPU (add_vertex %.3f s), peak memory %lld MB\n",
+                static_cast<long long>(vertices), built - start, added - start, static_cast<long long>(peak_kb / 1024));
     std::fflush(stdout);
   }
   state.SetItemsProcessed(state.iterations() * vertices);
@@ -164,9 +172,15 @@ BENCHMARK(BM_RebuildResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond
 // one of many keys, and one of many names that open nothing in a folder of
 // 2,000 files, each at three sizes. The time an object, key or name takes
 // stays the same as the world grows: after the largest size each prints
-// `scaling NAME VALUE`, the time per item at the largest size over that at
-// the smallest (1.0 is linear). Each size runs an untimed load and then three
-// timed loads in one call, so the line comes once.
+//
+//   scaling NAME VALUE LOW HIGH
+//
+// VALUE the median load's CPU time per item (the process's, the kernel's
+// included: a load opens files) at the largest size over the median's at the
+// smallest (1.0 is linear), LOW the quickest load at the largest over the
+// slowest at the smallest, HIGH the slowest over the quickest. Each size runs
+// an untimed load and then three timed loads in one call, so the line comes
+// once.
 namespace {
 
 // A private folder of world files for the run, removed at its end.
@@ -197,9 +211,10 @@ class WorldFolder {
   std::string path_;
 };
 
-// Seconds per item of each world benchmark at its smallest and largest size.
-std::map<std::string, std::pair<double, double>>& seconds_per_item() {
-  static std::map<std::string, std::pair<double, double>> table;
+// CPU seconds per item of each world benchmark's loads at its smallest size,
+// sorted.
+std::map<std::string, std::vector<double>>& smallest_loads() {
+  static std::map<std::string, std::vector<double>> table;
   return table;
 }
 
@@ -220,11 +235,12 @@ void load_world(benchmark::State& state, const std::string& world, const char* n
   load_world_file(world.c_str(), *slot, 0x8000FF);
   slot->empty_with_freeing();
   reset_render_state(nullptr, nullptr, 0, 0);
-  double seconds = 0.0;
+  const int64_t items = state.range(0);
+  std::vector<double> loads;  // CPU seconds per item
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = process_cpu_seconds();
     load_world_file(world.c_str(), *slot, 0x8000FF);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    loads.push_back((process_cpu_seconds() - start) / static_cast<double>(items));
     state.PauseTiming();
     slot->empty_with_freeing();
     reset_render_state(nullptr, nullptr, 0, 0);
@@ -234,16 +250,16 @@ void load_world(benchmark::State& state, const std::string& world, const char* n
   dup2(saved, 1);
   close(saved);
   close(quiet);
-  const int64_t items = state.range(0);
   state.SetItemsProcessed(state.iterations() * items);
-  const double per_item = seconds / static_cast<double>(state.iterations()) / static_cast<double>(items);
-  state.counters["ns_per_item"] = per_item * 1e9;
-  auto& times = seconds_per_item()[name];
-  if (items == smallest) times.first = per_item;
-  if (items == largest && times.first > 0.0) {
-    times.second = per_item;
-    std::printf("scaling %s_per_item_%lld_vs_%lld %.2f\n", name, static_cast<long long>(largest),
-                static_cast<long long>(smallest), times.second / times.first);
+  std::sort(loads.begin(), loads.end());
+  const auto median = [](const std::vector<double>& sorted) { return sorted[sorted.size() / 2]; };
+  state.counters["cpu_ns_per_item"] = median(loads) * 1e9;
+  std::vector<double>& first = smallest_loads()[name];
+  if (items == smallest) first = loads;
+  if (items == largest && !first.empty() && first.front() > 0.0) {
+    std::printf("scaling %s_per_item_%lld_vs_%lld %.2f %.2f %.2f\n", name, static_cast<long long>(largest),
+                static_cast<long long>(smallest), median(loads) / median(first), loads.front() / first.back(),
+                loads.back() / first.front());
   }
 }
 

@@ -10,8 +10,9 @@
 //   ratio model_load_binary VALUE LOW HIGH
 //   ratio model_load_text VALUE LOW HIGH
 //
-// Both sides must load the same mesh (frame and vertex counts and the sum
-// of its coordinates). Without the tree before the budget (a clone without
+// Both sides must load the same mesh: every attribute of every vertex of
+// every list, the materials and each frame's bounds (model_agreement.h),
+// asked of each worker once a comparison after its timed loads. Without the tree before the budget (a clone without
 // that history), the lines say so: ratio NAME none: <why>.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -27,6 +28,7 @@
 #include <string>
 
 #include "bench_models.h"
+#include "model_agreement.h"
 #include "ratio_lines.h"
 
 extern char** environ;
@@ -75,16 +77,30 @@ class Worker {
 
   bool running() const { return ask_ && answer_; }
 
-  // `count` loads of `path`: the processor seconds they took, and what the
-  // last one loaded; false when the worker did not answer.
-  bool load(const std::string& path, long count, double& seconds, std::string& loaded) {
-    if (!running() || std::fprintf(ask_, "%ld %s\n", count, path.c_str()) < 0 || std::fflush(ask_) != 0) return false;
-    char line[256];
-    if (!std::fgets(line, sizeof line, answer_)) return false;
-    char* rest = nullptr;
-    seconds = std::strtod(line, &rest);
-    loaded = rest ? rest : "";
-    return rest != line;
+ private:
+  bool ask(long count, const std::string& path) {
+    return running() && std::fprintf(ask_, "%ld %s\n", count, path.c_str()) >= 0 && std::fflush(ask_) == 0;
+  }
+
+ public:
+
+  // `count` loads of `path`: the processor seconds they took, and whether
+  // every one loaded; false when the worker did not answer.
+  bool load(const std::string& path, long count, double& seconds, bool& loaded) {
+    int all = 0;
+    if (!ask(count, path) || std::fscanf(answer_, "%lf %d", &seconds, &all) != 2) return false;
+    loaded = all == 1;
+    return true;
+  }
+
+  // One load of `path` and the whole mesh it gave (mesh_description.h);
+  // false when the worker did not answer or the load failed.
+  bool describe(const std::string& path, std::string& described) {
+    int loaded = 0;
+    size_t bytes = 0;
+    if (!ask(0, path) || std::fscanf(answer_, "%d %zu", &loaded, &bytes) != 2 || std::fgetc(answer_) != '\n') return false;
+    described.resize(bytes);
+    return std::fread(described.data(), 1, bytes, answer_) == bytes && loaded == 1;
   }
 
  private:
@@ -123,7 +139,7 @@ Worker& peer() {
   return worker;
 }
 
-// What each side loaded, by comparison, the last time it ran.
+// The mesh our side loaded, by comparison.
 std::map<std::string, std::string>& loaded_by_ours() {
   static std::map<std::string, std::string> loaded;
   return loaded;
@@ -136,7 +152,7 @@ void run_loads(benchmark::State& state, Worker& worker, const std::string& compa
                                               : VESK_MODEL_LOAD_PEER_MISSING);
     return;
   }
-  std::string loaded;
+  bool loaded = true;
   for (auto _ : state) {
     double seconds = 0.0;
     if (!worker.load(path, count, seconds, loaded)) {
@@ -145,13 +161,19 @@ void run_loads(benchmark::State& state, Worker& worker, const std::string& compa
     }
     state.SetIterationTime(seconds / static_cast<double>(count));
   }
-  if (loaded.find(" 1 ") != 0) state.SkipWithError(("the model did not load:" + loaded).c_str());
-  if (!is_peer) {
-    loaded_by_ours()[comparison] = loaded;
+  std::string described;
+  if (!loaded || !worker.describe(path, described)) {
+    state.SkipWithError("the model did not load");
+    outputs_agree(comparison, false, std::string(is_peer ? "the peer's" : "our") + " load of the model failed");
     return;
   }
-  const std::string& theirs = loaded_by_ours()[comparison];
-  outputs_agree(comparison, loaded == theirs, "the two sides loaded different meshes:" + loaded + " against" + theirs);
+  if (!is_peer) {
+    loaded_by_ours()[comparison] = described;
+    return;
+  }
+  std::string why;
+  const bool agree = meshes_agree(loaded_by_ours()[comparison], described, why);
+  outputs_agree(comparison, agree, why);
 }
 
 // One comparison: ours and the peer's in rounds.

@@ -7,13 +7,18 @@
 // side.
 //
 // Grids of 64, 256 and 1024 cells a side of each family of pathfind_grids.h:
-// random blocks, a maze, and an open field cut by a long wall. Each step
-// enters a cell and costs 1 + cost / largest cost; the estimate is the
-// Manhattan distance. Counters: expansions per second (at 0.5 no cell is
-// expanded twice) and the path's cost. Boost's whole call is compared with our
-// search alone and with our whole find_path command, each when the path it
-// found costs what Boost's does. Boost's timed call includes its own
-// initialisation of the vertex maps; their memory is had once outside it.
+// random blocks, a maze, an open field cut by a long wall, and the random
+// blocks with the goal walled in (no path). Each step enters a cell and
+// costs 1 + cost / largest cost; the estimate is the Manhattan distance.
+// Counters: expansions per second (at 0.5 no cell is expanded twice) and the
+// path's cost. Boost's whole call is compared with our search alone and with
+// our whole find_path command, each when our path and Boost's are both paths
+// of the grid of one exact cost, or both "no path" where none exists
+// (path_agreement.h). Boost's timed call includes its own initialisation of
+// the vertex maps; their memory is had once outside it, yet on the 1024 grids
+// a call now and then takes their pages from the kernel again: after the
+// ratio lines each such grid prints the two kinds of call apart
+// (boost_modes).
 // Our searches are timed after a first search has touched the planner's
 // pages, and find_path after a first call: its planner keeps its memory from
 // one call to the next, as Boost's caller keeps the maps.
@@ -24,12 +29,15 @@
 // call and reports it: our find_path, or Boost's call with the allocation of
 // its maps (left untouched until the call's own initialisation writes them).
 // The time is the process's CPU time over the call alone, the kernel's
-// included, and the counter `faults` its minor page faults.
+// included, and the counter `faults` its minor page faults. What a fault
+// costs follows the machine's memory state; the run begins by printing it
+// (first_touch).
 //
 // Above 0.5 a run prints the growth of a search's CPU time, of the cells it
 // closed and of the path's cost over weight 0.5 on the same grid.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,7 +49,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <limits>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -49,6 +61,7 @@
 
 #include "pathfind/find_path.h"
 #include "pathfind/planner.h"
+#include "path_agreement.h"
 #include "pathfind_grids.h"
 #include "ratio_lines.h"
 
@@ -61,6 +74,8 @@
 #endif
 
 namespace {
+
+constexpr int kFamilies = static_cast<int>(std::size(grid_families));
 
 const GridField& field(int kind, int32_t side) {
   static std::map<std::pair<int, int32_t>, GridField> made;
@@ -108,20 +123,22 @@ std::vector<float> normalised(const GridField& f) {
   return cost;
 }
 
-// The cost of the path find_path wrote, its [n][2] elements in storage order
-// (the columns, then the rows), each entered cell charged in path order as the
-// search adds them up; -1 for no path.
-float path_cost_of(const float* cost, int32_t side, const std::vector<float>& cells) {
-  const size_t length = cells.size() / 2;
-  float total = length == 0 ? -1 : 0;
-  for (size_t i = 1; i < length; ++i) {
-    total += cost[static_cast<size_t>(cells[length + i]) * static_cast<size_t>(side) + static_cast<size_t>(cells[i])];
+// The path find_path wrote: its [n][2] result, start first.
+GridPath path_of(const NumberArray<float>& result, int32_t cells) {
+  GridPath path;
+  for (int32_t i = 0; i < cells; ++i) {
+    path.emplace_back(static_cast<int32_t>(*result.element_at(i, 0)), static_cast<int32_t>(*result.element_at(i, 1)));
   }
-  return total;
+  return path;
 }
 
-// Two searches' paths cost the same.
-bool same_cost(float ours, float peer) { return std::abs(ours - peer) <= 1e-4f * peer; }
+// The planner's result, start first.
+GridPath path_of(const Planner& planner) {
+  GridPath path;
+  for (const Node* n = planner.result; n != nullptr; n = n->parent) path.emplace_back(n->x, n->y);
+  std::reverse(path.begin(), path.end());
+  return path;
+}
 
 // pathfind_<what>_<grid>, with _<side> below 1024 cells a side.
 std::string ratio_name(const char* what, int kind, int32_t side) {
@@ -131,9 +148,9 @@ std::string ratio_name(const char* what, int kind, int32_t side) {
 
 // Our runs by grid, for Boost's: the path each found.
 struct OurRun {
-  float search_cost = -1;             // the planner's result
-  std::vector<float> find_path_path;  // find_path's result array: its [n][2] elements in storage order
-  float first_call_cost = -1;         // find_path's path in a new process
+  GridPath search_path;     // the planner's result
+  GridPath find_path_path;  // find_path's result
+  GridPath first_call_path; // find_path's path in a new process
 };
 std::map<std::pair<int, int32_t>, OurRun> our_runs;
 
@@ -147,16 +164,18 @@ void planner_setup(benchmark::State& state, int kind) {
   state.counters["cells"] = static_cast<double>(f.costs.size());
 }
 
-// What one search found: the cells it closed and the path's cost.
+// What one search found: the cells it closed and the path's cost; and, when
+// asked, the path.
 struct SearchResult {
   int32_t closed;
   float path_cost;
 };
 
-SearchResult search_once(AStarPlanner& planner) {
+SearchResult search_once(AStarPlanner& planner, GridPath* path = nullptr) {
   planner.begin();
   planner.search();
   const SearchResult found{planner.closed_count(), planner.path_cost()};
+  if (path != nullptr) *path = path_of(planner);
   planner.reset();
   return found;
 }
@@ -178,7 +197,7 @@ void planner_search(benchmark::State& state, int kind) {
     found = search_once(planner);
     expanded += found.closed;
   }
-  our_runs[{kind, side}].search_cost = found.path_cost;
+  search_once(planner, &our_runs[{kind, side}].search_path);
   state.counters["expansions"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
   state.counters["path_cost"] = found.path_cost;
 }
@@ -187,6 +206,14 @@ void planner_search(benchmark::State& state, int kind) {
 // for as many searches as a fifth of a second holds, and its growth over
 // weight 0.5 on the same grid, each value at the weight over that at 0.5:
 //   weight_growth pathfind_<grid>_<side> <weight> time T closed_cells C path_cost P
+// C and P are "none" where no path exists (nothing is closed, no path costs).
+std::string growth(double at_weight, double at_half) {
+  if (!(at_half > 0)) return "none";
+  char figure[32];
+  std::snprintf(figure, sizeof figure, "%.3f", at_weight / at_half);
+  return figure;
+}
+
 void weighted_search(benchmark::State& state, int kind) {
   const int32_t side = static_cast<int32_t>(state.range(0));
   const GridField& f = field(kind, side);
@@ -214,10 +241,10 @@ void weighted_search(benchmark::State& state, int kind) {
   for (auto _ : state) state.SetIterationTime(weighted.seconds);
   state.counters["closed_cells"] = weighted.found.closed;
   state.counters["path_cost"] = weighted.found.path_cost;
-  std::printf("weight_growth pathfind_%s_%d %.2f time %.2f closed_cells %.2f path_cost %.3f\n", grid_families[kind].name,
+  std::printf("weight_growth pathfind_%s_%d %.2f time %.2f closed_cells %s path_cost %s\n", grid_families[kind].name,
               side, static_cast<double>(state.range(1)) / 100, weighted.seconds / half.seconds,
-              static_cast<double>(weighted.found.closed) / half.found.closed,
-              static_cast<double>(weighted.found.path_cost / half.found.path_cost));
+              growth(weighted.found.closed, half.found.closed).c_str(),
+              growth(weighted.found.path_cost, half.found.path_cost).c_str());
   std::fflush(stdout);
 }
 
@@ -231,7 +258,7 @@ void find_path_command(benchmark::State& state, int kind) {
   NumberArray<float> path;
   int32_t cells = find_path(costs, path, 0.5f, f.sx, f.sy, f.gx, f.gy);
   for (auto _ : state) cells = find_path(costs, path, 0.5f, f.sx, f.sy, f.gx, f.gy);
-  our_runs[{kind, side}].find_path_path.assign(path.data, path.data + 2 * cells);
+  our_runs[{kind, side}].find_path_path = path_of(path, cells);
   state.counters["path_cells"] = cells;
 }
 
@@ -239,7 +266,7 @@ void find_path_command(benchmark::State& state, int kind) {
 struct FirstCall {
   double cpu_seconds = -1;  // the call's CPU time, the kernel's included
   double faults = 0;        // the minor page faults it took
-  float path_cost = -1;     // the path it found
+  GridPath path;            // the path it found
 };
 
 // Times `call` as the first thing a process does after making its grid.
@@ -248,7 +275,7 @@ FirstCall timed_first_call(Call call) {
   const long faults = minor_faults();
   const double cpu = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
   FirstCall timed;
-  timed.path_cost = call();
+  call();
   timed.cpu_seconds = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
   timed.faults = static_cast<double>(minor_faults() - faults);
   return timed;
@@ -258,11 +285,8 @@ FirstCall our_first_call(const GridField& f) {
   const NumberArray<float> costs = cost_array(f);
   NumberArray<float> path;
   int32_t cells = 0;
-  FirstCall timed = timed_first_call([&] {
-    cells = find_path(costs, path, 0.5f, f.sx, f.sy, f.gx, f.gy);
-    return 0.0f;
-  });
-  timed.path_cost = path_cost_of(normalised(f).data(), f.side, std::vector<float>(path.data, path.data + 2 * cells));
+  FirstCall timed = timed_first_call([&] { cells = find_path(costs, path, 0.5f, f.sx, f.sy, f.gx, f.gy); });
+  timed.path = path_of(path, cells);
   return timed;
 }
 
@@ -350,6 +374,70 @@ float boost_astar(const GridField& f, const float* cost, BoostMaps& maps, int64_
   return maps.distance[get(index, goal)];
 }
 
+// The path of Boost's last search, start first; none when the goal was not
+// reached.
+GridPath boost_path(const GridField& f, const BoostMaps& maps) {
+  const Vertex start{{static_cast<size_t>(f.sx), static_cast<size_t>(f.sy)}};
+  Vertex v{{static_cast<size_t>(f.gx), static_cast<size_t>(f.gy)}};
+  GridPath path;
+  // A vertex the search never reached keeps the distance it was set up with.
+  if (!(maps.distance[get(maps.index, v)] < std::numeric_limits<float>::max())) return path;
+  for (size_t steps = 0; steps <= f.costs.size(); ++steps) {
+    path.emplace_back(static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]));
+    if (v == start) break;
+    v = maps.parent[get(maps.index, v)];
+  }
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+// Tells the ratio line `name` whether our path and Boost's are the same right
+// answer (path_agreement.h).
+void judge_paths(const std::string& name, const GridField& f, const GridPath& ours, const GridPath& boost) {
+  std::string why;
+  const bool agree = paths_agree(f, ours, boost, why);
+  outputs_agree(name, agree, why);
+}
+
+// Boost's timed calls on a 1024 grid, over every round: a call either finds
+// the pages of its maps in place or takes them again from the kernel (its
+// allocator gave them back), 1,000 faults or more, and the two kinds of call
+// take times far apart.
+struct BoostCall {
+  double seconds;
+  long faults;
+};
+std::map<int, std::vector<BoostCall>>& boost_calls() {
+  static std::map<int, std::vector<BoostCall>> calls;
+  return calls;
+}
+
+// The two modes of Boost's calls on a grid, each its count, median CPU time
+// and median faults:
+//   boost_modes pathfind_<grid> faulting N calls T ms F faults, other M calls T ms F faults
+std::string boost_modes(int kind) {
+  std::vector<BoostCall> modes[2];
+  for (const BoostCall& call : boost_calls()[kind]) modes[call.faults < 1000].push_back(call);
+  std::string line = std::string("boost_modes pathfind_") + grid_families[kind].name;
+  for (int mode = 0; mode < 2; ++mode) {
+    std::vector<BoostCall>& calls = modes[mode];
+    std::sort(calls.begin(), calls.end(), [](const BoostCall& a, const BoostCall& b) { return a.seconds < b.seconds; });
+    char figures[96];
+    if (calls.empty()) {
+      std::snprintf(figures, sizeof figures, "%s %s none", mode == 0 ? "" : ",", mode == 0 ? "faulting" : "other");
+    } else {
+      std::vector<long> faults;
+      for (const BoostCall& call : calls) faults.push_back(call.faults);
+      std::sort(faults.begin(), faults.end());
+      std::snprintf(figures, sizeof figures, "%s %s %zu calls %.0f ms %ld faults", mode == 0 ? "" : ",",
+                    mode == 0 ? "faulting" : "other", calls.size(), calls[calls.size() / 2].seconds * 1e3,
+                    faults[faults.size() / 2]);
+    }
+    line += figures;
+  }
+  return line;
+}
+
 void boost_search(benchmark::State& state, int kind) {
   const int32_t side = static_cast<int32_t>(state.range(0));
   const GridField& f = field(kind, side);
@@ -364,18 +452,28 @@ void boost_search(benchmark::State& state, int kind) {
 
   int64_t expanded = 0;
   float path_cost = -1;
-  for (auto _ : state) path_cost = boost_astar(f, cost, maps, expanded);
+  if (side < 1024) {
+    for (auto _ : state) path_cost = boost_astar(f, cost, maps, expanded);
+  } else {
+    // Each call timed and its faults counted too, for the modes.
+    std::vector<BoostCall>& calls = boost_calls()[kind];
+    for (auto _ : state) {
+      const double start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+      const long faults = minor_faults();
+      path_cost = boost_astar(f, cost, maps, expanded);
+      calls.push_back({cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - start, minor_faults() - faults});
+    }
+    note_outputs(ratio_name("find_path", kind, side), boost_modes(kind));
+  }
   state.counters["expansions"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
   state.counters["path_cost"] = path_cost;
 
-  // Our paths must cost what Boost's does: the search's result, and the cells
-  // find_path wrote.
+  // Our paths, the search's result and the cells find_path wrote, must be
+  // paths as right as Boost's.
   const OurRun& ours = our_runs[{kind, side}];
-  const float find_path_cost = path_cost_of(cost, side, ours.find_path_path);
-  for (const auto& [what, our_cost] : {std::pair{"search", ours.search_cost}, {"find_path", find_path_cost}}) {
-    outputs_agree(ratio_name(what, kind, side), same_cost(our_cost, path_cost),
-                  "our path costs " + std::to_string(our_cost) + ", Boost's " + std::to_string(path_cost));
-  }
+  const GridPath peer = boost_path(f, maps);
+  judge_paths(ratio_name("search", kind, side), f, ours.search_path, peer);
+  judge_paths(ratio_name("find_path", kind, side), f, ours.find_path_path, peer);
 }
 
 // Boost's call as a program makes it once: the maps allocated (their pages
@@ -383,13 +481,19 @@ void boost_search(benchmark::State& state, int kind) {
 FirstCall boost_first_call(const GridField& f) {
   const std::vector<float> cost = normalised(f);
   const size_t cells = cost.size(), side = static_cast<size_t>(f.side);
-  return timed_first_call([&] {
-    const std::unique_ptr<Vertex[]> parent(new Vertex[cells]);
-    const std::unique_ptr<float[]> distance(new float[cells]), rank(new float[cells]);
-    BoostMaps maps(side, parent.get(), distance.get(), rank.get());
+  std::unique_ptr<Vertex[]> parent;
+  std::unique_ptr<float[]> distance, rank;
+  std::optional<BoostMaps> maps;
+  FirstCall timed = timed_first_call([&] {
+    parent.reset(new Vertex[cells]);
+    distance.reset(new float[cells]);
+    rank.reset(new float[cells]);
+    maps.emplace(side, parent.get(), distance.get(), rank.get());
     int64_t expanded = 0;
-    return boost_astar(f, cost.data(), maps, expanded);
+    boost_astar(f, cost.data(), *maps, expanded);
   });
+  timed.path = boost_path(f, *maps);
+  return timed;
 }
 #endif
 
@@ -398,21 +502,23 @@ FirstCall boost_first_call(const GridField& f) {
 constexpr const char* kFirstCall = "VESK_PATHFIND_FIRST_CALL";
 
 // In a process started by first_call_in_new_process: makes the grid, times
-// the call, prints "<CPU seconds> <faults> <path cost>" and ends, before
-// main.
+// the call, prints "<CPU seconds> <faults> <cells> <x y of each cell>" and
+// ends, before main.
 void run_first_call_if_asked() {
   const char* asked = std::getenv(kFirstCall);
   if (asked == nullptr) return;
   char who[8] = {};
   int kind = -1, side = 0;
-  if (std::sscanf(asked, "%7s %d %d", who, &kind, &side) != 3 || kind < 0 || kind > 2 || side < 2) _exit(2);
+  if (std::sscanf(asked, "%7s %d %d", who, &kind, &side) != 3 || kind < 0 || kind >= kFamilies || side < 2) _exit(2);
   const GridField f = grid_families[kind].make(side);
   FirstCall timed;
   if (std::strcmp(who, "ours") == 0) timed = our_first_call(f);
 #ifdef VESK_HAVE_BOOST_GRAPH
   if (std::strcmp(who, "boost") == 0) timed = boost_first_call(f);
 #endif
-  std::printf("%.9f %.0f %.9g\n", timed.cpu_seconds, timed.faults, static_cast<double>(timed.path_cost));
+  std::printf("%.9f %.0f %zu", timed.cpu_seconds, timed.faults, timed.path.size());
+  for (const auto& [x, y] : timed.path) std::printf(" %d %d", x, y);
+  std::printf("\n");
   std::fflush(stdout);
   _exit(timed.cpu_seconds >= 0 ? 0 : 1);
 }
@@ -450,12 +556,11 @@ FirstCall first_call_in_new_process(const char* who, int kind, int32_t side) {
   close(fds[0]);
   int status = 0;
   if (started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    float cost = -1;
-    if (std::sscanf(printed.c_str(), "%lf %lf %f", &reported.cpu_seconds, &reported.faults, &cost) == 3) {
-      reported.path_cost = cost;
-    } else {
-      reported.cpu_seconds = -1;
-    }
+    std::istringstream in(printed);
+    size_t cells = 0;
+    in >> reported.cpu_seconds >> reported.faults >> cells;
+    for (int32_t x, y; reported.path.size() < cells && in >> x >> y;) reported.path.emplace_back(x, y);
+    if (!in || reported.path.size() != cells) reported.cpu_seconds = -1;
   }
   return reported;
 }
@@ -470,21 +575,52 @@ void first_call(benchmark::State& state, int kind, bool ours) {
   }
   for (auto _ : state) state.SetIterationTime(call.cpu_seconds);
   state.counters["faults"] = call.faults;
-  state.counters["path_cost"] = call.path_cost;
-  float& our_cost = our_runs[{kind, side}].first_call_cost;
+  state.counters["path_cells"] = static_cast<double>(call.path.size());
+  GridPath& our_path = our_runs[{kind, side}].first_call_path;
   if (ours) {
-    our_cost = call.path_cost;
+    our_path = call.path;
   } else {
-    outputs_agree(ratio_name("first_call", kind, side), same_cost(our_cost, call.path_cost),
-                  "our path costs " + std::to_string(our_cost) + ", Boost's " + std::to_string(call.path_cost));
+    judge_paths(ratio_name("first_call", kind, side), field(kind, side), our_path, call.path);
   }
 }
 
 #endif
 
+// What the first touch of a page costs this process now: 11 times, 4,096
+// fresh pages of 4 KB (huge pages refused) each written once, the process's
+// CPU time per page, the kernel's included, sorted:
+//   first_touch us_per_page MEDIAN LOWEST HIGHEST faults_per_page F
+// It follows the machine's memory state at the moment, not this program.
+void first_touch(benchmark::State& state) {
+  constexpr size_t kPages = 4096, kPage = 4096;
+  std::vector<double> costs;
+  double faults = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < 11; ++round) {
+      void* block = mmap(nullptr, kPages * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (block == MAP_FAILED) {
+        state.SkipWithError("no memory");
+        return;
+      }
+      madvise(block, kPages * kPage, MADV_NOHUGEPAGE);
+      const long faults_before = minor_faults();
+      const double start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+      for (size_t page = 0; page < kPages; ++page) static_cast<volatile char*>(block)[page * kPage] = 1;
+      costs.push_back((cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - start) / kPages);
+      faults = static_cast<double>(minor_faults() - faults_before) / kPages;
+      munmap(block, kPages * kPage);
+    }
+  }
+  std::sort(costs.begin(), costs.end());
+  std::printf("first_touch us_per_page %.2f %.2f %.2f faults_per_page %.2f\n", costs[costs.size() / 2] * 1e6,
+              costs.front() * 1e6, costs.back() * 1e6, faults);
+  std::fflush(stdout);
+}
+
 int register_all() {
   using benchmark::RegisterBenchmark;
-  for (int kind = 0; kind < 3; ++kind) {
+  RegisterBenchmark("first_touch", first_touch)->Iterations(1)->Unit(benchmark::kMillisecond);
+  for (int kind = 0; kind < kFamilies; ++kind) {
     const std::string grid = grid_families[kind].name;
     for (const int64_t side : {64, 256, 1024}) {
       RegisterBenchmark(("planner_setup/" + grid).c_str(), planner_setup, kind)->Arg(side)->Unit(benchmark::kMillisecond);

@@ -5,15 +5,17 @@
 // loop over their own reader.
 //
 // Each line "<count> <path>" on standard input is answered with one line
-// "<seconds> <loaded> <frames> <vertices> <sum>": the process's processor
-// time for `count` loads of the file (what its system calls cost
-// included), whether every load answered 1, and the last mesh's frame and
-// stream vertex counts and the sum of its positions and texture
-// coordinates, which both sides must agree on.
+// "<seconds> <loaded>": the process's processor time for `count` loads of
+// the file (what its system calls cost included) and whether every load
+// answered 1. A count of 0 asks for one load and the mesh it gave, answered
+// as "<loaded> <bytes>" and that many bytes of its whole description
+// (mesh_description.h), which both sides must agree on.
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "engine3d/core/mesh_object.h"
+#include "mesh_description.h"
 
 namespace {
 
@@ -30,21 +32,19 @@ int main() {
   long count = 0;
   char path[1024];
   while (std::scanf("%ld %1023s", &count, path) == 2) {
+    if (count == 0) {
+      const int loaded = mesh.load_ddd(path) == 1 ? 1 : 0;
+      const std::string described = mesh_description(mesh);
+      std::printf("%d %zu\n", loaded, described.size());
+      std::fwrite(described.data(), 1, described.size(), stdout);
+      std::fflush(stdout);
+      continue;
+    }
     int loaded = 1;
     const double start = processor_seconds();
     for (long i = 0; i < count; ++i) loaded &= mesh.load_ddd(path) == 1 ? 1 : 0;
     const double seconds = processor_seconds() - start;
-    long vertices = 0;
-    double sum = 0.0;
-    for (int f = 0; f < mesh.frames.count; ++f) {
-      const auto& stream = mesh.frames.data[f].stream;
-      for (int k = 0; k < stream.count; ++k) {
-        const auto& v = stream.data[k];
-        sum += static_cast<double>(v.x) + v.y + v.z + v.u + v.v;
-        ++vertices;
-      }
-    }
-    std::printf("%.9f %d %d %ld %.9g\n", seconds, loaded, static_cast<int>(mesh.frames.count), vertices, sum);
+    std::printf("%.9f %d\n", seconds, loaded);
     std::fflush(stdout);
   }
   return 0;

@@ -73,3 +73,12 @@ GridField long_wall(int32_t side) {
   for (int32_t y = 0; y < side - 1; ++y) f.costs[static_cast<size_t>(y * side + side / 2)] = 0;
   return f;
 }
+
+GridField walled_goal(int32_t side) {
+  GridField f = random_blocks(side);
+  f.gx = f.gy = side * 3 / 4;
+  const auto at = [&](int32_t x, int32_t y) -> double& { return f.costs[static_cast<size_t>(y * side + x)]; };
+  at(f.gx, f.gy) = 1;
+  at(f.gx - 1, f.gy) = at(f.gx + 1, f.gy) = at(f.gx, f.gy - 1) = at(f.gx, f.gy + 1) = 0;
+  return f;
+}

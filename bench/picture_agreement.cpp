@@ -119,12 +119,17 @@ Rule rule_for(const Picture& ours, const PictureTolerance& tolerance) {
   return rule;
 }
 
-// Where the first square of `side` pixels a side whose pixels all disagree
-// begins, if any: a running count of the disagreeing pixels above and to
-// the left of each corner.
-std::optional<std::pair<int, int>> disagreeing_square(const std::vector<uint8_t>& disagrees, int width, int side) {
+// The square of `side` pixels a side holding the most disagreeing pixels:
+// where it begins and how many it holds, through a running count of the
+// disagreeing pixels above and to the left of each corner.
+struct Window {
+  int x = 0, y = 0;
+  int32_t count = -1;  // none: no window fits
+};
+Window busiest_window(const std::vector<uint8_t>& disagrees, int width, int side) {
   const int height = static_cast<int>(disagrees.size()) / width;
-  if (side <= 0 || side > width || side > height) return std::nullopt;
+  Window busiest;
+  if (side <= 0 || side > width || side > height) return busiest;
   std::vector<int32_t> sum(static_cast<size_t>((width + 1) * (height + 1)), 0);
   const auto at = [&](int x, int y) -> int32_t& { return sum[static_cast<size_t>(y * (width + 1) + x)]; };
   for (int y = 0; y < height; ++y) {
@@ -134,10 +139,11 @@ std::optional<std::pair<int, int>> disagreeing_square(const std::vector<uint8_t>
   }
   for (int y = 0; y + side <= height; ++y) {
     for (int x = 0; x + side <= width; ++x) {
-      if (at(x + side, y + side) - at(x, y + side) - at(x + side, y) + at(x, y) == side * side) return {{x, y}};
+      const int32_t count = at(x + side, y + side) - at(x, y + side) - at(x + side, y) + at(x, y);
+      if (count > busiest.count) busiest = {x, y, count};
     }
   }
-  return std::nullopt;
+  return busiest;
 }
 
 }  // namespace
@@ -181,8 +187,13 @@ PictureVerdict judge_pictures(const std::string& name, const Picture& ours, cons
     }
   }
   const bool scattered = verdict.in_place > kInPlaceFloor && verdict.in_place > tolerance.in_place * verdict.self_moved;
-  const std::optional<std::pair<int, int>> square = disagreeing_square(disagrees, width, tolerance.region);
-  verdict.region = square.has_value();
+  const Window square = busiest_window(disagrees, width, tolerance.region);
+  const bool square_differs = square.count >= 0 && square.count == tolerance.region * tolerance.region;
+  const Window busiest = busiest_window(disagrees, width, tolerance.window);
+  const double window_area = static_cast<double>(tolerance.window) * tolerance.window;
+  verdict.window_peak = busiest.count < 0 ? 0 : busiest.count / window_area;
+  const bool window_differs = busiest.count >= 0 && busiest.count >= tolerance.window_share * window_area;
+  verdict.region = square_differs || window_differs;
 
   const double our_light = rule.brightness(ours), peer_light = rule.brightness(peer);
   const double darker = std::min(our_light, peer_light), brighter = std::max(our_light, peer_light);
@@ -210,11 +221,17 @@ PictureVerdict judge_pictures(const std::string& name, const Picture& ours, cons
                   "the peer's picture lies (%d, %d) pixels (right, down) from ours: moved back it differs in "
                   "%.2f %% of the pixels either side drew, in place in %.2f %%",
                   verdict.moved_x, verdict.moved_y, best * 100, verdict.in_place * 100);
-  } else if (square) {
+  } else if (square_differs) {
     std::snprintf(reason, sizeof reason,
                   "the pictures differ in every pixel of the %d x %d square at (%d, %d): one side drew there "
                   "what the other did not, or drew it otherwise",
-                  tolerance.region, tolerance.region, square->first, square->second);
+                  tolerance.region, tolerance.region, square.x, square.y);
+  } else if (window_differs) {
+    std::snprintf(reason, sizeof reason,
+                  "the pictures differ in %.0f %% of the pixels of the %d x %d square at (%d, %d), where less than "
+                  "%.0f %% may: one side drew there what the other did not, or drew it otherwise",
+                  verdict.window_peak * 100, tolerance.window, tolerance.window, busiest.x, busiest.y,
+                  tolerance.window_share * 100);
   } else {
     std::snprintf(reason, sizeof reason,
                   "the peer's picture is %.2f times as bright as ours, where it must lie within a factor of %.2f",
@@ -228,10 +245,13 @@ PictureVerdict judge_pictures(const std::string& name, const Picture& ours, cons
   PictureVerdict& far = it->second;
   if (!first) {
     far.share = std::max(far.share, verdict.share);
+    far.window_peak = std::max(far.window_peak, verdict.window_peak);
     if (std::abs(std::log(verdict.brightness)) > std::abs(std::log(far.brightness))) far.brightness = verdict.brightness;
   }
-  char line[200];
-  std::snprintf(line, sizeof line, "picture %s differ %.2f %% brightness %.2f", name.c_str(), far.share * 100,
+  char window[48] = "";
+  if (tolerance.window > 0) std::snprintf(window, sizeof window, " window %.1f %%", far.window_peak * 100);
+  char line[240];
+  std::snprintf(line, sizeof line, "picture %s differ %.2f %%%s brightness %.2f", name.c_str(), far.share * 100, window,
                 far.brightness);
   note_outputs(name, line);
   return verdict;

@@ -39,6 +39,14 @@
 // on one side only, or drawn in other colours, where edges that round apart
 // leave lines of disagreeing pixels a pixel or two wide.
 //
+// Where `window` is above 0, a square of `window` x `window` pixels of which
+// a share of `window_share` or more disagree is another picture too: a patch
+// drawn in other colours or left out. A patch laid over a textured picture
+// still agrees in the pixels whose neighbourhood holds its colour, so it
+// leaves no square that disagrees throughout; but it leaves most of a window
+// disagreeing, where lines of rounding differences a pixel or two wide, even
+// crossing, leave a share of it well below that.
+//
 // A picture's brightness is the mean, over the pixels it drew, of its three
 // channels each as a share of full scale. A picture darker or brighter than
 // the other by a factor of `brightness` or more is another picture however
@@ -47,12 +55,14 @@
 //
 // The verdict: the share of the pixels either side drew that do not agree is
 // at most `share`, the pixels that do not match in place are no more than
-// `in_place` allows, the peer's picture lies where ours does, no region
+// `in_place` allows, the peer's picture lies where ours does, no window
 // disagrees, and the brightnesses lie within the factor. After the ratio
-// lines a comparison judged this way prints the largest share and the
-// brightness farthest from ours over its rounds:
+// lines a comparison judged this way prints the largest share, the largest
+// share of a window (where a window rule holds) and the brightness farthest
+// from ours over its rounds:
 //
 //   picture NAME differ SHARE % brightness RATIO
+//   picture NAME differ SHARE % window WINDOW % brightness RATIO
 //
 // RATIO the peer's brightness over ours.
 #pragma once
@@ -73,6 +83,8 @@ struct PictureTolerance {
   double brightness = 2;          // the factor the brightnesses must stay within
   int region = 0;                 // the side of a square of disagreeing pixels that refuses (0: none does)
   double in_place = INFINITY;     // how many pixels may not match in place, over ours moved by a pixel
+  int window = 0;                 // the side of a square whose disagreeing share may refuse (0: none does)
+  double window_share = 1;        // the share of a window's pixels that refuses when they disagree
 };
 
 struct PictureVerdict {
@@ -80,7 +92,8 @@ struct PictureVerdict {
   double share;       // of the pixels either side drew, the share that disagrees
   double brightness;  // the peer's brightness over ours (1 when neither drew any light)
   int moved_x = 0, moved_y = 0;  // the move of the peer's picture that matches ours best (0, 0: none)
-  bool region = false;           // a square of `region` pixels a side disagrees
+  bool region = false;           // a square of `region` pixels a side disagrees, or a window too much
+  double window_peak = 0;        // the largest share of a window's pixels that disagree
   double in_place = 0;           // of the pixels either side drew, the share that does not match in place
   double self_moved = 0;         // ours against itself moved by a pixel: the share that does not match, in the mean
 };

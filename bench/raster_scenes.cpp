@@ -28,9 +28,9 @@
 const char* const kConfigNames[ShaderConfig::COUNT] = {"plain", "z",  "l",  "lz",  "c",  "cz",  "cl",  "clz",
                                                        "t",     "tz", "tl", "tlz", "tc", "tcz", "tcl", "tclz"};
 
-const PictureTolerance kSamePicture{kSceneEmpty, 4, 1, 0.10, 2.0, 0, 0.5};
-const PictureTolerance kSameSprites{kSceneEmpty, 4, 1, 0.10, 2.0};
-const PictureTolerance kSameSmallTriangles{kSceneEmpty, 4, 1, 0.10, 2.0, 4, 0.36};
+const PictureTolerance kSamePicture{kSceneEmpty, 4, 1, 0.10, 2.0, 0, 0.5, 16, 0.6};
+const PictureTolerance kSameSprites{kSceneEmpty, 4, 1, 0.10, 2.0, 0, INFINITY, 16, 0.7};
+const PictureTolerance kSameSmallTriangles{kSceneEmpty, 4, 1, 0.10, 2.0, 4, 0.36, 16, 0.5};
 
 namespace {
 

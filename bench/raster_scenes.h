@@ -54,6 +54,12 @@ constexpr int kSpriteFrames = 200;
 // small triangles are held to one rule more: no square of 4 x 4 pixels
 // differs throughout. The sprite frames are held to neither: SDL_gfx samples
 // its turned frames otherwise, and differs in place in 0.88 times that share.
+// No square of 16 x 16 pixels may differ in 60 % of its pixels or more in the
+// fill, 50 % among the small triangles, 70 % in the sprite frames: the peers'
+// own pictures reach 36 % (where two layers of the lit, coloured, depth-tested
+// fill cross at a shallow angle), 20 % and 48 % (SDL_gfx), and a patch of 24
+// pixels a side or more in one colour, where it changes ours visibly, leaves
+// 67 % or more (grey over the lit small triangles) and mostly all of it.
 //
 // Edges, texel boundaries and depths round a little differently (among small
 // overlapping triangles an edge pixel then shows another triangle; where two
@@ -70,10 +76,11 @@ constexpr int kSpriteFrames = 200;
 // change within the channels' tolerance (a tint of up to 4 of 32 steps where
 // a channel spans its whole range, fewer where it spans less); a change of a
 // step, or in under 1 % of the pixels, or in under 10 % that leaves no moved
-// picture and, in the fill and the sprite frames, any such change at all (a
-// small sprite frame missing, a lower layer's triangle drawn wrong where the
-// top hides most of it), and in the small triangles, one that leaves no 4 x 4
-// square and no wider scatter; in the textured fill, a part of the picture
+// picture and no square of 16 pixels a side differing beyond its share (a
+// patch under some 13 x 13 pixels in the fill, 12 x 12 among the small
+// triangles, 14 x 14 in the sprite frames; a lower layer's triangle drawn
+// wrong where the top hides most of it), and in the small triangles, one that
+// also leaves no 4 x 4 square and no wider scatter; in the textured fill, a part of the picture
 // moved by a pixel (a column or row dropped or drawn twice: the peers' texels
 // round a pixel apart along whole boundaries as well); in the textured small
 // triangles, texture coordinates a texel over (with a texel a pixel, that

@@ -13,7 +13,11 @@
 // stands between start and goal it can take many times as long as at 0.5, and
 // on a grid made for it (many branches each reaching one open area near the
 // goal later and more cheaply than the one before) its time grows as the
-// cells to the power 1.5.
+// cells to the power 1.5. Whether the goal can be reached at all is known
+// first, whatever the weight: a blocked goal answers 0 at once, and a walk
+// from the start through passable cells, each at most once and the one
+// nearest the goal first, stopping at the goal, answers 0 without a search
+// when it never gets there.
 //
 // Refused input (start or goal outside the grid, start equal to goal, no
 // passable cell, a grid too large to hold) answers 0 and leaves `result` as it
@@ -23,7 +27,7 @@
 // Each thread keeps one planner between its calls, and with it the planner's
 // blocks: 76 bytes a cell of the last grid it searched on a 64-bit machine (56
 // on a 32-bit one), up to twice that when the grid before was larger, pages
-// touched only where a search went; a refused call changes none of them. A
+// touched only where a search or the walk before it went; a refused call changes none of them. A
 // call whose grid the kept blocks hold, and not more than twice over, takes
 // no memory; any other allocates its blocks anew. A call that cannot have its
 // memory answers 0, leaves `result` as it was and spoils nothing for the

@@ -104,6 +104,62 @@ void Planner::begin() {
   result = nullptr;
   finished = 0;
   first_taken = static_cast<uint32_t>(pool.used);
+  expanded = flooded = 0;
+}
+
+bool Planner::goal_reachable() {
+  const uint32_t goal = cell_of(params.goal_x, params.goal_y);
+  if (cost_grid[goal] == -1.0f) return false;
+  // Passable costs lie above 1: a marked cell's lies below -1, a blocked
+  // one's is -1. Every cell marked is listed in the slots, in order, to take
+  // the marks back; the cells still to step from are stacked in the node
+  // numbers (any number there names no node of the search that begins after:
+  // a node found through its cell's entry must stand on that cell). The
+  // start is the first, marked only when passable: no step enters it. The
+  // walk steps first to the neighbour nearest the goal, so on open ground it
+  // reaches the goal in about as many cells as the distance; with no way
+  // through, it marks the start's region once.
+  uint32_t listed = 0, stacked = 0;
+  const auto mark = [&](uint32_t cell) {
+    if (cost_grid[cell] != -1.0f) cost_grid[cell] = -cost_grid[cell];
+    cells[listed++].slot = cell;
+    cells[stacked++].node = cell;
+  };
+  mark(cell_of(params.start_x, params.start_y));
+  const uint32_t width = static_cast<uint32_t>(params.width), height = static_cast<uint32_t>(params.height);
+  bool reached = false;
+  while (stacked > 0 && !reached) {
+    const uint32_t cell = cells[--stacked].node;
+    const int32_t x = static_cast<int32_t>(cell % width), y = static_cast<int32_t>(cell / width);
+    // The passable unmarked neighbours, farthest from the goal first.
+    struct Next {
+      uint32_t cell;
+      int64_t distance;
+    } next[8];
+    int count = 0;
+    for (const Step& step : neighbours) {
+      if (step.diagonal && !params.diagonal_moves) continue;
+      const int32_t nx = x + step.dx, ny = y + step.dy;
+      if (nx < 0 || nx >= params.width || ny < 0 || ny >= params.height) continue;
+      const uint32_t entered = cell_of(nx, ny);
+      if (!(cost_grid[entered] > 0.0f)) continue;  // blocked or marked
+      if (entered == goal) {
+        reached = true;
+        break;
+      }
+      Next n{entered, distance(params.goal_x, nx) + distance(params.goal_y, ny)};
+      int at = count++;
+      for (; at > 0 && next[at - 1].distance < n.distance; --at) next[at] = next[at - 1];
+      next[at] = n;
+    }
+    for (int k = 0; k < count && !reached; ++k) mark(next[k].cell);
+  }
+  for (uint32_t i = 0; i < listed; ++i) {
+    float& cost = cost_grid[cells[i].slot];
+    if (cost != -1.0f) cost = -cost;
+  }
+  flooded = listed;
+  return reached;
 }
 
 void Planner::reset() {
@@ -222,7 +278,7 @@ void Planner::reopen(Node* node) {
 
 void AStarPlanner::begin() {
   Planner::begin();
-  if (!ready()) return;
+  if (!ready() || !goal_reachable()) return;
   Node* const start = pool.take();
   if (start == nullptr) return;
   *start = Node{nullptr, params.start_x, params.start_y, 0.0f, 0.0f, nullptr};
@@ -238,6 +294,7 @@ int32_t AStarPlanner::search() {
       finished = 1;
       return 1;
     }
+    ++expanded;
     const int32_t x = current->x, y = current->y;
     if (x == params.goal_x && y == params.goal_y) {
       close(current);

@@ -85,6 +85,11 @@ class Planner {
   int32_t path_length() const;   // nodes on the result's chain, or 0
   int32_t open_count() const;
   int32_t closed_count() const;
+  // The work of the last search: the nodes it expanded (a node reopened counts
+  // each time), and the cells its reachability walk marked before it (0 for
+  // a blocked goal).
+  int64_t expanded_count() const { return expanded; }
+  int64_t flooded_count() const { return flooded; }
   // Frees the cost grid (and the cell index) and zeroes the parameters and the
   // result; the planner then needs a new set-up.
   void release_grid();
@@ -140,12 +145,22 @@ class Planner {
 
   // The result's chain length, 0 when it does not end within the grid's cells.
   int32_t chain_length() const;
+  // Whether a path from the start can reach the goal at all: the goal is
+  // passable and a walk from the start through passable cells (side by side,
+  // and corner to corner with diagonal moves), each cell at most once and
+  // the neighbour nearest the goal first, reaches it. Linear in the cells it
+  // marks, it runs before a search begins: it marks a cell by negating its
+  // cost and keeps its lists in the cell index, whose entries hold nothing
+  // until the search takes a node, and takes every mark back before it
+  // answers.
+  bool goal_reachable();
 
   CellEntry* cells = nullptr;
   // Beside each open-list position: when its node last entered the list.
   uint64_t* open_orders = nullptr;
   uint64_t next_order = 0;
   int32_t closed_nodes = 0;
+  int64_t expanded = 0, flooded = 0;
   // The pool's used count when the search began (above 0 when nodes the open
   // list dropped are still counted as used): the search's nodes are numbered
   // from here.
@@ -168,6 +183,9 @@ class Planner {
 
 class AStarPlanner : public Planner {
  public:
+  // Takes the start node only when goal_reachable: a goal no path reaches is
+  // answered without a search, since above weight 0.5 the search would close
+  // the start's whole region again and again before giving up.
   void begin() override;
   // Runs the search to completion; the result is the goal node or null.
   int32_t search() override;

@@ -1,6 +1,6 @@
 // The rule bench_raster judges its peers by, on its own scenes: every wrong
 // copy of ours (another brightness, red and blue swapped, a layer or a
-// triangle missing, moved by a few pixels) disagrees in every scene it
+// triangle missing, moved by a few pixels, a patch in one colour) disagrees in every scene it
 // changes; the peers' real pictures, where the peers are installed, agree.
 #include "raster_scenes.h"
 
@@ -116,7 +116,7 @@ bool visibly_changed(const Picture& ours, const Picture& copy) {
 std::string described(const PictureVerdict& v) {
   return std::to_string(v.share * 100) + " % differ, brightness " + std::to_string(v.brightness) +
          ", matches best moved back by (" + std::to_string(v.moved_x) + ", " + std::to_string(v.moved_y) + ")" +
-         (v.region ? ", a region differs" : "") + ", in place " + std::to_string(v.in_place * 100) + " %" +
+         (v.region ? ", a region differs" : "") + ", a window differs in " + std::to_string(v.window_peak * 100) + " %" + ", in place " + std::to_string(v.in_place * 100) + " %" +
          " (" + std::to_string(v.in_place / v.self_moved) + " times as many as ours moved by a pixel)";
 }
 
@@ -236,6 +236,19 @@ std::optional<Picture> rows_moved(const SceneCase& s) {
   return out;
 }
 
+// A square of `side` pixels about (`x`, `y`) in one colour where ours drew
+// anything: a patch drawn otherwise, or left dark.
+template <int side, uint16_t colour, int x, int y>
+std::optional<Picture> patch(const SceneCase& s) {
+  Picture out = s.ours;
+  for (int v = y - side / 2; v < y - side / 2 + side; ++v) {
+    for (int u = x - side / 2; u < x - side / 2 + side; ++u) {
+      if (out[v * kSceneWidth + u] != kSceneEmpty) out[v * kSceneWidth + u] = colour;
+    }
+  }
+  return out;
+}
+
 bool textured(const SceneCase& s) { return !s.sprites && ShaderConfig{s.key}.texture(); }
 bool textured_fill(const SceneCase& s) { return textured(s) && s.scene == FILL; }
 bool textured_small(const SceneCase& s) { return textured(s) && s.scene == SMALL; }
@@ -275,7 +288,12 @@ TEST(RasterScenes, WrongCopiesDisagreeInEverySceneTheyChange) {
                 {"column 160 dropped", columns_moved<160, -1>, textured_fill},
                 {"column 160 drawn twice", columns_moved<160, 1>, textured_fill},
                 {"row 120 dropped", rows_moved<120, -1>, textured_fill},
-                {"row 120 drawn twice", rows_moved<120, 1>, textured_fill}};
+                {"row 120 drawn twice", rows_moved<120, 1>, textured_fill},
+                {"a white 50 x 50 patch in the middle", patch<50, 0xFFFF, 160, 120>},
+                {"a black 80 x 80 patch in the middle", patch<80, 0x0000, 160, 120>},
+                {"a white 32 x 32 patch top left", patch<32, 0xFFFF, 60, 60>},
+                {"a black 32 x 32 patch bottom right", patch<32, 0x0000, 260, 180>},
+                {"a grey 32 x 32 patch in the middle", patch<32, 0x8410, 160, 120>}};
   for (const SceneCase& scene : our_scenes()) {
     for (const auto& wrong : wrongs) {
       if (wrong.missed(scene)) continue;

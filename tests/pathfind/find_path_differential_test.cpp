@@ -118,6 +118,30 @@ double checked_cost(const RandomGrid& g, const NumberArray<float>& result) {
   return cost;
 }
 
+// Whether any sequence of steps into passable cells (4 or 8 neighbours) leads
+// from the start to the goal: a depth-first walk over a set of seen cells.
+bool reachable(const PlannerParams& p, const float* cost_grid) {
+  std::vector<bool> seen(static_cast<size_t>(p.width * p.height));
+  std::vector<std::pair<int32_t, int32_t>> todo = {{p.start_x, p.start_y}};
+  while (!todo.empty()) {
+    const auto [x, y] = todo.back();
+    todo.pop_back();
+    if (x == p.goal_x && y == p.goal_y) return true;
+    for (int32_t dy = -1; dy <= 1; ++dy) {
+      for (int32_t dx = -1; dx <= 1; ++dx) {
+        if ((dx == 0 && dy == 0) || (dx != 0 && dy != 0 && !p.diagonal_moves)) continue;
+        const int32_t nx = x + dx, ny = y + dy;
+        if (nx < 0 || nx >= p.width || ny < 0 || ny >= p.height) continue;
+        const size_t cell = static_cast<size_t>(ny * p.width + nx);
+        if (seen[cell] || cost_grid[cell] == -1.0f) continue;
+        seen[cell] = true;
+        todo.emplace_back(nx, ny);
+      }
+    }
+  }
+  return false;
+}
+
 // The search as a list kept sorted by descending f (bisection, insertion in
 // front of equal f) and a closed set searched by hashing, each step exactly as
 // the planner takes it, on the planner's own normalised grid.
@@ -158,7 +182,10 @@ struct ListSearch {
     result = nullptr;
   }
 
+  // A goal no step can ever enter is answered without a search: no node is
+  // taken or expanded.
   void run(const PlannerParams& p, const float* cost_grid) {
+    if (!reachable(p, cost_grid)) return;
     const float factor = p.diagonal_cost_sqrt2 ? 1.414213657379150390625f : 1.0f;
     Node* const start = pool.take();
     if (start == nullptr) return;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -280,6 +281,84 @@ TEST(Planner, GreedySearchExpandsFarFewerCellsThanUniformCost) {
   }
   EXPECT_GT(closed[0], 3000);
   EXPECT_LT(closed[1] * 10, closed[0]);
+}
+
+// A goal no path reaches is known before the search, in work linear in the
+// cells: above weight 0.5 the search would otherwise close the start's whole
+// region again and again (on a 512 grid, minutes at weight 1). The work is
+// counted: cells the reachability walk marked, nodes the search expanded.
+// The walk's marks in the cost grid are all taken back.
+TEST(Planner, AGoalNoPathReachesIsAnsweredWithoutASearch) {
+  constexpr int32_t side = 96;
+  std::mt19937 random(53);
+  std::vector<double> costs(side * side);
+  for (double& c : costs) c = random() % 100 < 22 ? 0.0 : 1.0 + random() % 9;
+  const auto at = [&](std::vector<double>& grid, int32_t x, int32_t y) -> double& { return grid[y * side + x]; };
+  struct Case {
+    const char* what;
+    int32_t sx, sy, gx, gy;
+    void (*change)(std::vector<double>& grid, int32_t gx, int32_t gy);
+    bool diagonal = false;
+  };
+  const Case cases[] = {
+      {"goal walled in by its four neighbours", 0, 0, 60, 70,
+       [](std::vector<double>& g, int32_t x, int32_t y) {
+         g[y * side + x] = 5;
+         for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) g[(y + dy) * side + x + dx] = 0;
+       }},
+      {"goal blocked", 0, 0, 60, 70, [](std::vector<double>& g, int32_t x, int32_t y) { g[y * side + x] = 0; }},
+      {"goal in a closed room of 7 x 7", 0, 0, 60, 70,
+       [](std::vector<double>& g, int32_t x, int32_t y) {
+         for (int32_t v = y - 4; v <= y + 4; ++v) {
+           for (int32_t u = x - 4; u <= x + 4; ++u) {
+             g[v * side + u] = std::abs(u - x) == 4 || std::abs(v - y) == 4 ? 0 : 3;
+           }
+         }
+       }},
+      {"start walled in, the goal in the open", 40, 40, 90, 90,
+       [](std::vector<double>& g, int32_t, int32_t) {
+         for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) g[(40 + dy) * side + 40 + dx] = 0;
+       }},
+      {"goal walled in by its eight neighbours, diagonal moves", 0, 0, 60, 70,
+       [](std::vector<double>& g, int32_t x, int32_t y) {
+         g[y * side + x] = 5;
+         for (int32_t dy = -1; dy <= 1; ++dy) {
+           for (int32_t dx = -1; dx <= 1; ++dx) {
+             if (dx != 0 || dy != 0) g[(y + dy) * side + x + dx] = 0;
+           }
+         }
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> grid = costs;
+    at(grid, c.sx, c.sy) = 1;
+    c.change(grid, c.gx, c.gy);
+    for (const float weight : {0.0f, 0.5f, 0.75f, 1.0f}) {
+      SCOPED_TRACE(testing::Message() << c.what << " at weight " << weight);
+      Grid g(side, side, grid, c.sx, c.sy, c.gx, c.gy, weight);
+      g.params.diagonal_moves = c.diagonal;
+      AStarPlanner planner;
+      ASSERT_EQ(planner.setup(g.params), 1);
+      const std::vector<float> normalised(planner.cost_grid, planner.cost_grid + side * side);
+      planner.begin();
+      planner.search();
+      EXPECT_EQ(planner.path_length(), 0);
+      EXPECT_EQ(planner.expanded_count(), 0);
+      EXPECT_LE(planner.flooded_count(), side * side);
+      EXPECT_TRUE(std::equal(normalised.begin(), normalised.end(), planner.cost_grid)) << "a mark stayed in the grid";
+    }
+  }
+  // The same grid with the goal open: the walk reaches it and the search runs.
+  Grid open(side, side, costs, 0, 0, 60, 70);
+  at(open.costs, 0, 0) = at(open.costs, 60, 70) = 1;
+  AStarPlanner planner;
+  ASSERT_EQ(planner.setup(open.params), 1);
+  planner.begin();
+  planner.search();
+  EXPECT_GT(planner.path_length(), 0);
+  EXPECT_GT(planner.expanded_count(), 0);
+  EXPECT_LE(planner.flooded_count(), side * side);
 }
 
 }  // namespace
