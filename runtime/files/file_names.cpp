@@ -46,12 +46,13 @@ bool is_reading(const char* mode) { return !std::strpbrk(mode, "wa+"); }
 
 // A file that is there but does not open: the system's reason.
 void report_open_failure(const char* path, const char* mode, const char* opened) {
-  std::printf("request: fopen_case(\"%s\", \"%s\") opens \"%s\": %s\n", path, mode, opened, open_failure_reason(errno));
+  std::printf("request: fopen_case(\"%s\", \"%s\") opens \"%s\": %s\n", ShownName(path).text, mode, ShownName(opened).text,
+              open_failure_reason(errno));
 }
 
 // The line an open that finds nothing prints.
 void print_open_failure(const char* path, const char* mode) {
-  std::printf("request: fopen(\"%s\", \"%s\") failed\n", path, mode);
+  std::printf("request: fopen(\"%s\", \"%s\") failed\n", ShownName(path).text, mode);
 }
 
 bool fits(const char* path) { return path && std::strlen(path) < static_cast<size_t>(kPathSize); }
@@ -130,7 +131,7 @@ FILE* open_for_reading(const char* path, const char* mode, int64_t* size) {
     load_out_of_memory();
     report_load_failure(path, "out of memory");
   } else if (errno == EINVAL) {
-    std::printf("request: \"%s\" is not a regular file\n", path);
+    std::printf("request: \"%s\" is not a regular file\n", ShownName(path).text);
   } else if (opened == path && (errno == ENOENT || errno == ENOTDIR)) {
     print_open_failure(path, mode);
   } else {

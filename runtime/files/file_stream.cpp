@@ -49,7 +49,7 @@ int32_t stream_open(FileStream& stream, const char* name) {
     int32_t size;
     bool funds;
     if (!find_memory_block(name, &block, &size, &funds)) {
-      std::printf("request: fopen(\"%s\", \"%s\") failed\n", name, "rb");
+      std::printf("request: fopen(\"%s\", \"rb\") failed\n", ShownName(name).text);
       return 0;
     }
     stream.memory = block;
@@ -61,7 +61,7 @@ int32_t stream_open(FileStream& stream, const char* name) {
   FILE* file = fopen_case(name, "rb", &size);
   if (!file) return 0;
   if (size > INT32_MAX - 1) {
-    std::printf("request: \"%s\" is too large\n", name);
+    std::printf("request: \"%s\" is too large\n", ShownName(name).text);
     std::fclose(file);
     return 0;
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <string>
 
 #include "temp_folder.h"
@@ -76,9 +78,11 @@ TEST_F(FileNames, OverlongNamesOpenNothing) {
   EXPECT_EQ(find_file_case_insensitive(name.c_str(), out), 0);
 }
 
-// A load's failure is one line whatever bytes its name holds: the name's
-// control bytes shown as escapes, as a write's line shows them.
-TEST_F(FileNames, ALoadFailureIsOneLineWhateverTheName) {
+// Every line a failed open prints is one line whatever bytes the name
+// holds: the name's control bytes shown as escapes, as a write's line shows
+// them. Tried through the opens themselves: a name that is not there, one
+// that names a folder, one whose folder part is missing, a load's refusal.
+TEST_F(FileNames, AFailedOpenIsOneLineWhateverTheName) {
   const char* const names[][2] = {
       {"a\nb.ini", "a\\x0Ab.ini"},
       {"\x1b[31mred\r", "\\x1B[31mred\\x0D"},
@@ -86,9 +90,23 @@ TEST_F(FileNames, ALoadFailureIsOneLineWhateverTheName) {
   };
   for (const auto& [name, shown] : names) {
     SCOPED_TRACE(shown);
-    testing::internal::CaptureStdout();
-    report_load_failure(name, "it is damaged");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("can't load \"") + shown + "\": it is damaged\n");
+    std::filesystem::create_directories(std::string("folder") + name);
+    const std::pair<std::function<void()>, std::string> opens[] = {
+        {[&] { EXPECT_EQ(fopen_case(name, "rb"), nullptr); },
+         std::string("request: fopen(\"") + shown + "\", \"rb\") failed\n"},
+        {[&] { EXPECT_EQ(fopen_case((std::string("folder") + name).c_str(), "rb"), nullptr); },
+         std::string("request: \"folder") + shown + "\" is not a regular file\n"},
+        {[&] { EXPECT_EQ(fopen_case((std::string(name) + "/x").c_str(), "wb"), nullptr); },
+         std::string("can't write to file: ") + shown + "/x: no such file or directory\n"},
+        {[&] { report_load_failure(name, "it is damaged"); },
+         std::string("can't load \"") + shown + "\": it is damaged\n"},
+    };
+    for (const auto& [open, line] : opens) {
+      testing::internal::CaptureStdout();
+      open();
+      std::fflush(stdout);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+    }
   }
 }
 
