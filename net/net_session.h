@@ -69,13 +69,14 @@ constexpr int32_t NET_ANSWERED_KINDS = NET_JOIN_CHECK - NET_COUNT_QUERY + 1;
 struct NetLimits {
   int32_t answer_wait_ms = 5000;       // least time a command waits for the host's answer
   int32_t register_within_ms = 10000;  // a peer that has registered no player by then is closed
-  // T: no frame waits longer than this for one reader. Each connection has a
-  // wait account that grows while frames wait for it (for room in its
-  // buffer, or in its buffer for a socket that takes none of them) and
-  // shrinks as fast while none do; a connection whose account reaches T is
-  // dropped as on a disconnect (its own session ends). So no sender, the
-  // host's own commands included, is held longer than T by one reader, and
-  // a reader that keeps up is never dropped.
+  // T: no sender, the host's own commands included, is held longer than
+  // this by readers that stop taking bytes, alone or in turns. Each sender
+  // has a held account that grows while a frame of it waits for room and
+  // shrinks as fast while none does; once it reaches 3/4 T, the readers
+  // still without room for its frame whose sockets took nothing within the
+  // last T/8 are dropped as on a disconnect (their own sessions end). A
+  // reader that keeps taking bytes is never dropped for what others send it;
+  // one whose socket takes nothing of what waits for it for T is dropped.
   int32_t reader_wait_ms = 2000;
   // A joined process ends its session when its host has taken no byte of
   // what waits for it this long; well above T, which a host may hold it for.

@@ -786,28 +786,30 @@ class PacedHost : public HostSession {
 // A sender broadcasts 64 frames of 1 KB a tick to a reader that takes all it
 // gets and to one that takes a share of it a tick (a slow reader holds the
 // sender only once the kernel's buffers on its way, some MB, are full).
-// Whatever the share, no frame waits longer than T for the slow reader: the
-// reader that takes all never goes longer than T without a frame (the slow
-// one holds the sender at most that long, and is then dropped as on a
-// disconnect); one that keeps up is never dropped. The reader that takes all
-// gets every frame, in order, and is never dropped. How many ticks the
-// kernel's buffers take to fill depends on how far the kernel lets them
-// grow, so the ticks go on past TICKS until a reader that falls behind has
-// been dropped.
+// Whatever the share, the reader that takes all never goes longer than T
+// without a frame: a slow reader that keeps taking bytes holds the sender at
+// its own pace and is kept; one that takes nothing holds it about 7/8 T and
+// is then dropped as on a disconnect. So is the one that takes 1/8: its
+// kernel passes its reads on to the host's socket only once half its
+// receive buffer is free, some 16 ticks apart, and the host sees no byte
+// taken for longer than T/8. The reader that takes all gets the
+// frames in order, and every one once the slow reader is gone. How many
+// ticks the kernel's buffers take to fill depends on how far the kernel
+// lets them grow, so the ticks go on past TICKS until a reader that takes
+// nothing has been dropped.
 TEST_F(PacedHost, NoFrameWaitsLongerThanTForOneReaderAtAnyReadingRate) {
   constexpr int TICKS = 700, MOST_TICKS = 3000, PER_TICK = 64, SIZE = 1000;
   constexpr int FRAME = SIZE + NET_HEADER_SIZE + 1;
   struct Case {
     const char* share;
     int numerator, denominator;
-    bool keeps_up;
+    bool keeps_taking;
   };
-  const Case cases[] = {
-      {"none", 0, 1, false}, {"1/8", 1, 8, false}, {"3/4", 3, 4, false},
-      {"7/8", 7, 8, false},  {"all", 1, 1, true},  {"9/8", 9, 8, true},
-  };
+  const Case cases[] = {{"none", 0, 1, false}, {"1/8", 1, 8, false}, {"3/4", 3, 4, true},
+                        {"7/8", 7, 8, true},   {"all", 1, 1, true},  {"9/8", 9, 8, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.share);
+    const bool keeps_taking = c.keeps_taking;
     host_again();
     RawPeer sender = connect_peer(), fast = connect_peer(), slow;
     ASSERT_TRUE(slow.connect_to(port_, 2 * PER_TICK * FRAME));  // room for what it takes a tick
@@ -818,7 +820,7 @@ TEST_F(PacedHost, NoFrameWaitsLongerThanTForOneReaderAtAnyReadingRate) {
     std::vector<uint8_t> unsent;
     int received = 0, out_of_order = 0, last = 0, starved = 0, longest_starved = 0;
     int now = 0;
-    for (; now < TICKS || (!c.keeps_up && !has_left(slow_id) && now < MOST_TICKS); ++now) {
+    for (; now < TICKS || (!keeps_taking && !has_left(slow_id) && now < MOST_TICKS); ++now) {
       for (int i = 0; i < PER_TICK; ++i) {
         std::string text = std::to_string(now);
         text.resize(SIZE, ' ');
@@ -851,17 +853,170 @@ TEST_F(PacedHost, NoFrameWaitsLongerThanTForOneReaderAtAnyReadingRate) {
       ASSERT_LE(starved, T + 2) << "no frame waits longer than T for one reader (at tick " << now << ")";
       ASSERT_TRUE(tick({&sender, &fast, &slow})) << "at tick " << now;
     }
+    EXPECT_EQ(has_left(slow_id), !keeps_taking);
+    EXPECT_LE(longest_starved, T + 2);
+    EXPECT_EQ(out_of_order, 0);
+    EXPECT_EQ(leave_ids().size(), keeps_taking ? 0u : 1u);  // never the reader that takes all
+    if (keeps_taking) continue;  // the sender is held at the slow reader's pace
     // The last frames, on their way through the kernel, while the host's clock stands still.
     wait_until([&] {
       NetMessage got;
       for (fast.drain(); fast.read_frame(got, 0);) ++received;
       return received >= now * PER_TICK;
     });
-    EXPECT_EQ(has_left(slow_id), !c.keeps_up);
-    EXPECT_LE(longest_starved, T + 2);
-    EXPECT_EQ(out_of_order, 0);
     EXPECT_EQ(received, now * PER_TICK);
-    EXPECT_EQ(leave_ids().size(), c.keeps_up ? 0u : 1u);  // never the reader that takes all
+  }
+}
+
+// Bytes sent without waiting, what the socket does not take kept for the next tick.
+struct Outbox {
+  std::vector<uint8_t> unsent;
+  void add(uint8_t type, uint16_t to, uint16_t from, const std::string& text) {
+    NetMessage frame;
+    build_message(frame, type, to, from, text.data(), static_cast<int32_t>(text.size()));
+    unsent.insert(unsent.end(), frame.bytes, frame.bytes + frame.frame_size());
+  }
+  void flush(int fd) {
+    size_t sent = 0;
+    while (sent < unsent.size()) {
+      const ssize_t n = send(fd, unsent.data() + sent, unsent.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+    }
+    unsent.erase(unsent.begin(), unsent.begin() + static_cast<std::ptrdiff_t>(sent));
+  }
+};
+
+// An honest stream of texts, each carrying the tick it was sent at: its
+// worst delay counts the texts not yet read as well as those read.
+struct HonestStream {
+  std::vector<int> sent;  // the tick of each text, in order
+  size_t read = 0;
+  int worst = 0;
+  void took(int now) { worst = std::max(worst, now - sent[read++]); }
+  void look(int now) {
+    if (read < sent.size()) worst = std::max(worst, now - sent[read]);
+  }
+};
+
+// Readers that hold senders, each within its own bound, beside an honest
+// broadcaster on a peer, the host's own player broadcasting, and an honest
+// direct pair, all of them reading everything. Whatever the pattern, no
+// honest text waits longer than T (what bounds a held sender is its own time
+// held, not each reader's share of it), no honest session ends, and a reader
+// that keeps taking bytes is kept however much another sends it.
+TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
+  constexpr int TICKS = 480, BIG = 1000, FILL_BURST = 6000;
+  // What a reader of the attack takes at a tick (-1: all there is), and who sends it what.
+  using Pace = int64_t (*)(int reader, int now);
+  struct Case {
+    const char* what;
+    int readers;
+    Pace pace;
+    int flood_per_tick;  // 1 KB texts a filler sends each reader alone, a tick (-1: a burst as its stop begins)
+    bool readers_broadcast;  // the readers flood everybody themselves
+    bool dropped;            // the readers of the attack are dropped
+  };
+  const Case cases[] = {
+      {"one stalled", 1, [](int, int) -> int64_t { return 0; }, 32, false, true},
+      // Each stops 1/2 T, then reads 0.7 T, in turns: one stops at any moment.
+      {"three in turns, one machine", 3, [](int r, int now) -> int64_t { return (now + 16 * r) % 48 < 20 ? 0 : -1; },
+       -1, false, true},
+      {"six in turns, one machine", 6, [](int r, int now) -> int64_t { return (now + 8 * r) % 48 < 20 ? 0 : -1; },
+       -1, false, true},
+      {"a slow drain under a flood to it alone", 1, [](int, int) -> int64_t { return 4096; }, 16, false, false},
+      {"a byte a tick under a flood", 1, [](int, int) -> int64_t { return 1; }, 16, false, true},
+      // It reads nothing of what goes to its second player, its own broadcasts among it.
+      {"a broadcaster that reads nothing", 1, [](int, int) -> int64_t { return 0; }, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_again();
+    RawPeer broadcaster = connect_peer(), listener = connect_peer(), pair_from = connect_peer(), pair_to = connect_peer();
+    const uint16_t b_id = register_over(broadcaster, "broadcaster");
+    const uint16_t l_id = register_over(listener, "listener");
+    const uint16_t from_id = register_over(pair_from, "from");
+    const uint16_t to_id = register_over(pair_to, "to");
+    const uint16_t own_id = static_cast<uint16_t>(net_register_name(String("own")));
+    ASSERT_TRUE(b_id && l_id && from_id && to_id && own_id);
+    std::vector<RawPeer> readers, fillers;
+    std::vector<uint16_t> reader_ids, filler_ids;
+    for (int r = 0; r < c.readers; ++r) {
+      readers.push_back(RawPeer());
+      ASSERT_TRUE(readers.back().connect_from("127.0.0.2", port_, 4096));
+      reader_ids.push_back(register_over(readers.back(), "reader"));
+      if (c.readers_broadcast) ASSERT_NE(register_over(readers.back(), "second"), 0);
+      if (c.flood_per_tick == 0) continue;
+      fillers.push_back(connect_peer_from(2));
+      filler_ids.push_back(register_over(fillers.back(), "filler"));
+    }
+    std::vector<Outbox> reader_out(readers.size()), filler_out(fillers.size());
+    Outbox b_out, pair_out;
+    HonestStream b_stream, own_stream, pair_stream;
+    const std::string big(BIG, 'x');
+    for (int now = 0; now < TICKS; ++now) {
+      const std::string stamp = std::to_string(now);
+      b_out.add(NET_TEXT, NET_ID_EVERYBODY, b_id, "b" + stamp + std::string(36, ' '));
+      b_out.flush(broadcaster.fd());
+      b_stream.sent.push_back(now);
+      ASSERT_EQ(net_send_text(own_id, 0, String(("o" + stamp + std::string(36, ' ')).c_str())), 1);
+      own_stream.sent.push_back(now);
+      pair_out.add(NET_TEXT, to_id, from_id, "p" + stamp + std::string(36, ' '));
+      pair_out.flush(pair_from.fd());
+      pair_stream.sent.push_back(now);
+      for (size_t f = 0; f < fillers.size(); ++f) {
+        const bool stop_begins = c.pace(static_cast<int>(f), now) == 0 && (now == 0 || c.pace(static_cast<int>(f), now - 1) != 0);
+        const int frames = c.flood_per_tick >= 0 ? c.flood_per_tick : stop_begins ? FILL_BURST : 0;
+        if (filler_out[f].unsent.size() < 1 << 20) {
+          for (int i = 0; i < frames; ++i) filler_out[f].add(NET_TEXT, reader_ids[f], filler_ids[f], big);
+        }
+        filler_out[f].flush(fillers[f].fd());
+      }
+      for (size_t r = 0; r < readers.size(); ++r) {
+        if (c.readers_broadcast && reader_out[r].unsent.size() < 1 << 20) {
+          for (int i = 0; i < 16; ++i) reader_out[r].add(NET_TEXT, NET_ID_EVERYBODY, reader_ids[r], big);
+        }
+        reader_out[r].flush(readers[r].fd());
+        char sink[65536];
+        for (int64_t quota = c.pace(static_cast<int>(r), now); quota != 0;) {
+          const size_t want = quota < 0 ? sizeof sink : static_cast<size_t>(std::min<int64_t>(quota, sizeof sink));
+          ssize_t n = recv(readers[r].fd(), sink, want, MSG_DONTWAIT);
+          if (n < 0 && quota < 0) {  // all there is: what the host's kernel has sent on meanwhile too
+            pollfd more{readers[r].fd(), POLLIN, 0};
+            if (poll(&more, 1, 1) == 1) n = recv(readers[r].fd(), sink, want, MSG_DONTWAIT);
+          }
+          if (n <= 0) break;
+          if (quota > 0) quota -= n;
+        }
+      }
+      // The honest ones read all they have.
+      NetMessage got;
+      for (listener.drain(); listener.read_frame(got, 0);) {
+        if (got.text()[0] == 'b' && got.from() == b_id) b_stream.took(now);
+        if (got.text()[0] == 'o' && got.from() == own_id) own_stream.took(now);
+      }
+      for (pair_to.drain(); pair_to.read_frame(got, 0);) {
+        if (got.from() == from_id) pair_stream.took(now);
+      }
+      ASSERT_TRUE(broadcaster.drain() && pair_from.drain());
+      for (HonestStream* stream : {&b_stream, &own_stream, &pair_stream}) {
+        stream->look(now);
+        ASSERT_LE(stream->worst, T + 2) << "an honest text waited longer than T (at tick " << now << ")";
+      }
+      ASSERT_TRUE(tick({&broadcaster, &listener, &pair_from, &pair_to})) << "at tick " << now;
+    }
+    const std::vector<uint16_t> left = leave_ids();
+    for (uint16_t honest : {b_id, l_id, from_id, to_id, own_id}) {
+      EXPECT_EQ(std::count(left.begin(), left.end(), honest), 0) << "honest player " << honest << " left";
+    }
+    EXPECT_TRUE(thread_running());
+    const auto dropped = std::count_if(reader_ids.begin(), reader_ids.end(),
+                                       [&](uint16_t id) { return std::count(left.begin(), left.end(), id) > 0; });
+    if (c.dropped) {
+      EXPECT_GT(dropped, 0) << "a reader that stops is dropped";
+    } else {
+      EXPECT_EQ(dropped, 0) << "a reader that keeps taking bytes is kept";
+    }
   }
 }
 
