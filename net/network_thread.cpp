@@ -359,31 +359,39 @@ bool NetworkThread::serve_host(Time now) { return send_host(now) && read_host();
 // this thread and never is).
 bool NetworkThread::send_host(Time now) {
   if (host_.out.waiting() > 0) {
+    const size_t before = host_.out.waiting();
     send(host_, now);
     lock();
     s_->to_host_unsent = static_cast<int32_t>(host_.out.waiting());
     unlock();
+    if (host_.out.waiting() < before) net_announce(s_);  // room for a command that waits
   }
   const bool deaf = listen_slot_ == -1 && host_.stalled && now - host_.stalled_since >= net_limits.host_stall_ms;
   host_gone_ = host_.broken || deaf;
   return !host_gone_;
 }
 
-// The host's frames: answers and texts, taken as they come.
+// The host's frames: answers and texts, taken as they come; the commands
+// that wait hear of them once they are in.
 bool NetworkThread::read_host() {
-  for (int32_t frames = 0; frames < HOST_FRAMES_PER_PASS; ++frames) {
+  int32_t frames = 0;
+  const auto announced = [this, &frames](bool result) {
+    if (frames > 0) net_announce(s_);
+    return result;
+  };
+  for (; frames < HOST_FRAMES_PER_PASS; ++frames) {
     const Read read = next_frame(host_);
-    if (read == Read::NOTHING) return true;
+    if (read == Read::NOTHING) return announced(true);
     if (read == Read::ENDED) {
       host_gone_ = true;
-      return false;
+      return announced(false);
     }
     host_read_ += static_cast<uint64_t>(host_.reader.frame().frame_size());
     lock();
     dispatcher_.handle_locked(host_.slot, false, host_.reader.frame(), *this);
     unlock();
   }
-  return true;
+  return announced(true);
 }
 
 // 3. The connections that wait, while the lobby is open; while it is closed,
@@ -712,6 +720,7 @@ void NetworkThread::finish() {
   lock();
   reset_net_session_locked(s_);
   unlock();
+  net_announce(s_);  // the commands that wait see the thread gone
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ constexpr int32_t TEXT_SIZE = 1000;
 
 // Whether the queue to the host has no room for one more text of TEXT_SIZE.
 bool queue_full() {
-  return locked([](NetSession& s) {
+  return under_mutex([](NetSession& s) {
     return static_cast<int64_t>(s.to_host.size()) + s.to_host_unsent + TEXT_SIZE + NET_HEADER_SIZE + 1 >
            net_limits.outgoing_bytes;
   });
@@ -232,7 +232,7 @@ TEST_F(CommandThreads, AWaitingCommandGivesUpWhenAnotherThreadRestartsTheSession
       {"join, in its connect", false,
        [&unanswered] { return std::to_string(net_join(String("127.0.0.1"), unanswered.port())); }, "0",
        [](const QuietHost&) {
-         return locked([](NetSession& s) { return !s.thread_running && s.connection_slot == -1; });
+         return under_mutex([](NetSession& s) { return !s.thread_running && s.connection_slot == -1; });
        }},
       {"join, waiting for its host's answer", false,
        [&deaf_host] {
@@ -241,7 +241,7 @@ TEST_F(CommandThreads, AWaitingCommandGivesUpWhenAnotherThreadRestartsTheSession
        },
        "0",
        [](const QuietHost&) {
-         return locked([](NetSession& s) {
+         return under_mutex([](NetSession& s) {
            return s.thread_running && s.local_players.head && s.local_players.head->id == NET_ID_SENT;
          });
        }},
@@ -260,7 +260,7 @@ TEST_F(CommandThreads, AWaitingCommandGivesUpWhenAnotherThreadRestartsTheSession
   // After a restart the new session holds only what the restart made.
   const auto only = [](int32_t records) {
     return [records] {
-      const int32_t held = locked([](NetSession& s) { return s.local_players.count; });
+      const int32_t held = under_mutex([](NetSession& s) { return s.local_players.count; });
       return held == records ? "" : "the session holds " + std::to_string(held) + " local records, not " + std::to_string(records);
     };
   };

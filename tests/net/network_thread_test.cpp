@@ -1,6 +1,7 @@
 #include "net/network_thread.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,7 +39,7 @@ TEST_F(HostSession, RegistrationIdsGoBackOverTheirOwnConnections) {
   EXPECT_EQ(register_over(a, "ann"), 101);
   EXPECT_EQ(register_over(b, "bob"), 102);
   EXPECT_EQ(register_over(a, "", 1), 103);
-  auto registry = locked([](NetSession& s) {
+  auto registry = under_mutex([](NetSession& s) {
     std::vector<std::string> names;
     for (NetPlayer* p = s.remote_players.head; p; p = p->next) names.push_back(std::to_string(p->id) + p->name);
     return names;
@@ -140,7 +142,7 @@ TEST_F(HostSession, EveryRefusedRequestIsAnsweredAndTheNextGetsItsOwnAnswer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
-    locked([&](NetSession& s) { return s.accepting_players = c.closed ? 0 : 1; });
+    under_mutex([&](NetSession& s) { return s.accepting_players = c.closed ? 0 : 1; });
     NetMessage refused;
     if (c.length < 0) {
       build_registration(refused, -1, NET_ID_QUEUED, 0, 0, "refused");
@@ -159,7 +161,7 @@ TEST_F(HostSession, EveryRefusedRequestIsAnsweredAndTheNextGetsItsOwnAnswer) {
     ASSERT_TRUE(q.read_frame(answer));
     EXPECT_EQ(answer.type(), NET_JOIN_CHECK);
     EXPECT_EQ(answer.length(), 2);
-    locked([](NetSession& s) { return s.accepting_players = 1; });
+    under_mutex([](NetSession& s) { return s.accepting_players = 1; });
     NetMessage good;
     if (c.type == NET_REGISTER) {
       build_registration(good, -1, NET_ID_QUEUED, 0, 0, "good");
@@ -182,7 +184,7 @@ TEST_F(HostSession, EveryRefusedRequestIsAnsweredAndTheNextGetsItsOwnAnswer) {
     } else {
       EXPECT_EQ(answer.to(), asker);
       EXPECT_EQ(answer.length(), 2);
-      const uint16_t named = locked([](NetSession& s) { return s.remote_players.count; });  // none anonymous
+      const uint16_t named = under_mutex([](NetSession& s) { return s.remote_players.count; });  // none anonymous
       EXPECT_EQ(answer.value(), c.type == NET_ID_QUERY ? asker : c.type == NET_COUNT_QUERY ? named : 1);
     }
   }
@@ -203,7 +205,7 @@ TEST_F(HostSession, APeerThatClosesTakesAllItsPlayersWithIt) {
 }
 
 TEST_F(HostSession, IdsStopAtFEFFAndRefusalsAreAnsweredWithIdZero) {
-  locked([](NetSession& s) { return s.next_player_id = NET_ID_LAST; });
+  under_mutex([](NetSession& s) { return s.next_player_id = NET_ID_LAST; });
   RawPeer a = connect_peer();
   const uint16_t last = register_over(a, "last");
   EXPECT_EQ(last, NET_ID_LAST);
@@ -212,7 +214,7 @@ TEST_F(HostSession, IdsStopAtFEFFAndRefusalsAreAnsweredWithIdZero) {
   ASSERT_TRUE(a.read_frame(refusal));
   EXPECT_EQ(refusal.type(), NET_REGISTER_ANSWER);
   EXPECT_EQ(refusal.to(), 0);
-  EXPECT_EQ(locked([](NetSession& s) { return s.remote_players.count; }), 1);
+  EXPECT_EQ(under_mutex([](NetSession& s) { return s.remote_players.count; }), 1);
 }
 
 TEST_F(HostSession, RemovePlayerDropsEveryRecordWithThatId) {
@@ -221,7 +223,7 @@ TEST_F(HostSession, RemovePlayerDropsEveryRecordWithThatId) {
   ASSERT_TRUE(a.send_frame(NET_REMOVE_PLAYER, NET_ID_HOST, ann));
   ASSERT_TRUE(wait_until([] { return leave_ids().size() == 1; }));
   EXPECT_EQ(leave_ids()[0], ann);
-  EXPECT_EQ(locked([](NetSession& s) { return s.remote_players.count; }), 0);
+  EXPECT_EQ(under_mutex([](NetSession& s) { return s.remote_players.count; }), 0);
 }
 
 // Frames no peer may send: each closes only the connection that sent it, and
@@ -281,7 +283,7 @@ TEST_F(HostSession, RegisteringAndClosingAtOnceLeavesNothingBehind) {
   RawPeer after = connect_peer();
   const uint16_t id = register_over(after, "after");
   EXPECT_NE(id, 0);
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.remote_players.count; }) == 1; }));
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.remote_players.count; }) == 1; }));
 }
 
 // A full table: a newcomer replaces the connection silent longest of the
@@ -349,14 +351,14 @@ TEST_F(HostSession, PeersCannotForgeAnswers) {
   EXPECT_EQ(refusal.type(), NET_COUNT_QUERY);
   EXPECT_EQ(refusal.length(), 0);
   EXPECT_NE(register_over(peer, "late"), 0);
-  ASSERT_TRUE(wait_until([] { return net_id_assigned(locked([](NetSession& s) { return s.local_players.head->id; })); }));
-  EXPECT_NE(locked([](NetSession& s) { return s.local_players.head->id; }), 300);
-  EXPECT_EQ(locked([](NetSession& s) { return s.replies.count; }), 0);
+  ASSERT_TRUE(wait_until([] { return net_id_assigned(under_mutex([](NetSession& s) { return s.local_players.head->id; })); }));
+  EXPECT_NE(under_mutex([](NetSession& s) { return s.local_players.head->id; }), 300);
+  EXPECT_EQ(under_mutex([](NetSession& s) { return s.replies.count; }), 0);
 }
 
 TEST_F(HostSession, LocalPlayersRegisterAndTheirInboxesKeepTheNewest1024) {
   queue_local_player("own");
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 101; }));
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.local_players.head->id; }) == 101; }));
   RawPeer peer = connect_peer();
   const uint16_t sender = register_over(peer, "sender");
   for (int i = 0; i < 1030; ++i) {
@@ -364,12 +366,12 @@ TEST_F(HostSession, LocalPlayersRegisterAndTheirInboxesKeepTheNewest1024) {
     ASSERT_TRUE(peer.send_frame(NET_TEXT, 101, sender, text.data(), static_cast<int32_t>(text.size())));
   }
   ASSERT_TRUE(wait_until([] {
-    return locked([](NetSession& s) {
+    return under_mutex([](NetSession& s) {
       NetMessageNode* last = s.local_players.head->inbox.tail;
       return last && std::string(last->message.text()) == "1029";
     });
   }));
-  locked([&](NetSession& s) {
+  under_mutex([&](NetSession& s) {
     const auto& inbox = s.local_players.head->inbox;
     EXPECT_EQ(inbox.count, NET_INBOX_LIMIT);
     EXPECT_EQ(s.dropped_texts, 6u);
@@ -384,28 +386,28 @@ TEST_F(HostSession, LocalPlayersRegisterAndTheirInboxesKeepTheNewest1024) {
   uint32_t ticket = 0;
   NetCommand command;
   ASSERT_GT(net_send_to_host(command, query, &ticket), 0);
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.replies.count; }) == 1; }));
-  EXPECT_EQ(locked([](NetSession& s) { return s.replies.head->message.value(); }), 2);
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.replies.count; }) == 1; }));
+  EXPECT_EQ(under_mutex([](NetSession& s) { return s.replies.head->message.value(); }), 2);
 }
 
 TEST_F(HostSession, WhileNotAcceptingNewPeersWaitAndRegistrationsAreRefused) {
   RawPeer known = connect_peer();
   const uint16_t kid = register_over(known, "known");
-  locked([](NetSession& s) { return s.accepting_players = 0; });
+  under_mutex([](NetSession& s) { return s.accepting_players = 0; });
   RawPeer waiting = connect_peer();
   ASSERT_TRUE(waiting.register_player("waiting"));
   EXPECT_EQ(register_over(known, "second"), 0);
   EXPECT_EQ(ask(known, NET_JOIN_CHECK, kid).value(), 1);
   NetMessage none;
   EXPECT_FALSE(waiting.read_frame(none, 100));
-  locked([](NetSession& s) { return s.accepting_players = 1; });
+  under_mutex([](NetSession& s) { return s.accepting_players = 1; });
   ASSERT_TRUE(waiting.read_frame(none));
   EXPECT_EQ(none.type(), NET_REGISTER_ANSWER);
 }
 
 // The texts of one local player, oldest first.
 std::vector<std::string> inbox_of(uint16_t id) {
-  return locked([id](NetSession& s) {
+  return under_mutex([id](NetSession& s) {
     std::vector<std::string> texts;
     NetPlayer* player = s.local_players.head;
     while (player && player->id != id) player = player->next;
@@ -423,7 +425,7 @@ bool has_left(uint16_t id) {
 
 TEST_F(HostSession, ATextSentJustBeforeAPeerClosesArrivesBeforeItsPlayerLeaves) {
   queue_local_player("own");
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 101; }));
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.local_players.head->id; }) == 101; }));
   std::vector<std::string> sent;
   for (int i = 0; i < 20; ++i) {
     RawPeer peer = connect_peer();
@@ -451,7 +453,7 @@ TEST_F(HostSession, OnlyTheConnectionThatRegisteredAPlayerSpeaksForIt) {
     ASSERT_TRUE(forger->send_frame(NET_TEXT, NET_ID_EVERYBODY, ann, "forged", 6));
     ASSERT_TRUE(forger->send_frame(NET_REMOVE_PLAYER, NET_ID_HOST, ann));
   }
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.refused_senders; }) == 6; }));
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.refused_senders; }) == 6; }));
   ASSERT_TRUE(owner.send_frame(NET_TEXT, cy, ann, "real", 4));
   NetMessage got;
   ASSERT_TRUE(listener.read_frame(got));
@@ -508,7 +510,7 @@ TEST_F(HostSession, ABurstOfBroadcastsReachesEveryReaderThatKeepsReading) {
 // in its process. Only the asker's own connection gets answers.
 TEST_F(HostSession, QueriesNamingAnotherAskerAreDropped) {
   queue_local_player("own");
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 101; }));
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.local_players.head->id; }) == 101; }));
   RawPeer victim = connect_peer();
   const uint16_t victim_id = register_over(victim, "victim");
   ASSERT_NE(victim_id, 0);
@@ -530,12 +532,12 @@ TEST_F(HostSession, QueriesNamingAnotherAskerAreDropped) {
     }
     ASSERT_TRUE(asker.send_bytes(bytes.data(), bytes.size()));
   }
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.refused_senders; }) == 16 * QUERIES; }));
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.refused_senders; }) == 16 * QUERIES; }));
   // The victim's next frame answers its own question.
   NetMessage own = ask(victim, NET_JOIN_CHECK, victim_id);
   EXPECT_EQ(own.type(), NET_JOIN_CHECK);
   EXPECT_EQ(own.to(), victim_id);
-  EXPECT_EQ(locked([](NetSession& s) { return s.replies.count; }), 0);
+  EXPECT_EQ(under_mutex([](NetSession& s) { return s.replies.count; }), 0);
   EXPECT_TRUE(leave_ids().empty());
 }
 
@@ -561,7 +563,7 @@ TEST_F(HostSession, OneMachineCannotFillThePeerTable) {
 // Ids do not run out: once every id has been given, those of players who
 // left are given again, the one that left first first.
 TEST_F(HostSession, OnceEveryIdWasGivenTheIdsOfPlayersWhoLeftAreGivenAgainOldestFirst) {
-  locked([](NetSession& s) { return s.next_player_id = NET_ID_LAST - 2; });
+  under_mutex([](NetSession& s) { return s.next_player_id = NET_ID_LAST - 2; });
   RawPeer a = connect_peer();
   for (uint16_t id : {uint16_t{NET_ID_LAST - 2}, uint16_t{NET_ID_LAST - 1}, NET_ID_LAST}) {
     ASSERT_EQ(register_over(a, "p"), id);
@@ -576,7 +578,7 @@ TEST_F(HostSession, OnceEveryIdWasGivenTheIdsOfPlayersWhoLeftAreGivenAgainOldest
 
 TEST_F(HostSession, ARegistrationFloodThatComesBackCannotUseUpTheIds) {
   // Fewer ids left than the flood asks for, so that it would take them all.
-  locked([](NetSession& s) { return s.next_player_id = NET_ID_LAST - 2000; });
+  under_mutex([](NetSession& s) { return s.next_player_id = NET_ID_LAST - 2000; });
   int given = 0;
   for (int round = 0; round < 10; ++round) {
     RawPeer flood = connect_peer_from(1);
@@ -587,7 +589,7 @@ TEST_F(HostSession, ARegistrationFloodThatComesBackCannotUseUpTheIds) {
       if (answer.type() == NET_REGISTER_ANSWER && answer.to() != 0) ++given;
     }
     flood.close_now();
-    ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.remote_players.count; }) == 0; }));
+    ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.remote_players.count; }) == 0; }));
   }
   EXPECT_EQ(given, 10 * net_limits.players_per_connection);
   RawPeer honest = connect_peer_from(2);
@@ -693,7 +695,7 @@ TEST_F(HostWithShortLimits, SilentConnectionsAreClosedSoHonestPeersCanJoin) {
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_EQ(ask(honest, NET_JOIN_CHECK, id).value(), 1);
   queue_local_player("own");
-  EXPECT_TRUE(wait_until([] { return net_id_assigned(locked([](NetSession& s) { return s.local_players.head->id; })); }));
+  EXPECT_TRUE(wait_until([] { return net_id_assigned(under_mutex([](NetSession& s) { return s.local_players.head->id; })); }));
   EXPECT_TRUE(thread_running());
 }
 
@@ -945,7 +947,9 @@ TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
       readers.push_back(RawPeer());
       ASSERT_TRUE(readers.back().connect_from("127.0.0.2", port_, 4096));
       reader_ids.push_back(register_over(readers.back(), "reader"));
-      if (c.readers_broadcast) ASSERT_NE(register_over(readers.back(), "second"), 0);
+      if (c.readers_broadcast) {
+        ASSERT_NE(register_over(readers.back(), "second"), 0);
+      }
       if (c.flood_per_tick == 0) continue;
       fillers.push_back(connect_peer_from(2));
       filler_ids.push_back(register_over(fillers.back(), "filler"));
@@ -1026,7 +1030,7 @@ TEST_F(JoinedSession, AnAbandonedRegistrationIsHandedBackWhenItsAnswerComes) {
   NetMessage frame;
   ASSERT_TRUE(host_.read_frame(frame));
   ASSERT_EQ(frame.type(), NET_REGISTER);
-  locked([](NetSession& s) {
+  under_mutex([](NetSession& s) {
     net_abandon_registration(&s, s.local_players.head);
     return 0;
   });
@@ -1039,21 +1043,21 @@ TEST_F(JoinedSession, AnAbandonedRegistrationIsHandedBackWhenItsAnswerComes) {
   ASSERT_TRUE(host_.read_frame(frame));
   EXPECT_EQ(frame.type(), NET_REMOVE_PLAYER);
   EXPECT_EQ(frame.from(), 150);
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 151; }));
-  locked([](NetSession& s) {
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.local_players.head->id; }) == 151; }));
+  under_mutex([](NetSession& s) {
     EXPECT_EQ(s.local_players.count, 1);
     EXPECT_STREQ(s.local_players.head->name, "next");
     return 0;
   });
 
   // One still queued is simply dropped.
-  locked([](NetSession& s) {
+  under_mutex([](NetSession& s) {
     auto* player = new NetPlayer;
     s.local_players.append(player);
     net_abandon_registration(&s, player);
     return s.local_players.count;
   });
-  EXPECT_EQ(locked([](NetSession& s) { return s.local_players.count; }), 1);
+  EXPECT_EQ(under_mutex([](NetSession& s) { return s.local_players.count; }), 1);
 }
 
 // Answers go to the replies list only while a command waits for them (here
@@ -1061,7 +1065,7 @@ TEST_F(JoinedSession, AnAbandonedRegistrationIsHandedBackWhenItsAnswerComes) {
 // Texts go to their player's inbox, oldest first.
 TEST_F(JoinedSession, RepliesAndInboxesFillFromTheHost) {
   ASSERT_EQ(net_start_thread(net_session), 1);
-  locked([](NetSession& s) {
+  under_mutex([](NetSession& s) {
     s.awaited[0] = {3, 5};
     return 0;
   });
@@ -1078,9 +1082,9 @@ TEST_F(JoinedSession, RepliesAndInboxesFillFromTheHost) {
   ASSERT_TRUE(host_.send_frame(NET_TEXT, 120, 7, "one", 3));
   ASSERT_TRUE(host_.send_frame(NET_TEXT, 120, 8, "two", 3));
   ASSERT_TRUE(wait_until([] {
-    return locked([](NetSession& s) { return s.local_players.head->inbox.count == 2; });
+    return under_mutex([](NetSession& s) { return s.local_players.head->inbox.count == 2; });
   }));
-  locked([](NetSession& s) {
+  under_mutex([](NetSession& s) {
     EXPECT_EQ(s.local_players.head->id, 120);
     EXPECT_EQ(s.replies.count, 2);
     EXPECT_EQ(s.replies.head->message.value(), 3);
@@ -1129,7 +1133,7 @@ TEST_F(DeafHost, ACommandWaitingForRoomHoldsNeitherTheThreadNorOtherCommands) {
   NetMessage frame;
   ASSERT_TRUE(host_.read_frame(frame));
   ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 120, NET_ID_HOST));
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 120; }));
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.local_players.head->id; }) == 120; }));
 
   // The host reads no more: texts go until a send gives up waiting 200 ms
   // for room. On a busy machine that may only mean the thread was slow, not
@@ -1179,11 +1183,82 @@ TEST_F(DeafHost, ACommandWaitingForRoomHoldsNeitherTheThreadNorOtherCommands) {
   EXPECT_TRUE(thread_running());
 }
 
+// The calling thread's wake-ups (voluntary switches) and CPU time so far.
+struct ThreadUse {
+  int64_t wakes;
+  int64_t cpu_us;
+  static ThreadUse now() {
+    rusage use{};
+    getrusage(RUSAGE_THREAD, &use);
+    return {use.ru_nvcsw, (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000000 + use.ru_utime.tv_usec + use.ru_stime.tv_usec};
+  }
+};
+
+// A command that waits, for an id, an answer, room in the queue to the host,
+// or a join's first answer, sleeps on what it waits for until its bound: a
+// wait of 300 ms that never ends early wakes its thread a few times and
+// takes next to no CPU, however slow the machine (a wait that looked every
+// 20 microseconds woke thousands of times).
+TEST_F(DeafHost, ACommandThatWaitsSleepsUntilItsBound) {
+  constexpr int64_t MOST_WAKES = 50, MOST_CPU_US = 20000;
+  net_limits.host_stall_ms = 600000;
+  net_limits.answer_wait_ms = 300;
+  ASSERT_EQ(net_start_thread(net_session), 1);
+  queue_local_player("me");
+  NetMessage frame;
+  ASSERT_TRUE(host_.read_frame(frame));
+  ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 120, NET_ID_HOST));
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.local_players.head->id; }) == 120; }));
+  under_mutex([](NetSession& s) { return s.own_player_id = 120; });  // its requests go out at once
+  const uint16_t host_port = [this] {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(host_listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+  }();
+  const std::string text(1000, 't');
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::function<int32_t()> call;
+  };
+  const Case cases[] = {
+      {"an answer", [] {}, [] { return net_player_count(); }},
+      {"an id", [] {}, [] { return net_register_name(String("late")); }},
+      {"room in the queue to the host",
+       [&text] {  // fills the queue, each send that finds no room giving up soon
+         socket_limits.send_wait_ms = 50;
+         while (net_send_text(120, 7, String(text.c_str())) == 1) {
+         }
+         socket_limits.send_wait_ms = 300;
+       },
+       [&text] { return net_send_text(120, 7, String(text.c_str())); }},
+      // Last: the join ends the session above. Its host's listener takes the
+      // connection and nobody answers.
+      {"a join's first answer", [] {}, [host_port] { return net_join(String("127.0.0.1"), host_port); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A busy machine's buffers may still take some of a full queue: then
+    // the command found room, and it waits again.
+    int32_t result = 1;
+    for (int round = 0; round < 20 && result != 0; ++round) {
+      c.prepare();
+      const ThreadUse before = ThreadUse::now();
+      result = c.call();
+      const ThreadUse after = ThreadUse::now();
+      EXPECT_LE(after.wakes - before.wakes, MOST_WAKES) << "a waiting command polls";
+      EXPECT_LE(after.cpu_us - before.cpu_us, MOST_CPU_US) << "a waiting command spins";
+    }
+    EXPECT_EQ(result, 0) << "a deaf host answers nothing";
+  }
+}
+
 TEST_F(JoinedSession, LosingTheHostEndsTheThreadAndClosesItsSockets) {
   ASSERT_EQ(net_start_thread(net_session), 1);
   host_.close_now();
   ASSERT_TRUE(wait_until([] { return !thread_running(); }));
-  EXPECT_EQ(locked([](NetSession& s) { return s.connection_slot; }), -1);
+  EXPECT_EQ(under_mutex([](NetSession& s) { return s.connection_slot; }), -1);
 }
 
 TEST_F(JoinedSession, AHostSendingAnOversizedFrameEndsTheThread) {

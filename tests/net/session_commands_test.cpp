@@ -178,12 +178,12 @@ TEST_F(Session, TextsReachTheirAddresseeAndLongOnesAreRefused) {
 }
 
 uint32_t waits_given_up() {
-  return locked([](NetSession& s) { return s.waits_given_up; });
+  return under_mutex([](NetSession& s) { return s.waits_given_up; });
 }
 
 // The named players in the host's registry, as its count answer gives them.
 int32_t named_players() {
-  return locked([](NetSession& s) {
+  return under_mutex([](NetSession& s) {
     int32_t named = 0;
     for (NetPlayer* p = s.remote_players.head; p; p = p->next) named += !p->anonymous && net_id_assigned(p->id);
     return named;
@@ -191,12 +191,12 @@ int32_t named_players() {
 }
 
 uint16_t own_id() {
-  return locked([](NetSession& s) { return s.own_player_id; });
+  return under_mutex([](NetSession& s) { return s.own_player_id; });
 }
 
 // The id of the first named player in the host's registry.
 uint16_t first_named() {
-  return locked([](NetSession& s) -> uint16_t {
+  return under_mutex([](NetSession& s) -> uint16_t {
     for (NetPlayer* p = s.remote_players.head; p; p = p->next) {
       if (!p->anonymous) return p->id;
     }
@@ -234,9 +234,9 @@ TEST_F(Session, EveryRefusalIsAnsweredAndTheNextRequestOfItsKindGetsItsOwnAnswer
        [] { return net_player_count() == 0; }, [] { net_set_accepting(1); },
        [] { return net_player_count() == named_players(); }},
       {"a registration when no id is free",
-       [] { locked([](NetSession& s) { return s.next_player_id = NET_ID_LAST + 1; }); },
+       [] { under_mutex([](NetSession& s) { return s.next_player_id = NET_ID_LAST + 1; }); },
        [] { return net_register_name(String("None")) == 0; },
-       [] { locked([](NetSession& s) { return s.next_player_id = 150; }); }, [] { return registers("Free"); }},
+       [] { under_mutex([](NetSession& s) { return s.next_player_id = 150; }); }, [] { return registers("Free"); }},
       {"a registration while the lobby is closed", [] { net_set_accepting(0); },
        [] { return net_register_name(String("Shut")) == 0; }, [] { net_set_accepting(1); },
        [] { return registers("Open"); }},
@@ -290,7 +290,7 @@ TEST_F(Session, MoreLongTextsThanTheBuffersHoldAllReachAReaderThatCatchesUp) {
   std::thread reader([&] {
     // Until the texts fill the queue to the host, or all went.
     wait_until([&] {
-      return all_sent || locked([](NetSession& s) {
+      return all_sent || under_mutex([](NetSession& s) {
                return s.to_host.size() + s.to_host_unsent + NET_MESSAGE_SIZE > static_cast<size_t>(net_limits.outgoing_bytes);
              });
     });
@@ -453,7 +453,7 @@ TEST_F(JoinedCommands, AnAnswerOfAnotherTypeNeverAnswersAQuery) {
 // A question given up on is answered late, after the next one was asked: the
 // late answer is not taken for the next one's.
 TEST_F(JoinedCommands, ALateAnswerNeverAnswersTheNextQuestion) {
-  locked([](NetSession& session) { return session.own_player_id = 150; });
+  under_mutex([](NetSession& session) { return session.own_player_id = 150; });
   host_thread_ = std::thread([this] {
     NetMessage first, second;
     ASSERT_TRUE(host_.read_frame(first));
@@ -488,7 +488,7 @@ TEST_F(JoinedCommands, ARefusedRegistrationAnswersZeroAndLeavesNoRecord) {
   host_thread_ = std::thread([this] { answer_registration(0); });
   net_limits.answer_wait_ms = 60000;  // the refusal, not the wait, must end the command
   EXPECT_EQ(net_register_name(String("too many")), 0);
-  EXPECT_EQ(locked([](NetSession& s) { return s.local_players.count; }), 0);
+  EXPECT_EQ(under_mutex([](NetSession& s) { return s.local_players.count; }), 0);
 }
 
 TEST_F(JoinedCommands, AHostThatNeverAnswersLeavesTheQueryAtItsFailureValue) {
@@ -503,7 +503,7 @@ TEST_F(JoinedCommands, AHostThatNeverAnswersLeavesTheQueryAtItsFailureValue) {
 // other's, and never waits in vain.
 TEST_F(JoinedCommands, TwoThreadsAskingAtOnceEachGetTheirOwnAnswers) {
   constexpr int ROUNDS = 300;
-  locked([](NetSession& session) { return session.own_player_id = 150; });
+  under_mutex([](NetSession& session) { return session.own_player_id = 150; });
   host_thread_ = std::thread([this] {
     std::vector<NetMessage> counts, names;
     uint16_t counted = 0;
