@@ -81,6 +81,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -91,6 +94,7 @@
 #include "net/session_dispatch.h"
 #include "net/socket_layer.h"
 #include "runtime/core/little_endian.h"
+#include "runtime/core/system_reason.h"
 
 namespace {
 
@@ -265,6 +269,7 @@ class NetworkThread final : public NetOutbox {
   Read next_frame(Connection& c);
   bool deliver(Connection& peer, Time now, int64_t* work);
   void accept_peer(Time now, int32_t slot, const IpEndpoint& from);
+  void out_of_descriptors(int32_t why);
   int32_t replaced_by(uint32_t address) const;
   void send(Connection& connection, Time now);
   void drop_peer(int32_t index);
@@ -285,6 +290,8 @@ class NetworkThread final : public NetOutbox {
   bool host_gone_ = false;
   IpEndpoint own_end_{0, 0};  // the local end of the own connection, as a peer sees it
   bool own_accepted_ = false;
+  bool listener_rests_ = false;           // left out of the next sleep: no descriptor was free
+  bool said_out_of_descriptors_ = false;  // since the last accept that worked
   Time checked_ = 0;               // when the held accounts were last settled
   PerSocket<int16_t> peer_index_;  // peer table index of a connection, -1 for none
   std::vector<SocketWait> waits_;
@@ -404,7 +411,12 @@ void NetworkThread::accept_peers(Time now) {
     if (!open && own_accepted_) return;
     IpEndpoint from{0, 0};
     const int32_t slot = accept_tcp(listen_slot_, &from);
-    if (slot < 0) return;
+    if (slot < 0) {
+      const int32_t why = socket_last_error();
+      if (why == EMFILE || why == ENFILE) out_of_descriptors(why);
+      return;
+    }
+    said_out_of_descriptors_ = false;
     const bool own = same_endpoint(from, own_end_);
     own_accepted_ = own_accepted_ || own;
     // An address that holds its share of the table: the peer learns at once, by the close.
@@ -414,6 +426,18 @@ void NetworkThread::accept_peers(Time now) {
     }
     accept_peer(now, slot, from);
   }
+}
+
+// The process (or the system) has no descriptor for a new connection: the
+// listener stays readable, so it is left out of the next sleep (the
+// connections wait in its queue; the next pass tries again), and the host
+// says so once until an accept works again.
+void NetworkThread::out_of_descriptors(int32_t why) {
+  listener_rests_ = true;
+  if (said_out_of_descriptors_) return;
+  said_out_of_descriptors_ = true;
+  std::printf("the host can't take new connections for now: %s; they wait\n", system_reason(why, "no descriptor is free"));
+  std::fflush(stdout);
 }
 
 void NetworkThread::accept_peer(Time now, int32_t slot, const IpEndpoint& from) {
@@ -627,12 +651,17 @@ void NetworkThread::settle_accounts(Time now) {
 
 // Sleeps until a socket has something for this thread, a command wakes it,
 // or IDLE_WAIT_MS pass (the time limits are settled by the passes); not at
-// all while a peer still has what it received and could not yet read.
+// all while a peer still has what it received and could not yet read. A
+// listener whose last accept found no free descriptor is not waited on: it
+// stays readable, and the next pass tries it again.
 void NetworkThread::sleep_until_needed() {
   waits_.clear();
   bool unread = host_.in_at < host_.in_end;
   waits_.push_back({host_.slot, static_cast<int16_t>(POLLIN | (host_.out.waiting() > 0 ? POLLOUT : 0)), 0});
-  if (listen_slot_ != -1 && (!own_accepted_ || accepting())) waits_.push_back({listen_slot_, POLLIN, 0});
+  if (listen_slot_ != -1 && !listener_rests_ && (!own_accepted_ || accepting())) {
+    waits_.push_back({listen_slot_, POLLIN, 0});
+  }
+  listener_rests_ = false;
   for (int32_t i = 0; i < peer_count_; ++i) {
     const Connection& peer = peers_[i];
     // A held frame waits for room (POLLOUT of its readers), not for input.
