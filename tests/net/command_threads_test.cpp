@@ -167,8 +167,18 @@ bool queue_full() {
   });
 }
 
+// The network thread's passes: it reads the session's clock once a pass.
+std::atomic<int64_t> passes{0};
+int64_t (*steady_clock_ms)() = nullptr;
+int64_t counting_clock() {
+  ++passes;
+  return steady_clock_ms();
+}
+
 // Sends texts to a deaf host until every buffer on the way is full and
-// stays so while the network thread makes passes.
+// stays so while the network thread makes passes, each sending what the
+// sockets take (a busy machine may not have run the thread for a while: a
+// queue full before the thread's next pass proves nothing).
 bool fill_queue_to_host() {
   const std::string text(TEXT_SIZE, 't');
   for (int i = 0; i < 100000; ++i) {
@@ -176,8 +186,13 @@ bool fill_queue_to_host() {
       if (net_send_text(FIRST_QUIET_ID, 7, String(text.c_str())) != 1) return false;
       continue;
     }
-    net_wake(net_session);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const int64_t seen = passes;
+    if (!wait_until([seen] {
+          net_wake(net_session);
+          return passes >= seen + 3;
+        })) {
+      return false;
+    }
     if (queue_full()) return true;
   }
   return false;
@@ -186,6 +201,8 @@ bool fill_queue_to_host() {
 class CommandThreads : public ::testing::Test {
  protected:
   void SetUp() override {
+    steady_clock_ms = net_clock_ms;
+    net_clock_ms = counting_clock;
     net_limits.answer_wait_ms = PATIENCE_MS;   // only a restart may end a wait here
     net_limits.host_stall_ms = PATIENCE_MS;    // nor may the deaf host
     net_limits.outgoing_bytes = 4096;          // a small queue to the host fills at once
@@ -199,6 +216,7 @@ class CommandThreads : public ::testing::Test {
     destroy_net_session();
     net_limits = NetLimits{};
     socket_limits = SocketLimits{};
+    net_clock_ms = steady_clock_ms;
   }
 };
 
