@@ -51,10 +51,10 @@
 // Holds: what bounds a held sender is its own time held, whichever readers
 // hold it and in whatever turns (T is `reader_wait_ms`). Each sender's held
 // account grows while a frame of it waits for room and shrinks as fast while
-// none does. Once it reaches HELD_LIMIT (3/4 T), the readers still without
+// none does. Once it reaches held_limit() (3/4 T), the readers still without
 // room for its frame that do not keep taking bytes are dropped as on a
 // disconnect; a reader keeps taking bytes while its socket has taken some of
-// what waits for it within the last TAKING_MS (T/8). So readers that stop,
+// what waits for it within the last taking_ms() (T/8). So readers that stop,
 // alone or in turns, hold an honest sender at most about 7/8 T in all, and a
 // reader that keeps taking bytes is never dropped for what another sends it:
 // a sender that sends it more than it takes is held at its pace. Apart from
