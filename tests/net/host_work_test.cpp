@@ -471,8 +471,16 @@ TEST_F(HostWork, AHeldBroadcastCostsThePassesNothingThatGrowsWithThePlayers) {
     // The broadcast, and a query behind it that the host reads only once the
     // broadcast is handled; once the host has taken both from the socket, the
     // broadcast is held.
-    ASSERT_TRUE(caster.send_frame(NET_TEXT, NET_ID_EVERYBODY, caster_id, text.data(), static_cast<int32_t>(text.size())));
-    ASSERT_TRUE(caster.send_frame(NET_COUNT_QUERY, NET_ID_HOST, caster_id));
+    // One write, so that one receive of the host takes both: a query that came
+    // after the host held the broadcast would wait unread in its socket.
+    std::vector<uint8_t> both;
+    for (const bool query : {false, true}) {
+      NetMessage frame;
+      if (query) build_message(frame, NET_COUNT_QUERY, NET_ID_HOST, caster_id, nullptr, 0);
+      else build_message(frame, NET_TEXT, NET_ID_EVERYBODY, caster_id, text.data(), static_cast<int32_t>(text.size()));
+      both.insert(both.end(), frame.bytes, frame.bytes + frame.frame_size());
+    }
+    ASSERT_TRUE(caster.send_bytes(both.data(), both.size()));
     const int host_end = loopback_other_end(caster.fd());
     ASSERT_TRUE(wait_until([&] {
       int unread = 0;
