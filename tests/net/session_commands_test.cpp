@@ -375,8 +375,13 @@ TEST_F(Session, AGoodbyeSentJustBeforeTheEndArrivesBeforeItsSenderLeaves) {
   for (int i = 0; i < LEAVERS; ++i) {
     leavers.push_back(std::make_unique<ForkedProcess>([i](ForkedProcess& parent) {
       std::string report;
-      const int port = std::stoi(parent.receive());
-      const auto ann = static_cast<uint16_t>(std::stoi(parent.receive()));
+      // Its turn comes once the leavers before it are done, however slow
+      // the machine: the bound is only against a test that hangs.
+      const std::string port_line = parent.receive(10 * PATIENCE_MS * LEAVERS);
+      const std::string ann_line = parent.receive();
+      if (port_line.empty() || ann_line.empty()) return std::string("no turn came");
+      const int port = std::stoi(port_line);
+      const auto ann = static_cast<uint16_t>(std::stoi(ann_line));
       CHECK_IN(report, net_join(String("127.0.0.1"), port) == 1);
       const auto me = static_cast<uint16_t>(net_register_name(String("Leaving")));
       CHECK_IN(report, me != 0);
