@@ -40,6 +40,12 @@
 //           one text through), printing `joins worst_join_ms W
 //           joins_over_500ms N`
 //   idle    a host with no peers for 5 s, printing `idle cpu_share_percent S`
+//   out_of_descriptors  a host whose limit of descriptors is cut to those it
+//           holds, while 1,000 connections knock for 5 s, printing
+//           `out_of_descriptors cpu_share_percent S`
+//   join_wait  a join whose host's listener takes the connection and never
+//           answers: the CPU the joining thread takes over its wait, printing
+//           `join_wait wait_ms W cpu_ms C`
 // A last table, slow_reader, runs one registered reader at a pace from
 // 1 KB/s to just under what keeps up with two honest players who each send
 // a 1 KB text to everybody every 5 ms; each pace prints `slow_reader
@@ -125,6 +131,18 @@ std::string host_process(ForkedProcess& parent) {
       parent.send(ids);
     } else if (what == "memory") {
       parent.send(own_memory());
+    } else if (what == "descriptors") {  // no descriptor free from now on
+      rlimit limit{};
+      getrlimit(RLIMIT_NOFILE, &limit);
+      int highest = 0;
+      for (int fd = 0; fd < 4096; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) highest = fd;
+      }
+      limit.rlim_cur = static_cast<rlim_t>(highest + 1);
+      setrlimit(RLIMIT_NOFILE, &limit);
+      while (dup(0) >= 0) {  // no hole below the limit either
+      }
+      parent.send("cut");
     } else if (what == "cpu") {  // the CPU time this process has taken, in microseconds
       rusage usage{};
       getrusage(RUSAGE_SELF, &usage);
@@ -725,6 +743,85 @@ void idle(benchmark::State& state) {
   std::printf("idle cpu_share_percent %.2f\n", share);
 }
 
+// The share of a core a host takes while it has no descriptor free and 1,000
+// connections wait to be accepted.
+void out_of_descriptors(benchmark::State& state) {
+  double share = -1;
+  for (auto _ : state) {
+    ForkedProcess host(host_process);
+    std::istringstream hello(host.receive());
+    int port = 0;
+    hello >> port;
+    host.send("descriptors");
+    host.receive();
+    std::vector<int> knocking;
+    for (int i = 0; i < 1000; ++i) {  // without waiting: past the listener's queue a connect would
+      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_port = htons(static_cast<uint16_t>(port));
+      inet_pton(AF_INET, machine(1 + i % 100).c_str(), &to.sin_addr);
+      if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
+        close(fd);
+        continue;
+      }
+      knocking.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settled
+    host.send("cpu");
+    const int64_t before_us = std::atoll(host.receive().c_str());
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    host.send("cpu");
+    const int64_t after_us = std::atoll(host.receive().c_str());
+    const double wall_us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    share = 100.0 * static_cast<double>(after_us - before_us) / wall_us;
+    for (int fd : knocking) close(fd);
+    host.send("end");
+    host.finish();
+  }
+  state.counters["cpu_share_percent"] = share;
+  std::printf("out_of_descriptors cpu_share_percent %.2f\n", share);
+}
+
+// A join whose host never answers: the CPU its thread takes while it waits
+// (answer_wait_ms, 5 s), measured in a process of its own.
+void join_wait(benchmark::State& state) {
+  double wait_ms = -1, cpu_ms = -1;
+  for (auto _ : state) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, 4);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const int port = ntohs(address.sin_port);
+    ForkedProcess joining([port](ForkedProcess& parent) {
+      create_net_session();
+      rusage before{}, after{};
+      getrusage(RUSAGE_THREAD, &before);
+      const auto start = Clock::now();
+      net_join(String("127.0.0.1"), port);
+      const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      getrusage(RUSAGE_THREAD, &after);
+      const auto us = [](const rusage& u) {
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * int64_t{1000000} + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
+      };
+      parent.send(std::to_string(wall) + " " + std::to_string(static_cast<double>(us(after) - us(before)) / 1000));
+      destroy_net_session();
+      return std::string();
+    });
+    std::istringstream figures(joining.receive(60000));
+    figures >> wait_ms >> cpu_ms;
+    joining.finish();
+    close(listener);
+  }
+  state.counters["cpu_ms"] = cpu_ms;
+  std::printf("join_wait wait_ms %.0f cpu_ms %.2f\n", wait_ms, cpu_ms);
+}
+
 // The pace of the session: one registered reader takes `rate` bytes a
 // second (state.range(0)), beside two honest players from a machine of their
 // own who each send a text of 1 KB to everybody every 5 ms (about 413 KB/s
@@ -835,5 +932,7 @@ BENCHMARK(crowd_queries)->Arg(NET_COUNT_QUERY)->Arg(NET_ID_QUERY)->Arg(NET_NAME_
 BENCHMARK(crowd_broadcast)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(joins)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(idle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(out_of_descriptors)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(join_wait)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // From 1 KB/s to just under the honest players' 413 KB/s.
 BENCHMARK(slow_reader)->Arg(1024)->Arg(65536)->Arg(262144)->Arg(393216)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

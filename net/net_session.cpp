@@ -38,10 +38,11 @@ void stop_network_thread(NetSession* session) {
   unlock_mutex(&session->mutex);
   if (running) net_wake(session);
   while (running) {
-    sleep_thread_us(50);
+    const uint64_t seen = net_news(session);
     lock_mutex(&session->mutex);
     running = session->thread_running;
     unlock_mutex(&session->mutex);
+    if (running) net_wait_news(session, seen, std::chrono::steady_clock::time_point::max());
   }
   if (session->thread != -1) {
     join_thread(session->thread, nullptr);
@@ -103,6 +104,30 @@ void net_end_waits(NetSession* session) {
   ++session->number;
   unlock_mutex(&session->mutex);
   net_wake(session);
+  net_announce(session);
+}
+
+uint64_t net_news(NetSession* session) {
+  std::lock_guard<std::mutex> hold(session->news_lock);
+  return session->news;
+}
+
+void net_announce(NetSession* session) {
+  {
+    std::lock_guard<std::mutex> hold(session->news_lock);
+    ++session->news;
+  }
+  session->news_signal.notify_all();
+}
+
+bool net_wait_news(NetSession* session, uint64_t seen, std::chrono::steady_clock::time_point until) {
+  std::unique_lock<std::mutex> hold(session->news_lock);
+  const auto moved = [&] { return session->news != seen; };
+  if (until == std::chrono::steady_clock::time_point::max()) {
+    session->news_signal.wait(hold, moved);
+    return true;
+  }
+  return session->news_signal.wait_until(hold, until, moved);
 }
 
 void net_wake(NetSession* session) {
@@ -211,9 +236,10 @@ int32_t send_to_host(const NetCommand& command, const NetMessage& message, Queue
   SendDeadline deadline(size);
   int64_t before = -1;
   for (;;) {
+    const uint64_t seen = net_news(command.session());
     bool connected = false, room = false, running = false;
     int64_t waiting = 0;
-    const bool same = command.locked([&](NetSession& session) {
+    const bool same = command.if_current([&](NetSession& session) {
       connected = session.connection_slot != -1;
       waiting = static_cast<int64_t>(session.to_host.size()) + session.to_host_unsent;
       room = waiting == 0 || waiting + size <= net_limits.outgoing_bytes;
@@ -232,8 +258,9 @@ int32_t send_to_host(const NetCommand& command, const NetMessage& message, Queue
     if (!running) return -1;
     if (before >= 0 && waiting < before) deadline.progress();
     before = waiting;
-    if (deadline.left_ms() == 0) return -1;
-    sleep_thread_us(20);
+    const int64_t left = deadline.left_ms();
+    if (left == 0) return -1;
+    net_wait_news(command.session(), seen, std::chrono::steady_clock::now() + std::chrono::milliseconds(left));
   }
 }
 
@@ -292,7 +319,7 @@ void destroy_net_session() {
   {
     NetCommand command;
     std::vector<uint16_t> leaving;
-    command.locked([&](NetSession& s) {
+    command.if_current([&](NetSession& s) {
       for (NetPlayer* player = s.local_players.head; s.connection_slot != -1 && player; player = player->next) {
         if (net_id_assigned(player->id)) leaving.push_back(player->id);
       }

@@ -22,6 +22,8 @@
 // instead of touching them.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -69,13 +71,14 @@ constexpr int32_t NET_ANSWERED_KINDS = NET_JOIN_CHECK - NET_COUNT_QUERY + 1;
 struct NetLimits {
   int32_t answer_wait_ms = 5000;       // least time a command waits for the host's answer
   int32_t register_within_ms = 10000;  // a peer that has registered no player by then is closed
-  // T: no frame waits longer than this for one reader. Each connection has a
-  // wait account that grows while frames wait for it (for room in its
-  // buffer, or in its buffer for a socket that takes none of them) and
-  // shrinks as fast while none do; a connection whose account reaches T is
-  // dropped as on a disconnect (its own session ends). So no sender, the
-  // host's own commands included, is held longer than T by one reader, and
-  // a reader that keeps up is never dropped.
+  // T: no sender, the host's own commands included, is held longer than
+  // this by readers that stop taking bytes, alone or in turns. Each sender
+  // has a held account that grows while a frame of it waits for room and
+  // shrinks as fast while none does; once it reaches 3/4 T, the readers
+  // still without room for its frame whose sockets took nothing within the
+  // last T/8 are dropped as on a disconnect (their own sessions end). A
+  // reader that keeps taking bytes is never dropped for what others send it;
+  // one whose socket takes nothing of what waits for it for T is dropped.
   int32_t reader_wait_ms = 2000;
   // A joined process ends its session when its host has taken no byte of
   // what waits for it this long; well above T, which a host may hold it for.
@@ -144,6 +147,11 @@ struct NetSession {
   // The network thread sleeps until a socket of the session has something
   // for it or this is written (net_wake): an eventfd, set once at start-up.
   int wake_fd = -1;
+  // News for the commands that wait (net_announce, net_wait_news): `news`
+  // moves on, under news_lock, whenever what a command may wait for changed.
+  std::mutex news_lock;
+  std::condition_variable news_signal;
+  uint64_t news = 0;
 
   // The start lock's, taken without the mutex.
   ThreadHandle thread = -1;        // the running or finished network thread, until joined
@@ -168,7 +176,7 @@ class NetCommand {
   // Runs f(session) under the mutex and answers true, while the session is
   // the one the command began in; false, without running f, once it is not.
   template <class F>
-  bool locked(F f) const {
+  bool if_current(F f) const {
     lock_mutex(&session_->mutex);
     const bool same = session_->number == number_;
     if (same) f(*session_);
@@ -199,6 +207,17 @@ void net_end_waits(NetSession* session);
 // Wakes the network thread for one pass at once (what commands do once they
 // have queued something or asked it to stop).
 void net_wake(NetSession* session);
+
+// How a command waits: it reads the news (net_news), looks at what it waits
+// for under the mutex, and when that has not come, sleeps until the news
+// moves on or `until` (net_wait_news: false once `until` passed with no
+// news). The news moves on (net_announce, after the mutex is let go)
+// whenever an answer or id may have come, room was made in the queue to the
+// host, the thread ended or the session's number moved on. So no wait polls,
+// and none misses what it waits for.
+uint64_t net_news(NetSession* session);
+void net_announce(NetSession* session);
+bool net_wait_news(NetSession* session, uint64_t seen, std::chrono::steady_clock::time_point until);
 
 // Start-up: creates the session record (lists empty, no sockets, no thread)
 // with its mutex, and sets `net_session`.
@@ -237,7 +256,7 @@ int32_t net_send_to_host(const NetCommand& command, const NetMessage& message, u
 // local_players, marked sent, until the host's answer gives it its id. A null
 // name registers anonymously ("query"). Answers the record, or null (and no
 // record) when nothing could be queued. The record is the command's to look
-// at only through command.locked.
+// at only through command.if_current.
 NetPlayer* net_queue_registration(const NetCommand& command, const char* name);
 // Closes the listening and connection slots and sets them to -1. With
 // deliver, what is still queued for the host is sent first and given a

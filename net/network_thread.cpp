@@ -15,7 +15,7 @@
 //      to the dispatcher (session_dispatch.h) as it comes;
 //   4. report the players that left, once what they sent before is in;
 //   5. send every peer, and the host, what their sockets take;
-//   6. settle the wait accounts and drop the peers that are gone or misbehave.
+//   6. settle the held accounts and drop the peers that are gone or misbehave.
 //
 // Locks: the session mutex guards every session field and list, the queue of
 // bytes for the host (`to_host`) included; this thread takes it around each
@@ -46,10 +46,20 @@
 // addressees' buffers have no room for it is held, looked at whole again
 // only once those it lacked room at have it, and nothing more is read from
 // its sender until they have: a fast sender is slowed to its readers'
-// pace, and a reader that keeps up never loses a text. No reader holds a
-// frame longer than `reader_wait_ms` (T): each connection's wait account
-// grows while frames wait for it and shrinks as fast while none do, and one
-// whose account reaches T is dropped as on a disconnect. A peer is dropped
+// pace, and a reader that keeps up never loses a text.
+//
+// Holds: what bounds a held sender is its own time held, whichever readers
+// hold it and in whatever turns (T is `reader_wait_ms`). Each sender's held
+// account grows while a frame of it waits for room and shrinks as fast while
+// none does. Once it reaches held_limit() (3/4 T), the readers still without
+// room for its frame that do not keep taking bytes are dropped as on a
+// disconnect; a reader keeps taking bytes while its socket has taken some of
+// what waits for it within the last taking_ms() (T/8). So readers that stop,
+// alone or in turns, hold an honest sender at most about 7/8 T in all, and a
+// reader that keeps taking bytes is never dropped for what another sends it:
+// a sender that sends it more than it takes is held at its pace. Apart from
+// holds, a reader whose socket takes nothing of what waits for it for T is
+// dropped. A peer is dropped
 // so, too, when it has registered no player within `register_within_ms` of
 // being accepted, when it sends a length above 1024 or when a read or send
 // on it fails; the host's own connection is never dropped. A joined process
@@ -71,6 +81,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -81,6 +94,7 @@
 #include "net/session_dispatch.h"
 #include "net/socket_layer.h"
 #include "runtime/core/little_endian.h"
+#include "runtime/core/system_reason.h"
 
 namespace {
 
@@ -98,6 +112,11 @@ constexpr int32_t ACCEPTS_PER_PASS = 32;
 constexpr int32_t IN_SIZE = 4096;           // what one receive takes
 constexpr size_t OUT_CHUNK = 16384;         // copies written out ahead of the socket
 constexpr int32_t IDLE_WAIT_MS = 50;        // the longest sleep between passes
+
+// See Holds: a sender held this long in all has its stopped readers dropped;
+// a reader keeps taking bytes while its socket took some within this.
+Time held_limit() { return net_limits.reader_wait_ms * Time{3} / 4; }
+Time taking_ms() { return net_limits.reader_wait_ms / 8; }
 
 // What waits to go over one connection: bytes ready to send, then copies of
 // frames not yet written out. The copies are packed in one run of bytes, each
@@ -191,9 +210,8 @@ struct Connection {
   Time heard = 0;  // accepted, or its last whole frame read
   Time stalled_since = 0;
   bool stalled = false;  // bytes wait and the socket took none since stalled_since
-  Time wait_account = 0;     // see NetLimits::reader_wait_ms
-  bool waited_for = false;   // a held frame lacks room here, as seen in this pass
-  bool was_waited_for = false;  // that, or stalled, as seen at the last settling
+  Time held_account = 0;  // see Holds
+  bool was_held = false;  // held, as seen at the last settling
   int64_t credit = 0;    // the work it may still cause this pass (see Shares)
   bool own = false;      // the host's own connection to itself
   bool held = false;     // reader.frame() is whole and waits for room; nothing more is read
@@ -242,12 +260,16 @@ class NetworkThread final : public NetOutbox {
   void report_leaves(bool all);
   void send_peers(Time now);
   void settle_accounts(Time now);
+  static bool keeps_taking(const Connection& reader, Time now) {
+    return !reader.stalled || now - reader.stalled_since < taking_ms();
+  }
   void sleep_until_needed();
   void finish();
 
   Read next_frame(Connection& c);
   bool deliver(Connection& peer, Time now, int64_t* work);
   void accept_peer(Time now, int32_t slot, const IpEndpoint& from);
+  void out_of_descriptors(int32_t why);
   int32_t replaced_by(uint32_t address) const;
   void send(Connection& connection, Time now);
   void drop_peer(int32_t index);
@@ -268,9 +290,12 @@ class NetworkThread final : public NetOutbox {
   bool host_gone_ = false;
   IpEndpoint own_end_{0, 0};  // the local end of the own connection, as a peer sees it
   bool own_accepted_ = false;
-  Time checked_ = 0;               // when the wait accounts were last settled
+  bool listener_rests_ = false;           // left out of the next sleep: no descriptor was free
+  bool said_out_of_descriptors_ = false;  // since the last accept that worked
+  Time checked_ = 0;               // when the held accounts were last settled
   PerSocket<int16_t> peer_index_;  // peer table index of a connection, -1 for none
   std::vector<SocketWait> waits_;
+  std::vector<int32_t> stopped_readers_;  // settle_accounts: the slots to drop for holding a sender
   // Bytes queued to the own connection and read back from the host end of
   // it; a leave waits until what was queued before it has been read back.
   uint64_t own_queued_ = 0;
@@ -341,31 +366,39 @@ bool NetworkThread::serve_host(Time now) { return send_host(now) && read_host();
 // this thread and never is).
 bool NetworkThread::send_host(Time now) {
   if (host_.out.waiting() > 0) {
+    const size_t before = host_.out.waiting();
     send(host_, now);
     lock();
     s_->to_host_unsent = static_cast<int32_t>(host_.out.waiting());
     unlock();
+    if (host_.out.waiting() < before) net_announce(s_);  // room for a command that waits
   }
   const bool deaf = listen_slot_ == -1 && host_.stalled && now - host_.stalled_since >= net_limits.host_stall_ms;
   host_gone_ = host_.broken || deaf;
   return !host_gone_;
 }
 
-// The host's frames: answers and texts, taken as they come.
+// The host's frames: answers and texts, taken as they come; the commands
+// that wait hear of them once they are in.
 bool NetworkThread::read_host() {
-  for (int32_t frames = 0; frames < HOST_FRAMES_PER_PASS; ++frames) {
+  int32_t frames = 0;
+  const auto announced = [this, &frames](bool result) {
+    if (frames > 0) net_announce(s_);
+    return result;
+  };
+  for (; frames < HOST_FRAMES_PER_PASS; ++frames) {
     const Read read = next_frame(host_);
-    if (read == Read::NOTHING) return true;
+    if (read == Read::NOTHING) return announced(true);
     if (read == Read::ENDED) {
       host_gone_ = true;
-      return false;
+      return announced(false);
     }
     host_read_ += static_cast<uint64_t>(host_.reader.frame().frame_size());
     lock();
     dispatcher_.handle_locked(host_.slot, false, host_.reader.frame(), *this);
     unlock();
   }
-  return true;
+  return announced(true);
 }
 
 // 3. The connections that wait, while the lobby is open; while it is closed,
@@ -378,7 +411,12 @@ void NetworkThread::accept_peers(Time now) {
     if (!open && own_accepted_) return;
     IpEndpoint from{0, 0};
     const int32_t slot = accept_tcp(listen_slot_, &from);
-    if (slot < 0) return;
+    if (slot < 0) {
+      const int32_t why = socket_last_error();
+      if (why == EMFILE || why == ENFILE) out_of_descriptors(why);
+      return;
+    }
+    said_out_of_descriptors_ = false;
     const bool own = same_endpoint(from, own_end_);
     own_accepted_ = own_accepted_ || own;
     // An address that holds its share of the table: the peer learns at once, by the close.
@@ -388,6 +426,18 @@ void NetworkThread::accept_peers(Time now) {
     }
     accept_peer(now, slot, from);
   }
+}
+
+// The process (or the system) has no descriptor for a new connection: the
+// listener stays readable, so it is left out of the next sleep (the
+// connections wait in its queue; the next pass tries again), and the host
+// says so once until an accept works again.
+void NetworkThread::out_of_descriptors(int32_t why) {
+  listener_rests_ = true;
+  if (said_out_of_descriptors_) return;
+  said_out_of_descriptors_ = true;
+  std::printf("the host can't take new connections for now: %s; they wait\n", system_reason(why, "no descriptor is free"));
+  std::fflush(stdout);
 }
 
 void NetworkThread::accept_peer(Time now, int32_t slot, const IpEndpoint& from) {
@@ -515,10 +565,6 @@ bool NetworkThread::deliver(Connection& peer, Time now, int64_t* work) {
       }
     }
   }
-  for (const NetLack& lack : peer.lacking) {
-    Connection* reader = peer_by_slot(lack.slot);
-    if (reader && !has_room(lack.slot, lack.bytes)) reader->waited_for = true;
-  }
   return false;
 }
 
@@ -566,20 +612,33 @@ void NetworkThread::send(Connection& c, Time now) {
   if (c.out.waiting() == 0) c.stalled = false;
 }
 
-// 6. Settles the wait accounts for the time since the last settling, by what
-// was seen then (a frame waiting for a connection waits until a pass sees it
-// go), and drops the peers that are gone, that kept frames waiting for T, or
+// 6. Settles the held accounts for the time since the last settling, by what
+// was seen then (a frame held stays held until a pass sees it go), and drops
+// the peers that are gone, that stopped taking bytes while a sender they
+// hold was held its limit in all (see Holds), that took nothing for T, or
 // that registered nobody in time.
 void NetworkThread::settle_accounts(Time now) {
   const Time passed = now - checked_;
   checked_ = now;
+  std::vector<int32_t>& stopped = stopped_readers_;
+  stopped.clear();
+  for (int32_t i = 0; i < peer_count_; ++i) {
+    Connection& peer = peers_[i];
+    peer.held_account = peer.was_held ? peer.held_account + passed : std::max<Time>(peer.held_account - passed, 0);
+    peer.was_held = peer.held;
+    if (!peer.held || peer.held_account < held_limit()) continue;
+    for (const NetLack& lack : peer.lacking) {
+      const Connection* reader = peer_by_slot(lack.slot);
+      if (reader && !reader->own && !has_room(lack.slot, lack.bytes) && !keeps_taking(*reader, now)) {
+        stopped.push_back(lack.slot);
+      }
+    }
+  }
   for (int32_t i = 0; i < peer_count_;) {
     Connection& peer = peers_[i];
-    peer.wait_account = peer.was_waited_for ? peer.wait_account + passed : std::max<Time>(peer.wait_account - passed, 0);
-    peer.was_waited_for = peer.waited_for || peer.stalled;
-    peer.waited_for = false;
     const bool drop = ((peer.broken || peer.ended) && !peer.has_unread()) ||
-                      (!peer.own && peer.wait_account >= net_limits.reader_wait_ms) ||
+                      std::find(stopped.begin(), stopped.end(), peer.slot) != stopped.end() ||
+                      (!peer.own && peer.stalled && now - peer.stalled_since >= net_limits.reader_wait_ms) ||
                       (!peer.own && !dispatcher_.has_registered(peer.slot) &&
                        now - peer.opened >= net_limits.register_within_ms);
     if (drop) {
@@ -592,12 +651,17 @@ void NetworkThread::settle_accounts(Time now) {
 
 // Sleeps until a socket has something for this thread, a command wakes it,
 // or IDLE_WAIT_MS pass (the time limits are settled by the passes); not at
-// all while a peer still has what it received and could not yet read.
+// all while a peer still has what it received and could not yet read. A
+// listener whose last accept found no free descriptor is not waited on: it
+// stays readable, and the next pass tries it again.
 void NetworkThread::sleep_until_needed() {
   waits_.clear();
   bool unread = host_.in_at < host_.in_end;
   waits_.push_back({host_.slot, static_cast<int16_t>(POLLIN | (host_.out.waiting() > 0 ? POLLOUT : 0)), 0});
-  if (listen_slot_ != -1 && (!own_accepted_ || accepting())) waits_.push_back({listen_slot_, POLLIN, 0});
+  if (listen_slot_ != -1 && !listener_rests_ && (!own_accepted_ || accepting())) {
+    waits_.push_back({listen_slot_, POLLIN, 0});
+  }
+  listener_rests_ = false;
   for (int32_t i = 0; i < peer_count_; ++i) {
     const Connection& peer = peers_[i];
     // A held frame waits for room (POLLOUT of its readers), not for input.
@@ -685,6 +749,7 @@ void NetworkThread::finish() {
   lock();
   reset_net_session_locked(s_);
   unlock();
+  net_announce(s_);  // the commands that wait see the thread gone
 }
 
 }  // namespace

@@ -21,42 +21,43 @@ std::atomic<int32_t> last_sender{0};
 // and below are the default port; -1 for a number that is no port.
 int32_t session_port(int32_t port) { return port_number(port, NET_DEFAULT_PORT); }
 
+// Runs f(session) under the mutex, whichever session it is by then, and
+// answers its result (a command's look runs through NetCommand::if_current,
+// which skips f once the session is no longer the command's).
 template <class F>
-auto locked(NetSession* s, F f) {
+auto under_mutex(NetSession* s, F f) {
   lock_mutex(&s->mutex);
   auto result = f(*s);
   unlock_mutex(&s->mutex);
   return result;
 }
 
-// The bound of every wait for the host: at least 250 polls 20 microseconds
-// apart, and at least answer_wait_ms, so that a busy machine whose sleeps
-// are short does not give up before a slow one would.
+// A wait for the host's answer: it sleeps until the session has news
+// (net_wait_news) and gives up answer_wait_ms after it began.
 class AnswerWait {
  public:
-  void sleep() {
-    sleep_thread_us(20);
-    ++polls_;
-  }
-  bool more() const {
-    return polls_ < 250 || std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(net_limits.answer_wait_ms);
-  }
+  explicit AnswerWait(const NetCommand& command) : session_(command.session()) {}
+  // The news as they are before a look at what is waited for.
+  uint64_t news() const { return net_news(session_); }
+  // Sleeps until there are news since `seen`; false once the time is up.
+  bool sleep(uint64_t seen) const { return net_wait_news(session_, seen, until_); }
 
  private:
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  int32_t polls_ = 0;
+  NetSession* session_;
+  std::chrono::steady_clock::time_point until_ =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(net_limits.answer_wait_ms);
 };
 
 // A wait for the host's answer ran out.
 void gave_up(const NetCommand& command) {
-  command.locked([](NetSession& session) { ++session.waits_given_up; });
+  command.if_current([](NetSession& session) { ++session.waits_given_up; });
 }
 
 // What hosting and joining begin with: the old session stopped and emptied,
 // the socket layer started.
 void begin_session(NetSession* s) {
   net_stop_session(s);
-  locked(s, [](NetSession& session) {
+  under_mutex(s, [](NetSession& session) {
     ++session.number;
     session.local_players.clear();
     session.remote_players.clear();
@@ -89,7 +90,7 @@ int32_t start_failed(NetSession* s, const std::string& what, const std::string& 
 // Forgets one of this process's ids: its local record goes, and with
 // tell_host the host is told to drop the player as well.
 void forget_id(const NetCommand& command, uint16_t id, bool tell_host) {
-  command.locked([id](NetSession& session) {
+  command.if_current([id](NetSession& session) {
     NetPlayer* player = session.local_players.head;
     while (player && player->id != id) player = player->next;
     if (player) session.local_players.remove(player);
@@ -107,11 +108,12 @@ void forget_id(const NetCommand& command, uint16_t id, bool tell_host) {
 uint16_t request_id(const NetCommand& command, const char* name, bool* refused) {
   NetPlayer* record = net_queue_registration(command, name);
   if (!record) return 0;
-  AnswerWait wait;
+  AnswerWait wait(command);
   for (;;) {
+    const uint64_t seen = wait.news();
     bool running = false;
     uint16_t id = NET_ID_SENT;
-    if (!command.locked([&](NetSession& session) {
+    if (!command.if_current([&](NetSession& session) {
           running = session.thread_running != 0;
           id = record->id;
         })) {
@@ -122,14 +124,13 @@ uint16_t request_id(const NetCommand& command, const char* name, bool* refused) 
       if (refused) *refused = true;
       break;
     }
-    wait.sleep();
     if (!running) break;
-    if (!wait.more()) {
+    if (!wait.sleep(seen)) {
       gave_up(command);
       break;
     }
   }
-  command.locked([record](NetSession& session) { net_abandon_registration(&session, record); });
+  command.if_current([record](NetSession& session) { net_abandon_registration(&session, record); });
   return 0;
 }
 
@@ -138,12 +139,12 @@ uint16_t request_id(const NetCommand& command, const char* name, bool* refused) 
 // once, the first keeps its id and the other gives its own back.
 uint16_t ensure_own_id(const NetCommand& command, bool* refused) {
   uint16_t own = 0;
-  command.locked([&own](NetSession& session) { own = session.own_player_id; });
+  command.if_current([&own](NetSession& session) { own = session.own_player_id; });
   if (own != 0) return own;
   own = request_id(command, nullptr, refused);
   if (own == 0) return 0;
   uint16_t kept = 0;
-  command.locked([&](NetSession& session) {
+  command.if_current([&](NetSession& session) {
     if (session.own_player_id == 0) session.own_player_id = own;
     kept = session.own_player_id;
   });
@@ -166,10 +167,11 @@ bool ask_host(const NetCommand& command, uint8_t type, uint16_t own, int32_t val
   }
   uint32_t ticket = 0;
   if (net_send_to_host(command, request, &ticket) <= 0) return false;
-  AnswerWait wait;
+  AnswerWait wait(command);
   int32_t found = 0;
   while (found == 0) {
-    const bool same = command.locked([&](NetSession& session) {
+    const uint64_t seen = wait.news();
+    const bool same = command.if_current([&](NetSession& session) {
       found = session.thread_running ? 0 : -1;
       for (NetMessageNode* node = session.replies.head; node; node = node->next) {
         const NetMessage& reply = node->message;
@@ -181,13 +183,12 @@ bool ask_host(const NetCommand& command, uint8_t type, uint16_t own, int32_t val
     });
     if (!same) return false;  // a restart: the ticket is no longer ours to drop
     if (found != 0) break;
-    wait.sleep();
-    if (!wait.more()) {
+    if (!wait.sleep(seen)) {
       gave_up(command);
       found = -1;
     }
   }
-  command.locked([&](NetSession& session) { net_stop_awaiting_locked(&session, type, ticket); });
+  command.if_current([&](NetSession& session) { net_stop_awaiting_locked(&session, type, ticket); });
   return found > 0;
 }
 
@@ -219,12 +220,12 @@ int32_t net_host(int32_t port) {
   begin_session(s);
   const int32_t listener = listen_tcp(p);
   if (listener < 0) return start_failed(s, what, socket_failure());
-  locked(s, [listener](NetSession& session) { return session.listen_slot = listener; });
+  under_mutex(s, [listener](NetSession& session) { return session.listen_slot = listener; });
   IpEndpoint self;
   resolve_host(&self, "", p);
   const int32_t connection = connect_tcp(self);
   if (connection < 0) return start_failed(s, what, socket_failure());
-  locked(s, [connection](NetSession& session) {
+  under_mutex(s, [connection](NetSession& session) {
     session.connection_slot = connection;
     session.is_host = 1;
     return 0;
@@ -246,16 +247,16 @@ int32_t net_join(const String& host, int32_t port) {
   begin_session(s);
   // A start, an end or the shutdown on another thread from here on makes the
   // join give up at once (see net_take_start_lock).
-  const uint32_t number = locked(s, [](NetSession& session) { return session.number; });
+  const uint32_t number = under_mutex(s, [](NetSession& session) { return session.number; });
   const auto ended = [s, number] {
-    return net_restarts_waiting() != 0 || locked(s, [number](NetSession& session) { return session.number != number; });
+    return net_restarts_waiting() != 0 || under_mutex(s, [number](NetSession& session) { return session.number != number; });
   };
   const char* const ended_why = "the session was ended meanwhile";
   if (endpoint.address == 0 && endpoint.port == 0) return start_failed(s, what, "no such host");
   if (ended()) return start_failed(s, what, ended_why);
   const int32_t connection = connect_tcp(endpoint, s->wake_fd, ended);
   if (connection < 0) return start_failed(s, what, ended() ? ended_why : socket_failure());
-  locked(s, [connection](NetSession& session) {
+  under_mutex(s, [connection](NetSession& session) {
     session.connection_slot = connection;
     session.is_host = 0;
     return 0;
@@ -296,7 +297,7 @@ String net_get_message(uint16_t id) {
   NetCommand command;
   if (!command) return String();
   NetMessageNode* node = nullptr;
-  command.locked([&](NetSession& session) {
+  command.if_current([&](NetSession& session) {
     NetPlayer* player = session.local_players.head;
     while (player && player->id != id) player = player->next;
     if (player) node = player->inbox.take_head();
@@ -313,7 +314,7 @@ int32_t net_get_last_sender() { return last_sender; }
 int32_t net_player_count() {
   NetCommand command;
   bool running = false;
-  if (!command || !command.locked([&](NetSession& session) { running = session.thread_running != 0; }) || !running) {
+  if (!command || !command.if_current([&](NetSession& session) { running = session.thread_running != 0; }) || !running) {
     return 0;
   }
   NetMessage answer;
@@ -348,14 +349,14 @@ void net_remove_player(int32_t id) {
 int32_t net_is_running() {
   NetCommand command;
   bool running = false;
-  return command && command.locked([&](NetSession& session) { running = session.thread_running != 0; }) && running
+  return command && command.if_current([&](NetSession& session) { running = session.thread_running != 0; }) && running
              ? 1
              : 0;
 }
 
 void net_set_accepting(int32_t flag) {
   NetCommand command;
-  if (command && command.locked([flag](NetSession& session) { session.accepting_players = flag != 0 ? 1 : 0; })) {
+  if (command && command.if_current([flag](NetSession& session) { session.accepting_players = flag != 0 ? 1 : 0; })) {
     net_wake(command.session());  // a lobby opened takes those who wait at once
   }
 }
@@ -364,7 +365,7 @@ int32_t net_pop_left_player() {
   NetCommand command;
   int32_t id = 0;
   if (!command) return 0;
-  command.locked([&id](NetSession& session) {
+  command.if_current([&id](NetSession& session) {
     if (!session.is_host) return;
     NetLeaveEvent* event = session.leave_events.take_tail();
     if (!event) return;

@@ -9,10 +9,10 @@
 // another thread ends or restarts the session, or shuts down, gives up with
 // its failure value (see net_session.h); starting and ending run one at a
 // time. A command that needs the host's answer sends
-// a request and polls for that request's own answer (the host answers every
+// a request and waits for that request's own answer (the host answers every
 // request once and in order, so the n-th answer of a kind is the n-th
-// request's, whichever thread asked): at least 250 polls 20 microseconds
-// apart and at least `net_limits.answer_wait_ms`, and no longer once the
+// request's, whichever thread asked), asleep until the session has news
+// (net_wait_news), for `net_limits.answer_wait_ms`, and no longer once the
 // network thread has ended. A refusal ends the wait at once with the
 // command's failure value. Player ids: 0 the host, 0xFFFF everybody,
 // assigned ids from 101 upwards (and, once 0xFEFF was given, ids given

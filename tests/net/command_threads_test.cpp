@@ -161,14 +161,24 @@ constexpr int32_t TEXT_SIZE = 1000;
 
 // Whether the queue to the host has no room for one more text of TEXT_SIZE.
 bool queue_full() {
-  return locked([](NetSession& s) {
+  return under_mutex([](NetSession& s) {
     return static_cast<int64_t>(s.to_host.size()) + s.to_host_unsent + TEXT_SIZE + NET_HEADER_SIZE + 1 >
            net_limits.outgoing_bytes;
   });
 }
 
+// The network thread's passes: it reads the session's clock once a pass.
+std::atomic<int64_t> passes{0};
+int64_t (*steady_clock_ms)() = nullptr;
+int64_t counting_clock() {
+  ++passes;
+  return steady_clock_ms();
+}
+
 // Sends texts to a deaf host until every buffer on the way is full and
-// stays so while the network thread makes passes.
+// stays so while the network thread makes passes, each sending what the
+// sockets take (a busy machine may not have run the thread for a while: a
+// queue full before the thread's next pass proves nothing).
 bool fill_queue_to_host() {
   const std::string text(TEXT_SIZE, 't');
   for (int i = 0; i < 100000; ++i) {
@@ -176,8 +186,13 @@ bool fill_queue_to_host() {
       if (net_send_text(FIRST_QUIET_ID, 7, String(text.c_str())) != 1) return false;
       continue;
     }
-    net_wake(net_session);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const int64_t seen = passes;
+    if (!wait_until([seen] {
+          net_wake(net_session);
+          return passes >= seen + 3;
+        })) {
+      return false;
+    }
     if (queue_full()) return true;
   }
   return false;
@@ -186,6 +201,8 @@ bool fill_queue_to_host() {
 class CommandThreads : public ::testing::Test {
  protected:
   void SetUp() override {
+    steady_clock_ms = net_clock_ms;
+    net_clock_ms = counting_clock;
     net_limits.answer_wait_ms = PATIENCE_MS;   // only a restart may end a wait here
     net_limits.host_stall_ms = PATIENCE_MS;    // nor may the deaf host
     net_limits.outgoing_bytes = 4096;          // a small queue to the host fills at once
@@ -199,6 +216,7 @@ class CommandThreads : public ::testing::Test {
     destroy_net_session();
     net_limits = NetLimits{};
     socket_limits = SocketLimits{};
+    net_clock_ms = steady_clock_ms;
   }
 };
 
@@ -232,7 +250,7 @@ TEST_F(CommandThreads, AWaitingCommandGivesUpWhenAnotherThreadRestartsTheSession
       {"join, in its connect", false,
        [&unanswered] { return std::to_string(net_join(String("127.0.0.1"), unanswered.port())); }, "0",
        [](const QuietHost&) {
-         return locked([](NetSession& s) { return !s.thread_running && s.connection_slot == -1; });
+         return under_mutex([](NetSession& s) { return !s.thread_running && s.connection_slot == -1; });
        }},
       {"join, waiting for its host's answer", false,
        [&deaf_host] {
@@ -241,7 +259,7 @@ TEST_F(CommandThreads, AWaitingCommandGivesUpWhenAnotherThreadRestartsTheSession
        },
        "0",
        [](const QuietHost&) {
-         return locked([](NetSession& s) {
+         return under_mutex([](NetSession& s) {
            return s.thread_running && s.local_players.head && s.local_players.head->id == NET_ID_SENT;
          });
        }},
@@ -260,7 +278,7 @@ TEST_F(CommandThreads, AWaitingCommandGivesUpWhenAnotherThreadRestartsTheSession
   // After a restart the new session holds only what the restart made.
   const auto only = [](int32_t records) {
     return [records] {
-      const int32_t held = locked([](NetSession& s) { return s.local_players.count; });
+      const int32_t held = under_mutex([](NetSession& s) { return s.local_players.count; });
       return held == records ? "" : "the session holds " + std::to_string(held) + " local records, not " + std::to_string(records);
     };
   };

@@ -414,7 +414,19 @@ TEST_F(HostWork, AHeldBroadcastCostsThePassesNothingThatGrowsWithThePlayers) {
   const int crowds[] = {64, 4096};
   int64_t per_query[2] = {0, 0};
   net_end_session();
-  net_clock_ms = [] { return int64_t{0}; };
+  static std::atomic<int64_t> passes{0};  // the thread reads its clock once a pass
+  net_clock_ms = [] {
+    ++passes;
+    return int64_t{0};
+  };
+  // Whether the thread has made two whole passes from now (false when it never does).
+  const auto two_passes = [] {
+    const int64_t seen = passes;
+    return wait_until([seen] {
+      net_wake(net_session);
+      return passes >= seen + 2;
+    });
+  };
   for (int size = 0; size < 2; ++size) {
     SCOPED_TRACE(std::to_string(crowds[size]) + " named players");
     host_again();
@@ -446,11 +458,29 @@ TEST_F(HostWork, AHeldBroadcastCostsThePassesNothingThatGrowsWithThePlayers) {
       fill.insert(fill.end(), frame.bytes, frame.bytes + frame.frame_size());
     }
     ASSERT_TRUE(filler.send_bytes(fill.data(), fill.size()));
+    // The filler is held: what it sent waits unread at the host's end of
+    // its connection, and stays so while the thread makes passes and nothing
+    // is on its way to the reader. Only then is the reader provably full.
+    const int filler_end = loopback_other_end(filler.fd());
+    ASSERT_TRUE(wait_until([&] {
+      int unread = 0, still = 0;
+      if (loopback_in_flight(filler.fd()) || ioctl(filler_end, FIONREAD, &unread) != 0 || unread == 0) return false;
+      return two_passes() && !loopback_in_flight(reader.fd()) && ioctl(filler_end, FIONREAD, &still) == 0 &&
+             still == unread;
+    })) << "the host holds the filler";
     // The broadcast, and a query behind it that the host reads only once the
     // broadcast is handled; once the host has taken both from the socket, the
     // broadcast is held.
-    ASSERT_TRUE(caster.send_frame(NET_TEXT, NET_ID_EVERYBODY, caster_id, text.data(), static_cast<int32_t>(text.size())));
-    ASSERT_TRUE(caster.send_frame(NET_COUNT_QUERY, NET_ID_HOST, caster_id));
+    // One write, so that one receive of the host takes both: a query that came
+    // after the host held the broadcast would wait unread in its socket.
+    std::vector<uint8_t> both;
+    for (const bool query : {false, true}) {
+      NetMessage frame;
+      if (query) build_message(frame, NET_COUNT_QUERY, NET_ID_HOST, caster_id, nullptr, 0);
+      else build_message(frame, NET_TEXT, NET_ID_EVERYBODY, caster_id, text.data(), static_cast<int32_t>(text.size()));
+      both.insert(both.end(), frame.bytes, frame.bytes + frame.frame_size());
+    }
+    ASSERT_TRUE(caster.send_bytes(both.data(), both.size()));
     const int host_end = loopback_other_end(caster.fd());
     ASSERT_TRUE(wait_until([&] {
       int unread = 0;

@@ -5,7 +5,9 @@
 // through the session's clock, which the thread reads once a pass; a busy
 // machine only makes them fewer. A text is still relayed at once when it
 // comes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "forked_process.h"
 #include "net/session_commands.h"
 #include "session_fixture.h"
 
@@ -98,6 +101,70 @@ TEST_F(IdleHost, AnIdleSessionMakesAPassOnlyNowAndThen) {
   NetMessage got;
   ASSERT_TRUE(b.read_frame(got));
   EXPECT_EQ(std::string(got.text(), got.length()), "awake");
+}
+
+// A host out of descriptors sleeps: the connections that wait keep its
+// listener readable while no accept can take them, and a thread that tried
+// again and again would spin. In a process of its own (the limit is the
+// process's), a host's limit of descriptors is cut to those it holds while
+// connections wait; its network thread then takes next to no CPU and makes a
+// pass only now and then, and once descriptors are free again the waiting
+// connections are taken.
+int64_t cpu_us_of_process() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000000 + use.ru_utime.tv_usec + use.ru_stime.tv_usec;
+}
+
+TEST(HostOutOfDescriptors, SleepsWhileConnectionsWaitAndTakesThemOnceItCan) {
+  constexpr int WAITING = 12;  // within the share of one address
+  ForkedProcess host([](ForkedProcess& parent) -> std::string {
+    std::string report;
+    steady_clock_ms = net_clock_ms;
+    net_clock_ms = counting_clock;
+    create_net_session();
+    const uint16_t port = open_on_free_port([](uint16_t p) { return net_host(p) == 1; });
+    CHECK_IN(report, port != 0);
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const rlimit before = limit;
+    int highest = 0;
+    for (int fd = 0; fd < 1024; ++fd) {
+      if (fcntl(fd, F_GETFD) != -1) highest = fd;
+    }
+    limit.rlim_cur = static_cast<rlim_t>(highest + 1);
+    CHECK_IN(report, setrlimit(RLIMIT_NOFILE, &limit) == 0);
+    while (dup(0) >= 0) {  // no hole below the limit either
+    }
+    parent.send(std::to_string(port));
+    CHECK_IN(report, parent.receive() == "connected");
+    const int64_t cpu_before = cpu_us_of_process(), passes_before = passes;
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the main thread sleeps: the CPU is the network thread's
+    const int64_t elapsed_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    const int64_t cpu = cpu_us_of_process() - cpu_before, made = passes - passes_before;
+    CHECK_IN(report, cpu * 10 <= elapsed_us);               // at most a tenth of a core, even on a busy machine
+    CHECK_IN(report, made <= elapsed_us / 50000 + 4);       // a pass every 50 ms, and a few besides
+    CHECK_IN(report, setrlimit(RLIMIT_NOFILE, &before) == 0);
+    parent.send("free");
+    CHECK_IN(report, parent.receive() == "served");
+    if (!report.empty()) report += " (cpu " + std::to_string(cpu) + " us, " + std::to_string(made) + " passes)";
+    return report;
+  });
+  ASSERT_TRUE(host.started());
+  const int port = std::atoi(host.receive().c_str());
+  ASSERT_GT(port, 0);
+  std::vector<RawPeer> waiting(WAITING);
+  for (RawPeer& peer : waiting) ASSERT_TRUE(peer.connect_to(static_cast<uint16_t>(port)));
+  host.send("connected");
+  ASSERT_EQ(host.receive(), "free");
+  NetMessage answer;
+  ASSERT_TRUE(waiting.front().register_player("late"));
+  EXPECT_TRUE(waiting.front().read_frame(answer)) << "a connection that waited is taken once descriptors are free";
+  EXPECT_EQ(answer.type(), NET_REGISTER_ANSWER);
+  host.send("served");
+  EXPECT_EQ(host.finish(), "");
 }
 
 }  // namespace

@@ -102,13 +102,18 @@ RawPeer connect_to_host(uint16_t port, int receive_buffer = 0) {
 // process's player and counts what reaches its own.
 std::string joined_process(ForkedProcess& parent, int index) {
   std::string report;
-  const int port = std::stoi(parent.receive());
+  // Its port, and later the ids, come once the processes before it have
+  // joined, however slow the machine: the bound is only against a test that hangs.
+  const int BOUND_MS = 10 * PATIENCE_MS * PROCESSES;
+  const std::string port_line = parent.receive(BOUND_MS);
+  if (port_line.empty()) return std::string("no port came");
+  const int port = std::stoi(port_line);
   CHECK_IN(report, net_join(String("127.0.0.1"), port) == 1);
   const auto own = static_cast<uint16_t>(net_register_name(String(("j" + std::to_string(index)).c_str())));
   CHECK_IN(report, own != 0);
   parent.send(std::to_string(own));
   // "<next> <previous> <caster>"
-  std::istringstream ids(parent.receive());
+  std::istringstream ids(parent.receive(BOUND_MS));
   int next = 0, previous = 0, caster = 0;
   ids >> next >> previous >> caster;
   for (int round = 0; round < ROUNDS; ++round) {
@@ -173,7 +178,7 @@ TEST_F(NetLoad, TwentyProcessesAndAHundredRawPeersUnderHostilePeers) {
   std::vector<uint16_t> process_ids;
   for (auto& process : processes) {
     process->send(std::to_string(port));
-    const std::string id = process->receive();
+    const std::string id = process->receive(10 * PATIENCE_MS);
     ASSERT_FALSE(id.empty());
     process_ids.push_back(static_cast<uint16_t>(std::stoi(id)));
   }

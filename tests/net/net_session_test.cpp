@@ -52,7 +52,7 @@ TEST(NetSessionLife, TheSessionStopReleasesOnlyItsOwnStart) {
 
 TEST_F(JoinedSession, TheEndSendsLeaveNoticesForAssignedPlayersOnly) {
   for (uint16_t id : {uint16_t{101}, NET_ID_QUEUED, NET_ID_LAST, NET_ID_SENT, uint16_t{0}}) {
-    locked([&](NetSession& s) {
+    under_mutex([&](NetSession& s) {
       auto* player = new NetPlayer;
       player->id = id;
       s.local_players.append(player);
@@ -80,7 +80,7 @@ TEST_F(JoinedSession, TheEndStopsARunningThreadAndLeavesNoThreadOrDescriptor) {
   NetMessage frame;
   ASSERT_TRUE(host_.read_frame(frame));
   ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 130, NET_ID_HOST));
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 130; }));
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.local_players.head->id; }) == 130; }));
 
   destroy_net_session();
   ASSERT_TRUE(host_.read_frame(frame));

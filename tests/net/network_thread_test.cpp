@@ -1,6 +1,7 @@
 #include "net/network_thread.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,7 +39,7 @@ TEST_F(HostSession, RegistrationIdsGoBackOverTheirOwnConnections) {
   EXPECT_EQ(register_over(a, "ann"), 101);
   EXPECT_EQ(register_over(b, "bob"), 102);
   EXPECT_EQ(register_over(a, "", 1), 103);
-  auto registry = locked([](NetSession& s) {
+  auto registry = under_mutex([](NetSession& s) {
     std::vector<std::string> names;
     for (NetPlayer* p = s.remote_players.head; p; p = p->next) names.push_back(std::to_string(p->id) + p->name);
     return names;
@@ -140,7 +142,7 @@ TEST_F(HostSession, EveryRefusedRequestIsAnsweredAndTheNextGetsItsOwnAnswer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
-    locked([&](NetSession& s) { return s.accepting_players = c.closed ? 0 : 1; });
+    under_mutex([&](NetSession& s) { return s.accepting_players = c.closed ? 0 : 1; });
     NetMessage refused;
     if (c.length < 0) {
       build_registration(refused, -1, NET_ID_QUEUED, 0, 0, "refused");
@@ -159,7 +161,7 @@ TEST_F(HostSession, EveryRefusedRequestIsAnsweredAndTheNextGetsItsOwnAnswer) {
     ASSERT_TRUE(q.read_frame(answer));
     EXPECT_EQ(answer.type(), NET_JOIN_CHECK);
     EXPECT_EQ(answer.length(), 2);
-    locked([](NetSession& s) { return s.accepting_players = 1; });
+    under_mutex([](NetSession& s) { return s.accepting_players = 1; });
     NetMessage good;
     if (c.type == NET_REGISTER) {
       build_registration(good, -1, NET_ID_QUEUED, 0, 0, "good");
@@ -182,7 +184,7 @@ TEST_F(HostSession, EveryRefusedRequestIsAnsweredAndTheNextGetsItsOwnAnswer) {
     } else {
       EXPECT_EQ(answer.to(), asker);
       EXPECT_EQ(answer.length(), 2);
-      const uint16_t named = locked([](NetSession& s) { return s.remote_players.count; });  // none anonymous
+      const uint16_t named = under_mutex([](NetSession& s) { return s.remote_players.count; });  // none anonymous
       EXPECT_EQ(answer.value(), c.type == NET_ID_QUERY ? asker : c.type == NET_COUNT_QUERY ? named : 1);
     }
   }
@@ -203,7 +205,7 @@ TEST_F(HostSession, APeerThatClosesTakesAllItsPlayersWithIt) {
 }
 
 TEST_F(HostSession, IdsStopAtFEFFAndRefusalsAreAnsweredWithIdZero) {
-  locked([](NetSession& s) { return s.next_player_id = NET_ID_LAST; });
+  under_mutex([](NetSession& s) { return s.next_player_id = NET_ID_LAST; });
   RawPeer a = connect_peer();
   const uint16_t last = register_over(a, "last");
   EXPECT_EQ(last, NET_ID_LAST);
@@ -212,7 +214,7 @@ TEST_F(HostSession, IdsStopAtFEFFAndRefusalsAreAnsweredWithIdZero) {
   ASSERT_TRUE(a.read_frame(refusal));
   EXPECT_EQ(refusal.type(), NET_REGISTER_ANSWER);
   EXPECT_EQ(refusal.to(), 0);
-  EXPECT_EQ(locked([](NetSession& s) { return s.remote_players.count; }), 1);
+  EXPECT_EQ(under_mutex([](NetSession& s) { return s.remote_players.count; }), 1);
 }
 
 TEST_F(HostSession, RemovePlayerDropsEveryRecordWithThatId) {
@@ -221,7 +223,7 @@ TEST_F(HostSession, RemovePlayerDropsEveryRecordWithThatId) {
   ASSERT_TRUE(a.send_frame(NET_REMOVE_PLAYER, NET_ID_HOST, ann));
   ASSERT_TRUE(wait_until([] { return leave_ids().size() == 1; }));
   EXPECT_EQ(leave_ids()[0], ann);
-  EXPECT_EQ(locked([](NetSession& s) { return s.remote_players.count; }), 0);
+  EXPECT_EQ(under_mutex([](NetSession& s) { return s.remote_players.count; }), 0);
 }
 
 // Frames no peer may send: each closes only the connection that sent it, and
@@ -281,7 +283,7 @@ TEST_F(HostSession, RegisteringAndClosingAtOnceLeavesNothingBehind) {
   RawPeer after = connect_peer();
   const uint16_t id = register_over(after, "after");
   EXPECT_NE(id, 0);
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.remote_players.count; }) == 1; }));
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.remote_players.count; }) == 1; }));
 }
 
 // A full table: a newcomer replaces the connection silent longest of the
@@ -349,14 +351,14 @@ TEST_F(HostSession, PeersCannotForgeAnswers) {
   EXPECT_EQ(refusal.type(), NET_COUNT_QUERY);
   EXPECT_EQ(refusal.length(), 0);
   EXPECT_NE(register_over(peer, "late"), 0);
-  ASSERT_TRUE(wait_until([] { return net_id_assigned(locked([](NetSession& s) { return s.local_players.head->id; })); }));
-  EXPECT_NE(locked([](NetSession& s) { return s.local_players.head->id; }), 300);
-  EXPECT_EQ(locked([](NetSession& s) { return s.replies.count; }), 0);
+  ASSERT_TRUE(wait_until([] { return net_id_assigned(under_mutex([](NetSession& s) { return s.local_players.head->id; })); }));
+  EXPECT_NE(under_mutex([](NetSession& s) { return s.local_players.head->id; }), 300);
+  EXPECT_EQ(under_mutex([](NetSession& s) { return s.replies.count; }), 0);
 }
 
 TEST_F(HostSession, LocalPlayersRegisterAndTheirInboxesKeepTheNewest1024) {
   queue_local_player("own");
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 101; }));
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.local_players.head->id; }) == 101; }));
   RawPeer peer = connect_peer();
   const uint16_t sender = register_over(peer, "sender");
   for (int i = 0; i < 1030; ++i) {
@@ -364,12 +366,12 @@ TEST_F(HostSession, LocalPlayersRegisterAndTheirInboxesKeepTheNewest1024) {
     ASSERT_TRUE(peer.send_frame(NET_TEXT, 101, sender, text.data(), static_cast<int32_t>(text.size())));
   }
   ASSERT_TRUE(wait_until([] {
-    return locked([](NetSession& s) {
+    return under_mutex([](NetSession& s) {
       NetMessageNode* last = s.local_players.head->inbox.tail;
       return last && std::string(last->message.text()) == "1029";
     });
   }));
-  locked([&](NetSession& s) {
+  under_mutex([&](NetSession& s) {
     const auto& inbox = s.local_players.head->inbox;
     EXPECT_EQ(inbox.count, NET_INBOX_LIMIT);
     EXPECT_EQ(s.dropped_texts, 6u);
@@ -384,28 +386,28 @@ TEST_F(HostSession, LocalPlayersRegisterAndTheirInboxesKeepTheNewest1024) {
   uint32_t ticket = 0;
   NetCommand command;
   ASSERT_GT(net_send_to_host(command, query, &ticket), 0);
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.replies.count; }) == 1; }));
-  EXPECT_EQ(locked([](NetSession& s) { return s.replies.head->message.value(); }), 2);
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.replies.count; }) == 1; }));
+  EXPECT_EQ(under_mutex([](NetSession& s) { return s.replies.head->message.value(); }), 2);
 }
 
 TEST_F(HostSession, WhileNotAcceptingNewPeersWaitAndRegistrationsAreRefused) {
   RawPeer known = connect_peer();
   const uint16_t kid = register_over(known, "known");
-  locked([](NetSession& s) { return s.accepting_players = 0; });
+  under_mutex([](NetSession& s) { return s.accepting_players = 0; });
   RawPeer waiting = connect_peer();
   ASSERT_TRUE(waiting.register_player("waiting"));
   EXPECT_EQ(register_over(known, "second"), 0);
   EXPECT_EQ(ask(known, NET_JOIN_CHECK, kid).value(), 1);
   NetMessage none;
   EXPECT_FALSE(waiting.read_frame(none, 100));
-  locked([](NetSession& s) { return s.accepting_players = 1; });
+  under_mutex([](NetSession& s) { return s.accepting_players = 1; });
   ASSERT_TRUE(waiting.read_frame(none));
   EXPECT_EQ(none.type(), NET_REGISTER_ANSWER);
 }
 
 // The texts of one local player, oldest first.
 std::vector<std::string> inbox_of(uint16_t id) {
-  return locked([id](NetSession& s) {
+  return under_mutex([id](NetSession& s) {
     std::vector<std::string> texts;
     NetPlayer* player = s.local_players.head;
     while (player && player->id != id) player = player->next;
@@ -423,7 +425,7 @@ bool has_left(uint16_t id) {
 
 TEST_F(HostSession, ATextSentJustBeforeAPeerClosesArrivesBeforeItsPlayerLeaves) {
   queue_local_player("own");
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 101; }));
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.local_players.head->id; }) == 101; }));
   std::vector<std::string> sent;
   for (int i = 0; i < 20; ++i) {
     RawPeer peer = connect_peer();
@@ -451,7 +453,7 @@ TEST_F(HostSession, OnlyTheConnectionThatRegisteredAPlayerSpeaksForIt) {
     ASSERT_TRUE(forger->send_frame(NET_TEXT, NET_ID_EVERYBODY, ann, "forged", 6));
     ASSERT_TRUE(forger->send_frame(NET_REMOVE_PLAYER, NET_ID_HOST, ann));
   }
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.refused_senders; }) == 6; }));
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.refused_senders; }) == 6; }));
   ASSERT_TRUE(owner.send_frame(NET_TEXT, cy, ann, "real", 4));
   NetMessage got;
   ASSERT_TRUE(listener.read_frame(got));
@@ -508,7 +510,7 @@ TEST_F(HostSession, ABurstOfBroadcastsReachesEveryReaderThatKeepsReading) {
 // in its process. Only the asker's own connection gets answers.
 TEST_F(HostSession, QueriesNamingAnotherAskerAreDropped) {
   queue_local_player("own");
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 101; }));
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.local_players.head->id; }) == 101; }));
   RawPeer victim = connect_peer();
   const uint16_t victim_id = register_over(victim, "victim");
   ASSERT_NE(victim_id, 0);
@@ -530,12 +532,12 @@ TEST_F(HostSession, QueriesNamingAnotherAskerAreDropped) {
     }
     ASSERT_TRUE(asker.send_bytes(bytes.data(), bytes.size()));
   }
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.refused_senders; }) == 16 * QUERIES; }));
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.refused_senders; }) == 16 * QUERIES; }));
   // The victim's next frame answers its own question.
   NetMessage own = ask(victim, NET_JOIN_CHECK, victim_id);
   EXPECT_EQ(own.type(), NET_JOIN_CHECK);
   EXPECT_EQ(own.to(), victim_id);
-  EXPECT_EQ(locked([](NetSession& s) { return s.replies.count; }), 0);
+  EXPECT_EQ(under_mutex([](NetSession& s) { return s.replies.count; }), 0);
   EXPECT_TRUE(leave_ids().empty());
 }
 
@@ -561,7 +563,7 @@ TEST_F(HostSession, OneMachineCannotFillThePeerTable) {
 // Ids do not run out: once every id has been given, those of players who
 // left are given again, the one that left first first.
 TEST_F(HostSession, OnceEveryIdWasGivenTheIdsOfPlayersWhoLeftAreGivenAgainOldestFirst) {
-  locked([](NetSession& s) { return s.next_player_id = NET_ID_LAST - 2; });
+  under_mutex([](NetSession& s) { return s.next_player_id = NET_ID_LAST - 2; });
   RawPeer a = connect_peer();
   for (uint16_t id : {uint16_t{NET_ID_LAST - 2}, uint16_t{NET_ID_LAST - 1}, NET_ID_LAST}) {
     ASSERT_EQ(register_over(a, "p"), id);
@@ -576,7 +578,7 @@ TEST_F(HostSession, OnceEveryIdWasGivenTheIdsOfPlayersWhoLeftAreGivenAgainOldest
 
 TEST_F(HostSession, ARegistrationFloodThatComesBackCannotUseUpTheIds) {
   // Fewer ids left than the flood asks for, so that it would take them all.
-  locked([](NetSession& s) { return s.next_player_id = NET_ID_LAST - 2000; });
+  under_mutex([](NetSession& s) { return s.next_player_id = NET_ID_LAST - 2000; });
   int given = 0;
   for (int round = 0; round < 10; ++round) {
     RawPeer flood = connect_peer_from(1);
@@ -587,7 +589,7 @@ TEST_F(HostSession, ARegistrationFloodThatComesBackCannotUseUpTheIds) {
       if (answer.type() == NET_REGISTER_ANSWER && answer.to() != 0) ++given;
     }
     flood.close_now();
-    ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.remote_players.count; }) == 0; }));
+    ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.remote_players.count; }) == 0; }));
   }
   EXPECT_EQ(given, 10 * net_limits.players_per_connection);
   RawPeer honest = connect_peer_from(2);
@@ -693,7 +695,7 @@ TEST_F(HostWithShortLimits, SilentConnectionsAreClosedSoHonestPeersCanJoin) {
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_EQ(ask(honest, NET_JOIN_CHECK, id).value(), 1);
   queue_local_player("own");
-  EXPECT_TRUE(wait_until([] { return net_id_assigned(locked([](NetSession& s) { return s.local_players.head->id; })); }));
+  EXPECT_TRUE(wait_until([] { return net_id_assigned(under_mutex([](NetSession& s) { return s.local_players.head->id; })); }));
   EXPECT_TRUE(thread_running());
 }
 
@@ -786,28 +788,30 @@ class PacedHost : public HostSession {
 // A sender broadcasts 64 frames of 1 KB a tick to a reader that takes all it
 // gets and to one that takes a share of it a tick (a slow reader holds the
 // sender only once the kernel's buffers on its way, some MB, are full).
-// Whatever the share, no frame waits longer than T for the slow reader: the
-// reader that takes all never goes longer than T without a frame (the slow
-// one holds the sender at most that long, and is then dropped as on a
-// disconnect); one that keeps up is never dropped. The reader that takes all
-// gets every frame, in order, and is never dropped. How many ticks the
-// kernel's buffers take to fill depends on how far the kernel lets them
-// grow, so the ticks go on past TICKS until a reader that falls behind has
-// been dropped.
+// Whatever the share, the reader that takes all never goes longer than T
+// without a frame: a slow reader that keeps taking bytes holds the sender at
+// its own pace and is kept; one that takes nothing holds it about 7/8 T and
+// is then dropped as on a disconnect. So is the one that takes 1/8: its
+// kernel passes its reads on to the host's socket only once half its
+// receive buffer is free, some 16 ticks apart, and the host sees no byte
+// taken for longer than T/8. The reader that takes all gets the
+// frames in order, and every one once the slow reader is gone. How many
+// ticks the kernel's buffers take to fill depends on how far the kernel
+// lets them grow, so the ticks go on past TICKS until a reader that takes
+// nothing has been dropped.
 TEST_F(PacedHost, NoFrameWaitsLongerThanTForOneReaderAtAnyReadingRate) {
   constexpr int TICKS = 700, MOST_TICKS = 3000, PER_TICK = 64, SIZE = 1000;
   constexpr int FRAME = SIZE + NET_HEADER_SIZE + 1;
   struct Case {
     const char* share;
     int numerator, denominator;
-    bool keeps_up;
+    bool keeps_taking;
   };
-  const Case cases[] = {
-      {"none", 0, 1, false}, {"1/8", 1, 8, false}, {"3/4", 3, 4, false},
-      {"7/8", 7, 8, false},  {"all", 1, 1, true},  {"9/8", 9, 8, true},
-  };
+  const Case cases[] = {{"none", 0, 1, false}, {"1/8", 1, 8, false}, {"3/4", 3, 4, true},
+                        {"7/8", 7, 8, true},   {"all", 1, 1, true},  {"9/8", 9, 8, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.share);
+    const bool keeps_taking = c.keeps_taking;
     host_again();
     RawPeer sender = connect_peer(), fast = connect_peer(), slow;
     ASSERT_TRUE(slow.connect_to(port_, 2 * PER_TICK * FRAME));  // room for what it takes a tick
@@ -818,7 +822,7 @@ TEST_F(PacedHost, NoFrameWaitsLongerThanTForOneReaderAtAnyReadingRate) {
     std::vector<uint8_t> unsent;
     int received = 0, out_of_order = 0, last = 0, starved = 0, longest_starved = 0;
     int now = 0;
-    for (; now < TICKS || (!c.keeps_up && !has_left(slow_id) && now < MOST_TICKS); ++now) {
+    for (; now < TICKS || (!keeps_taking && !has_left(slow_id) && now < MOST_TICKS); ++now) {
       for (int i = 0; i < PER_TICK; ++i) {
         std::string text = std::to_string(now);
         text.resize(SIZE, ' ');
@@ -851,17 +855,172 @@ TEST_F(PacedHost, NoFrameWaitsLongerThanTForOneReaderAtAnyReadingRate) {
       ASSERT_LE(starved, T + 2) << "no frame waits longer than T for one reader (at tick " << now << ")";
       ASSERT_TRUE(tick({&sender, &fast, &slow})) << "at tick " << now;
     }
+    EXPECT_EQ(has_left(slow_id), !keeps_taking);
+    EXPECT_LE(longest_starved, T + 2);
+    EXPECT_EQ(out_of_order, 0);
+    EXPECT_EQ(leave_ids().size(), keeps_taking ? 0u : 1u);  // never the reader that takes all
+    if (keeps_taking) continue;  // the sender is held at the slow reader's pace
     // The last frames, on their way through the kernel, while the host's clock stands still.
     wait_until([&] {
       NetMessage got;
       for (fast.drain(); fast.read_frame(got, 0);) ++received;
       return received >= now * PER_TICK;
     });
-    EXPECT_EQ(has_left(slow_id), !c.keeps_up);
-    EXPECT_LE(longest_starved, T + 2);
-    EXPECT_EQ(out_of_order, 0);
     EXPECT_EQ(received, now * PER_TICK);
-    EXPECT_EQ(leave_ids().size(), c.keeps_up ? 0u : 1u);  // never the reader that takes all
+  }
+}
+
+// Bytes sent without waiting, what the socket does not take kept for the next tick.
+struct Outbox {
+  std::vector<uint8_t> unsent;
+  void add(uint8_t type, uint16_t to, uint16_t from, const std::string& text) {
+    NetMessage frame;
+    build_message(frame, type, to, from, text.data(), static_cast<int32_t>(text.size()));
+    unsent.insert(unsent.end(), frame.bytes, frame.bytes + frame.frame_size());
+  }
+  void flush(int fd) {
+    size_t sent = 0;
+    while (sent < unsent.size()) {
+      const ssize_t n = send(fd, unsent.data() + sent, unsent.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+    }
+    unsent.erase(unsent.begin(), unsent.begin() + static_cast<std::ptrdiff_t>(sent));
+  }
+};
+
+// An honest stream of texts, each carrying the tick it was sent at: its
+// worst delay counts the texts not yet read as well as those read.
+struct HonestStream {
+  std::vector<int> sent;  // the tick of each text, in order
+  size_t read = 0;
+  int worst = 0;
+  void took(int now) { worst = std::max(worst, now - sent[read++]); }
+  void look(int now) {
+    if (read < sent.size()) worst = std::max(worst, now - sent[read]);
+  }
+};
+
+// Readers that hold senders, each within its own bound, beside an honest
+// broadcaster on a peer, the host's own player broadcasting, and an honest
+// direct pair, all of them reading everything. Whatever the pattern, no
+// honest text waits longer than T (what bounds a held sender is its own time
+// held, not each reader's share of it), no honest session ends, and a reader
+// that keeps taking bytes is kept however much another sends it.
+TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
+  constexpr int TICKS = 480, BIG = 1000, FILL_BURST = 6000;
+  // What a reader of the attack takes at a tick (-1: all there is), and who sends it what.
+  using Pace = int64_t (*)(int reader, int now);
+  struct Case {
+    const char* what;
+    int readers;
+    Pace pace;
+    int flood_per_tick;  // 1 KB texts a filler sends each reader alone, a tick (-1: a burst as its stop begins)
+    bool readers_broadcast;  // the readers flood everybody themselves
+    bool dropped;            // the readers of the attack are dropped
+  };
+  const Case cases[] = {
+      {"one stalled", 1, [](int, int) -> int64_t { return 0; }, 32, false, true},
+      // Each stops 1/2 T, then reads 0.7 T, in turns: one stops at any moment.
+      {"three in turns, one machine", 3, [](int r, int now) -> int64_t { return (now + 16 * r) % 48 < 20 ? 0 : -1; },
+       -1, false, true},
+      {"six in turns, one machine", 6, [](int r, int now) -> int64_t { return (now + 8 * r) % 48 < 20 ? 0 : -1; },
+       -1, false, true},
+      {"a slow drain under a flood to it alone", 1, [](int, int) -> int64_t { return 4096; }, 16, false, false},
+      {"a byte a tick under a flood", 1, [](int, int) -> int64_t { return 1; }, 16, false, true},
+      // It reads nothing of what goes to its second player, its own broadcasts among it.
+      {"a broadcaster that reads nothing", 1, [](int, int) -> int64_t { return 0; }, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_again();
+    RawPeer broadcaster = connect_peer(), listener = connect_peer(), pair_from = connect_peer(), pair_to = connect_peer();
+    const uint16_t b_id = register_over(broadcaster, "broadcaster");
+    const uint16_t l_id = register_over(listener, "listener");
+    const uint16_t from_id = register_over(pair_from, "from");
+    const uint16_t to_id = register_over(pair_to, "to");
+    const uint16_t own_id = static_cast<uint16_t>(net_register_name(String("own")));
+    ASSERT_TRUE(b_id && l_id && from_id && to_id && own_id);
+    std::vector<RawPeer> readers, fillers;
+    std::vector<uint16_t> reader_ids, filler_ids;
+    for (int r = 0; r < c.readers; ++r) {
+      readers.push_back(RawPeer());
+      ASSERT_TRUE(readers.back().connect_from("127.0.0.2", port_, 4096));
+      reader_ids.push_back(register_over(readers.back(), "reader"));
+      if (c.readers_broadcast) {
+        ASSERT_NE(register_over(readers.back(), "second"), 0);
+      }
+      if (c.flood_per_tick == 0) continue;
+      fillers.push_back(connect_peer_from(2));
+      filler_ids.push_back(register_over(fillers.back(), "filler"));
+    }
+    std::vector<Outbox> reader_out(readers.size()), filler_out(fillers.size());
+    Outbox b_out, pair_out;
+    HonestStream b_stream, own_stream, pair_stream;
+    const std::string big(BIG, 'x');
+    for (int now = 0; now < TICKS; ++now) {
+      const std::string stamp = std::to_string(now);
+      b_out.add(NET_TEXT, NET_ID_EVERYBODY, b_id, "b" + stamp + std::string(36, ' '));
+      b_out.flush(broadcaster.fd());
+      b_stream.sent.push_back(now);
+      ASSERT_EQ(net_send_text(own_id, 0, String(("o" + stamp + std::string(36, ' ')).c_str())), 1);
+      own_stream.sent.push_back(now);
+      pair_out.add(NET_TEXT, to_id, from_id, "p" + stamp + std::string(36, ' '));
+      pair_out.flush(pair_from.fd());
+      pair_stream.sent.push_back(now);
+      for (size_t f = 0; f < fillers.size(); ++f) {
+        const bool stop_begins = c.pace(static_cast<int>(f), now) == 0 && (now == 0 || c.pace(static_cast<int>(f), now - 1) != 0);
+        const int frames = c.flood_per_tick >= 0 ? c.flood_per_tick : stop_begins ? FILL_BURST : 0;
+        if (filler_out[f].unsent.size() < 1 << 20) {
+          for (int i = 0; i < frames; ++i) filler_out[f].add(NET_TEXT, reader_ids[f], filler_ids[f], big);
+        }
+        filler_out[f].flush(fillers[f].fd());
+      }
+      for (size_t r = 0; r < readers.size(); ++r) {
+        if (c.readers_broadcast && reader_out[r].unsent.size() < 1 << 20) {
+          for (int i = 0; i < 16; ++i) reader_out[r].add(NET_TEXT, NET_ID_EVERYBODY, reader_ids[r], big);
+        }
+        reader_out[r].flush(readers[r].fd());
+        char sink[65536];
+        for (int64_t quota = c.pace(static_cast<int>(r), now); quota != 0;) {
+          const size_t want = quota < 0 ? sizeof sink : static_cast<size_t>(std::min<int64_t>(quota, sizeof sink));
+          ssize_t n = recv(readers[r].fd(), sink, want, MSG_DONTWAIT);
+          if (n < 0 && quota < 0) {  // all there is: what the host's kernel has sent on meanwhile too
+            pollfd more{readers[r].fd(), POLLIN, 0};
+            if (poll(&more, 1, 1) == 1) n = recv(readers[r].fd(), sink, want, MSG_DONTWAIT);
+          }
+          if (n <= 0) break;
+          if (quota > 0) quota -= n;
+        }
+      }
+      // The honest ones read all they have.
+      NetMessage got;
+      for (listener.drain(); listener.read_frame(got, 0);) {
+        if (got.text()[0] == 'b' && got.from() == b_id) b_stream.took(now);
+        if (got.text()[0] == 'o' && got.from() == own_id) own_stream.took(now);
+      }
+      for (pair_to.drain(); pair_to.read_frame(got, 0);) {
+        if (got.from() == from_id) pair_stream.took(now);
+      }
+      ASSERT_TRUE(broadcaster.drain() && pair_from.drain());
+      for (HonestStream* stream : {&b_stream, &own_stream, &pair_stream}) {
+        stream->look(now);
+        ASSERT_LE(stream->worst, T + 2) << "an honest text waited longer than T (at tick " << now << ")";
+      }
+      ASSERT_TRUE(tick({&broadcaster, &listener, &pair_from, &pair_to})) << "at tick " << now;
+    }
+    const std::vector<uint16_t> left = leave_ids();
+    for (uint16_t honest : {b_id, l_id, from_id, to_id, own_id}) {
+      EXPECT_EQ(std::count(left.begin(), left.end(), honest), 0) << "honest player " << honest << " left";
+    }
+    EXPECT_TRUE(thread_running());
+    const auto dropped = std::count_if(reader_ids.begin(), reader_ids.end(),
+                                       [&](uint16_t id) { return std::count(left.begin(), left.end(), id) > 0; });
+    if (c.dropped) {
+      EXPECT_GT(dropped, 0) << "a reader that stops is dropped";
+    } else {
+      EXPECT_EQ(dropped, 0) << "a reader that keeps taking bytes is kept";
+    }
   }
 }
 
@@ -871,7 +1030,7 @@ TEST_F(JoinedSession, AnAbandonedRegistrationIsHandedBackWhenItsAnswerComes) {
   NetMessage frame;
   ASSERT_TRUE(host_.read_frame(frame));
   ASSERT_EQ(frame.type(), NET_REGISTER);
-  locked([](NetSession& s) {
+  under_mutex([](NetSession& s) {
     net_abandon_registration(&s, s.local_players.head);
     return 0;
   });
@@ -884,21 +1043,21 @@ TEST_F(JoinedSession, AnAbandonedRegistrationIsHandedBackWhenItsAnswerComes) {
   ASSERT_TRUE(host_.read_frame(frame));
   EXPECT_EQ(frame.type(), NET_REMOVE_PLAYER);
   EXPECT_EQ(frame.from(), 150);
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 151; }));
-  locked([](NetSession& s) {
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.local_players.head->id; }) == 151; }));
+  under_mutex([](NetSession& s) {
     EXPECT_EQ(s.local_players.count, 1);
     EXPECT_STREQ(s.local_players.head->name, "next");
     return 0;
   });
 
   // One still queued is simply dropped.
-  locked([](NetSession& s) {
+  under_mutex([](NetSession& s) {
     auto* player = new NetPlayer;
     s.local_players.append(player);
     net_abandon_registration(&s, player);
     return s.local_players.count;
   });
-  EXPECT_EQ(locked([](NetSession& s) { return s.local_players.count; }), 1);
+  EXPECT_EQ(under_mutex([](NetSession& s) { return s.local_players.count; }), 1);
 }
 
 // Answers go to the replies list only while a command waits for them (here
@@ -906,7 +1065,7 @@ TEST_F(JoinedSession, AnAbandonedRegistrationIsHandedBackWhenItsAnswerComes) {
 // Texts go to their player's inbox, oldest first.
 TEST_F(JoinedSession, RepliesAndInboxesFillFromTheHost) {
   ASSERT_EQ(net_start_thread(net_session), 1);
-  locked([](NetSession& s) {
+  under_mutex([](NetSession& s) {
     s.awaited[0] = {3, 5};
     return 0;
   });
@@ -923,9 +1082,9 @@ TEST_F(JoinedSession, RepliesAndInboxesFillFromTheHost) {
   ASSERT_TRUE(host_.send_frame(NET_TEXT, 120, 7, "one", 3));
   ASSERT_TRUE(host_.send_frame(NET_TEXT, 120, 8, "two", 3));
   ASSERT_TRUE(wait_until([] {
-    return locked([](NetSession& s) { return s.local_players.head->inbox.count == 2; });
+    return under_mutex([](NetSession& s) { return s.local_players.head->inbox.count == 2; });
   }));
-  locked([](NetSession& s) {
+  under_mutex([](NetSession& s) {
     EXPECT_EQ(s.local_players.head->id, 120);
     EXPECT_EQ(s.replies.count, 2);
     EXPECT_EQ(s.replies.head->message.value(), 3);
@@ -974,7 +1133,7 @@ TEST_F(DeafHost, ACommandWaitingForRoomHoldsNeitherTheThreadNorOtherCommands) {
   NetMessage frame;
   ASSERT_TRUE(host_.read_frame(frame));
   ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 120, NET_ID_HOST));
-  ASSERT_TRUE(wait_until([] { return locked([](NetSession& s) { return s.local_players.head->id; }) == 120; }));
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.local_players.head->id; }) == 120; }));
 
   // The host reads no more: texts go until a send gives up waiting 200 ms
   // for room. On a busy machine that may only mean the thread was slow, not
@@ -1024,11 +1183,82 @@ TEST_F(DeafHost, ACommandWaitingForRoomHoldsNeitherTheThreadNorOtherCommands) {
   EXPECT_TRUE(thread_running());
 }
 
+// The calling thread's wake-ups (voluntary switches) and CPU time so far.
+struct ThreadUse {
+  int64_t wakes;
+  int64_t cpu_us;
+  static ThreadUse now() {
+    rusage use{};
+    getrusage(RUSAGE_THREAD, &use);
+    return {use.ru_nvcsw, (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000000 + use.ru_utime.tv_usec + use.ru_stime.tv_usec};
+  }
+};
+
+// A command that waits, for an id, an answer, room in the queue to the host,
+// or a join's first answer, sleeps on what it waits for until its bound: a
+// wait of 300 ms that never ends early wakes its thread a few times and
+// takes next to no CPU, however slow the machine (a wait that looked every
+// 20 microseconds woke thousands of times).
+TEST_F(DeafHost, ACommandThatWaitsSleepsUntilItsBound) {
+  constexpr int64_t MOST_WAKES = 50, MOST_CPU_US = 20000;
+  net_limits.host_stall_ms = 600000;
+  net_limits.answer_wait_ms = 300;
+  ASSERT_EQ(net_start_thread(net_session), 1);
+  queue_local_player("me");
+  NetMessage frame;
+  ASSERT_TRUE(host_.read_frame(frame));
+  ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 120, NET_ID_HOST));
+  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.local_players.head->id; }) == 120; }));
+  under_mutex([](NetSession& s) { return s.own_player_id = 120; });  // its requests go out at once
+  const uint16_t host_port = [this] {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(host_listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+  }();
+  const std::string text(1000, 't');
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::function<int32_t()> call;
+  };
+  const Case cases[] = {
+      {"an answer", [] {}, [] { return net_player_count(); }},
+      {"an id", [] {}, [] { return net_register_name(String("late")); }},
+      {"room in the queue to the host",
+       [&text] {  // fills the queue, each send that finds no room giving up soon
+         socket_limits.send_wait_ms = 50;
+         while (net_send_text(120, 7, String(text.c_str())) == 1) {
+         }
+         socket_limits.send_wait_ms = 300;
+       },
+       [&text] { return net_send_text(120, 7, String(text.c_str())); }},
+      // Last: the join ends the session above. Its host's listener takes the
+      // connection and nobody answers.
+      {"a join's first answer", [] {}, [host_port] { return net_join(String("127.0.0.1"), host_port); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A busy machine's buffers may still take some of a full queue: then
+    // the command found room, and it waits again.
+    int32_t result = 1;
+    for (int round = 0; round < 20 && result != 0; ++round) {
+      c.prepare();
+      const ThreadUse before = ThreadUse::now();
+      result = c.call();
+      const ThreadUse after = ThreadUse::now();
+      EXPECT_LE(after.wakes - before.wakes, MOST_WAKES) << "a waiting command polls";
+      EXPECT_LE(after.cpu_us - before.cpu_us, MOST_CPU_US) << "a waiting command spins";
+    }
+    EXPECT_EQ(result, 0) << "a deaf host answers nothing";
+  }
+}
+
 TEST_F(JoinedSession, LosingTheHostEndsTheThreadAndClosesItsSockets) {
   ASSERT_EQ(net_start_thread(net_session), 1);
   host_.close_now();
   ASSERT_TRUE(wait_until([] { return !thread_running(); }));
-  EXPECT_EQ(locked([](NetSession& s) { return s.connection_slot; }), -1);
+  EXPECT_EQ(under_mutex([](NetSession& s) { return s.connection_slot; }), -1);
 }
 
 TEST_F(JoinedSession, AHostSendingAnOversizedFrameEndsTheThread) {

@@ -15,7 +15,7 @@
 
 // Runs f under the session mutex and answers its result.
 template <class F>
-auto locked(F f) {
+auto under_mutex(F f) {
   lock_mutex(&net_session->mutex);
   auto result = f(*net_session);
   unlock_mutex(&net_session->mutex);
@@ -34,7 +34,7 @@ inline void queue_local_player(const char* name) {
 }
 
 inline std::vector<uint16_t> leave_ids() {
-  return locked([](NetSession& s) {
+  return under_mutex([](NetSession& s) {
     std::vector<uint16_t> ids;
     for (NetLeaveEvent* e = s.leave_events.head; e; e = e->next) ids.push_back(e->player_id);
     return ids;
@@ -52,7 +52,7 @@ inline int count_entries(const char* folder) {
 }
 
 inline bool thread_running() {
-  return locked([](NetSession& s) { return s.thread_running != 0; });
+  return under_mutex([](NetSession& s) { return s.thread_running != 0; });
 }
 
 class HostSession : public ::testing::Test {
