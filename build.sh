@@ -90,8 +90,10 @@ busy_rounds() {
   failed=""
   for round in 1 2 3; do
     stress-ng --cpu $((3 * JOBS)) --timeout 3h --quiet & stress=$!
+    trap 'kill "$stress"' INT TERM EXIT
     run_tests build || failed="$failed busy-$round"
-    kill "$stress"; wait "$stress" || true
+    trap - INT TERM EXIT
+    kill "$stress"; wait "$stress" 2>/dev/null || true
     cp build/Testing/stage.log "build/Testing/flaky-busy-$round.log"
   done
   run_tests build >/dev/null & first=$!
