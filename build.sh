@@ -3,6 +3,7 @@
 #   ./build.sh play   install what is missing, build, start the game
 #   ./build.sh test   install what is missing and the tests' peers, build, run every test
 #   ./build.sh bench  install what is missing and the benchmarks' peers, build and run the benchmarks
+#   ./build.sh flaky  the plain stage's tests on a busy machine: beside CPU-bound workers, beside a second copy
 set -eu
 cd "$(dirname "$0")"
 
@@ -69,23 +70,39 @@ run_tests() {
   [ "$(cat "$dir/Testing/status")" -eq 0 ]
 }
 
-# nothing_skipped <dir>: fails when a test of the last run in <dir> checked
-# nothing, every case of it skipped. For the plain stage, where everything
-# the tests need is installed and the host has every feature, so a skip
-# hides a check (the peers' pictures, say). Other stages may skip what their
-# build cannot run (a 32-bit target has no 128-bit integer); CTest reports
-# those as skipped.
+# nothing_skipped <dir>: the plain stage's rule, that a test of the last run
+# in <dir> that checked nothing fails the stage (tests/cmake/nothing_skipped.cmake
+# says why; nothing_skipped_test holds it to reports of known outcomes).
 nothing_skipped() {
-  if grep -q '(Skipped)$' "$1/Testing/stage.log"; then
-    echo "$1: these tests checked nothing, though everything they need is installed:"
-    grep '(Skipped)$' "$1/Testing/stage.log"
-    return 1
-  fi
+  cmake -DLOG="$1/Testing/stage.log" -P tests/cmake/nothing_skipped.cmake
 }
 
 build() {  # build <dir> [cmake options...]
   configure "$@"
   cmake --build "$1" -j "$JOBS"
+}
+
+# busy_rounds: the plain build's tests three rounds beside stress-ng's
+# CPU-bound workers, three a core, then once beside the same suite running at
+# once in build2. Each round's report is kept in build/Testing/flaky-<round>.log
+# (the second copy's in build2/Testing/stage.log); fails if any round failed.
+busy_rounds() {
+  failed=""
+  for round in 1 2 3; do
+    stress-ng --cpu $((3 * JOBS)) --timeout 3h --quiet & stress=$!
+    trap 'kill "$stress"' INT TERM EXIT
+    run_tests build || failed="$failed busy-$round"
+    trap - INT TERM EXIT
+    kill "$stress"; wait "$stress" 2>/dev/null || true
+    cp build/Testing/stage.log "build/Testing/flaky-busy-$round.log"
+  done
+  run_tests build >/dev/null & first=$!
+  run_tests build2 || failed="$failed beside-build2(build2)"
+  wait "$first" || failed="$failed beside-build2(build)"
+  cp build/Testing/stage.log build/Testing/flaky-beside-build2.log
+  [ -z "$failed" ] && return 0
+  echo "rounds that failed:$failed; their reports are in build/Testing/flaky-*.log and build2/Testing/stage.log" >&2
+  return 1
 }
 
 case "${1:-}" in
@@ -120,6 +137,13 @@ case "${1:-}" in
     build build-arm -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake -DVESK_PORTABLE=ON -DVESK_BENCH=OFF
     run_tests build-arm
     ;;
+  flaky)
+    install_missing "$TEST_PACKAGES stress-ng"
+    use_compiler_cache
+    build build
+    build build2
+    busy_rounds
+    ;;
   bench)
     # With the libraries the benchmarks compare against.
     install_missing "$PLAY_PACKAGES $PEER_PACKAGES libboost-graph-dev"
@@ -127,7 +151,7 @@ case "${1:-}" in
     for b in build/bench/bench_*; do [ -x "$b" ] && "$b"; done
     ;;
   *)
-    echo "usage: $0 play|test|bench" >&2
+    echo "usage: $0 play|test|bench|flaky" >&2
     exit 2
     ;;
 esac

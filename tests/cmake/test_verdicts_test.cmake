@@ -40,4 +40,14 @@ if(wrong)
   message(FATAL_ERROR "CTest's verdict must follow what the cases did (every case skipped is a skip, "
     "not a pass):\n${wrong}CTest said:\n${report}")
 endif()
-message(STATUS "every verdict follows what the cases did")
+
+# The plain stage's rule (nothing_skipped.cmake) reads this very report: it
+# fails it for AllSkip, and for no program that ran a case.
+file(WRITE ${WORK_DIR}/report.log "${report}")
+execute_process(COMMAND ${CMAKE_COMMAND} -DLOG=${WORK_DIR}/report.log -P ${CMAKE_CURRENT_LIST_DIR}/nothing_skipped.cmake
+                RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
+if(status EQUAL 0 OR NOT said MATCHES "AllSkip" OR said MATCHES "SomeSkip|FailAndSkip|EndsEarly")
+  message(FATAL_ERROR "The plain stage's rule must fail CTest's report for AllSkip alone; it said:\n${said}\n"
+    "CTest said:\n${report}")
+endif()
+message(STATUS "every verdict follows what the cases did, and the plain stage's rule finds the skip")
