@@ -654,6 +654,72 @@ TEST_F(HttpGet, AServerThatNeverFinishesIsGivenUpAtTheBounds) {
   EXPECT_EQ(socket_start_count(), 0);
 }
 
+// A server that closes or resets after any number of bytes of an answer
+// that states its length: only the whole answer is a success, and a cut one
+// fails whether it is closed or reset. An answer sent a byte at a time, the
+// header split at every byte, is the same answer.
+TEST_F(HttpGet, AnAnswerCutAtAnyByteFailsAndOneSplitAtEveryByteIsWhole) {
+  using End = LoopbackServer::End;
+  const std::string answer = "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+  const size_t header = answer.size() - 5;
+  for (size_t cut = 0; cut <= answer.size(); ++cut) {
+    for (const End end : {End::close, End::reset}) {
+      SCOPED_TRACE("cut after " + std::to_string(cut) + (end == End::reset ? " bytes, reset" : " bytes, closed"));
+      const bool whole = cut == answer.size();
+      const std::string why = whole ? "" : end == End::reset ? RESET : cut < header ? CUT_HEADER : CUT_BODY;
+      {
+        LoopbackServer server({answer.substr(0, cut)}, end);
+        fetch_to_file(server.port(), path("page.txt"), whole ? 1 : 0, why);
+      }
+      if (whole) EXPECT_EQ(read_file(path("page.txt")), "hello");
+      LoopbackServer server({answer.substr(0, cut)}, end);
+      fetch_to_string(server.port(), whole ? "hello" : "", why);
+      if (HasFailure()) return;
+    }
+  }
+  std::vector<std::string> bytes;
+  for (const char c : answer + "!!") bytes.emplace_back(1, c);
+  LoopbackServer server(bytes, End::silent);
+  fetch_to_file(server.port(), path("page.txt"), 1, "");
+  EXPECT_EQ(read_file(path("page.txt")), "hello");
+}
+
+// The text form's maximum, at its edges, through a connection.
+TEST_F(HttpGet, TheMaximumAtItsEdges) {
+  const std::string body = "abcdefgh";
+  for (const int32_t maximum : {INT32_MIN, -1, 0, 1, 7, 8, 9, INT32_MAX}) {
+    SCOPED_TRACE(maximum);
+    LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\n" + body}, LoopbackServer::End::close);
+    fetch_to_string(server.port(), text_rule(body, maximum), "", maximum);
+  }
+}
+
+// A file target that is a symbolic link replaces the file it points at and
+// keeps the link; a target that is a folder is refused in the writers' line
+// and the folder is kept.
+TEST_F(HttpGet, AFileTargetThatIsALinkOrAFolder) {
+  const std::string answer = "HTTP/1.0 200 OK\r\n\r\nhello";
+  write_file(path("real.txt"), "old");
+  fs::create_symlink(path("real.txt"), path("link.txt"));
+  {
+    LoopbackServer server({answer}, LoopbackServer::End::close);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(http_get_to_file(String("127.0.0.1"), String("/"), server.port(), String(path("link.txt").c_str())), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  }
+  EXPECT_TRUE(fs::is_symlink(path("link.txt")));
+  EXPECT_EQ(read_file(path("real.txt")), "hello");
+  fs::create_directory(path("folder"));
+  LoopbackServer server({answer}, LoopbackServer::End::close);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(http_get_to_file(String("127.0.0.1"), String("/"), server.port(), String(path("folder").c_str())), 0);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said.rfind("can't write to file: " + path("folder") + ": ", 0), 0u) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+  EXPECT_TRUE(fs::is_directory(path("folder")));
+  EXPECT_TRUE(fs::is_empty(path("folder")));
+}
+
 TEST_F(HttpGet, TheRequestIsSentExactly) {
   LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\nx"}, LoopbackServer::End::close);
   // The result may be one of the arguments: here the path, read before the result is written.
