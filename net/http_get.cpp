@@ -44,8 +44,26 @@ void HttpBodySplitter::take_header_byte(uint8_t byte) {
   }
   if (byte == '\n') {
     end_length_line();
+    coding_name_.clear();
+    name_ended_ = false;
   } else {
     take_length_byte(byte);
+    take_name_byte(byte);
+  }
+}
+
+// A header line's name, up to its colon with the blanks before it dropped,
+// against "transfer-encoding" (see http_get.h).
+void HttpBodySplitter::take_name_byte(uint8_t byte) {
+  static constexpr std::string_view CODING = "transfer-encoding";
+  if (name_ended_) return;
+  if (byte == ':') {
+    name_ended_ = true;
+    if (coding_name_ == CODING && !header_refused_) header_refused_ = "the answer has a Transfer-Encoding, which is not decoded";
+  } else if (coding_name_ == CODING && (byte == ' ' || byte == '\t')) {
+    // a blank between the name and its colon: still that name
+  } else if (coding_name_.size() <= CODING.size()) {  // one byte more and it is another name for good
+    coding_name_.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte));
   }
 }
 
@@ -105,15 +123,15 @@ void HttpBodySplitter::end_length_line() {
   if (line_ == LengthLine::number || line_ == LengthLine::after_number) state_length(value_);
   length_line_before_ = line_ == LengthLine::number || line_ == LengthLine::after_number;
   const bool unreadable = line_ == LengthLine::before_number || line_ == LengthLine::malformed;
-  if (unreadable && !length_refused_) length_refused_ = "the header's Content-Length does not read as a length";
+  if (unreadable && !header_refused_) header_refused_ = "the header's Content-Length does not read as a length";
   line_ = LengthLine::name;
   matched_ = 0;
   value_ = 0;
 }
 
 void HttpBodySplitter::state_length(int64_t length) {
-  if (content_length_ >= 0 && content_length_ != length && !length_refused_) {
-    length_refused_ = "the header states more than one length";
+  if (content_length_ >= 0 && content_length_ != length && !header_refused_) {
+    header_refused_ = "the header states more than one length";
   }
   if (content_length_ < 0) content_length_ = length;
 }
@@ -227,8 +245,9 @@ const char* bad_ending(const HttpBodySplitter& splitter, int64_t body) {
 // Why the status line refuses the answer, once it is in: "" while it is not
 // yet, or when it is a 2xx.
 std::string bad_status(const HttpBodySplitter& splitter) {
-  if (!splitter.status_read() || (splitter.status() >= 200 && splitter.status() <= 299)) return "";
-  if (splitter.status() < 0) return "the answer has no HTTP status line";
+  const int32_t status = splitter.status();
+  if (!splitter.status_read() || (status >= 200 && status <= 299 && status != 206)) return "";
+  if (status < 0) return "the answer has no HTTP status line";
   const std::string& line = splitter.status_line();
   return "the server answered \"" + shown_text(line.substr(line.find(' ') + 1)) + "\"";
 }
@@ -279,7 +298,7 @@ std::string exchange(const char* host, uint16_t port, const char* request, int64
     }
     const int32_t start = splitter.body_start(block, n);
     why = bad_status(splitter);
-    if (why.empty() && splitter.length_refused()) why = splitter.length_refused();
+    if (why.empty() && splitter.header_refused()) why = splitter.header_refused();
     if (!why.empty()) break;
     if (!splitter.in_body()) continue;
     // The body is exactly the stated length: what follows it is not kept.

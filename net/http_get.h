@@ -1,9 +1,9 @@
 // HTTP/1.0 GET: one request to a server, the header of the answer skipped by
 // the newline rule below and its body kept, in a file or in a string. No
-// redirect, no chunked decoding (a chunked body is kept with its framing). A
-// fetch succeeds only when the answer is whole and says so: its status line
-// is "HTTP/<digits>.<digits> 2xx" (a 206 counts as whole), its header ends,
-// and its body is as long as the header's Content-Length states; the body is
+// redirect and no transfer coding: an answer that names one refuses, as its
+// body is not the document's bytes. A fetch succeeds only when the answer is
+// whole and says so: its status line is "HTTP/<digits>.<digits> 2xx" but 206
+// (a part is not the document), its header ends, and its body is as long as the header's Content-Length states; the body is
 // then exactly that many bytes, and the fetch ends once they are in. Without
 // a stated length the body is all the server sends until it closes the
 // connection. Every failure says why in one line on standard output, `can't
@@ -55,7 +55,9 @@ extern HttpLimits http_limits;
 // that most. Several such lines and list elements must all state one length.
 // A line of that name in any other form (a blank before the colon, a sign,
 // no digits, an empty element, a next line that begins with a blank and so
-// would continue it) refuses the answer, as do two lengths that differ.
+// would continue it) refuses the answer, as do two lengths that differ. So
+// does a line named "Transfer-Encoding" in any letter case, blanks before
+// its colon or not, whatever it says.
 class HttpBodySplitter {
  public:
   // Where the body begins in this block: `size` when none of it is body.
@@ -63,9 +65,9 @@ class HttpBodySplitter {
   bool in_body() const { return newlines_ >= 2; }
   // The stated length, -1 while none is.
   int64_t content_length() const { return content_length_; }
-  // Why the stated length refuses the answer, in the words of the failure
-  // line; null while it does not.
-  const char* length_refused() const { return length_refused_; }
+  // Why the header refuses the answer (its stated length, a transfer
+  // coding), in the words of the failure line; null while it does not.
+  const char* header_refused() const { return header_refused_; }
   // The status code of a first line "HTTP/<digits>.<digits> <3 digits>"
   // followed by a blank or the line's end, with no CR but those that end
   // it; -1 while there is no such line.
@@ -81,6 +83,7 @@ class HttpBodySplitter {
 
   void take_header_byte(uint8_t byte);
   void take_length_byte(uint8_t byte);
+  void take_name_byte(uint8_t byte);
   void end_length_line();
   void state_length(int64_t length);
   void read_status();
@@ -92,7 +95,9 @@ class HttpBodySplitter {
   int64_t value_ = 0;    // the list element being read
   bool length_line_before_ = false;  // the line before stated a length
   int64_t content_length_ = -1;
-  const char* length_refused_ = nullptr;
+  const char* header_refused_ = nullptr;
+  std::string coding_name_;  // the line's name so far, in lower case, at most one byte past that name
+  bool name_ended_ = false;  // its colon came
   bool first_line_done_ = false;
   std::string first_line_;
   int32_t status_ = -1;

@@ -26,7 +26,7 @@ float CALLBYNAME(const String& name) {
     function();
     return 1.0f;
   }
-  std::printf("CALLBYNAME \"%s\" *** failed ***\n", shown_text({name.data, name.length}).c_str());
+  std::printf("CALLBYNAME \"%s\" *** failed ***\n", shown_text({name.data, static_cast<size_t>(name.length)}).c_str());
   return 0.0f;
 }
 
@@ -42,7 +42,7 @@ void DECLARE(const String& module, const String& symbol, void*& out) {
     out = dlsym(registry.handles.data[i], symbol.data);
     return;
   }
-  std::printf("DECLARE module not found: %s\n", shown_text({lower.data, lower.length}).c_str());
+  std::printf("DECLARE module not found: %s\n", shown_text({lower.data, static_cast<size_t>(lower.length)}).c_str());
 }
 
 void unload_declared_libraries() {

@@ -9,6 +9,7 @@
 #include "runtime/core/error_record.h"
 #include "runtime/core/project_settings.h"
 #include "runtime/platform/platform_process.h"
+#include "runtime/platform/shown_text.h"
 
 void (*shutdown_handler)() = nullptr;
 
@@ -74,9 +75,9 @@ void end_program_at_exit() { end_sequence(true); }
 
 void end_and_run_program(const String& path) {
   run_shutdown();
-  std::printf("end with: %s\n", path.data);
+  std::printf("end with: %s\n", shown_text({path.data, static_cast<size_t>(path.length)}).c_str());
   platform_exec(path.data, path.data);
-  std::printf("failed to call: %s\n", path.data);
+  std::printf("failed to call: %s\n", shown_text({path.data, static_cast<size_t>(path.length)}).c_str());
   std::fflush(stdout);
   std::exit(0);
 }

@@ -359,7 +359,7 @@ bool read_document(IniDocument& document, const char* resolved, const char* name
     return false;
   }
   if (counts.first_unknown_line > 0) {
-    std::printf("%s: line %d is not a section, a key or a comment\n", name, counts.first_unknown_line);
+    std::printf("%s: line %d is not a section, a key or a comment\n", ShownName(name).text, counts.first_unknown_line);
   }
   return true;
 }

@@ -43,7 +43,7 @@ std::string split(const uint8_t* answer, size_t size, size_t block, int32_t maxi
   }
   out->length = splitter.content_length();
   check(out->length >= -1);
-  out->refused = splitter.length_refused();
+  out->refused = splitter.header_refused();
   out->status = splitter.status();
   check(out->status == -1 || (out->status >= 0 && out->status <= 999 && splitter.status_read()));
   check(!splitter.in_body() || splitter.status_read());

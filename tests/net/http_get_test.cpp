@@ -65,6 +65,7 @@ TEST(HttpBodySplitter, TheBodyBeginsAfterTwoLineEndsWithOnlyCarriageReturnsBetwe
 TEST(HttpBodySplitter, TheHeaderStatesTheBodysLengthOrNoneOrIsRefused) {
   const char* const UNREADABLE = "the header's Content-Length does not read as a length";
   const char* const UNEQUAL = "the header states more than one length";
+  const char* const CODED = "the answer has a Transfer-Encoding, which is not decoded";
   struct Case {
     std::string header;
     int64_t length;       // -1: none stated
@@ -110,6 +111,13 @@ TEST(HttpBodySplitter, TheHeaderStatesTheBodysLengthOrNoneOrIsRefused) {
       {"A\r\nContent-Length: 7\r\n 8\r\n\r\n", 7, UNREADABLE},  // a continued line
       {"A\r\nContent-Length: 7\r\n\t\r\n\r\n", 7, UNREADABLE},
       {"A\r\nX: 7\r\n 8\r\nContent-Length: 7\r\n\r\n", 7, nullptr},
+      {"A\r\nTransfer-Encoding: chunked\r\n\r\n", -1, CODED},
+      {"A\r\nTRANSFER-encoding:\tidentity\r\n\r\n", -1, CODED},
+      {"A\r\nTransfer-Encoding \t: chunked\r\n\r\n", -1, CODED},
+      {"A\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n", 5, CODED},
+      {"A\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n", 5, CODED},
+      {"A\r\nX-Transfer-Encoding: chunked\r\nTransfer-Encodingx: y\r\n\r\n", -1, nullptr},
+      {"A\r\nX: y\r\n\r\nTransfer-Encoding: chunked\r\n", -1, nullptr},  // in the body
   };
   for (const Case& c : cases) {
     for (size_t block = 1; block <= c.header.size(); ++block) {
@@ -120,7 +128,7 @@ TEST(HttpBodySplitter, TheHeaderStatesTheBodysLengthOrNoneOrIsRefused) {
         splitter.body_start(reinterpret_cast<const uint8_t*>(c.header.data() + at), static_cast<int32_t>(size));
       }
       EXPECT_EQ(splitter.content_length(), c.length);
-      EXPECT_STREQ(splitter.length_refused(), c.refused);
+      EXPECT_STREQ(splitter.header_refused(), c.refused);
       if (HasFailure()) return;
     }
   }
@@ -438,6 +446,7 @@ const std::string CUT_BODY = "the answer ended before the length its header stat
 const std::string RESET = "the connection was reset";
 const std::string UNREADABLE = "the header's Content-Length does not read as a length";
 const std::string UNEQUAL = "the header states more than one length";
+const std::string CODED = "the answer has a Transfer-Encoding, which is not decoded";
 
 // Only an answer that is whole and says it is good replaces the file: a 2xx
 // status, a header that ends, a body as long as stated. Every other answer
@@ -505,6 +514,33 @@ TEST_F(HttpGet, OnlyAWholeGoodAnswerIsKeptInAFileOrAString) {
       {"a CR after the status", {"HTTP/1.0 200\rOK\r\n\r\nbody"}, End::close, "", "the answer has no HTTP status line"},
       {"a CR in the reason", {"HTTP/1.0 200 O\rK\r\n\r\nbody"}, End::close, "", "the answer has no HTTP status line"},
       {"CR CR LF after the status line", {"HTTP/1.0 200 OK\r\r\n\r\nbody"}, End::close, "body", ""},
+      {"no reason", {"HTTP/1.0 200\r\n\r\nbody"}, End::close, "body", ""},
+      {"two blanks before the status", {"HTTP/1.0  200 OK\r\n\r\nbody"}, End::close, "", "the answer has no HTTP status line"},
+      {"a lower-case protocol", {"http/1.0 200 OK\r\n\r\nbody"}, End::close, "", "the answer has no HTTP status line"},
+      {"no minor version", {"HTTP/1 200 OK\r\n\r\nbody"}, End::close, "", "the answer has no HTTP status line"},
+      {"letters after the status", {"HTTP/1.0 200OK\r\n\r\nbody"}, End::close, "", "the answer has no HTTP status line"},
+      {"a status line past 80 bytes", {"HTTP/1.0 200 " + std::string(200, 'K') + "\r\n\r\nbody"}, End::close, "body", ""},
+      // A 1xx is no answer to an HTTP/1.0 request: what follows it is not taken.
+      {"a 1xx before the status", {"HTTP/1.1 100 Continue\r\n\r\n" + OK + "\r\nhello"}, End::close, "",
+       "the server answered \"100 Continue\""},
+      // Only the whole document is success: a part of it is not.
+      {"a part of the document", {"HTTP/1.1 206 Partial Content\r\nContent-Length: 3\r\n\r\nell"}, End::close, "",
+       "the server answered \"206 Partial Content\""},
+      // A transfer coding is not decoded, so its body is not the document's bytes.
+      {"chunked", {OK + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"}, End::close, "", CODED},
+      {"chunked beside a length", {OK + "Content-Length: 5\r\ntransfer-ENCODING:chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"},
+       End::close, "", CODED},
+      {"chunked, a blank before the colon", {OK + "Transfer-Encoding :chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"},
+       End::close, "", CODED},
+      {"another header of that stem", {OK + "Transfer-Encodings: x\r\nX-Transfer-Encoding: y\r\n\r\nhello"}, End::close,
+       "hello", ""},
+      // Whatever a header holds besides, and however long, only its end matters.
+      {"a NUL and an escape in a header", {OK + std::string("X: a\0b\x1b[2J\r\n\r\nhello", 19)}, End::close, "hello", ""},
+      {"a header line of 100000 bytes", {OK + "X: " + std::string(100000, 'a') + "\r\n\r\nhello"}, End::close, "hello", ""},
+      {"a redirect", {"HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1/other\r\n\r\n"}, End::close, "",
+       "the server answered \"302 Found\""},
+      {"a status that shows control bytes", {std::string("HTTP/1.0 404 \x1b[2J\0x\r\n\r\n", 23)}, End::close, "",
+       "the server answered \"404 \\x1B[2J\\x00x\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -616,6 +652,72 @@ TEST_F(HttpGet, AServerThatNeverFinishesIsGivenUpAtTheBounds) {
     }
   }
   EXPECT_EQ(socket_start_count(), 0);
+}
+
+// A server that closes or resets after any number of bytes of an answer
+// that states its length: only the whole answer is a success, and a cut one
+// fails whether it is closed or reset. An answer sent a byte at a time, the
+// header split at every byte, is the same answer.
+TEST_F(HttpGet, AnAnswerCutAtAnyByteFailsAndOneSplitAtEveryByteIsWhole) {
+  using End = LoopbackServer::End;
+  const std::string answer = "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+  const size_t header = answer.size() - 5;
+  for (size_t cut = 0; cut <= answer.size(); ++cut) {
+    for (const End end : {End::close, End::reset}) {
+      SCOPED_TRACE("cut after " + std::to_string(cut) + (end == End::reset ? " bytes, reset" : " bytes, closed"));
+      const bool whole = cut == answer.size();
+      const std::string why = whole ? "" : end == End::reset ? RESET : cut < header ? CUT_HEADER : CUT_BODY;
+      {
+        LoopbackServer server({answer.substr(0, cut)}, end);
+        fetch_to_file(server.port(), path("page.txt"), whole ? 1 : 0, why);
+      }
+      if (whole) EXPECT_EQ(read_file(path("page.txt")), "hello");
+      LoopbackServer server({answer.substr(0, cut)}, end);
+      fetch_to_string(server.port(), whole ? "hello" : "", why);
+      if (HasFailure()) return;
+    }
+  }
+  std::vector<std::string> bytes;
+  for (const char c : answer + "!!") bytes.emplace_back(1, c);
+  LoopbackServer server(bytes, End::silent);
+  fetch_to_file(server.port(), path("page.txt"), 1, "");
+  EXPECT_EQ(read_file(path("page.txt")), "hello");
+}
+
+// The text form's maximum, at its edges, through a connection.
+TEST_F(HttpGet, TheMaximumAtItsEdges) {
+  const std::string body = "abcdefgh";
+  for (const int32_t maximum : {INT32_MIN, -1, 0, 1, 7, 8, 9, INT32_MAX}) {
+    SCOPED_TRACE(maximum);
+    LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\n" + body}, LoopbackServer::End::close);
+    fetch_to_string(server.port(), text_rule(body, maximum), "", maximum);
+  }
+}
+
+// A file target that is a symbolic link replaces the file it points at and
+// keeps the link; a target that is a folder is refused in the writers' line
+// and the folder is kept.
+TEST_F(HttpGet, AFileTargetThatIsALinkOrAFolder) {
+  const std::string answer = "HTTP/1.0 200 OK\r\n\r\nhello";
+  write_file(path("real.txt"), "old");
+  fs::create_symlink(path("real.txt"), path("link.txt"));
+  {
+    LoopbackServer server({answer}, LoopbackServer::End::close);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(http_get_to_file(String("127.0.0.1"), String("/"), server.port(), String(path("link.txt").c_str())), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  }
+  EXPECT_TRUE(fs::is_symlink(path("link.txt")));
+  EXPECT_EQ(read_file(path("real.txt")), "hello");
+  fs::create_directory(path("folder"));
+  LoopbackServer server({answer}, LoopbackServer::End::close);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(http_get_to_file(String("127.0.0.1"), String("/"), server.port(), String(path("folder").c_str())), 0);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said.rfind("can't write to file: " + path("folder") + ": ", 0), 0u) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+  EXPECT_TRUE(fs::is_directory(path("folder")));
+  EXPECT_TRUE(fs::is_empty(path("folder")));
 }
 
 TEST_F(HttpGet, TheRequestIsSentExactly) {

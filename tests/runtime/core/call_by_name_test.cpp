@@ -27,6 +27,17 @@ TEST(CallByName, TheProgramsTableIsEmpty) {
   EXPECT_EQ(find_callable_by_name(""), nullptr);
 }
 
+// A name the program passes is shown as every line shows a text: its control
+// bytes escaped, so the line stays one line and sends the terminal nothing.
+TEST(CallByName, AFailureLineShowsTheNameEscaped) {
+  EXPECT_EQ(printed([] { CALLBYNAME("a\r\n\x1b[2Jb"); }), "CALLBYNAME \"a\\x0D\\x0A\\x1B[2Jb\" *** failed ***\n");
+  EXPECT_EQ(printed([] {
+              void* bound = nullptr;
+              DECLARE("x\n\x1b.SO", "play", bound);
+            }),
+            "DECLARE module not found: x\\x0A\\x1B.so\n");
+}
+
 TEST(CallByName, TheFirstEntryOfTheNameIsCalled) {
   const CallByNameEntry table[] = {
       {first, "run"}, {second, "run"}, {nullptr, "listed"}, {second, "Run2"}, {nullptr, nullptr}};

@@ -101,12 +101,12 @@ TEST(EndProgramDeathTest, EndAndRunProgramFallsBackToTheMenuProgram) {
       {
         platform_set_dry_run(true);
         std::atexit(end_program_at_exit);
-        end_and_run_program(String("/nowhere/prog"));
+        end_and_run_program(String("/nowhere/prog\r\n\x1b"));
       },
       ::testing::ExitedWithCode(0), "");
   const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("end with: /nowhere/prog\nfailed to call: /nowhere/prog\n"), std::string::npos) << out;
-  EXPECT_EQ(log.text(), std::string("exec: /nowhere/prog /nowhere/prog\nshell: sync\n") + menu_attempts);
+  EXPECT_NE(out.find("end with: /nowhere/prog\\x0D\\x0A\\x1B\nfailed to call: /nowhere/prog\\x0D\\x0A\\x1B\n"), std::string::npos) << out;
+  EXPECT_EQ(log.text(), std::string("exec: /nowhere/prog\r\n\x1b /nowhere/prog\r\n\x1b\nshell: sync\n") + menu_attempts);
 }
 
 }  // namespace

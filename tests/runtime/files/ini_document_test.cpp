@@ -380,6 +380,13 @@ TEST_F(Ini, LoadSaysOneLine) {
     ini_open(String("said.ini"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.what;
   }
+  // A name with a line end and an escape in it is shown escaped, on one line.
+  const std::string odd = "said\r\n\x1b[2J.ini";
+  write(odd, "a\n");
+  testing::internal::CaptureStdout();
+  ini_open(String(odd.c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "said\\x0D\\x0A\\x1B[2J.ini: line 1 is not a section, a key or a comment\n");
+  std::filesystem::remove(odd);
 }
 
 // A load whose memory is refused, at any of its allocations, by the system
