@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "net/socket_layer.h"
 
@@ -93,7 +94,7 @@ const char* list_own_addresses(int32_t* count, const char* separator) {
   return address_list;
 }
 
-IpEndpoint* resolve_host(IpEndpoint* endpoint, const char* name, uint16_t port) {
+IpEndpoint* resolve_host(IpEndpoint* endpoint, std::string_view name, uint16_t port) {
   uint32_t address = 0;
   bool found = false;
   const auto first = [&](uint32_t candidate) {
@@ -101,11 +102,11 @@ IpEndpoint* resolve_host(IpEndpoint* endpoint, const char* name, uint16_t port) 
     found = true;
     return false;
   };
-  if (!name || !*name) {
+  const std::string looked_up(name.empty() ? "127.0.0.1" : name);
+  if (name.empty()) {
     for_each_own_address([&](uint32_t candidate) { return loopback(candidate) || first(candidate); });
-    name = "127.0.0.1";
   }
-  if (!found) for_each_address(name, first);
+  if (!found && looked_up.find('\0') == std::string::npos) for_each_address(looked_up.c_str(), first);
   if (found) {
     endpoint->address = address;
     endpoint->port = htons(port);

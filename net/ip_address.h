@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 struct IpEndpoint {
   uint32_t address;
@@ -29,6 +30,7 @@ const char* format_ipv4(const void* address);
 const char* list_own_addresses(int32_t* count, const char* separator);
 
 // Looks `name` up and fills the endpoint with its first address and `port`;
-// a null or empty name means this host (its first non-loopback address, else
-// 127.0.0.1). A failed lookup leaves the zero endpoint.
-IpEndpoint* resolve_host(IpEndpoint* endpoint, const char* name, uint16_t port);
+// an empty name means this host (its first non-loopback address, else
+// 127.0.0.1). A name that holds a NUL names no host: the lookup would read
+// only the part before it. A failed lookup leaves the zero endpoint.
+IpEndpoint* resolve_host(IpEndpoint* endpoint, std::string_view name, uint16_t port);

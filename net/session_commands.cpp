@@ -236,11 +236,11 @@ int32_t net_host(int32_t port) {
 int32_t net_join(const String& host, int32_t port) {
   const int32_t p = session_port(port);
   const std::string what =
-      "can't join \"" + shown_text(host.c_str()) + "\" on port " + std::to_string(p < 0 ? port : p);
+      "can't join \"" + shown_text({host.data, host.length}) + "\" on port " + std::to_string(p < 0 ? port : p);
   if (p < 0) return start_refused(what, NO_SUCH_PORT);
   // The look-up may wait on a name server: it holds no lock meanwhile.
   IpEndpoint endpoint;
-  resolve_host(&endpoint, host.c_str(), p);
+  resolve_host(&endpoint, {host.data, host.length}, p);
   const std::unique_lock<std::mutex> starting = net_take_start_lock();
   NetSession* s = net_session;
   if (!s) return 0;

@@ -45,10 +45,10 @@ int32_t sock_open_udp(int32_t port) {
 }
 
 int32_t sock_connect(const String& host, int32_t port) {
-  const int32_t p = port_of(port, "can't connect to \"" + shown_text(host.c_str()) + "\" on port");
+  const int32_t p = port_of(port, "can't connect to \"" + shown_text({host.data, host.length}) + "\" on port");
   if (p < 0) return -1;
   IpEndpoint endpoint;
-  resolve_host(&endpoint, host.c_str(), static_cast<uint16_t>(p));
+  resolve_host(&endpoint, {host.data, host.length}, static_cast<uint16_t>(p));
   if (endpoint.address == 0 && endpoint.port == 0) return -1;
   return connect_tcp(endpoint);
 }
@@ -86,7 +86,7 @@ int32_t sock_recv_string(int32_t handle, String& out, int32_t maximum) {
 
 int32_t sock_resolve_ip(const String& host) {
   IpEndpoint endpoint;
-  resolve_host(&endpoint, host.c_str(), 0);
+  resolve_host(&endpoint, {host.data, host.length}, 0);
   if (endpoint.address == 0 && endpoint.port == 0) return -1;
   return static_cast<int32_t>(ip_endpoint_address(endpoint));
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +104,17 @@ TEST_F(SocketCommands, AddressesAreOneIntegerFirstOctetHighest) {
   }
   EXPECT_EQ(sock_resolve_ip(String(UNRESOLVABLE)), -1);
   EXPECT_EQ(sock_connect(String(UNRESOLVABLE), 80), -1);
+
+  // A name is every byte of the String: one that holds a NUL names no host,
+  // though the part before the NUL would resolve (and accept a connection).
+  String with_nul(std::string(13, 'x').c_str());
+  std::memcpy(with_nul.data, "127.0.0.1\0evil", 13);
+  int32_t listener = -1;
+  const uint16_t port = open_on_free_port([&](uint16_t p) { return (listener = sock_listen(p)) >= 0; });
+  ASSERT_NE(port, 0);
+  EXPECT_EQ(sock_resolve_ip(with_nul), -1);
+  EXPECT_EQ(sock_connect(with_nul, port), -1);
+  EXPECT_GE(sock_connect(String("127.0.0.1"), port), 0) << "the listener takes the name without its tail";
 
   // An accepted peer's address is the same integer, usable as it is.
   RawPeer raw;
