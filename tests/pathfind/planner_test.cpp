@@ -361,4 +361,38 @@ TEST(Planner, AGoalNoPathReachesIsAnsweredWithoutASearch) {
   EXPECT_LE(planner.flooded_count(), side * side);
 }
 
+// A cost that is tiny beside the largest normalises to exactly 1 (1 and 2^30,
+// or any cost beside an infinite one): the walk before the search marks such
+// a cell as -1, the blocked cells' value, and must still give it back, or the
+// search finds the cells it walked through blocked. On an open grid of such
+// cells a path exists at every weight, and after the search the cost grid is
+// as the set-up left it, whether the walk reached the goal or not.
+TEST(Planner, TheWalkGivesBackCellsWhoseCostNormalisesToOne) {
+  constexpr int32_t side = 16;
+  const struct {
+    const char* what;
+    double dear;
+  } cases[] = {{"costs of 1 beside one of 2^30", 1073741824.0}, {"costs of 1 beside an infinite one", INFINITY}};
+  for (const auto& c : cases) {
+    for (const bool walled : {false, true}) {
+      std::vector<double> costs(side * side, 1.0);
+      costs[side * side - 1] = c.dear;  // the far corner, off every cheapest path
+      if (walled) costs[(side - 2) * side + side - 1] = costs[(side - 1) * side + side - 2] = 0;
+      for (const float weight : {0.0f, 0.5f, 0.75f, 1.0f}) {
+        SCOPED_TRACE(testing::Message() << c.what << (walled ? ", the goal walled in" : "") << " at weight " << weight);
+        Grid g(side, side, costs, 0, 0, 5, 9, weight);
+        if (walled) g.params.goal_x = g.params.goal_y = side - 1;
+        AStarPlanner planner;
+        ASSERT_EQ(planner.setup(g.params), 1);
+        const std::vector<float> normalised(planner.cost_grid, planner.cost_grid + side * side);
+        ASSERT_EQ(normalised[1], 1.0f);
+        planner.begin();
+        planner.search();
+        EXPECT_EQ(planner.path_length(), walled ? 0 : 5 + 9 + 1);
+        EXPECT_TRUE(std::equal(normalised.begin(), normalised.end(), planner.cost_grid)) << "a mark stayed in the grid";
+      }
+    }
+  }
+}
+
 }  // namespace
