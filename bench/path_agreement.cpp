@@ -3,42 +3,67 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <queue>
 
 namespace {
 
 std::string cell_name(int32_t x, int32_t y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 
-// Whether any path leads from the start to the goal.
-bool path_exists(const GridField& g) {
-  std::vector<char> seen(g.costs.size());
-  std::vector<int32_t> todo = {g.sy * g.side + g.sx};
-  seen[static_cast<size_t>(todo[0])] = 1;
+// The cost of a cheapest path from the start to the goal in units of
+// 1 / largest cost, found by the check itself (Dijkstra over the exact
+// integer step costs); none when no path exists.
+std::optional<int64_t> cheapest_cost(const GridField& g, int64_t largest) {
+  std::vector<int64_t> best(g.costs.size(), INT64_MAX);
+  using Entry = std::pair<int64_t, int32_t>;  // cost so far, cell
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> todo;
+  const int32_t start = g.sy * g.side + g.sx, goal = g.gy * g.side + g.gx;
+  best[static_cast<size_t>(start)] = 0;
+  todo.push({0, start});
   while (!todo.empty()) {
-    const int32_t x = todo.back() % g.side, y = todo.back() / g.side;
-    todo.pop_back();
+    const auto [cost, cell] = todo.top();
+    todo.pop();
+    if (cell == goal) return cost;
+    if (cost != best[static_cast<size_t>(cell)]) continue;
+    const int32_t x = cell % g.side, y = cell / g.side;
     for (const auto& [nx, ny] : {std::pair{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}}) {
       if (nx < 0 || nx >= g.side || ny < 0 || ny >= g.side) continue;
       const size_t next = static_cast<size_t>(ny * g.side + nx);
-      if (seen[next] || !(g.costs[next] > 0)) continue;
-      if (nx == g.gx && ny == g.gy) return true;
-      seen[next] = 1;
-      todo.push_back(static_cast<int32_t>(next));
+      if (!(g.costs[next] > 0)) continue;
+      const int64_t through = cost + largest + static_cast<int64_t>(g.costs[next]);
+      if (through >= best[next]) continue;
+      best[next] = through;
+      todo.push({through, static_cast<int32_t>(next)});
     }
   }
-  return false;
+  return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<int64_t> exact_path_cost(const GridField& g, const GridPath& path, std::string& why) {
+// The grid's largest cost, or nothing with the reason its path costs cannot
+// be added up exactly in `why`.
+std::optional<int64_t> largest_cost(const GridField& g, std::string& why) {
   double largest = 0;
   for (const double c : g.costs) {
     if (c > 0 && c != std::floor(c)) {
       why = "the grid's costs are not whole numbers";
       return std::nullopt;
     }
+    // A sum of a path's steps must stay exact in 64 bits (and infinity is no
+    // whole number to add).
+    if (c > 0 && !(c <= 1 << 30)) {
+      why = "the grid's costs are too large to add up exactly";
+      return std::nullopt;
+    }
     largest = std::max(largest, c);
   }
+  return static_cast<int64_t>(largest);
+}
+
+}  // namespace
+
+std::optional<int64_t> exact_path_cost(const GridField& g, const GridPath& path, std::string& why) {
+  const std::optional<int64_t> largest = largest_cost(g, why);
+  if (!largest) return std::nullopt;
   if (path.size() < 2 || path.front() != std::pair{g.sx, g.sy} || path.back() != std::pair{g.gx, g.gy}) {
     why = path.empty() ? "it has no cells"
                        : "it runs from " + cell_name(path.front().first, path.front().second) + " to " +
@@ -63,7 +88,7 @@ std::optional<int64_t> exact_path_cost(const GridField& g, const GridPath& path,
       why = "its cell " + std::to_string(i) + " " + cell_name(x, y) + " is blocked";
       return std::nullopt;
     }
-    cost += static_cast<int64_t>(largest) + static_cast<int64_t>(c);
+    cost += *largest + static_cast<int64_t>(c);
   }
   return cost;
 }
@@ -74,7 +99,13 @@ bool paths_agree(const GridField& g, const GridPath& ours, const GridPath& peer,
       why = std::string(ours.empty() ? "we" : "the peer") + " found no path where the other found one";
       return false;
     }
-    if (path_exists(g)) {
+    std::string reason;
+    const std::optional<int64_t> largest = largest_cost(g, reason);
+    if (!largest) {
+      why = "no path can be judged: " + reason;
+      return false;
+    }
+    if (cheapest_cost(g, *largest)) {
       why = "neither side found a path, and one exists";
       return false;
     }
@@ -94,6 +125,13 @@ bool paths_agree(const GridField& g, const GridPath& ours, const GridPath& peer,
   if (*mine != *theirs) {
     why = "our path costs " + std::to_string(*mine) + ", the peer's " + std::to_string(*theirs) +
           " (in units of 1 / the largest cost)";
+    return false;
+  }
+  // Both alike is not enough: both sides may be wrong the same way.
+  const std::optional<int64_t> cheapest = cheapest_cost(g, *largest_cost(g, reason));
+  if (!cheapest || *mine != *cheapest) {
+    why = "both paths cost " + std::to_string(*mine) + ", a cheapest one " +
+          (cheapest ? std::to_string(*cheapest) : std::string("does not exist"));
     return false;
   }
   return true;

@@ -10,9 +10,12 @@
 // start is never charged). Entering a cell of cost c costs 1 + c / L, L the
 // grid's largest cost; the grids' costs are whole numbers, so a path's cost
 // is exactly its sum of L + c over the cells it enters, in units of 1 / L,
-// added in 64-bit integers. Two answers agree when both are paths and their
-// exact costs are equal, or when both say there is no path and no path
-// exists (a flood from the start over passable cells never meets the goal).
+// added in 64-bit integers (a cost that is no whole number, or above 2^30,
+// leaves the grid unjudged: every answer refused). Two answers agree when
+// both are paths and their exact costs are equal to a cheapest path's, found
+// by the check's own search over the same integer costs (so both sides wrong
+// alike are refused too), or when both say there is no path and that search
+// never meets the goal.
 #pragma once
 
 #include <cstdint>

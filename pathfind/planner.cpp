@@ -110,12 +110,14 @@ void Planner::begin() {
 bool Planner::goal_reachable() {
   const uint32_t goal = cell_of(params.goal_x, params.goal_y);
   if (cost_grid[goal] == -1.0f) return false;
-  // Passable costs lie above 1: a marked cell's lies below -1, a blocked
-  // one's is -1. Every cell marked is listed in the slots, in order, to take
-  // the marks back; the cells still to step from are stacked in the node
-  // numbers (any number there names no node of the search that begins after:
-  // a node found through its cell's entry must stand on that cell). The
-  // start is the first, marked only when passable: no step enters it. The
+  // Passable costs lie at 1 or above, and a mark negates one: a marked
+  // cell's lies at -1 or below, a blocked one's is -1 (so a cost of exactly 1,
+  // one tiny beside the largest, marks as -1 too). Every cell marked is listed
+  // in the slots, in order, to take the marks back; the cells still to step
+  // from are stacked in the node numbers (any number there names no node of
+  // the search that begins after: a node found through its cell's entry must
+  // stand on that cell). The start is the first, marked only when passable:
+  // no step enters it, and every other cell listed was passable. The
   // walk steps first to the neighbour nearest the goal, so on open ground it
   // reaches the goal in about as many cells as the distance; with no way
   // through, it marks the start's region once.
@@ -125,7 +127,9 @@ bool Planner::goal_reachable() {
     cells[listed++].slot = cell;
     cells[stacked++].node = cell;
   };
-  mark(cell_of(params.start_x, params.start_y));
+  const uint32_t start = cell_of(params.start_x, params.start_y);
+  const bool start_open = cost_grid[start] != -1.0f;
+  mark(start);
   const uint32_t width = static_cast<uint32_t>(params.width), height = static_cast<uint32_t>(params.height);
   bool reached = false;
   while (stacked > 0 && !reached) {
@@ -154,10 +158,7 @@ bool Planner::goal_reachable() {
     }
     for (int k = 0; k < count && !reached; ++k) mark(next[k].cell);
   }
-  for (uint32_t i = 0; i < listed; ++i) {
-    float& cost = cost_grid[cells[i].slot];
-    if (cost != -1.0f) cost = -cost;
-  }
+  for (uint32_t i = start_open ? 0 : 1; i < listed; ++i) cost_grid[cells[i].slot] = -cost_grid[cells[i].slot];
   flooded = listed;
   return reached;
 }

@@ -82,6 +82,18 @@ TEST(ModelAgreement, WrongMeshesAreRefusedInBothForms) {
          auto& s = m.frames.data[0].stream;
          std::swap(s.data[3], s.data[4]);
        }},
+      {"one vertex more, a copy of the last",
+       [](MeshObject& m) {
+         auto& s = m.frames.data[0].stream;
+         s.append(s.data[s.count - 1]);
+       }},
+      {"the last frame dropped", [](MeshObject& m) { --m.frames.count; }},
+      {"the texture coordinates of one corner wrong",
+       [](MeshObject& m) {
+         MeshVertex& v = m.frames.data[0].stream.data[m.frames.data[0].stream.count / 3];
+         v.u += 0.25f;
+         v.v -= 0.25f;
+       }},
   };
   for (const auto& [form, bytes, name] : {std::tuple{"binary", bench_binary_model(), "model.ddd"},
                                           std::tuple{"text", bench_text_model(), "model.dda"}}) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "pathfind/find_path.h"
@@ -125,6 +126,53 @@ TEST(PathAgreement, NoPathIsRightOnlyWhereNoneExists) {
   EXPECT_FALSE(paths_agree(f, {}, open, why));
   f.costs[static_cast<size_t>(beside)] = 0;
   EXPECT_FALSE(paths_agree(f, open, open, why)) << "a path through the wall";
+}
+
+// Both sides wrong alike (the peer no more trusted than we are): a dearer
+// path, a path that runs a loop, refused even when the two answers agree.
+TEST(PathAgreement, BothSidesWrongAlikeAreRefused) {
+  for (const GridFamily& family : grid_families) {
+    if (family.make == walled_goal) continue;
+    const GridField f = family.make(64);
+    const GridPath right = answer_of(f);
+    std::optional<GridPath> detour = two_cell_detour(f, right);
+    ASSERT_TRUE(detour) << family.name;
+    std::string why;
+    EXPECT_FALSE(paths_agree(f, *detour, *detour, why)) << family.name << ": a two-cell detour on both sides";
+    // A step on, back to the start and on again.
+    GridPath loop = right;
+    loop.insert(loop.begin() + 1, {right[1], right[0]});
+    EXPECT_FALSE(paths_agree(f, loop, loop, why)) << family.name << ": a step back to the start on both sides";
+  }
+}
+
+// A longer path of the same exact cost is as right as the shorter; a grid
+// whose costs cannot be added up exactly is judged nowhere.
+TEST(PathAgreement, EqualCostPathsOfOtherLengthsAgreeAndUnjudgedGridsRefuse) {
+  // Row 0: the start, four cells of cost 3, the goal (cost 1); row 1 all 1.
+  // Across: 4 x (3 + 3) + (3 + 1) = 28; around below: 6 x (3 + 1) + 4 = 28.
+  GridField f{6, std::vector<double>(36, 0.0), 0, 0, 5, 0};
+  for (int32_t x = 0; x < 6; ++x) f.costs[static_cast<size_t>(x)] = x == 0 || x == 5 ? 1 : 3;
+  for (int32_t x = 0; x < 6; ++x) f.costs[static_cast<size_t>(6 + x)] = 1;
+  const GridPath across = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}};
+  const GridPath around = {{0, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {5, 0}};
+  std::string why;
+  EXPECT_EQ(exact_path_cost(f, across, why), 28);
+  EXPECT_EQ(exact_path_cost(f, around, why), 28);
+  EXPECT_TRUE(paths_agree(f, across, around, why)) << why;
+  EXPECT_TRUE(paths_agree(f, around, around, why)) << why;
+  EXPECT_TRUE(paths_agree(f, answer_of(f), across, why)) << why;
+
+  const struct {
+    const char* what;
+    double cost;
+  } unjudged[] = {{"a cost of 2.5", 2.5}, {"a cost of 2^40", 1099511627776.0}, {"an infinite cost", INFINITY}};
+  for (const auto& u : unjudged) {
+    GridField odd = f;
+    odd.costs[30] = u.cost;  // far from both paths
+    EXPECT_FALSE(paths_agree(odd, across, across, why)) << u.what;
+    EXPECT_FALSE(paths_agree(odd, {}, {}, why)) << u.what;
+  }
 }
 
 }  // namespace

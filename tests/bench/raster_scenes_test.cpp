@@ -249,6 +249,29 @@ std::optional<Picture> patch(const SceneCase& s) {
   return out;
 }
 
+// Lines of `colour` a pixel wide, every `gap` rows, where ours drew anything.
+template <int gap, uint16_t colour>
+std::optional<Picture> thin_lines(const SceneCase& s) {
+  Picture out = s.ours;
+  for (int y = gap / 2; y < kSceneHeight; y += gap) {
+    for (int x = 0; x < kSceneWidth; ++x) {
+      if (out[y * kSceneWidth + x] != kSceneEmpty) out[y * kSceneWidth + x] = colour;
+    }
+  }
+  return out;
+}
+// A white stripe `width` pixels wide from the top left to the bottom right.
+template <int width>
+std::optional<Picture> diagonal_stripe(const SceneCase& s) {
+  Picture out = s.ours;
+  for (int y = 0; y < kSceneHeight; ++y) {
+    const int at = y * kSceneWidth / kSceneHeight;
+    for (int x = at; x < std::min(kSceneWidth, at + width); ++x) {
+      if (out[y * kSceneWidth + x] != kSceneEmpty) out[y * kSceneWidth + x] = 0xFFFF;
+    }
+  }
+  return out;
+}
 bool textured(const SceneCase& s) { return !s.sprites && ShaderConfig{s.key}.texture(); }
 bool textured_fill(const SceneCase& s) { return textured(s) && s.scene == FILL; }
 bool textured_small(const SceneCase& s) { return textured(s) && s.scene == SMALL; }
@@ -293,7 +316,11 @@ TEST(RasterScenes, WrongCopiesDisagreeInEverySceneTheyChange) {
                 {"a black 80 x 80 patch in the middle", patch<80, 0x0000, 160, 120>},
                 {"a white 32 x 32 patch top left", patch<32, 0xFFFF, 60, 60>},
                 {"a black 32 x 32 patch bottom right", patch<32, 0x0000, 260, 180>},
-                {"a grey 32 x 32 patch in the middle", patch<32, 0x8410, 160, 120>}};
+                {"a grey 32 x 32 patch in the middle", patch<32, 0x8410, 160, 120>},
+                {"a white 15 x 15 patch in the middle", patch<15, 0xFFFF, 160, 120>},
+                {"a black 15 x 15 patch top left", patch<15, 0x0000, 60, 60>},
+                {"white lines a pixel wide every 8 rows", thin_lines<8, 0xFFFF>},
+                {"a white diagonal stripe 3 pixels wide", diagonal_stripe<3>}};
   for (const SceneCase& scene : our_scenes()) {
     for (const auto& wrong : wrongs) {
       if (wrong.missed(scene)) continue;

@@ -361,4 +361,109 @@ TEST(Planner, AGoalNoPathReachesIsAnsweredWithoutASearch) {
   EXPECT_LE(planner.flooded_count(), side * side);
 }
 
+// A cost that is tiny beside the largest normalises to exactly 1 (1 and 2^30,
+// or any cost beside an infinite one): the walk before the search marks such
+// a cell as -1, the blocked cells' value, and must still give it back, or the
+// search finds the cells it walked through blocked. On an open grid of such
+// cells a path exists at every weight, and after the search the cost grid is
+// as the set-up left it, whether the walk reached the goal or not.
+TEST(Planner, TheWalkGivesBackCellsWhoseCostNormalisesToOne) {
+  constexpr int32_t side = 16;
+  const struct {
+    const char* what;
+    double dear;
+  } cases[] = {{"costs of 1 beside one of 2^30", 1073741824.0}, {"costs of 1 beside an infinite one", INFINITY}};
+  for (const auto& c : cases) {
+    for (const bool walled : {false, true}) {
+      std::vector<double> costs(side * side, 1.0);
+      costs[side * side - 1] = c.dear;  // the far corner, off every cheapest path
+      if (walled) costs[(side - 2) * side + side - 1] = costs[(side - 1) * side + side - 2] = 0;
+      for (const float weight : {0.0f, 0.5f, 0.75f, 1.0f}) {
+        SCOPED_TRACE(testing::Message() << c.what << (walled ? ", the goal walled in" : "") << " at weight " << weight);
+        Grid g(side, side, costs, 0, 0, 5, 9, weight);
+        if (walled) g.params.goal_x = g.params.goal_y = side - 1;
+        AStarPlanner planner;
+        ASSERT_EQ(planner.setup(g.params), 1);
+        const std::vector<float> normalised(planner.cost_grid, planner.cost_grid + side * side);
+        ASSERT_EQ(normalised[1], 1.0f);
+        planner.begin();
+        planner.search();
+        EXPECT_EQ(planner.path_length(), walled ? 0 : 5 + 9 + 1);
+        EXPECT_TRUE(std::equal(normalised.begin(), normalised.end(), planner.cost_grid)) << "a mark stayed in the grid";
+      }
+    }
+  }
+}
+
+// Shapes of grid the work bound must hold on, with a path and without: the
+// walk marks each cell at most once, and up to weight 0.5 (no node reopened)
+// the search expands each cell at most once. Above 0.5 a search may expand
+// cells again (planner.h); the walk's bound holds there too.
+TEST(Planner, WorkStaysWithinTheCellsOnEveryShape) {
+  constexpr int32_t n = 64;
+  struct Shape {
+    const char* what;
+    int32_t width, height, sx, sy, gx, gy;
+    double (*cost)(int32_t x, int32_t y);
+    bool path;
+  };
+  const Shape shapes[] = {
+      {"the goal beyond a diagonal of blocks, touching only at corners", n, n, 0, 0, n - 1, n - 1,
+       [](int32_t x, int32_t y) { return x + y == n - 1 || x + y == n ? 0.0 : 1.0; }, false},
+      {"a blocked start with open ground around", n, n, 0, 0, n - 1, n - 1,
+       [](int32_t x, int32_t y) { return x == 0 && y == 0 ? 0.0 : 1.0; }, true},
+      {"one column", 1, n * n, 0, 0, 0, n * n - 1, [](int32_t, int32_t) { return 1.0; }, true},
+      {"one row cut in the middle", n * n, 1, 0, 0, n * n - 1, 0,
+       [](int32_t x, int32_t) { return x == n * n / 2 ? 0.0 : 1.0; }, false},
+      {"costs 0, below 0, not a number, huge and infinite", n, n, 0, 0, n - 1, n - 1,
+       [](int32_t x, int32_t y) {
+         const int32_t i = y * n + x;
+         if (y == 0 || x == n - 1) return 1.0;  // a way along the border
+         return i % 7 == 0 ? -5.0 : i % 11 == 0 ? NAN : i % 13 == 0 ? 1e38 : i % 17 == 0 ? INFINITY : 1.0 + i % 5;
+       },
+       true},
+      {"the goal in a corner of the border, the start in the middle", n, n, n / 2, n / 2, n - 1, 0,
+       [](int32_t x, int32_t y) { return 1.0 + (x * 7 + y * 3) % 9; }, true},
+      // Walls a cell apart, open in turns at the bottom and the top: the path
+      // runs up and down every tooth.
+      {"a comb walked tooth by tooth", n, n, 0, 0, n - 2, 0,
+       [](int32_t x, int32_t y) {
+         if (x % 2 == 0) return 1.0;
+         return x % 4 == 1 ? (y == n - 1 ? 1.0 : 0.0) : (y == 0 ? 1.0 : 0.0);
+       },
+       true},
+      // Square rings about the middle, each with one door, the doors turning
+      // about the rings: the path spirals out from the middle.
+      {"a spiral", n, n, n / 2, n / 2, 0, 0,
+       [](int32_t x, int32_t y) {
+         const int32_t r = std::max(std::abs(x - n / 2), std::abs(y - n / 2));
+         if (r < 2 || r % 2 != 0 || r >= n / 2) return 1.0;
+         const int32_t turn = r / 2 % 4;
+         const bool door = (turn == 0 && y == n / 2 - r && x == n / 2) || (turn == 1 && x == n / 2 + r && y == n / 2) ||
+                           (turn == 2 && y == n / 2 + r && x == n / 2) || (turn == 3 && x == n / 2 - r && y == n / 2);
+         return door ? 1.0 : 0.0;
+       },
+       true},
+  };
+  for (const Shape& s : shapes) {
+    std::vector<double> costs(static_cast<size_t>(s.width) * s.height);
+    for (int32_t y = 0; y < s.height; ++y) {
+      for (int32_t x = 0; x < s.width; ++x) costs[static_cast<size_t>(y) * s.width + x] = s.cost(x, y);
+    }
+    const int64_t cells = int64_t{s.width} * s.height;
+    for (const float weight : {0.0f, 0.5f, 0.75f, 1.0f}) {
+      SCOPED_TRACE(testing::Message() << s.what << " at weight " << weight);
+      Grid g(s.width, s.height, costs, s.sx, s.sy, s.gx, s.gy, weight);
+      AStarPlanner planner;
+      ASSERT_EQ(planner.setup(g.params), 1);
+      planner.begin();
+      planner.search();
+      EXPECT_EQ(planner.path_length() > 0, s.path);
+      EXPECT_LE(planner.flooded_count(), cells);
+      if (weight <= 0.5f) EXPECT_LE(planner.expanded_count(), cells);
+      if (!s.path) EXPECT_EQ(planner.expanded_count(), 0);
+    }
+  }
+}
+
 }  // namespace
