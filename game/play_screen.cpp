@@ -111,7 +111,7 @@ void draw_top_bar() {
   draw_sprite(whole(moves_icon_sprite), 222, 0);
   draw_text(240, 3, String(game.move_count), 4);
   draw_sprite(whole(record_icon_sprite), 270, 0);
-  draw_text(290, 3, String(at(game.records, game.puzzle_number)), 4);
+  draw_text(290, 3, shown_record(at(game.records, game.puzzle_number)), 4);
 }
 
 bool is_wall(float col, float row) { return at(game.board, col, row) == cell_wall; }

@@ -4,6 +4,7 @@
 #include "game/game_output.h"
 #include "game/game_state.h"
 #include "game/main_menu.h"
+#include "game/profile_file.h"
 #include "game/puzzle_files.h"
 #include "game/text_routines.h"
 #include "runtime/core/string_concat.h"
@@ -43,7 +44,7 @@ void render_page() {
     }
     draw_sprite(thumbnail_frame_sprite, 16 + left, 33 + top);
     const float record = at(game.records, s.render_col + 4 * s.render_row + 12 * s.select_page + 1);
-    draw_small_text(static_cast<float>(72 + left), static_cast<float>(70 + top), String(record));
+    draw_small_text(static_cast<float>(72 + left), static_cast<float>(70 + top), shown_record(record));
     game.puzzle_number += 1;
     s.render_col += 1;
     if (s.render_col == 4) {

@@ -291,13 +291,13 @@ TEST_F(PlayScreenTest, TheWinTestReplacesAnOpenDialog) {
   });
 }
 
-// Both places that show a record show max_shown_record in full: the top bar
-// (font 4 from x = 290 to the screen's edge) and the puzzle select (the
-// small font from 72 + 74 a, before the next thumbnail at 90 + 74 a). A
-// record is kept up to what the profile stores; a solve in more moves keeps
-// none.
+// Both places that show a record show its text in full, the largest record
+// as "999+": the top bar (font 4 from x = 290 to the screen's edge) and the
+// puzzle select (the small font from 72 + 74 a, before the next thumbnail at
+// 90 + 74 a). A record is kept up to what the profile stores; a solve in
+// more moves keeps none.
 TEST_F(PlayScreenTest, ARecordIsKeptOnlyWhereItShowsInFull) {
-  EXPECT_LE(290 + text_width(String(max_shown_record)), 320) << "the top bar cuts the record " << max_shown_record;
+  EXPECT_LE(290 + text_width(shown_record(max_record)), 320) << "the top bar cuts the record " << max_record;
 
   // Puzzle 1's record on the select's first page, against none: the
   // pixels that differ must lie left of puzzle 2's thumbnail.
@@ -313,8 +313,10 @@ TEST_F(PlayScreenTest, ARecordIsKeptOnlyWhereItShowsInFull) {
     });
     return pixels;
   };
-  at(game.records, 1) = max_shown_record;
+  at(game.records, 1) = max_record;
   const std::vector<int32_t> with_record = first_page();
+  at(game.records, 1) = max_shown_record + 1;
+  EXPECT_TRUE(first_page() == with_record) << "records past three digits show alike, as 999+";
   at(game.records, 1) = 0;
   const std::vector<int32_t> without = first_page();
   ASSERT_EQ(with_record.size(), without.size());
@@ -323,7 +325,7 @@ TEST_F(PlayScreenTest, ARecordIsKeptOnlyWhereItShowsInFull) {
     if (with_record[i] != without[i]) rightmost = std::max(rightmost, static_cast<int32_t>(i % 320));
   }
   EXPECT_GE(rightmost, 72) << "the record is drawn";
-  EXPECT_LT(rightmost, 90) << "the record " << max_shown_record << " runs under the next thumbnail";
+  EXPECT_LT(rightmost, 90) << "the record " << max_record << " runs under the next thumbnail";
 
   struct Case {
     float moves_before, record_after;
