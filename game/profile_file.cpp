@@ -1,5 +1,6 @@
 #include "game/profile_file.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "game/damaged_file.h"
@@ -33,6 +34,21 @@ const OptionField option_fields[4] = {{&game.language, 0, 1, 0},
                                       {&game.background_scroll, 0, 1, 0},
                                       {&game.cursor_speed, 1, 10, 3}};
 
+// An option byte read outside its range, kept to be written back while
+// the option plays as its start value.
+struct KeptByte {
+  bool kept = false;
+  uint8_t byte = 0;
+};
+KeptByte kept_bytes[4];
+
+// The byte a save writes for option n.
+int32_t option_byte(int32_t n) {
+  const OptionField& option = option_fields[n];
+  const KeptByte& kept = kept_bytes[n];
+  return kept.kept && *option.field == option.start ? kept.byte : whole(*option.field);
+}
+
 // Writes the profile with the records as they stand; false when the card
 // does not hold it, or the profile could not be read.
 bool write_profile() {
@@ -40,7 +56,7 @@ bool write_profile() {
   if (!build_for_save(profile_name, set_profile_name)) return false;
   if (file_open(profile_channel, game.file_name, 0) == 0) return false;
   for (float i = 0; i < record_count; ++i) file_write_word(profile_channel, whole(at(game.records, i)));
-  for (const OptionField& option : option_fields) file_write_byte(profile_channel, whole(*option.field));
+  for (int32_t n = 0; n < 4; ++n) file_write_byte(profile_channel, option_byte(n));
   return file_close(profile_channel) == 1;
 }
 
@@ -55,6 +71,7 @@ bool read_options(int32_t count, int32_t offset, int32_t size) {
     const auto value = static_cast<float>(game.byte_value);
     const bool valid = value >= option.lowest && value <= option.highest;
     *option.field = valid ? value : option.start;
+    kept_bytes[n] = {!valid, static_cast<uint8_t>(game.byte_value)};
     as_written = as_written && valid;
   }
   return as_written;
@@ -105,11 +122,8 @@ void load_profile() {
     if (file_open(profile_channel, game.file_name, 1) != 0) {
       for (int32_t i = 0; i < record_count && 2 * i + 2 <= size; ++i) {
         file_read_short(profile_channel, game.word_value);
-        // A record the game cannot have written is none.
-        const auto record = static_cast<float>(game.word_value);
-        const bool valid = record >= 0 && record <= max_record;
-        at(game.records, static_cast<float>(i)) = valid ? record : 0;
-        as_written = as_written && valid;
+        // The word as stored: its 16 bits unsigned.
+        at(game.records, static_cast<float>(i)) = static_cast<float>(static_cast<uint16_t>(game.word_value));
       }
       as_written = read_options(4, 2 * record_count, size) && as_written;
       file_close(profile_channel);

@@ -1,15 +1,19 @@
 // The profile "media/data/profile.cfg": 100 little-endian 16-bit records
-// (read back signed), then the option bytes language, control_type,
+// (read back unsigned), then the option bytes language, control_type,
 // background_scroll and cursor_speed; 204 bytes. The config file
 // "media/data/config.cfg" holds the first three option bytes. Both go
 // through file channel 2.
 //
-// A value the game cannot have written is read as absent: a negative
-// record as none (every other word is a record the game can have stored),
-// an option outside its range as the value it starts with. A file shorter than its format gives the fields it holds whole, the
-// rest keep their values. A file that is not as the game writes it (of
-// another size, or with such a value) prints one console line once in a
-// session and is told on screen (game_notice.h); play goes on.
+// What a profile holds is saved back as it was. Every word is a record the
+// game can have stored: a record is the low 16 bits of its moves, so a
+// word of 32,768 or more is a record of that many moves (earlier versions
+// read it back negative). An option byte outside the option's range (which
+// the game writes back as it read it) plays as the option's start value
+// and is written back as it was until the player changes that option. A
+// file shorter than its format gives the fields it holds whole, the rest
+// keep their values. A file that is not as the game writes it (of another
+// size, or with such an option) prints one console line once in a session
+// and is told on screen (game_notice.h); play goes on.
 //
 // A profile that is there but cannot be read (game_file_state) is not a
 // missing one: the player is told, the options and records keep their start
@@ -23,9 +27,9 @@
 // A puzzle with a higher number keeps no record.
 inline constexpr float profile_record_count = 100;
 // A record is the fewest moves, 1 .. max_record, or 0 for none: as many as
-// the profile stores (a signed 16-bit word). A puzzle solved in more moves
-// keeps no record, and a negative word read from the profile is none.
-inline constexpr float max_record = 32767;
+// the profile stores (an unsigned 16-bit word). A puzzle solved in more
+// moves keeps no record.
+inline constexpr float max_record = 65535;
 // The screens show a record in three digits (the top bar of the play screen,
 // and the puzzle select before the next thumbnail): a larger one shows as
 // "999+" and stays as it is.

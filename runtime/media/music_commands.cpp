@@ -11,6 +11,7 @@
 #include "runtime/files/memory_files.h"
 #include "runtime/files/resource_resolver.h"
 #include "runtime/media/sound_size.h"
+#include "runtime/media/vorbis_setup.h"
 
 Mix_Music* current_music = nullptr;
 float remembered_music_volume = -1.0f;
@@ -34,15 +35,29 @@ void free_current_music() {
   music_block = nullptr;
 }
 
+size_t read_source(void* source, uint8_t* out, size_t n) {
+  const int got = SDL_RWread(static_cast<SDL_RWops*>(source), out, 1, static_cast<int>(n));
+  return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
 // Why the mixer must not have the music `source` holds, or null: a WAV of a
 // format the mixer does not read or whose rate it cannot convert, which
 // would run its converter past its buffers (as a sound effect's,
-// sound_size.h). Only the chunks' headers are read; the source is left at
-// its start.
+// sound_size.h), or an Ogg whose decoder's tables (vorbis_setup.h) pass the
+// load's budget, charged to it here. Only the headers are read; the source
+// is left at its start.
 const char* music_refusal(SDL_RWops* source) {
   const char* why = nullptr;
   uint8_t head[12];
-  if (SDL_RWread(source, head, 1, 12) == 12 && std::memcmp(head, "RIFF", 4) == 0 &&
+  const bool whole_head = SDL_RWread(source, head, 1, 12) == 12;
+  if (whole_head && std::memcmp(head, "OggS", 4) == 0) {
+    SDL_RWseek(source, 0, RW_SEEK_SET);
+    const int64_t setup = vorbis_setup_bytes(read_source, source);
+    // The decoder takes a codebook's tables before it finds the rest of a
+    // damaged setup: one it would refuse is refused before it.
+    why = vorbis_setup_refusal(setup);
+    if (!why && !load_charge(setup)) why = load_refusal_words(load_last_refusal());
+  } else if (whole_head && std::memcmp(head, "RIFF", 4) == 0 &&
       std::memcmp(head + 8, "WAVE", 4) == 0) {
     why = "a WAV file without its format or its samples";
     uint8_t chunk[8 + 16];

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "runtime/core/little_endian.h"
+#include "runtime/core/load_budget.h"
+#include "runtime/media/vorbis_setup.h"
 
 namespace {
 
@@ -120,8 +122,20 @@ int seek_block(void* source, ogg_int64_t offset, int whence) {
 
 long tell_block(void* source) { return static_cast<long>(static_cast<Block*>(source)->at); }
 
+size_t read_setup(void* source, uint8_t* out, size_t n) { return read_block(out, 1, n, source); }
+
+// The decoder's tables (vorbis_setup.h) are charged before it builds them,
+// here and again, in the held bytes, while the mixer decodes.
 const char* ogg_size(const uint8_t* bytes, int32_t size, const MixerFormat& format, int64_t* held) {
   Block block{bytes, size, 0};
+  const int64_t setup = vorbis_setup_bytes(read_setup, &block);
+  if (const char* why = vorbis_setup_refusal(setup)) return why;
+  if (!load_charge(setup)) return load_refusal_words(load_last_refusal());
+  struct Refund {
+    int64_t bytes;
+    ~Refund() { load_refund(bytes); }
+  } refund{setup};
+  block.at = 0;
   const ov_callbacks callbacks{read_block, seek_block, nullptr, tell_block};
   OggVorbis_File file;
   if (ov_open_callbacks(&block, &file, nullptr, 0, callbacks) != 0) return "an Ogg file that is no Vorbis sound";
@@ -133,7 +147,7 @@ const char* ogg_size(const uint8_t* bytes, int32_t size, const MixerFormat& form
   } else {
     const int64_t decoded = std::min<int64_t>(samples, kMostBytes) * info->channels * 2;
     const int32_t rate = static_cast<int32_t>(std::min<long>(info->rate, 1 << 30));
-    *held = held_while_converted(decoded, rate, info->channels, 2, format) + kVorbisDecoderBytes;
+    *held = held_while_converted(decoded, rate, info->channels, 2, format) + kVorbisDecoderBytes + setup;
   }
   ov_clear(&file);
   return why;

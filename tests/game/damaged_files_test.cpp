@@ -53,10 +53,10 @@ std::string profile_bytes(std::vector<std::pair<int, int>> records, std::array<i
   return bytes;
 }
 
-// What a profile's bytes give when every value the game cannot have written
-// is taken as absent: records 0..max_record kept, others none; options in their
-// range kept, others their start values (language, control type, background
-// scroll 0..1 from 0; cursor speed 1..10 from 3).
+// What a profile's bytes give: every word is a record (0..max_record, read
+// unsigned); options in their range kept, others their start values
+// (language, control type, background scroll 0..1 from 0; cursor speed
+// 1..10 from 3).
 struct ProfileValues {
   std::array<float, 100> records{};
   std::array<float, 4> options{0, 0, 0, 3};
@@ -64,9 +64,7 @@ struct ProfileValues {
 ProfileValues values_of(const std::string& bytes) {
   ProfileValues v;
   for (size_t i = 0; i < 100 && 2 * i + 2 <= bytes.size(); ++i) {
-    const auto word = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                           static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
-    v.records[i] = word >= 0 && word <= max_record ? word : 0;
+    v.records[i] = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
   }
   static constexpr int highest[4] = {1, 1, 1, 10};
   static constexpr int lowest[4] = {0, 0, 0, 1};
@@ -190,10 +188,10 @@ TEST_F(DamagedFilesTest, ProfilesKeepWhatTheGameCanHaveWrittenAndNewRecordsBeatT
   };
   const Case cases[] = {
       {"as the game writes it", as_written, false, 5, 1, 4},
-      {"a record of -1", minus_one, true, 0, 1, 4},
-      {"a record above the largest kept", profile_bytes({{1, static_cast<int>(max_record) + 1}}, {1, 1, 0, 4}), true, 0, 1, 4},
+      {"a record of 65,535 moves (a word of -1)", minus_one, false, 65535, 1, 4},
+      {"a record of 32,768 moves", profile_bytes({{1, 32768}}, {1, 1, 0, 4}), false, 32768, 1, 4},
       {"options out of range", profile_bytes({{1, 5}}, {7, 2, 9, 11}), true, 5, 0, 3},
-      {"all 0xFF", std::string(204, '\xff'), true, 0, 0, 3},
+      {"all 0xFF", std::string(204, '\xff'), true, 65535, 0, 3},
       {"cut to 5 bytes", as_written.substr(0, 5), true, 5, 0, 3},
       {"random bytes", random_bytes(204, 1), true, -1, -1, -1},
       {"1 MB of random bytes", random_bytes(1 << 20, 2), true, -1, -1, -1},
@@ -208,7 +206,7 @@ TEST_F(DamagedFilesTest, ProfilesKeepWhatTheGameCanHaveWrittenAndNewRecordsBeatT
     const ProfileValues want = values_of(c.bytes);
     std::array<float, 100> records;
     for (size_t i = 0; i < 100; ++i) records[i] = at(game.records, static_cast<float>(i));
-    EXPECT_EQ(records, want.records) << "a record the game cannot have written is none";
+    EXPECT_EQ(records, want.records) << "every word is a record";
     EXPECT_EQ((std::array<float, 4>{game.language, game.control_type, game.background_scroll, game.cursor_speed}),
               want.options)
         << "an option the game cannot have written takes its start value";
@@ -232,19 +230,19 @@ TEST_F(DamagedFilesTest, ProfilesKeepWhatTheGameCanHaveWrittenAndNewRecordsBeatT
   }
 }
 
-// Every record the profile's form holds that a game can have stored (a
-// signed 16-bit word of 0 to 32,767: one written before records were shown
-// as "999+" holds more than three digits) loads as it is, is saved back as
-// it was and reloads the same, without a word of damage; a negative word no
-// game stores is none and told. A record above 999 is a record: a solve in
-// fewer moves beats it, one in more keeps it.
+// Every record the profile's form holds (a 16-bit word: a record is the low
+// 16 bits of its moves, so every word is one a game can have stored, and
+// one written before records were shown as "999+" holds more than three
+// digits) loads as it is, unsigned, is saved back as it was and reloads
+// the same, without a word of damage. A record above 999 is a record: a
+// solve in fewer moves beats it, one in more keeps it.
 TEST_F(DamagedFilesTest, StoredRecordsComeBackAsTheyWereStored) {
   struct Case {
     int stored;
     float loaded;
   };
   const Case cases[] = {{0, 0},       {1, 1},       {999, 999}, {1000, 1000}, {1200, 1200},
-                        {32766, 32766}, {32767, 32767}, {-1, 0},   {-32768, 0}};
+                        {32767, 32767}, {32768, 32768}, {40000, 40000}, {65535, 65535}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "stored " << c.stored);
     SetUp();
@@ -253,17 +251,16 @@ TEST_F(DamagedFilesTest, StoredRecordsComeBackAsTheyWereStored) {
     testing::internal::CaptureStdout();
     load_profile();
     const std::string out = testing::internal::GetCapturedStdout();
-    const bool damaged = c.stored < 0;
     EXPECT_EQ(at(game.records, 3), c.loaded);
     EXPECT_EQ(at(game.records, 99), c.loaded);
-    EXPECT_EQ(out.find("damaged file: media/data/profile.cfg") == 0, damaged) << out;
-    EXPECT_EQ(next_frame_notice(), damaged ? profile_damaged[1] : "");
+    EXPECT_EQ(out, "") << "no word of damage";
+    EXPECT_EQ(next_frame_notice(), "");
     ASSERT_TRUE(save_profile());
     const std::vector<uint8_t> saved = read_play_file("media/data/profile.cfg");
     const std::string as_loaded = profile_bytes({{3, static_cast<int>(c.loaded)}, {99, static_cast<int>(c.loaded)}},
                                                 {1, 1, 0, 4});
     ASSERT_EQ(saved.size(), 204u);
-    EXPECT_EQ(static_cast<int16_t>(saved[6] | saved[7] << 8), c.loaded) << "the save writes back what was loaded";
+    EXPECT_EQ(saved[6] | saved[7] << 8, c.loaded) << "the save writes back what was loaded";
     EXPECT_TRUE(std::string(saved.begin(), saved.end()) == as_loaded) << "and the rest as it was";
     at(game.records, 3) = at(game.records, 99) = -7;
     testing::internal::CaptureStdout();
@@ -280,8 +277,8 @@ TEST_F(DamagedFilesTest, StoredRecordsComeBackAsTheyWereStored) {
     float moves;  // the solve's count of moves
     float record_after;
   };
-  const Solve solves[] = {{1200, 1100, 1100}, {1200, 1200, 1200}, {1000, 1001, 1000}, {0, 32767, 32767},
-                          {0, 32768, 0}};
+  const Solve solves[] = {{1200, 1100, 1100}, {1200, 1200, 1200}, {1000, 1001, 1000}, {0, 32768, 32768},
+                          {40000, 39999, 39999}, {0, 65535, 65535}, {0, 65536, 0}};
   for (const Solve& s : solves) {
     SCOPED_TRACE(testing::Message() << "a record of " << s.record << ", solved in " << s.moves << " moves");
     SetUp();

@@ -68,7 +68,7 @@ TEST_F(GameFilesTest, ProfileRoundTripKeepsEveryRecordTheGameWrites) {
   save_profile();
   const std::string written = read("media/data/profile.cfg");
   ASSERT_EQ(written.size(), 204u);
-  EXPECT_EQ(written.substr(0, 4), std::string("\xff\x7f\x2c\x01", 4));
+  EXPECT_EQ(written.substr(0, 4), std::string("\xff\xff\x2c\x01", 4));
   fresh_game_state();
   load_profile();
   EXPECT_EQ(at(game.records, 0), max_record);
@@ -100,6 +100,57 @@ TEST_F(GameFilesTest, OptionBytesOutOfRangeTakeTheirStartValues) {
     EXPECT_EQ(game.control_type, c.want_control) << c.control;
     EXPECT_EQ(game.background_scroll, c.want_scroll) << c.scroll;
     EXPECT_EQ(game.cursor_speed, c.want_speed) << c.speed;
+  }
+}
+
+// Every profile a version of the game can have written (a record is the
+// low 16 bits of its moves; an option byte is what the game read, which it
+// does not check) is saved back as it was: records at the word's edges, a
+// record of 32,768 moves or more, option bytes beyond the options' range.
+// A changed value is written and everything else stays.
+TEST_F(GameFilesTest, EveryProfileAVersionCanHaveWrittenIsSavedBackUnchanged) {
+  struct Case {
+    const char* what;
+    uint16_t word;
+    int language, control, scroll, speed;
+    float record;
+  };
+  const Case cases[] = {
+      {"no record", 0, 0, 0, 0, 3, 0},
+      {"one move", 1, 1, 1, 1, 10, 1},
+      {"32,767 moves", 0x7FFF, 0, 1, 0, 1, 32767},
+      {"32,768 moves", 0x8000, 1, 0, 1, 5, 32768},
+      {"40,000 moves", 0x9C40, 0, 0, 0, 3, 40000},
+      {"65,535 moves", 0xFFFF, 1, 1, 1, 3, 65535},
+      {"options beyond their range", 12, 2, 2, 2, 0, 12},
+      {"options of 255", 12, 255, 255, 255, 255, 12},
+      {"a cursor speed of 11", 12, 0, 0, 0, 11, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_game_state();
+    std::string records;
+    for (int i = 0; i < 100; ++i) records += std::string{static_cast<char>(c.word), static_cast<char>(c.word >> 8)};
+    const std::string bytes = profile_bytes(records, c.language, c.control, c.scroll, c.speed);
+    write("media/data/profile.cfg", bytes);
+    testing::internal::CaptureStdout();
+    load_profile();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(at(game.records, 99), c.record);
+    EXPECT_TRUE(save_profile());
+    EXPECT_EQ(read("media/data/profile.cfg"), bytes) << "saved back unchanged";
+    EXPECT_TRUE(clear_records());
+    EXPECT_EQ(read("media/data/profile.cfg"), profile_bytes(std::string(200, '\0'), c.language, c.control, c.scroll,
+                                                            c.speed))
+        << "clearing the records keeps the options as they were";
+    // One option changed by the player is written; the others stay.
+    game.cursor_speed = 7;
+    at(game.records, 5) = 40000;
+    EXPECT_TRUE(save_profile());
+    std::string changed = profile_bytes(std::string(200, '\0'), c.language, c.control, c.scroll, 7);
+    changed[10] = '\x40';
+    changed[11] = '\x9c';
+    EXPECT_EQ(read("media/data/profile.cfg"), changed);
   }
 }
 

@@ -320,6 +320,8 @@ TEST_F(PlayScreenTest, EveryRecordShowsFittedInItsPlace) {
   };
   at(game.records, 1) = max_record;
   const std::vector<int32_t> with_record = first_page();
+  at(game.records, 1) = max_shown_record + 1;
+  EXPECT_TRUE(first_page() == with_record) << "records past three digits show alike, as 999+";
   at(game.records, 1) = 0;
   const std::vector<int32_t> without = first_page();
   ASSERT_EQ(with_record.size(), without.size());

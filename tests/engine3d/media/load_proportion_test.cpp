@@ -9,6 +9,7 @@
 // (the program file counts whole), so neither count is the budget's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <functional>
@@ -362,6 +363,110 @@ TEST_F(LoadProportion, MusicMembersThatUnpackFarBeyondTheirSizeAreRefused) {
                       },
                       {{"tune.ogg", pack_member(bytes)}}};
     EXPECT_EQ(check(shape), "can't load \"tune.ogg\": it needs more memory than its size allows\n");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Bits packed as Vorbis packs them: each value's low bit first.
+struct VorbisBits {
+  std::string bytes;
+  int used = 8;
+  VorbisBits& put(uint32_t value, int bits) {
+    for (int k = 0; k < bits; ++k, ++used) {
+      if (used == 8) bytes += '\0', used = 0;
+      if (value >> k & 1) bytes.back() = static_cast<char>(bytes.back() | 1 << used);
+    }
+    return *this;
+  }
+};
+
+// An Ogg page of `packets`, each laced whole.
+std::string ogg_page(const std::vector<std::string>& packets, uint8_t flags, uint32_t sequence, uint32_t granule = 0) {
+  std::string lacing, body;
+  for (const std::string& packet : packets) {
+    size_t left = packet.size();
+    for (; left >= 255; left -= 255) lacing += '\xff';
+    lacing += static_cast<char>(left);
+    body += packet;
+  }
+  Bytes b;
+  b.data = "OggS";
+  b.u8(0).u8(flags).u32(granule).u32(0).u32(0x5EED).u32(sequence).u32(0).u8(static_cast<uint32_t>(lacing.size()));
+  std::string page = b.data + lacing + body;
+  uint32_t crc = 0;
+  for (const char c : page) {
+    crc ^= static_cast<uint32_t>(static_cast<uint8_t>(c)) << 24;
+    for (int k = 0; k < 8; ++k) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+  }
+  for (int k = 0; k < 4; ++k) page[22 + k] = static_cast<char>(crc >> 8 * k);
+  return page;
+}
+
+// The headers of an Ogg Vorbis stream of `channels` channels and blocks of
+// 2^`block_bits` samples, whose one codebook lists `entries` entries of one
+// length in a few bits (an ordered codebook); `whole` gives it the rest of
+// a setup (a floor, a residue, a mapping and a mode), else it ends there.
+// Some 100 bytes in all, with a packet of sound.
+std::string vorbis_headers(uint32_t channels, uint32_t block_bits, uint32_t entries, bool whole) {
+  Bytes id;
+  id.data = "\x01vorbis";
+  id.u32(0).u8(channels).u32(22050).u32(0).u32(0).u32(0).u8(block_bits << 4 | 8).u8(1);
+  VorbisBits comment;
+  comment.bytes = "\x03vorbis";
+  comment.put(0, 32).put(0, 32).put(1, 1);
+  VorbisBits setup;
+  setup.bytes = "\x05vorbis";
+  int bits = 0;
+  while (entries >> bits) ++bits;
+  const int length = bits > 2 ? bits - 1 : 1;  // a whole tree when `entries` is a power of two
+  setup.put(0, 8).put(0x564342, 24).put(1, 16).put(entries, 24).put(1, 1).put(length - 1, 5).put(entries, bits);
+  setup.put(0, 4);
+  if (whole) {
+    setup.put(0, 6).put(0, 16);
+    setup.put(0, 6).put(1, 16).put(0, 5).put(0, 2).put(0, 4);
+    setup.put(0, 6).put(0, 16).put(0, 24).put(0, 24).put(0, 24).put(0, 6).put(0, 8).put(0, 3).put(0, 1);
+    setup.put(0, 6).put(0, 16).put(0, 1).put(0, 1).put(0, 2).put(0, 8).put(0, 8).put(0, 8);
+    setup.put(0, 6).put(0, 1).put(0, 16).put(0, 16).put(0, 8).put(1, 1);
+  }
+  // A second of sound in one packet, so that a decoder makes ready for it.
+  return ogg_page({id.data}, 2, 0) + ogg_page({comment.bytes, setup.bytes}, 0, 1) +
+         ogg_page({std::string(8, '\0')}, 4, 2, 22050);
+}
+
+void play_music(const char* name) {
+  PLAYMUSIC(String(name), 1);
+  stop_music();
+}
+
+// Ogg files of some 100 bytes whose headers ask the Vorbis decoder for far
+// more: a codebook of 4 million entries, with a whole setup and with one
+// the decoder refuses only after it has built the codebook, and 255
+// channels of the longest blocks. Each is refused before the decoder
+// sees it, as a sound and as music, on disk and as a member.
+TEST_F(LoadProportion, OggFilesWhoseHeadersAskForFarMoreThanTheirSizeAreRefused) {
+  const std::pair<const char*, std::string> files[] = {
+      {"a codebook of 4 million entries", vorbis_headers(2, 11, 1 << 22, true)},
+      {"a codebook of 4 million entries and nothing after it", vorbis_headers(2, 11, 1 << 22, false)},
+      {"255 channels of blocks of 8192 samples", vorbis_headers(255, 13, 2, true)},
+  };
+  const std::pair<LoadRule, void (*)(const char*)> loads[] = {{SOUND_LOAD_RULE, load_sound_file},
+                                                              {MUSIC_LOAD_RULE, play_music}};
+  for (const auto& [what, bytes] : files) {
+    for (const auto& [rule, load] : loads) {
+      for (const bool packed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << what << (load == play_music ? ", music" : ", a sound")
+                                        << (packed ? ", a member" : ", on disk"));
+        Shape shape{what, rule, {}, [load = load] { load("s.ogg"); }};
+        if (packed) shape.archive = {{"s.ogg", pack_member(bytes)}};
+        else shape.files = {{"s.ogg", bytes}};
+        const std::string printed = check(shape);
+        EXPECT_EQ(printed.rfind("can't load \"s.ogg\": ", 0), 0u) << printed;
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+      }
+    }
   }
 }
 
