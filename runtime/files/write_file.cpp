@@ -334,43 +334,71 @@ mode_t current_umask() {
 
 // The old file's `user.*` attributes, and its access list when `with_list`
 // (the list grants the group: only where the group is the old one), onto
-// the temporary file, as far as the system takes them.
-void copy_attributes(const PendingWrite& pending, bool with_list) {
-  const int old = openat(pending.folder, pending.target, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (old < 0) return;
+// the temporary file; a list the folder gave the temporary file by default
+// goes. The old file is read by name, never opened (it may be one its
+// saver may only write): 0, or the system's reason when its list can be
+// neither copied nor cleared, for the group's mode bits of a file with a
+// list are its mask, and without the list they would give its group that.
+int copy_attributes(const PendingWrite& pending, bool with_list) {
+  const int old = openat(pending.folder, pending.target, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (old < 0) return errno;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", old);
   // Most files have none, and take no memory here.
-  const ssize_t listed = flistxattr(old, nullptr, 0);
+  const ssize_t listed = listxattr(path, nullptr, 0);
+  if (listed < 0 && errno != ENOTSUP) {
+    const int error = errno;
+    close(old);
+    return error;
+  }
   const std::unique_ptr<char[]> names(listed > 0 ? new (std::nothrow) char[XATTR_LIST_MAX] : nullptr);
   const std::unique_ptr<char[]> value(names ? new (std::nothrow) char[XATTR_SIZE_MAX] : nullptr);
-  const ssize_t n = value ? flistxattr(old, names.get(), XATTR_LIST_MAX) : 0;
+  if (listed > 0 && !value) {
+    close(old);
+    return ENOMEM;
+  }
+  const ssize_t n = value ? listxattr(path, names.get(), XATTR_LIST_MAX) : 0;
+  bool list_copied = false;
   for (const char* a = names.get(); n > 0 && a < names.get() + n; a += std::strlen(a) + 1) {
-    if (std::strncmp(a, "user.", 5) != 0 && !(with_list && std::strcmp(a, "system.posix_acl_access") == 0)) continue;
-    const ssize_t size = fgetxattr(old, a, value.get(), XATTR_SIZE_MAX);
-    if (size >= 0) fsetxattr(pending.held, a, value.get(), static_cast<size_t>(size), 0);
+    const bool list = std::strcmp(a, "system.posix_acl_access") == 0;
+    if (std::strncmp(a, "user.", 5) != 0 && !(with_list && list)) continue;
+    const ssize_t size = getxattr(path, a, value.get(), XATTR_SIZE_MAX);
+    const bool copied = size >= 0 && fsetxattr(pending.held, a, value.get(), static_cast<size_t>(size), 0) == 0;
+    if (list && !copied) {
+      const int error = errno;
+      close(old);
+      return error;
+    }
+    list_copied = list_copied || list;
   }
   close(old);
+  if (!list_copied && fremovexattr(pending.held, "system.posix_acl_access") != 0 && errno != ENODATA &&
+      errno != ENOTSUP) {
+    return errno;
+  }
+  return 0;
 }
 
 // Gives the temporary file the old file's owner and group where the saver
 // may set them (before the mode: a change of owner clears set-id bits), its
 // attributes, then its mode, set-id bits only with the owner or group they
-// ran as; a new file is 0666 less the umask.
-void set_owner_and_mode(PendingWrite& pending, const struct stat* old, mode_t mode) {
+// ran as; a new file is 0666 less the umask: 0, or the system's reason.
+int set_owner_and_mode(PendingWrite& pending, const struct stat* old, mode_t mode) {
   step(WriteStep::owner, pending, [&] {
     if (!old) return 0;
     if (fchown(pending.held, old->st_uid, old->st_gid) == 0) return 0;
     return fchown(pending.held, static_cast<uid_t>(-1), old->st_gid);
   });
-  struct stat now;
-  if (old && fstat(pending.held, &now) == 0) {
-    const bool owner_kept = now.st_uid == old->st_uid, group_kept = now.st_gid == old->st_gid;
-    copy_attributes(pending, group_kept);
+  if (old) {
+    struct stat now;
+    const bool known = fstat(pending.held, &now) == 0;
+    const bool owner_kept = known && now.st_uid == old->st_uid, group_kept = known && now.st_gid == old->st_gid;
+    if (const int error = copy_attributes(pending, group_kept)) return error;
     if (!owner_kept) mode &= ~S_ISUID;
     if (!group_kept) mode = (mode & ~(S_ISGID | 070)) | (mode & 070 & ((mode & 07) << 3));
-  } else if (old) {
-    mode &= ~(S_ISUID | S_ISGID | 070);
   }
   fchmod(pending.held, mode);
+  return 0;
 }
 
 // Opens the temporary file of a save of `name` in `base`: 0, the system's
@@ -385,8 +413,7 @@ int begin_write(PendingWrite& pending, int base, const char* name) {
   const mode_t mode = exists ? old.st_mode & 07777 : 0666 & ~current_umask();
   remove_leftovers(pending);
   if (const int error = create_temporary(pending, mode & 0600)) return error;
-  set_owner_and_mode(pending, exists ? &old : nullptr, mode);
-  return 0;
+  return set_owner_and_mode(pending, exists ? &old : nullptr, mode);
 }
 
 // Removes the temporary file, while it is still held.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -570,6 +573,92 @@ TEST_F(WriteFile, AFailureIsOneLineWhateverTheName) {
       line_file.changed = 0;
       linefile_open(line_file, nullptr);
     }
+  }
+}
+
+// An access list in the system's own form: the entries (tag, permissions,
+// id) in the order the system keeps them.
+std::string access_list(std::initializer_list<std::array<uint32_t, 3>> entries) {
+  std::string bytes;
+  const auto put = [&](uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i));
+  };
+  put(2, 4);
+  for (const auto& [tag, permissions, id] : entries) {
+    put(tag, 2);
+    put(permissions, 2);
+    put(id, 4);
+  }
+  return bytes;
+}
+
+std::string attribute(const char* path, const char* name) {
+  char value[512];
+  const ssize_t n = getxattr(path, name, value, sizeof value);
+  return n < 0 ? "" : std::string(value, static_cast<size_t>(n));
+}
+
+// Access lists open the new file to no one the old one kept out: not a
+// list the folder hands every new file by default, and not the group's
+// share of a list the saver could not copy (its mask, shown as the group's
+// mode bits).
+TEST_F(WriteFile, AccessListsGiveNoOneMore) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  enum : uint32_t { user_obj = 1, user = 2, group_obj = 4, mask = 0x10, other = 0x20 };
+  const std::string nobody_reads_and_writes =
+      access_list({{user_obj, 7, ~0u}, {user, 6, 65534}, {group_obj, 0, ~0u}, {mask, 6, ~0u}, {other, 0, ~0u}});
+  struct Case {
+    const char* what;
+    bool folder_default;  // the folder hands new files a list granting nobody
+    const std::string* old_list;  // the old file's, null for none
+    mode_t old_mode;
+    bool as_nobody;
+    mode_t new_mode;
+  };
+  const std::string writer_list =
+      access_list({{user_obj, 2, ~0u}, {user, 6, 12345}, {group_obj, 0, ~0u}, {mask, 6, ~0u}, {other, 0, ~0u}});
+  const Case cases[] = {
+      {"root saves a listless file in a folder with a default list", true, nullptr, 0640, false, 0640},
+      {"its owner saves a file it may only write, its list granting another", false, &writer_list, 0260, true,
+       0260},
+  };
+  chmod(".", 0755);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories("shared");
+    chmod("shared", 0777);
+    write("shared/file.bin", "old");
+    if (c.as_nobody) {
+      ASSERT_EQ(chown("shared/file.bin", 65534, 65534), 0);
+    }
+    ASSERT_EQ(chmod("shared/file.bin", c.old_mode), 0);
+    if (c.old_list &&
+        setxattr("shared/file.bin", "system.posix_acl_access", c.old_list->data(), c.old_list->size(), 0) != 0) {
+      GTEST_SKIP() << "the file system takes no access lists";
+    }
+    if (c.folder_default && setxattr("shared", "system.posix_acl_default", nobody_reads_and_writes.data(),
+                                     nobody_reads_and_writes.size(), 0) != 0) {
+      GTEST_SKIP() << "the file system takes no access lists";
+    }
+    const std::string before = attribute("shared/file.bin", "system.posix_acl_access");
+    const auto save = [] {
+      FileStream stream;
+      if (!open_write_file(stream, "shared/file.bin")) return 0;
+      stream_write(stream, "new", 3);
+      const int saved = close_write_file(stream);
+      std::fflush(nullptr);
+      return saved;
+    };
+    testing::internal::CaptureStdout();
+    const int answer = c.as_nobody ? run_as_another_user(save) : save();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(answer, 1) << printed;
+    EXPECT_EQ(read("shared/file.bin"), "new");
+    EXPECT_EQ(attribute("shared/file.bin", "system.posix_acl_access"), before) << "the old file's list, or none";
+    struct stat after;
+    ASSERT_EQ(stat("shared/file.bin", &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.new_mode);
+    std::filesystem::remove_all("shared");
   }
 }
 
