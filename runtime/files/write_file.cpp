@@ -14,6 +14,7 @@
 #include <stdio_ext.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -277,14 +278,22 @@ void remove_leftovers(const PendingWrite& pending) {
   closedir(dir);
 }
 
+// A number for a temporary file's name that no one can tell in advance, so
+// that names planted ahead (as what no sweep removes) cannot refuse a save.
+unsigned unforeseen_number() {
+  static std::atomic<unsigned> counter = 0;
+  unsigned n;
+  if (getrandom(&n, sizeof n, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof n)) return n;
+  return counter++;
+}
+
 // Creates a new file beside the target, ".<name>.<pid>-<n>.tmp" (the name
 // cut to its stem), with at most `mode`, and holds it: 0, or the system's
 // reason.
 int create_temporary(PendingWrite& pending, mode_t mode) {
-  static std::atomic<unsigned> counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::snprintf(pending.temporary, sizeof pending.temporary, ".%.*s.%d-%u.tmp", stem_length(pending.target),
-                  pending.target, static_cast<int>(getpid()), counter++);
+                  pending.target, static_cast<int>(getpid()), unforeseen_number());
     // Never one that is there already, nor through a link planted under the name.
     const int fd = step(WriteStep::create, pending, [&] {
       return openat(pending.folder, pending.temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -303,7 +312,7 @@ int create_temporary(PendingWrite& pending, mode_t mode) {
       close(fd);
       continue;
     }
-    pending.held = dup(fd);
+    pending.held = fcntl(fd, F_DUPFD_CLOEXEC, 0);  // a started program inherits neither
     if (pending.held < 0) {
       const int error = errno;
       unlinkat(pending.folder, pending.temporary, 0);

@@ -27,6 +27,21 @@ namespace {
 
 class WriteFile : public TempFolderTest {};
 
+// Runs `body` in a child process that may not write to folders it does not
+// own (as root, whom permissions do not stop, it becomes the user nobody);
+// answers the child's exit status.
+template <typename Body>
+int run_as_another_user(Body body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
 TEST_F(WriteFile, ReplacesTheFileAtTheClose) {
   write("SAVE.DAT", "old contents");
   chmod("SAVE.DAT", 0640);
@@ -387,6 +402,55 @@ TEST_F(WriteFile, PlantedNamesAreNeverWrittenThrough) {
   EXPECT_EQ(info.st_mode & 07777, 0644u);
 }
 
+// Names planted where a save's next temporary files would go, as things no
+// sweep removes (pipes of another user in a shared folder), refuse no save:
+// the names cannot be told in advance.
+TEST_F(WriteFile, PlantedNamesRefuseNoSave) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant files as another user";
+  chmod(".", 01777);
+  static std::string last;
+  write_file_step_hook = [](WriteStep step, int, const char* temporary) {
+    if (step == WriteStep::create) last = temporary;
+    return 0;
+  };
+  FileStream stream;
+  ASSERT_EQ(open_write_file(stream, "save.dat"), 1);
+  ASSERT_EQ(close_write_file(stream), 1);
+  write_file_step_hook = nullptr;
+  const std::string prefix = last.substr(0, last.rfind('-') + 1);
+  const unsigned next = std::stoul(last.substr(last.rfind('-') + 1)) + 1;
+  ASSERT_EQ(run_as_another_user([&] {
+              for (unsigned n = next; n < next + 200; ++n) {
+                if (mkfifo((prefix + std::to_string(n) + ".tmp").c_str(), 0600) != 0) return 1;
+              }
+              return 0;
+            }),
+            0);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(open_write_file(stream, "save.dat"), 1) << testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStdout();
+  stream_write(stream, "new", 3);
+  EXPECT_EQ(close_write_file(stream), 1);
+  EXPECT_EQ(read("save.dat"), "new");
+}
+
+// A program the writer starts while a save is open is handed neither the
+// temporary file nor its lock: the lock would outlive a killed writer and
+// keep the file from every sweep.
+TEST_F(WriteFile, AStartedProgramGetsNoTemporaryFile) {
+  write("save.dat", "old");
+  FileStream stream;
+  ASSERT_EQ(open_write_file(stream, "save.dat"), 1);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string to = std::filesystem::read_symlink(entry.path(), error).filename();
+    if (error || to.find(".save.dat.") != 0) continue;
+    const int fd = std::stoi(entry.path().filename());
+    EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd << " of " << to << " is inherited";
+  }
+  abandon_write_file(stream);
+}
+
 // What a sweep leaves: only temporary files of the target are candidates,
 // and a name naming a live process (a pid reused) keeps none.
 TEST_F(WriteFile, ASweepJudgesByTheLockNotByTheName) {
@@ -412,21 +476,6 @@ TEST_F(WriteFile, ASweepJudgesByTheLockNotByTheName) {
     for (const std::string& name : kept) expected += name + " ";
     EXPECT_EQ(listing(folder.empty() ? "." : folder), expected);
   }
-}
-
-// Runs `body` in a child process that may not write to folders it does not
-// own (as root, whom permissions do not stop, it becomes the user nobody);
-// answers the child's exit status.
-template <typename Body>
-int run_as_another_user(Body body) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
 }
 
 // A folder that takes no new file takes no save: its file is never written
