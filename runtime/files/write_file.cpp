@@ -344,17 +344,24 @@ mode_t current_umask() {
 // The old file's `user.*` attributes, and its access list when `with_list`
 // (the list grants the group: only where the group is the old one), onto
 // the temporary file; a list the folder gave the temporary file by default
-// goes. The old file is read by name, never opened (it may be one its
-// saver may only write): 0, or the system's reason when its list can be
-// neither copied nor cleared, for the group's mode bits of a file with a
-// list are its mask, and without the list they would give its group that.
+// goes. A file its saver may only write is read through its name in /proc
+// (the list needs no leave to read): 0, or the system's reason when the
+// list can be neither copied nor cleared, for the group's mode bits of a
+// file with a list are its mask, and without the list they would give its
+// group that.
 int copy_attributes(const PendingWrite& pending, bool with_list) {
-  const int old = openat(pending.folder, pending.target, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  int old = openat(pending.folder, pending.target, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const bool by_name = old < 0;
+  if (by_name) old = openat(pending.folder, pending.target, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (old < 0) return errno;
   char path[32];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", old);
+  const auto list = [&](char* names, size_t n) { return by_name ? listxattr(path, names, n) : flistxattr(old, names, n); };
+  const auto get = [&](const char* a, char* value, size_t n) {
+    return by_name ? getxattr(path, a, value, n) : fgetxattr(old, a, value, n);
+  };
   // Most files have none, and take no memory here.
-  const ssize_t listed = listxattr(path, nullptr, 0);
+  const ssize_t listed = list(nullptr, 0);
   if (listed < 0 && errno != ENOTSUP) {
     const int error = errno;
     close(old);
@@ -366,12 +373,12 @@ int copy_attributes(const PendingWrite& pending, bool with_list) {
     close(old);
     return ENOMEM;
   }
-  const ssize_t n = value ? listxattr(path, names.get(), XATTR_LIST_MAX) : 0;
+  const ssize_t n = value ? list(names.get(), XATTR_LIST_MAX) : 0;
   bool list_copied = false;
   for (const char* a = names.get(); n > 0 && a < names.get() + n; a += std::strlen(a) + 1) {
     const bool list = std::strcmp(a, "system.posix_acl_access") == 0;
     if (std::strncmp(a, "user.", 5) != 0 && !(with_list && list)) continue;
-    const ssize_t size = getxattr(path, a, value.get(), XATTR_SIZE_MAX);
+    const ssize_t size = get(a, value.get(), XATTR_SIZE_MAX);
     const bool copied = size >= 0 && fsetxattr(pending.held, a, value.get(), static_cast<size_t>(size), 0) == 0;
     if (list && !copied) {
       const int error = errno;
