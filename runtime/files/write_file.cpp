@@ -264,7 +264,12 @@ void remove_leftovers(const PendingWrite& pending) {
     }
     struct stat named, opened;
     if (fstatat(pending.folder, n, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
-    const int fd = openat(pending.folder, n, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // A lock needs the file open; one its owner may only write is opened
+    // for writing (nothing is written, nor cut).
+    int fd = openat(pending.folder, n, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) {
+      fd = openat(pending.folder, n, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }
     if (fd < 0) continue;
     // Held by nobody, and still the file under the name once this sweep
     // holds it (its writer may have renamed it away meanwhile).

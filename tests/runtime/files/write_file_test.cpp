@@ -451,6 +451,27 @@ TEST_F(WriteFile, AStartedProgramGetsNoTemporaryFile) {
   abandon_write_file(stream);
 }
 
+// A writer killed while it saved a file its owner may only write leaves a
+// temporary file its owner may only write: the owner's next save removes it.
+TEST_F(WriteFile, ASweepRemovesALeftoverItsOwnerMayOnlyWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  std::filesystem::create_directories("own");
+  ASSERT_EQ(chown("own", 65534, 65534), 0);
+  chmod(".", 0755);
+  const int answer = run_as_another_user([] {
+    for (const char* name : {"own/w.dat", "own/.w.dat.1-1.tmp"}) {
+      const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0200);
+      if (fd < 0) return 1;
+      close(fd);
+    }
+    FileStream stream;
+    if (!open_write_file(stream, "own/w.dat")) return 2;
+    return close_write_file(stream) ? 0 : 3;
+  });
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(listing("own"), "w.dat ");
+}
+
 // What a sweep leaves: only temporary files of the target are candidates,
 // and a name naming a live process (a pid reused) keeps none.
 TEST_F(WriteFile, ASweepJudgesByTheLockNotByTheName) {
