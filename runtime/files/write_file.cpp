@@ -361,7 +361,9 @@ int copy_attributes(const PendingWrite& pending, bool with_list) {
   if (old < 0) return errno;
   char path[32];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", old);
-  const auto list = [&](char* names, size_t n) { return by_name ? listxattr(path, names, n) : flistxattr(old, names, n); };
+  const auto list = [&](char* names, size_t n) {
+    return by_name ? listxattr(path, names, n) : flistxattr(old, names, n);
+  };
   const auto get = [&](const char* a, char* value, size_t n) {
     return by_name ? getxattr(path, a, value, n) : fgetxattr(old, a, value, n);
   };
