@@ -349,7 +349,7 @@ mode_t current_umask() {
 // The old file's `user.*` attributes, and its access list when `with_list`
 // (the list grants the group: only where the group is the old one), onto
 // the temporary file; a list the folder gave the temporary file by default
-// goes. A file its saver may only write is read through its name in /proc
+// goes. One that is read and cannot be set fails the save. A file its saver may only write is read through its name in /proc
 // (the list needs no leave to read): 0, or the system's reason when the
 // list can be neither copied nor cleared, for the group's mode bits of a
 // file with a list are its mask, and without the list they would give its
@@ -385,9 +385,11 @@ int copy_attributes(const PendingWrite& pending, bool with_list) {
   for (const char* a = names.get(); n > 0 && a < names.get() + n; a += std::strlen(a) + 1) {
     const bool list = std::strcmp(a, "system.posix_acl_access") == 0;
     if (std::strncmp(a, "user.", 5) != 0 && !(with_list && list)) continue;
+    // An attribute the saver may not read stays behind; one read and not
+    // set (a full disk) fails the save, which loses none.
     const ssize_t size = get(a, value.get(), XATTR_SIZE_MAX);
     const bool copied = size >= 0 && fsetxattr(pending.held, a, value.get(), static_cast<size_t>(size), 0) == 0;
-    if (list && !copied) {
+    if (!copied && (list || size >= 0)) {
       const int error = errno;
       close(old);
       return error;

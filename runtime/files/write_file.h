@@ -17,7 +17,8 @@
 // (no more than its final mode). Before any byte goes in, it takes the old
 // file's owner and group where the saver may set them, its `user.*`
 // attributes and its access list (a list the folder gave it by default
-// goes; one that cannot be copied fails the save), and then its mode; a set-user-id bit
+// goes; the list, or an attribute read, that cannot be set fails the
+// save), and then its mode; a set-user-id bit
 // stays only with the old owner, a set-group-id bit only with the old
 // group, and a group that could not be kept has no more than others had. A
 // new file (no old one) is 0666 less the umask. The new file is a new file:

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <string>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -470,6 +471,52 @@ TEST_F(WriteFile, ASweepRemovesALeftoverItsOwnerMayOnlyWrite) {
   });
   EXPECT_EQ(answer, 0);
   EXPECT_EQ(listing("own"), "w.dat ");
+}
+
+// A disk that fills while the old file's attributes are copied fails the
+// save with its reason and keeps the old file: a save loses no attribute.
+TEST_F(WriteFile, AFullDiskDuringTheAttributeCopyFailsTheSave) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small disk";
+  std::filesystem::create_directories("disk");
+  std::fflush(nullptr);
+  testing::internal::CaptureStdout();
+  const pid_t child = fork();
+  if (child == 0) {
+    // A disk of this process's own, room for a few small files and 12
+    // attributes of a kilobyte.
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "disk", "tmpfs", 0, "size=64k,nr_inodes=16") != 0) {
+      _exit(100);
+    }
+    write("disk/f", "old");
+    write("disk/filler", "");
+    if (setxattr("disk/f", "user.kept", std::string(100, 'k').data(), 100, 0) != 0) _exit(100);
+    // Full, then room for one file but not its attribute.
+    const std::string block(1024, 'x');
+    for (int size : {1024, 16, 1}) {
+      for (int i = 0; setxattr("disk/filler", ("user." + std::to_string(size) + "-" + std::to_string(i)).c_str(),
+                               block.data(), static_cast<size_t>(size), 0) == 0;
+           ++i) {
+      }
+    }
+    if (removexattr("disk/filler", "user.1024-0") != 0) _exit(100);
+    FileStream stream;
+    int saved = open_write_file(stream, "disk/f");
+    if (saved) {
+      stream_write(stream, "new", 3);
+      saved = close_write_file(stream);
+    }
+    char kept[128];
+    const bool old_kept = read("disk/f") == "old" && getxattr("disk/f", "user.kept", kept, sizeof kept) == 100;
+    std::fflush(nullptr);
+    _exit(saved ? 1 : old_kept && listing("disk") == "f filler " ? 0 : 2);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 100) GTEST_SKIP() << "no small disk to be had";
+  EXPECT_EQ(printed, "can't write to file: disk/f: no space left on device\n");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save answered " << status;
 }
 
 // What a sweep leaves: only temporary files of the target are candidates,
