@@ -643,6 +643,31 @@ TEST_F(WriteFile, WhereTheOwnerCannotBeKeptTheNewFileGivesNoMore) {
   }
 }
 
+// Root's save keeps any owner and mode as they were, an owner no account
+// names and a mode that lets no one in included.
+TEST_F(WriteFile, RootKeepsAnyOwnerAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+  struct Case { uid_t owner; gid_t group; mode_t mode; };
+  const Case cases[] = {{54321, 54322, 0}, {54321, 54322, 06750}, {65534, 65534, 0200}, {0, 54322, 02070}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.owner << ":" << c.group << " " << std::oct << c.mode);
+    write("file.bin", "old");
+    ASSERT_EQ(chown("file.bin", c.owner, c.group), 0);
+    ASSERT_EQ(chmod("file.bin", c.mode), 0);
+    FileStream stream;
+    ASSERT_EQ(open_write_file(stream, "file.bin"), 1);
+    stream_write(stream, "new", 3);
+    ASSERT_EQ(close_write_file(stream), 1);
+    struct stat after;
+    ASSERT_EQ(stat("file.bin", &after), 0);
+    EXPECT_EQ(read("file.bin"), "new");
+    EXPECT_EQ(after.st_uid, c.owner);
+    EXPECT_EQ(after.st_gid, c.group);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    std::filesystem::remove("file.bin");
+  }
+}
+
 TEST_F(WriteFile, RefusesMemoryNamesAndMissingFolders) {
   FileStream stream;
   EXPECT_EQ(open_write_file(stream, "mem://       4.12345678"), 0);
