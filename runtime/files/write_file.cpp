@@ -33,6 +33,7 @@ struct PendingWrite {
   int held = -1;                   // the same, holding its lock until it is renamed or removed
   bool failed = false;
   int error = 0;                   // the system's reason for the first failure, 0 for none known
+  const char* why = nullptr;       // the reason when the system gave none
 };
 
 int (*write_file_step_hook)(WriteStep, int, const char*) = nullptr;
@@ -521,6 +522,16 @@ int32_t close_write_file(FileStream& stream) {
   bool renamed = false;
   if (!pending->failed) {
     renamed = step(WriteStep::rename, *pending, [&] {
+      // The old file's owner, given the temporary file before the rename,
+      // may have put something else under its name: that is not renamed
+      // into place as if it were the save.
+      struct stat written, named;
+      if (fstat(pending->held, &written) != 0 ||
+          fstatat(pending->folder, pending->temporary, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+          written.st_dev != named.st_dev || written.st_ino != named.st_ino) {
+        pending->why = "its temporary file was replaced before the rename";
+        return -1;
+      }
       return renameat(pending->folder, pending->temporary, pending->folder, pending->target);
     }) == 0;
     if (!renamed) note_failure(*pending);
@@ -533,7 +544,9 @@ int32_t close_write_file(FileStream& stream) {
   }
   if (!renamed) remove_temporary(*pending);
   const bool ok = !pending->failed;
-  if (!ok) report_write_failure(pending->name, system_reason(pending->error, "a write failed"));
+  if (!ok) {
+    report_write_failure(pending->name, pending->why ? pending->why : system_reason(pending->error, "a write failed"));
+  }
   reset(stream);
   return ok ? 1 : 0;
 }

@@ -43,7 +43,9 @@
 // interrupts can cut it.
 //
 // Every failure is said in one line, can't write to file: <name>: <reason>,
-// with the system's reason for the first step that failed.
+// with the system's reason for the first step that failed, or "its
+// temporary file was replaced before the rename" when the old file's owner,
+// given the temporary file, put something else under its name.
 #pragma once
 
 #include <cstdint>

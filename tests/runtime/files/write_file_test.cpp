@@ -668,6 +668,38 @@ TEST_F(WriteFile, RootKeepsAnyOwnerAndMode) {
   }
 }
 
+// Root saving a user's file in a sticky folder hands the user its
+// temporary file before the rename: a user who puts something else under
+// the temporary file's name (a link to another file) gets no answer of
+// success, and the file the link names keeps its bytes.
+TEST_F(WriteFile, ATemporaryFileSwappedBeforeTheRenameFailsTheSave) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  chmod(".", 01777);
+  write("file.bin", "old");
+  ASSERT_EQ(chown("file.bin", 65534, 65534), 0);
+  write("victim", "victim");
+  static int swapped;
+  swapped = -1;
+  write_file_step_hook = [](WriteStep step, int folder, const char* temporary) {
+    if (step != WriteStep::rename) return 0;
+    const std::string name = temporary;
+    swapped = run_as_another_user([&] {
+      return unlinkat(folder, name.c_str(), 0) == 0 && symlinkat("victim", folder, name.c_str()) == 0 ? 0 : 1;
+    });
+    return 0;
+  };
+  FileStream stream;
+  ASSERT_EQ(open_write_file(stream, "file.bin"), 1);
+  stream_write(stream, "new", 3);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(close_write_file(stream), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "can't write to file: file.bin: its temporary file was replaced before the rename\n");
+  write_file_step_hook = nullptr;
+  EXPECT_EQ(swapped, 0);
+  EXPECT_EQ(read("victim"), "victim");
+}
+
 TEST_F(WriteFile, RefusesMemoryNamesAndMissingFolders) {
   FileStream stream;
   EXPECT_EQ(open_write_file(stream, "mem://       4.12345678"), 0);
