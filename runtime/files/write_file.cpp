@@ -14,6 +14,7 @@
 #include <stdio_ext.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@ struct PendingWrite {
   int held = -1;                   // the same, holding its lock until it is renamed or removed
   bool failed = false;
   int error = 0;                   // the system's reason for the first failure, 0 for none known
+  const char* why = nullptr;       // the reason when the system gave none
 };
 
 int (*write_file_step_hook)(WriteStep, int, const char*) = nullptr;
@@ -263,7 +265,12 @@ void remove_leftovers(const PendingWrite& pending) {
     }
     struct stat named, opened;
     if (fstatat(pending.folder, n, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
-    const int fd = openat(pending.folder, n, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // A lock needs the file open; one its owner may only write is opened
+    // for writing (nothing is written, nor cut).
+    int fd = openat(pending.folder, n, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) {
+      fd = openat(pending.folder, n, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }
     if (fd < 0) continue;
     // Held by nobody, and still the file under the name once this sweep
     // holds it (its writer may have renamed it away meanwhile).
@@ -277,14 +284,22 @@ void remove_leftovers(const PendingWrite& pending) {
   closedir(dir);
 }
 
+// A number for a temporary file's name that no one can tell in advance, so
+// that names planted ahead (as what no sweep removes) cannot refuse a save.
+unsigned unforeseen_number() {
+  static std::atomic<unsigned> counter = 0;
+  unsigned n;
+  if (getrandom(&n, sizeof n, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof n)) return n;
+  return counter++;
+}
+
 // Creates a new file beside the target, ".<name>.<pid>-<n>.tmp" (the name
 // cut to its stem), with at most `mode`, and holds it: 0, or the system's
 // reason.
 int create_temporary(PendingWrite& pending, mode_t mode) {
-  static std::atomic<unsigned> counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::snprintf(pending.temporary, sizeof pending.temporary, ".%.*s.%d-%u.tmp", stem_length(pending.target),
-                  pending.target, static_cast<int>(getpid()), counter++);
+                  pending.target, static_cast<int>(getpid()), unforeseen_number());
     // Never one that is there already, nor through a link planted under the name.
     const int fd = step(WriteStep::create, pending, [&] {
       return openat(pending.folder, pending.temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -303,7 +318,7 @@ int create_temporary(PendingWrite& pending, mode_t mode) {
       close(fd);
       continue;
     }
-    pending.held = dup(fd);
+    pending.held = fcntl(fd, F_DUPFD_CLOEXEC, 0);  // a started program inherits neither
     if (pending.held < 0) {
       const int error = errno;
       unlinkat(pending.folder, pending.temporary, 0);
@@ -334,43 +349,82 @@ mode_t current_umask() {
 
 // The old file's `user.*` attributes, and its access list when `with_list`
 // (the list grants the group: only where the group is the old one), onto
-// the temporary file, as far as the system takes them.
-void copy_attributes(const PendingWrite& pending, bool with_list) {
-  const int old = openat(pending.folder, pending.target, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (old < 0) return;
+// the temporary file; a list the folder gave the temporary file by default
+// goes. One that is read and cannot be set fails the save. A file its saver may only write is read through its name in /proc
+// (the list needs no leave to read): 0, or the system's reason when the
+// list can be neither copied nor cleared, for the group's mode bits of a
+// file with a list are its mask, and without the list they would give its
+// group that.
+int copy_attributes(const PendingWrite& pending, bool with_list) {
+  int old = openat(pending.folder, pending.target, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const bool by_name = old < 0;
+  if (by_name) old = openat(pending.folder, pending.target, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (old < 0) return errno;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", old);
+  const auto list = [&](char* names, size_t n) {
+    return by_name ? listxattr(path, names, n) : flistxattr(old, names, n);
+  };
+  const auto get = [&](const char* a, char* value, size_t n) {
+    return by_name ? getxattr(path, a, value, n) : fgetxattr(old, a, value, n);
+  };
   // Most files have none, and take no memory here.
-  const ssize_t listed = flistxattr(old, nullptr, 0);
+  const ssize_t listed = list(nullptr, 0);
+  if (listed < 0 && errno != ENOTSUP) {
+    const int error = errno;
+    close(old);
+    return error;
+  }
   const std::unique_ptr<char[]> names(listed > 0 ? new (std::nothrow) char[XATTR_LIST_MAX] : nullptr);
   const std::unique_ptr<char[]> value(names ? new (std::nothrow) char[XATTR_SIZE_MAX] : nullptr);
-  const ssize_t n = value ? flistxattr(old, names.get(), XATTR_LIST_MAX) : 0;
+  if (listed > 0 && !value) {
+    close(old);
+    return ENOMEM;
+  }
+  const ssize_t n = value ? list(names.get(), XATTR_LIST_MAX) : 0;
+  bool list_copied = false;
   for (const char* a = names.get(); n > 0 && a < names.get() + n; a += std::strlen(a) + 1) {
-    if (std::strncmp(a, "user.", 5) != 0 && !(with_list && std::strcmp(a, "system.posix_acl_access") == 0)) continue;
-    const ssize_t size = fgetxattr(old, a, value.get(), XATTR_SIZE_MAX);
-    if (size >= 0) fsetxattr(pending.held, a, value.get(), static_cast<size_t>(size), 0);
+    const bool list = std::strcmp(a, "system.posix_acl_access") == 0;
+    if (std::strncmp(a, "user.", 5) != 0 && !(with_list && list)) continue;
+    // An attribute the saver may not read stays behind; one read and not
+    // set (a full disk) fails the save, which loses none.
+    const ssize_t size = get(a, value.get(), XATTR_SIZE_MAX);
+    const bool copied = size >= 0 && fsetxattr(pending.held, a, value.get(), static_cast<size_t>(size), 0) == 0;
+    if (!copied && (list || size >= 0)) {
+      const int error = errno;
+      close(old);
+      return error;
+    }
+    list_copied = list_copied || list;
   }
   close(old);
+  if (!list_copied && fremovexattr(pending.held, "system.posix_acl_access") != 0 && errno != ENODATA &&
+      errno != ENOTSUP) {
+    return errno;
+  }
+  return 0;
 }
 
 // Gives the temporary file the old file's owner and group where the saver
 // may set them (before the mode: a change of owner clears set-id bits), its
 // attributes, then its mode, set-id bits only with the owner or group they
-// ran as; a new file is 0666 less the umask.
-void set_owner_and_mode(PendingWrite& pending, const struct stat* old, mode_t mode) {
+// ran as; a new file is 0666 less the umask: 0, or the system's reason.
+int set_owner_and_mode(PendingWrite& pending, const struct stat* old, mode_t mode) {
   step(WriteStep::owner, pending, [&] {
     if (!old) return 0;
     if (fchown(pending.held, old->st_uid, old->st_gid) == 0) return 0;
     return fchown(pending.held, static_cast<uid_t>(-1), old->st_gid);
   });
-  struct stat now;
-  if (old && fstat(pending.held, &now) == 0) {
-    const bool owner_kept = now.st_uid == old->st_uid, group_kept = now.st_gid == old->st_gid;
-    copy_attributes(pending, group_kept);
+  if (old) {
+    struct stat now;
+    const bool known = fstat(pending.held, &now) == 0;
+    const bool owner_kept = known && now.st_uid == old->st_uid, group_kept = known && now.st_gid == old->st_gid;
+    if (const int error = copy_attributes(pending, group_kept)) return error;
     if (!owner_kept) mode &= ~S_ISUID;
     if (!group_kept) mode = (mode & ~(S_ISGID | 070)) | (mode & 070 & ((mode & 07) << 3));
-  } else if (old) {
-    mode &= ~(S_ISUID | S_ISGID | 070);
   }
   fchmod(pending.held, mode);
+  return 0;
 }
 
 // Opens the temporary file of a save of `name` in `base`: 0, the system's
@@ -385,8 +439,7 @@ int begin_write(PendingWrite& pending, int base, const char* name) {
   const mode_t mode = exists ? old.st_mode & 07777 : 0666 & ~current_umask();
   remove_leftovers(pending);
   if (const int error = create_temporary(pending, mode & 0600)) return error;
-  set_owner_and_mode(pending, exists ? &old : nullptr, mode);
-  return 0;
+  return set_owner_and_mode(pending, exists ? &old : nullptr, mode);
 }
 
 // Removes the temporary file, while it is still held.
@@ -469,6 +522,16 @@ int32_t close_write_file(FileStream& stream) {
   bool renamed = false;
   if (!pending->failed) {
     renamed = step(WriteStep::rename, *pending, [&] {
+      // The old file's owner, given the temporary file before the rename,
+      // may have put something else under its name: that is not renamed
+      // into place as if it were the save.
+      struct stat written, named;
+      if (fstat(pending->held, &written) != 0 ||
+          fstatat(pending->folder, pending->temporary, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+          written.st_dev != named.st_dev || written.st_ino != named.st_ino) {
+        pending->why = "its temporary file was replaced before the rename";
+        return -1;
+      }
       return renameat(pending->folder, pending->temporary, pending->folder, pending->target);
     }) == 0;
     if (!renamed) note_failure(*pending);
@@ -481,7 +544,9 @@ int32_t close_write_file(FileStream& stream) {
   }
   if (!renamed) remove_temporary(*pending);
   const bool ok = !pending->failed;
-  if (!ok) report_write_failure(pending->name, system_reason(pending->error, "a write failed"));
+  if (!ok) {
+    report_write_failure(pending->name, pending->why ? pending->why : system_reason(pending->error, "a write failed"));
+  }
   reset(stream);
   return ok ? 1 : 0;
 }

@@ -16,7 +16,9 @@
 // one that was there, nor a link), owned by its saver, mode 0600 or less
 // (no more than its final mode). Before any byte goes in, it takes the old
 // file's owner and group where the saver may set them, its `user.*`
-// attributes and its access list, and then its mode; a set-user-id bit
+// attributes and its access list (a list the folder gave it by default
+// goes; the list, or an attribute read, that cannot be set fails the
+// save), and then its mode; a set-user-id bit
 // stays only with the old owner, a set-group-id bit only with the old
 // group, and a group that could not be kept has no more than others had. A
 // new file (no old one) is 0666 less the umask. The new file is a new file:
@@ -32,7 +34,8 @@
 // what was written and keeps the old file.
 //
 // A writer holds its temporary file locked (flock) from its creation until
-// it is renamed or removed. Temporary files of the target that nobody holds
+// it is renamed or removed; a program it starts inherits neither. Its name
+// carries a random number: names planted ahead cannot refuse a save. Temporary files of the target that nobody holds
 // (their writer was killed, in this process's view of the system or
 // another's) are removed at the next open; one that a writer holds is kept,
 // whatever its name says. A folder that takes no new file takes no save:
@@ -40,7 +43,9 @@
 // interrupts can cut it.
 //
 // Every failure is said in one line, can't write to file: <name>: <reason>,
-// with the system's reason for the first step that failed.
+// with the system's reason for the first step that failed, or "its
+// temporary file was replaced before the rename" when the old file's owner,
+// given the temporary file, put something else under its name.
 #pragma once
 
 #include <cstdint>

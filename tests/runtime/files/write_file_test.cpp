@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -10,8 +12,10 @@
 #include <csignal>
 #include <string>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,6 +27,21 @@
 namespace {
 
 class WriteFile : public TempFolderTest {};
+
+// Runs `body` in a child process that may not write to folders it does not
+// own (as root, whom permissions do not stop, it becomes the user nobody);
+// answers the child's exit status.
+template <typename Body>
+int run_as_another_user(Body body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
 
 TEST_F(WriteFile, ReplacesTheFileAtTheClose) {
   write("SAVE.DAT", "old contents");
@@ -384,6 +403,122 @@ TEST_F(WriteFile, PlantedNamesAreNeverWrittenThrough) {
   EXPECT_EQ(info.st_mode & 07777, 0644u);
 }
 
+// Names planted where a save's next temporary files would go, as things no
+// sweep removes (pipes of another user in a shared folder), refuse no save:
+// the names cannot be told in advance.
+TEST_F(WriteFile, PlantedNamesRefuseNoSave) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant files as another user";
+  chmod(".", 01777);
+  static std::string last;
+  write_file_step_hook = [](WriteStep step, int, const char* temporary) {
+    if (step == WriteStep::create) last = temporary;
+    return 0;
+  };
+  FileStream stream;
+  ASSERT_EQ(open_write_file(stream, "save.dat"), 1);
+  ASSERT_EQ(close_write_file(stream), 1);
+  write_file_step_hook = nullptr;
+  const std::string prefix = last.substr(0, last.rfind('-') + 1);
+  const unsigned next = std::stoul(last.substr(last.rfind('-') + 1)) + 1;
+  ASSERT_EQ(run_as_another_user([&] {
+              for (unsigned n = next; n < next + 200; ++n) {
+                if (mkfifo((prefix + std::to_string(n) + ".tmp").c_str(), 0600) != 0) return 1;
+              }
+              return 0;
+            }),
+            0);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(open_write_file(stream, "save.dat"), 1) << testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStdout();
+  stream_write(stream, "new", 3);
+  EXPECT_EQ(close_write_file(stream), 1);
+  EXPECT_EQ(read("save.dat"), "new");
+}
+
+// A program the writer starts while a save is open is handed neither the
+// temporary file nor its lock: the lock would outlive a killed writer and
+// keep the file from every sweep.
+TEST_F(WriteFile, AStartedProgramGetsNoTemporaryFile) {
+  write("save.dat", "old");
+  FileStream stream;
+  ASSERT_EQ(open_write_file(stream, "save.dat"), 1);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string to = std::filesystem::read_symlink(entry.path(), error).filename();
+    if (error || to.find(".save.dat.") != 0) continue;
+    const int fd = std::stoi(entry.path().filename());
+    EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd << " of " << to << " is inherited";
+  }
+  abandon_write_file(stream);
+}
+
+// A writer killed while it saved a file its owner may only write leaves a
+// temporary file its owner may only write: the owner's next save removes it.
+TEST_F(WriteFile, ASweepRemovesALeftoverItsOwnerMayOnlyWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  std::filesystem::create_directories("own");
+  ASSERT_EQ(chown("own", 65534, 65534), 0);
+  chmod(".", 0755);
+  const int answer = run_as_another_user([] {
+    for (const char* name : {"own/w.dat", "own/.w.dat.1-1.tmp"}) {
+      const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0200);
+      if (fd < 0) return 1;
+      close(fd);
+    }
+    FileStream stream;
+    if (!open_write_file(stream, "own/w.dat")) return 2;
+    return close_write_file(stream) ? 0 : 3;
+  });
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(listing("own"), "w.dat ");
+}
+
+// A disk that fills while the old file's attributes are copied fails the
+// save with its reason and keeps the old file: a save loses no attribute.
+TEST_F(WriteFile, AFullDiskDuringTheAttributeCopyFailsTheSave) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small disk";
+  std::filesystem::create_directories("disk");
+  std::fflush(nullptr);
+  testing::internal::CaptureStdout();
+  const pid_t child = fork();
+  if (child == 0) {
+    // A disk of this process's own, room for a few small files and 12
+    // attributes of a kilobyte.
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "disk", "tmpfs", 0, "size=64k,nr_inodes=16") != 0) {
+      _exit(100);
+    }
+    write("disk/f", "old");
+    write("disk/filler", "");
+    if (setxattr("disk/f", "user.kept", std::string(100, 'k').data(), 100, 0) != 0) _exit(100);
+    // Full, then room for one file but not its attribute.
+    const std::string block(1024, 'x');
+    for (int size : {1024, 16, 1}) {
+      for (int i = 0; setxattr("disk/filler", ("user." + std::to_string(size) + "-" + std::to_string(i)).c_str(),
+                               block.data(), static_cast<size_t>(size), 0) == 0;
+           ++i) {
+      }
+    }
+    if (removexattr("disk/filler", "user.1024-0") != 0) _exit(100);
+    FileStream stream;
+    int saved = open_write_file(stream, "disk/f");
+    if (saved) {
+      stream_write(stream, "new", 3);
+      saved = close_write_file(stream);
+    }
+    char kept[128];
+    const bool old_kept = read("disk/f") == "old" && getxattr("disk/f", "user.kept", kept, sizeof kept) == 100;
+    std::fflush(nullptr);
+    _exit(saved ? 1 : old_kept && listing("disk") == "f filler " ? 0 : 2);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 100) GTEST_SKIP() << "no small disk to be had";
+  EXPECT_EQ(printed, "can't write to file: disk/f: no space left on device\n");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save answered " << status;
+}
+
 // What a sweep leaves: only temporary files of the target are candidates,
 // and a name naming a live process (a pid reused) keeps none.
 TEST_F(WriteFile, ASweepJudgesByTheLockNotByTheName) {
@@ -409,21 +544,6 @@ TEST_F(WriteFile, ASweepJudgesByTheLockNotByTheName) {
     for (const std::string& name : kept) expected += name + " ";
     EXPECT_EQ(listing(folder.empty() ? "." : folder), expected);
   }
-}
-
-// Runs `body` in a child process that may not write to folders it does not
-// own (as root, whom permissions do not stop, it becomes the user nobody);
-// answers the child's exit status.
-template <typename Body>
-int run_as_another_user(Body body) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
 }
 
 // A folder that takes no new file takes no save: its file is never written
@@ -523,6 +643,63 @@ TEST_F(WriteFile, WhereTheOwnerCannotBeKeptTheNewFileGivesNoMore) {
   }
 }
 
+// Root's save keeps any owner and mode as they were, an owner no account
+// names and a mode that lets no one in included.
+TEST_F(WriteFile, RootKeepsAnyOwnerAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+  struct Case { uid_t owner; gid_t group; mode_t mode; };
+  const Case cases[] = {{54321, 54322, 0}, {54321, 54322, 06750}, {65534, 65534, 0200}, {0, 54322, 02070}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.owner << ":" << c.group << " " << std::oct << c.mode);
+    write("file.bin", "old");
+    ASSERT_EQ(chown("file.bin", c.owner, c.group), 0);
+    ASSERT_EQ(chmod("file.bin", c.mode), 0);
+    FileStream stream;
+    ASSERT_EQ(open_write_file(stream, "file.bin"), 1);
+    stream_write(stream, "new", 3);
+    ASSERT_EQ(close_write_file(stream), 1);
+    struct stat after;
+    ASSERT_EQ(stat("file.bin", &after), 0);
+    EXPECT_EQ(read("file.bin"), "new");
+    EXPECT_EQ(after.st_uid, c.owner);
+    EXPECT_EQ(after.st_gid, c.group);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    std::filesystem::remove("file.bin");
+  }
+}
+
+// Root saving a user's file in a sticky folder hands the user its
+// temporary file before the rename: a user who puts something else under
+// the temporary file's name (a link to another file) gets no answer of
+// success, and the file the link names keeps its bytes.
+TEST_F(WriteFile, ATemporaryFileSwappedBeforeTheRenameFailsTheSave) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  chmod(".", 01777);
+  write("file.bin", "old");
+  ASSERT_EQ(chown("file.bin", 65534, 65534), 0);
+  write("victim", "victim");
+  static int swapped;
+  swapped = -1;
+  write_file_step_hook = [](WriteStep step, int folder, const char* temporary) {
+    if (step != WriteStep::rename) return 0;
+    const std::string name = temporary;
+    swapped = run_as_another_user([&] {
+      return unlinkat(folder, name.c_str(), 0) == 0 && symlinkat("victim", folder, name.c_str()) == 0 ? 0 : 1;
+    });
+    return 0;
+  };
+  FileStream stream;
+  ASSERT_EQ(open_write_file(stream, "file.bin"), 1);
+  stream_write(stream, "new", 3);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(close_write_file(stream), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "can't write to file: file.bin: its temporary file was replaced before the rename\n");
+  write_file_step_hook = nullptr;
+  EXPECT_EQ(swapped, 0);
+  EXPECT_EQ(read("victim"), "victim");
+}
+
 TEST_F(WriteFile, RefusesMemoryNamesAndMissingFolders) {
   FileStream stream;
   EXPECT_EQ(open_write_file(stream, "mem://       4.12345678"), 0);
@@ -570,6 +747,92 @@ TEST_F(WriteFile, AFailureIsOneLineWhateverTheName) {
       line_file.changed = 0;
       linefile_open(line_file, nullptr);
     }
+  }
+}
+
+// An access list in the system's own form: the entries (tag, permissions,
+// id) in the order the system keeps them.
+std::string access_list(std::initializer_list<std::array<uint32_t, 3>> entries) {
+  std::string bytes;
+  const auto put = [&](uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i));
+  };
+  put(2, 4);
+  for (const auto& [tag, permissions, id] : entries) {
+    put(tag, 2);
+    put(permissions, 2);
+    put(id, 4);
+  }
+  return bytes;
+}
+
+std::string attribute(const char* path, const char* name) {
+  char value[512];
+  const ssize_t n = getxattr(path, name, value, sizeof value);
+  return n < 0 ? "" : std::string(value, static_cast<size_t>(n));
+}
+
+// Access lists open the new file to no one the old one kept out: not a
+// list the folder hands every new file by default, and not the group's
+// share of a list the saver could not copy (its mask, shown as the group's
+// mode bits).
+TEST_F(WriteFile, AccessListsGiveNoOneMore) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  enum : uint32_t { user_obj = 1, user = 2, group_obj = 4, mask = 0x10, other = 0x20 };
+  const std::string nobody_reads_and_writes =
+      access_list({{user_obj, 7, ~0u}, {user, 6, 65534}, {group_obj, 0, ~0u}, {mask, 6, ~0u}, {other, 0, ~0u}});
+  struct Case {
+    const char* what;
+    bool folder_default;  // the folder hands new files a list granting nobody
+    const std::string* old_list;  // the old file's, null for none
+    mode_t old_mode;
+    bool as_nobody;
+    mode_t new_mode;
+  };
+  const std::string writer_list =
+      access_list({{user_obj, 2, ~0u}, {user, 6, 12345}, {group_obj, 0, ~0u}, {mask, 6, ~0u}, {other, 0, ~0u}});
+  const Case cases[] = {
+      {"root saves a listless file in a folder with a default list", true, nullptr, 0640, false, 0640},
+      {"its owner saves a file it may only write, its list granting another", false, &writer_list, 0260, true,
+       0260},
+  };
+  chmod(".", 0755);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories("shared");
+    chmod("shared", 0777);
+    write("shared/file.bin", "old");
+    if (c.as_nobody) {
+      ASSERT_EQ(chown("shared/file.bin", 65534, 65534), 0);
+    }
+    ASSERT_EQ(chmod("shared/file.bin", c.old_mode), 0);
+    if (c.old_list &&
+        setxattr("shared/file.bin", "system.posix_acl_access", c.old_list->data(), c.old_list->size(), 0) != 0) {
+      GTEST_SKIP() << "the file system takes no access lists";
+    }
+    if (c.folder_default && setxattr("shared", "system.posix_acl_default", nobody_reads_and_writes.data(),
+                                     nobody_reads_and_writes.size(), 0) != 0) {
+      GTEST_SKIP() << "the file system takes no access lists";
+    }
+    const std::string before = attribute("shared/file.bin", "system.posix_acl_access");
+    const auto save = [] {
+      FileStream stream;
+      if (!open_write_file(stream, "shared/file.bin")) return 0;
+      stream_write(stream, "new", 3);
+      const int saved = close_write_file(stream);
+      std::fflush(nullptr);
+      return saved;
+    };
+    testing::internal::CaptureStdout();
+    const int answer = c.as_nobody ? run_as_another_user(save) : save();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(answer, 1) << printed;
+    EXPECT_EQ(read("shared/file.bin"), "new");
+    EXPECT_EQ(attribute("shared/file.bin", "system.posix_acl_access"), before) << "the old file's list, or none";
+    struct stat after;
+    ASSERT_EQ(stat("shared/file.bin", &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.new_mode);
+    std::filesystem::remove_all("shared");
   }
 }
 
