@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
@@ -51,8 +52,10 @@ namespace {
 xcb_connection_t* connection = nullptr;
 
 // How long a server that listens and refuses without a word is asked again:
-// a reset takes a moment.
-constexpr int open_attempts = 20;
+// a reset takes a moment. The time runs from the first connection, so a
+// server that takes its time to refuse each one is asked no more than
+// fits, and the program's wait stays the one the server's answer makes.
+constexpr auto ask_again_for = std::chrono::seconds(2);
 constexpr auto between_attempts = std::chrono::milliseconds(100);
 // How long a server is waited for to answer a connection: a live one on a
 // busy machine or over a slow link answers late, one that took the
@@ -62,8 +65,10 @@ constexpr auto answer_limit = std::chrono::seconds(60);
 constexpr auto notice_after = std::chrono::seconds(3);
 // How long a socket's connect is given when asking whether anyone listens.
 constexpr auto listen_limit = std::chrono::seconds(2);
-// Said for a connection the server never answered.
+// Said for a connection the server never answered, and for an answer that
+// does not hold together (what answers there is no X server).
 constexpr int no_answer_error = -1;
+constexpr int broken_answer_error = -2;
 // The most of a server's words that the line repeats.
 constexpr size_t said_limit = 200;
 
@@ -132,6 +137,29 @@ void say(const char* name, const std::string& why, const std::string& what_to_do
                what_to_do.c_str());
 }
 
+// Whether the server's answer holds the screens, depths and visuals it
+// counts within the length it gives: the X library takes it as it comes,
+// and the video's would refuse it.
+bool answer_holds_together(const xcb_setup_t* setup) {
+  const auto* start = reinterpret_cast<const uint8_t*>(setup);
+  const size_t length = 8 + size_t{setup->length} * 4;
+  size_t at = sizeof(xcb_setup_t) + ((size_t{setup->vendor_len} + 3) & ~size_t{3}) +
+              size_t{setup->pixmap_formats_len} * sizeof(xcb_format_t);
+  for (int s = 0; s < setup->roots_len; ++s) {
+    if (at + sizeof(xcb_screen_t) > length) return false;
+    xcb_screen_t screen;
+    std::memcpy(&screen, start + at, sizeof screen);
+    at += sizeof screen;
+    for (int d = 0; d < screen.allowed_depths_len; ++d) {
+      if (at + sizeof(xcb_depth_t) > length) return false;
+      xcb_depth_t depth;
+      std::memcpy(&depth, start + at, sizeof depth);
+      at += sizeof depth + size_t{depth.visuals_len} * sizeof(xcb_visualtype_t);
+    }
+  }
+  return at <= length;
+}
+
 // Connects to the display; the connection's error (0 for none,
 // no_answer_error when the server did not answer within answer_limit) and
 // what the server said if it refused. The X library waits for the server's
@@ -144,6 +172,7 @@ int connect_to(const char* name, xcb_connection_t*& opened, std::string& said, b
     std::condition_variable done_changed;
     bool done = false;
     xcb_connection_t* connection = nullptr;
+    int screen = 0;
   };
   auto attempt = std::make_shared<Attempt>();
   CaughtStderr caught;
@@ -152,6 +181,7 @@ int connect_to(const char* name, xcb_connection_t*& opened, std::string& said, b
     xcb_connection_t* connection = xcb_connect(name.c_str(), &screen);
     std::lock_guard<std::mutex> hold(attempt->lock);
     attempt->connection = connection;
+    attempt->screen = screen;
     attempt->done = true;
     attempt->done_changed.notify_all();
   }).detach();
@@ -170,7 +200,11 @@ int connect_to(const char* name, xcb_connection_t*& opened, std::string& said, b
   said = caught.release();
   if (!answered) return no_answer_error;
   opened = attempt->connection;
-  const int error = xcb_connection_has_error(opened);
+  int error = xcb_connection_has_error(opened);
+  // The X library takes a negative screen number and lets it through; no
+  // server has that screen, and the video would use it.
+  if (error == 0 && attempt->screen < 0) error = XCB_CONN_CLOSED_INVALID_SCREEN;
+  if (error == 0 && !answer_holds_together(xcb_get_setup(opened))) error = broken_answer_error;
   if (error != 0) {
     xcb_disconnect(opened);
     opened = nullptr;
@@ -235,6 +269,9 @@ void say_why(const char* name, const DisplayName& display, int error, const std:
   if (error == no_answer_error) {
     say(name, "the X server there does not answer",
         "check whether the server is stopped or stuck, or set DISPLAY to one that runs");
+  } else if (error == broken_answer_error) {
+    say(name, "what answers there is no X server (its answer does not hold together)",
+        "set DISPLAY to an X server");
   } else if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
     say(name, "the X server there has no screen " + std::to_string(display.screen),
         "set DISPLAY to " + shown + ".0");
@@ -290,7 +327,8 @@ bool platform_open_display() {
   int error = 0;
   bool listens = false;
   bool noticed = false;
-  for (int attempt = 1;; ++attempt) {
+  const auto ask_until = std::chrono::steady_clock::now() + ask_again_for;
+  for (;;) {
     error = connect_to(name, connection, said, noticed);
     const bool own_connection = error == 0;
     if (own_connection) {
@@ -306,7 +344,7 @@ bool platform_open_display() {
     }
     // Only a server that listens and refuses without a word may be resetting.
     listens = error == XCB_CONN_ERROR && said.empty() && someone_listens(parsed);
-    if (own_connection || !listens || attempt == open_attempts) break;
+    if (own_connection || !listens || std::chrono::steady_clock::now() + between_attempts >= ask_until) break;
     std::this_thread::sleep_for(between_attempts);
   }
   say_why(name, parsed, error, said, listens);

@@ -9,7 +9,8 @@
 // and keeps it until SDL has ended; while the program runs, the server never
 // sees its last client leave. A server that listens but refuses without a
 // word when the program starts (one resetting because another program's
-// last connection just left) is asked again for two seconds.
+// last connection just left) is asked again for two seconds from the first
+// connection.
 //
 // A server that took the connection and has not answered yet is waited for:
 // a busy machine or a slow link makes a live server answer late. After
@@ -23,8 +24,10 @@
 // name that the X library does not take, a protocol it does not know, no X
 // server at a display of this machine, nothing answering at a display on
 // another host (or on TCP), a server that takes the connection but gives no
-// answer within the minute, a screen the server does not have, or a server
-// that refuses the connection, its own or the video's second one, with the
+// answer within the minute, a screen the server does not have (a negative
+// one, which the X library takes, too), something that answers but is no X
+// server (its answer does not hold together), or a server that refuses the
+// connection, its own or the video's second one, with the
 // server's own words where it gives any (its authorization, say, or that it
 // is full) and advice that fits them. The X libraries print those words
 // themselves; the program catches them meanwhile, so they are said once, in

@@ -2,15 +2,17 @@
 # The real game where no display takes it: no DISPLAY, a name that the X
 # library does not take (control bytes in it shown escaped), a protocol it
 # does not know, no server at the display named, a server that has gone and
-# left its socket, a screen the server does not have, a server that refuses
-# the game's connection, one that never answers, one with room for the
-# game's own connection but not for the video's, one that refuses without
-# words, and a TCP display that nothing answers. Each time the game says in
-# one line on standard error that names the display why it cannot start and
-# what fits to do, prints nothing else, ends with status 1 and writes
-# nothing. It refuses at once: only the server that never answers is first
-# said to be waited for, in one more line (a live but slow server:
-# xvfb_slow_server_test.sh). Exit 77 (a skipped test) when Xvfb or xauth is
+# left its socket, a screen the server does not have (a negative one too), a
+# server that refuses the game's connection, one that never answers, one
+# with room for the game's own connection but not for the video's, one that
+# refuses without words (at once, or only after 4 seconds: that one is asked
+# once), one whose answer does not hold together, and a TCP display that
+# nothing answers. Each time the game says in one line on standard error
+# that names the display why it cannot start and what fits to do, prints
+# nothing else, ends with status 1 and writes nothing. It refuses at once:
+# only a server that keeps it waiting (the one that never answers, the one
+# that refuses after 4 seconds) is first said to be waited for, in one more
+# line (a live but slow server: xvfb_slow_server_test.sh). Exit 77 (a skipped test) when Xvfb or xauth is
 # missing. Every wait has its own bound, long enough for a busy machine.
 # Usage: xvfb_no_display_test.sh <vesk> <build folder with media/>
 program=$1
@@ -139,6 +141,8 @@ if command -v python3 >/dev/null 2>&1; then
   refused "a server that has gone" ":$gone" unset " :$gone:" "no X server runs there" "Xvfb :$gone &"
 fi
 refused "a screen the server lacks" ":$plain.1" unset " :$plain.1:" "has no screen 1" ":$plain.0" Xvfb
+# The X library takes a negative screen number and lets it through.
+refused "a negative screen" ":$plain.-1" unset " :$plain.-1:" "has no screen -1" ":$plain.0" Xvfb
 refused "a server that refuses the game" ":$guarded" /nonexistent " :$guarded:" \
   "refuses the connection (Authorization required" "XAUTHORITY" Xvfb
 waits=1
@@ -177,8 +181,14 @@ PY
     "refuses the connection (Maximum number of clients reached" "close some" XAUTHORITY
   silent=$((free + 4))
   while [ -e "/tmp/.X11-unix/X$silent" ] || [ -e "/tmp/.X$silent-lock" ]; do silent=$((silent + 1)); done
-  python3 - "$silent" "$work/listening" <<'PY' &
-import os, socket, struct, sys
+  # wordless <display> <seconds before each answer> [broken]: a server that
+  # refuses without words, or with "broken" one that answers with a setup
+  # that counts 255 screens and holds none (no X server); it counts in
+  # $work/asked the connections that asked it.
+  wordless() {
+    rm -f "$work/listening" "$work/asked"
+    python3 - "$1" "$work/listening" "$2" "$work/asked" "$3" <<'PY' &
+import os, socket, struct, sys, time
 path = "/tmp/.X11-unix/X" + sys.argv[1]
 s = socket.socket(socket.AF_UNIX)
 s.bind(path)
@@ -188,20 +198,49 @@ try:
     while True:
         c = s.accept()[0]
         try:
-            c.recv(4096)
-            c.sendall(struct.pack("<BBHHH", 0, 0, 11, 0, 0))
+            if c.recv(4096):
+                with open(sys.argv[4], "a") as asked:
+                    asked.write("asked\n")
+            time.sleep(float(sys.argv[3]))
+            if sys.argv[5] == "broken":
+                c.sendall(struct.pack("<BBHHH", 1, 0, 11, 0, 0xFFFF) + b"\xff" * (0xFFFF * 4))
+            else:
+                c.sendall(struct.pack("<BBHHH", 0, 0, 11, 0, 0))
         except OSError:
             pass  # a client that left without asking
         c.close()
 finally:
     os.unlink(path)
 PY
-  servers="$servers $!"
-  silent_socket=/tmp/.X11-unix/X$silent
-  ticks=0
-  while [ ! -e "$work/listening" ] && [ $ticks -lt 600 ]; do sleep 0.1; ticks=$((ticks + 1)); done
+    servers="$servers $!"
+    silent_socket=/tmp/.X11-unix/X$1
+    ticks=0
+    while [ ! -e "$work/listening" ] && [ $ticks -lt 600 ]; do sleep 0.1; ticks=$((ticks + 1)); done
+  }
+  wordless "$silent" 0
   refused "a server that refuses without words" ":$silent" unset " :$silent:" "the X server refuses the connection" \
     "set DISPLAY to" "no X server"
+  # One that refuses without words only after 4 seconds is no server
+  # resetting (that one refuses at once): the game waits for it once, says
+  # that it waits, and does not ask again.
+  kill "${servers##* }"
+  wait "${servers##* }" 2>/dev/null
+  servers=${servers% *}
+  rm -f "$silent_socket"
+  wordless "$silent" 4
+  waits=1
+  refused "a server that refuses without words after 4 seconds" ":$silent" unset " :$silent:" \
+    "the X server refuses the connection" "set DISPLAY to" "no X server"
+  waits=0
+  asked=$(cat "$work/asked" 2>/dev/null | wc -l)
+  [ "$asked" -eq 1 ] || { echo "the late wordless server was asked $asked times, not once"; failed=1; }
+  kill "${servers##* }"
+  wait "${servers##* }" 2>/dev/null
+  servers=${servers% *}
+  rm -f "$silent_socket"
+  wordless "$silent" 0 broken
+  refused "a server whose answer does not hold together" ":$silent" unset " :$silent:" "is no X server" \
+    "set DISPLAY to an X server"
 else
   echo "python3 missing: the full and the wordless server are not tried"
 fi
