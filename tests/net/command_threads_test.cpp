@@ -305,11 +305,14 @@ TEST_F(CommandThreads, AWaitingCommandGivesUpWhenAnotherThreadRestartsTheSession
   for (const Waiter& waiter : waiters) {
     for (const Restart& restart : restarts) {
       SCOPED_TRACE(std::string(waiter.what) + " while another thread does: " + restart.what);
+      int room_came = 0;  // rounds in which the kernel made room before the restart
       for (int round = 0; round < rounds(waiter); ++round) {
         QuietHost quiet(waiter.deaf);
         ASSERT_EQ(net_join(String("127.0.0.1"), quiet.port()), 1);
         std::atomic<pid_t> thread_id{0};
         std::atomic<bool> returned{false};
+        // Whether the restart had begun when the command answered.
+        std::atomic<bool> restart_began{false}, began_at_answer{false};
         std::string answer;
         std::thread waiting;
         bool waits = false;
@@ -328,6 +331,7 @@ TEST_F(CommandThreads, AWaitingCommandGivesUpWhenAnotherThreadRestartsTheSession
           waiting = std::thread([&] {
             thread_id = static_cast<pid_t>(syscall(SYS_gettid));
             answer = waiter.call();
+            began_at_answer = restart_began.load();
             returned = true;
           });
           wait_until([&] {
@@ -341,6 +345,7 @@ TEST_F(CommandThreads, AWaitingCommandGivesUpWhenAnotherThreadRestartsTheSession
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
         std::atomic<bool> restarted{false};
         std::thread restarting([&] {
+          restart_began = true;
           restart.run(quiet.port());
           restarted = true;
         });
@@ -355,6 +360,17 @@ TEST_F(CommandThreads, AWaitingCommandGivesUpWhenAnotherThreadRestartsTheSession
                             << (gave_up ? "gave up" : "still waited") << ", the restart "
                             << (done ? "was done" : "still waited");
         ASSERT_TRUE(waits) << "the command never came to wait; it answered " << answer;
+        // The kernel may still take more of a deaf host's bytes (it packs what
+        // its full receive queue holds and opens the window again), and the
+        // thread then makes room before the restart began: the text went
+        // while the session was still its own. That round proves nothing and
+        // is made again.
+        if (waiter.deaf && answer == "1" && !began_at_answer) {
+          ASSERT_LT(++room_came, 20) << "the kernel kept taking the deaf host's bytes";
+          --round;
+          net_end_session();
+          continue;
+        }
         EXPECT_EQ(answer, waiter.failure) << "a waiting command answers its failure value after a restart";
         EXPECT_EQ(restart.check(), "");
         net_end_session();

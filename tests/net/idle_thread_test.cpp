@@ -26,8 +26,14 @@ namespace {
 std::atomic<int64_t> passes{0};
 int64_t (*steady_clock_ms)() = nullptr;
 
+// The CPU time of the thread that read the clock last: the network thread's,
+// as of its last pass.
+std::atomic<int64_t> reader_cpu_us{0};
 int64_t counting_clock() {
   ++passes;
+  rusage use{};
+  getrusage(RUSAGE_THREAD, &use);
+  reader_cpu_us = (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000000 + use.ru_utime.tv_usec + use.ru_stime.tv_usec;
   return steady_clock_ms();
 }
 
@@ -107,14 +113,10 @@ TEST_F(IdleHost, AnIdleSessionMakesAPassOnlyNowAndThen) {
 // listener readable while no accept can take them, and a thread that tried
 // again and again would spin. In a process of its own (the limit is the
 // process's), a host's limit of descriptors is cut to those it holds while
-// connections wait; its network thread then takes next to no CPU and makes a
-// pass only now and then, and once descriptors are free again the waiting
-// connections are taken.
-int64_t cpu_us_of_process() {
-  rusage use{};
-  getrusage(RUSAGE_SELF, &use);
-  return (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000000 + use.ru_utime.tv_usec + use.ru_stime.tv_usec;
-}
+// connections wait; its network thread then makes a pass only now and then,
+// each taking next to no CPU of its own (the thread's CPU, not the process's:
+// a sanitizer's own threads run beside it), and once descriptors are free
+// again the waiting connections are taken.
 
 TEST(HostOutOfDescriptors, SleepsWhileConnectionsWaitAndTakesThemOnceItCan) {
   constexpr int WAITING = 12;  // within the share of one address
@@ -138,14 +140,14 @@ TEST(HostOutOfDescriptors, SleepsWhileConnectionsWaitAndTakesThemOnceItCan) {
     }
     parent.send(std::to_string(port));
     CHECK_IN(report, parent.receive() == "connected");
-    const int64_t cpu_before = cpu_us_of_process(), passes_before = passes;
+    const int64_t passes_before = passes, cpu_before = reader_cpu_us;
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the main thread sleeps: the CPU is the network thread's
     const int64_t elapsed_us =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-    const int64_t cpu = cpu_us_of_process() - cpu_before, made = passes - passes_before;
-    CHECK_IN(report, cpu * 10 <= elapsed_us);               // at most a tenth of a core, even on a busy machine
+    const int64_t cpu = reader_cpu_us - cpu_before, made = passes - passes_before;
     CHECK_IN(report, made <= elapsed_us / 50000 + 4);       // a pass every 50 ms, and a few besides
+    CHECK_IN(report, cpu <= (made + 1) * 2000);             // each pass cheap: no accept tried again and again in it
     CHECK_IN(report, setrlimit(RLIMIT_NOFILE, &before) == 0);
     parent.send("free");
     CHECK_IN(report, parent.receive() == "served");
