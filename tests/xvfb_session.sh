@@ -7,11 +7,9 @@
 # first, once the window is open, with the window's id as $1 (to click into
 # it, or to take pictures of it).
 #
-# The server chooses its display itself (-displayfd): it takes the first
-# number whose sockets it can bind, which only one server can, and tells the
-# number once it accepts connections; so tests started at once, and other X
-# servers on the machine, never share a display. It is started plainly, as a
-# player would start one: such a server resets when its last client leaves,
+# The server chooses its display itself (tests/xvfb_server.sh), so tests
+# started at once never share one. It is started plainly, as a player would
+# start one: such a server resets when its last client leaves,
 # and the program keeps one connection to it from before its window opens
 # until it ends, so xdotool coming and going never leaves it without one. A
 # program that ends before its window opens (one that cannot open its
@@ -40,12 +38,8 @@ export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 # The X libraries keep caches until exit; leaks are checked by the other tests.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp 3>"$work/display" 2>"$work/server.log" &
-server=$!
-# The number, or nothing when the server ended without one.
-read -r display <"$work/display"
-[ -n "$display" ] || { echo "the X server did not start:"; cat "$work/server.log"; exit 1; }
+. "$(dirname "$0")/xvfb_server.sh"
+start_xvfb "$work" 640x480x16
 export DISPLAY=":$display"
 
 "$program" &

@@ -11,10 +11,8 @@ run_dir=$(cd "$2" && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/media/data"
-cp "$program" "$work/vesk"
-for f in "$run_dir"/media/*; do [ -f "$f" ] && ln -s "$f" "$work/media/"; done
-cp "$run_dir"/media/data/*.dat "$work/media/data/"
+. "$(dirname "$0")/game_folder.sh"
+game_folder "$program" "$run_dir" "$work"
 profile="$work/media/data/profile.cfg"
 
 # The profile's language byte (offset 200): 0 English, 1 German.

@@ -36,22 +36,18 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
 
-mkdir -p "$work/game/media/data"
-cp "$program" "$work/game/vesk"
-for f in "$run_dir"/media/*; do [ -f "$f" ] && ln -s "$f" "$work/game/media/"; done
+. "$(dirname "$0")/game_folder.sh"
+game_folder "$program" "$run_dir" "$work/game"
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # Starts an X server with the arguments given; its display number goes to
-# $display. The server chooses the number itself (see tests/xvfb_session.sh).
+# $display (tests/xvfb_server.sh).
+. "$(dirname "$0")/../xvfb_server.sh"
 start_server() {
-  rm -f "$work/display"
-  mkfifo "$work/display"
-  Xvfb -displayfd 3 -screen 0 320x240x16 -nolisten tcp "$@" 3>"$work/display" 2>>"$work/server.log" &
-  servers="$servers $!"
-  read -r display <"$work/display"
-  [ -n "$display" ] || { echo "an X server did not start:"; cat "$work/server.log"; exit 1; }
+  start_xvfb "$work" 320x240x16 "$@"
+  servers="$servers $server"
 }
 start_server
 plain=$display

@@ -25,23 +25,18 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
 
-mkdir -p "$work/media/data"
-cp "$program" "$work/vesk"
-for f in "$run_dir"/media/*; do [ -f "$f" ] && ln -s "$f" "$work/media/"; done
-cp "$run_dir"/media/data/*.dat "$work/media/data/"
+. "$(dirname "$0")/game_folder.sh"
+game_folder "$program" "$run_dir" "$work"
 profile="$work/media/data/profile.cfg"
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
 # The X libraries keep caches until exit; leaks are checked by the other tests.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-# The server chooses its display itself (see tests/xvfb_session.sh), and is
+# The server chooses its display itself (tests/xvfb_server.sh), and is
 # left to reset when its last client leaves.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp 3>"$work/display" 2>"$work/server.log" &
-server=$!
-read -r display <"$work/display"
-[ -n "$display" ] || { echo "the X server did not start:"; cat "$work/server.log"; exit 1; }
+. "$(dirname "$0")/../xvfb_server.sh"
+start_xvfb "$work" 640x480x16
 export DISPLAY=":$display"
 
 log=$work/requests

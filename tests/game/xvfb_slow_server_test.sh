@@ -32,22 +32,18 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
 
-mkdir -p "$work/media/data"
-cp "$program" "$work/vesk"
-for f in "$run_dir"/media/*; do [ -f "$f" ] && ln -s "$f" "$work/media/"; done
-cp "$run_dir"/media/data/*.dat "$work/media/data/"
+. "$(dirname "$0")/game_folder.sh"
+game_folder "$program" "$run_dir" "$work"
 profile="$work/media/data/profile.cfg"
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
 # The X libraries keep caches until exit; leaks are checked by the other tests.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-# The real server chooses its display itself (see tests/xvfb_session.sh).
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp 3>"$work/display" 2>"$work/server.log" &
-server=$!
-read -r real <"$work/display"
-[ -n "$real" ] || { echo "the X server did not start:"; cat "$work/server.log"; exit 1; }
+# The real server chooses its display itself (tests/xvfb_server.sh).
+. "$here/../xvfb_server.sh"
+start_xvfb "$work" 640x480x16
+real=$display
 # The slow one takes a free display far above the numbers servers that
 # choose the first free one take.
 python3 "$here/slow_x_server.py" "$real" 5 $((600 + $$ % 300)) "$work/slow" 2>"$work/proxy.log" &

@@ -17,10 +17,8 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/media/data"
-cp "$program" "$work/vesk"
-for f in "$run_dir"/media/*; do [ -f "$f" ] && ln -s "$f" "$work/media/"; done
-cp "$run_dir"/media/data/*.dat "$work/media/data/"
+. "$(dirname "$0")/game_folder.sh"
+game_folder "$program" "$run_dir" "$work"
 # 100 empty records, English, Default control, scrolling on, cursor speed 3.
 head -c 203 /dev/zero > "$work/media/data/profile.cfg"
 printf '\003' >> "$work/media/data/profile.cfg"
