@@ -348,50 +348,34 @@ TEST_F(WriteFile, PlantedNamesAreNeverWrittenThrough) {
   write("save.dat", "old");
   chmod("save.dat", 0644);
   write("victim", "the victim's");
-  // The name the next save's temporary file takes.
-  static std::string last;
+  // Another user plants, under the very name the save is about to take, a
+  // file it holds open, then a link to the victim, then a link to the
+  // victim under the target's own name.
+  static int planted_file = -1;
+  static int creates = 0;
+  creates = 0;
   write_file_step_hook = [](WriteStep step, int, const char* temporary) {
-    if (step == WriteStep::create) last = temporary;
+    if (step != WriteStep::create || ++creates > 2) return 0;
+    const std::string name = temporary;
+    if (creates == 1) {
+      planted_file = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+      if (planted_file < 0 || fchown(planted_file, 65534, 65534) != 0) return EIO;
+    } else if (symlink("victim", name.c_str()) != 0 || lchown(name.c_str(), 65534, 65534) != 0) {
+      return EIO;
+    }
     return 0;
   };
+  ASSERT_EQ(symlink("victim", "linked.dat"), 0);
+  ASSERT_EQ(lchown("linked.dat", 65534, 65534), 0);
   FileStream stream;
-  ASSERT_EQ(open_write_file(stream, "save.dat"), 1);
-  ASSERT_EQ(close_write_file(stream), 1);
-  write_file_step_hook = nullptr;
-  const std::string prefix = last.substr(0, last.rfind('-') + 1);
-  const unsigned next = std::stoul(last.substr(last.rfind('-') + 1)) + 1;
-  int planted_fds[2], go_on[2];
-  ASSERT_EQ(pipe(planted_fds), 0);
-  ASSERT_EQ(pipe(go_on), 0);
-  const pid_t planter = fork();
-  if (planter == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
-    for (unsigned n = next; n < next + 40; ++n) {
-      const std::string name = prefix + std::to_string(n) + ".tmp";
-      if (n == next + 1 && symlink("victim", "linked.dat") != 0) _exit(101);  // the target's own name
-      if (n % 2) {
-        if (symlink("victim", name.c_str()) != 0) _exit(101);
-      } else {
-        const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-        if (fd < 0) _exit(102);
-        if (n == next) dup2(fd, 10);  // held open, to read what a save might put there
-      }
-    }
-    char go;
-    if (::write(planted_fds[1], "p", 1) != 1 || ::read(go_on[0], &go, 1) != 1) _exit(103);
-    char got[64] = "";
-    const ssize_t n = pread(10, got, sizeof got, 0);
-    _exit(n == 0 ? 0 : 104);
-  }
-  char planted;
-  ASSERT_EQ(::read(planted_fds[0], &planted, 1), 1);
   ASSERT_EQ(open_write_file(stream, "save.dat"), 1);
   stream_write(stream, "new", 3);
   EXPECT_EQ(close_write_file(stream), 1);
-  ASSERT_EQ(::write(go_on[1], "g", 1), 1);
-  int status = 0;
-  waitpid(planter, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the planted file received bytes (exit " << status << ")";
+  write_file_step_hook = nullptr;
+  EXPECT_EQ(creates, 3) << "the save did not pass over both planted names";
+  char got[64] = "";
+  EXPECT_EQ(pread(planted_file, got, sizeof got, 0), 0) << "the planted file received bytes";
+  close(planted_file);
   EXPECT_EQ(read("save.dat"), "new");
   testing::internal::CaptureStdout();
   EXPECT_EQ(open_write_file(stream, "linked.dat"), 0) << "a save followed another user's link in a shared folder";
