@@ -465,7 +465,7 @@ TEST_F(HostWork, AHeldBroadcastCostsThePassesNothingThatGrowsWithThePlayers) {
     ASSERT_TRUE(wait_until([&] {
       int unread = 0, still = 0;
       if (loopback_in_flight(filler.fd()) || ioctl(filler_end, FIONREAD, &unread) != 0 || unread == 0) return false;
-      return two_passes() && !loopback_in_flight(reader.fd()) && ioctl(filler_end, FIONREAD, &still) == 0 &&
+      return two_passes() && loopback_settled(reader.fd()) && ioctl(filler_end, FIONREAD, &still) == 0 &&
              still == unread;
     })) << "the host holds the filler";
     // The broadcast, and a query behind it that the host reads only once the

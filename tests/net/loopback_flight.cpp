@@ -46,9 +46,21 @@ int other_end(int fd) {
   return found;
 }
 
+// Whether every byte the socket sent has been acknowledged (the count of
+// acknowledged bytes takes in the connection's first, empty one as well).
+bool all_acknowledged(int fd) {
+  const tcp_info info = info_of(fd);
+  return info.tcpi_bytes_sent - info.tcpi_bytes_retrans <= info.tcpi_bytes_acked;
+}
+
 }  // namespace
 
 int loopback_other_end(int fd) { return other_end(fd); }
+
+bool loopback_settled(int fd) {
+  const int other = other_end(fd);
+  return !loopback_in_flight(fd) && all_acknowledged(fd) && (other < 0 || all_acknowledged(other));
+}
 
 bool loopback_in_flight(int fd) {
   const int other = other_end(fd);

@@ -9,6 +9,12 @@
 // this process.
 bool loopback_in_flight(int fd);
 
+// True once nothing is in flight between `fd` and its other end (as above)
+// and every byte either end sent has been acknowledged: a sender's kernel
+// frees what it sent, and takes more from its program, only at the
+// acknowledgement, which a busy machine may delay well after the bytes.
+bool loopback_settled(int fd);
+
 // The descriptor of this process at the other end of `fd`'s connection, or
 // -1 when that end is not in this process.
 int loopback_other_end(int fd);
