@@ -130,7 +130,7 @@ bool Planner::goal_reachable() {
   const uint32_t start = cell_of(params.start_x, params.start_y);
   const bool start_open = cost_grid[start] != -1.0f;
   mark(start);
-  const uint32_t width = static_cast<uint32_t>(params.width), height = static_cast<uint32_t>(params.height);
+  const auto width = static_cast<uint32_t>(params.width);
   bool reached = false;
   while (stacked > 0 && !reached) {
     const uint32_t cell = cells[--stacked].node;

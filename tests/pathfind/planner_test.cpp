@@ -460,8 +460,12 @@ TEST(Planner, WorkStaysWithinTheCellsOnEveryShape) {
       planner.search();
       EXPECT_EQ(planner.path_length() > 0, s.path);
       EXPECT_LE(planner.flooded_count(), cells);
-      if (weight <= 0.5f) EXPECT_LE(planner.expanded_count(), cells);
-      if (!s.path) EXPECT_EQ(planner.expanded_count(), 0);
+      if (weight <= 0.5f) {
+        EXPECT_LE(planner.expanded_count(), cells);
+      }
+      if (!s.path) {
+        EXPECT_EQ(planner.expanded_count(), 0);
+      }
     }
   }
 }
