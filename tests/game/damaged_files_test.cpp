@@ -117,6 +117,15 @@ std::string what_stands_at(const std::string& name) {
          std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Removes what a shape made at `name` (its mode first, for a player who is
+// not root), never touching what a link there leads to: a device or the
+// folder itself keeps its mode.
+void remove_shape(const std::string& name) {
+  struct stat info;
+  if (lstat(name.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) chmod(name.c_str(), 0700);
+  fs::remove_all(name);
+}
+
 // As a player who is not root (screen_driver.h), with the play folder's
 // data folder taking new files from anyone meanwhile, so that a save could
 // replace what it holds.
@@ -399,8 +408,7 @@ TEST_F(DamagedFilesTest, AProfileThatCannotBeReadIsToldAndNeverWrittenOver) {
     EXPECT_EQ(what_stands_at(name), before) << "the profile is never written over";
     EXPECT_NE(out.find("damaged file: media/data/profile.cfg (cannot be read)\n"), std::string::npos) << out;
     // A session with a profile of its own, for the next shape and test.
-    chmod(name.c_str(), 0644);
-    fs::remove_all(name);
+    remove_shape(name);
     load_profile();
   }
 }
@@ -472,7 +480,7 @@ TEST_F(DamagedFilesTest, APuzzleThatCannotBeReadIsDamagedWhereverItIsOpened) {
       EXPECT_EQ(save_line, "Overwrite existing file?");
     });
     EXPECT_EQ(what_stands_at(name), before);
-    chmod(name.c_str(), 0644);
+    remove_shape(name);
   }
 }
 

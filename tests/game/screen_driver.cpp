@@ -1,6 +1,7 @@
 #include "tests/game/screen_driver.h"
 
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -142,6 +143,10 @@ int run_screen(const std::function<void()>& screen, const std::function<void(int
 void start_game_runtime() {
   if (!runtime_started) {
     runtime_started = true;
+    // What the tests write, and the play folder itself, a player who is not
+    // root (as_player) reads as a usual login's files, whatever the umask of
+    // the shell that ran the tests.
+    umask(022);
     platform_set_dry_run(true);
     platform_use_fake_clock(1000, 10);
     project_settings = {runtime_screen_width, 240, 60, 1, 1, 0, 0};

@@ -26,11 +26,13 @@ servers=""
 pid=""
 silent_socket=""
 gone_socket=""
+locks=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   for s in $servers; do kill "$s" 2>/dev/null; kill -CONT "$s" 2>/dev/null; done
   [ -n "$silent_socket" ] && rm -f "$silent_socket"
   [ -n "$gone_socket" ] && rm -f "$gone_socket"
+  [ -n "$locks" ] && rm -f $locks
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -60,11 +62,23 @@ guarded=$display
 start_server
 stopped=$display
 kill -STOP "${servers##* }"
+# claim_display <first>: the first display number from <first> on that
+# this test can claim as X servers claim theirs, by creating its lock file
+# (which only one can) where no socket stands, goes to $claimed. Until the
+# test ends, no server, no slow server's stand-in and no other copy of this
+# test takes it: what the test finds there is what it put there.
+claim_display() {
+  claimed=$1
+  while [ -e "/tmp/.X11-unix/X$claimed" ] || ! (set -C; printf '%10d\n' $$ >"/tmp/.X$claimed-lock") 2>/dev/null; do
+    claimed=$((claimed + 1))
+  done
+  locks="$locks /tmp/.X$claimed-lock"
+}
 # A display without a server, far above the numbers that servers choosing
 # the first free one take (other tests on the machine start such servers at
 # any time).
-free=$((500 + $$ % 400))
-while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
+claim_display $((500 + $$ % 400))
+free=$claimed
 
 # Waits up to 180 seconds for the program to end (a minute of them for a
 # server that never answers); then its status is in $status. Fails while it
@@ -130,8 +144,8 @@ refused "control bytes in the name" "$(printf ':1\n\033[2J')" unset ' :1\x0A\x1B
 refused "no server at :$free" ":$free" unset " :$free:" "no X server runs there" "Xvfb :$free &"
 # A server that has gone and left its socket: the connection is refused.
 if command -v python3 >/dev/null 2>&1; then
-  gone=$((free + 2))
-  while [ -e "/tmp/.X11-unix/X$gone" ] || [ -e "/tmp/.X$gone-lock" ]; do gone=$((gone + 1)); done
+  claim_display $((free + 1))
+  gone=$claimed
   python3 -c "import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])" "/tmp/.X11-unix/X$gone" &&
     gone_socket=/tmp/.X11-unix/X$gone
   refused "a server that has gone" ":$gone" unset " :$gone:" "no X server runs there" "Xvfb :$gone &"
@@ -175,8 +189,8 @@ PY
   [ -e "$work/held" ] || { echo "the server's slots were not taken within 60 seconds"; exit 1; }
   refused "a server with one slot free" ":$full" unset " :$full:" \
     "refuses the connection (Maximum number of clients reached" "close some" XAUTHORITY
-  silent=$((free + 4))
-  while [ -e "/tmp/.X11-unix/X$silent" ] || [ -e "/tmp/.X$silent-lock" ]; do silent=$((silent + 1)); done
+  claim_display $((free + 1))
+  silent=$claimed
   # wordless <display> <seconds before each answer> [broken]: a server that
   # refuses without words, or with "broken" one that answers with a setup
   # that counts 255 screens and holds none (no X server); it counts in

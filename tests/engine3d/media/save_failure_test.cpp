@@ -179,6 +179,7 @@ class SaveFailure : public BackendTestOn<ResolverFolderTest> {
     std::string copied;
     for (int i = 0; copied.size() < 20000; ++i) copied += "copied line " + std::to_string(i) + "\r\n";
     write("source.bin", copied);
+    chmod("source.bin", 0644);  // the user nobody copies it, whatever the umask made it
 
     if (!picture.allocate(64, 48)) std::abort();
     bgra.resize(64 * 48 * 4);

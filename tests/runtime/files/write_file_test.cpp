@@ -141,6 +141,15 @@ TEST_F(WriteFile, FullDeviceFailsTheClose) {
 // namespace of its own when asked): it holds its temporary file until it is
 // told to go on, or killed.
 class StoppedWriter {
+  // What the child tells: the writer's word that it stands at its step, and
+  // its pid as this process sees it. In a namespace of its own the writer's
+  // pid means nothing here: the namespace's parent tells it, before or after
+  // the writer's word, as the two happen to run.
+  struct Word {
+    bool at_step;
+    pid_t pid;
+  };
+
  public:
   StoppedWriter(const char* target, bool own_namespace) {
     if (pipe(at_step_) != 0 || pipe(go_on_) != 0) std::abort();
@@ -149,11 +158,14 @@ class StoppedWriter {
     if (child_ != 0) {
       close(at_step_[1]);
       close(go_on_[0]);
-      // In a namespace of its own, its pid as this process sees it comes
-      // first; then the writer's word that it stands at its step.
-      pid_t at_step;
-      reached_ = ::read(at_step_[0], &writer_, sizeof writer_) == sizeof writer_ &&
-                 (!own_namespace || ::read(at_step_[0], &at_step, sizeof at_step) == sizeof at_step);
+      Word word;
+      for (int words = own_namespace ? 2 : 1; words > 0 && ::read(at_step_[0], &word, sizeof word) == sizeof word;
+           --words) {
+        reached_ = reached_ || word.at_step;
+        if (!word.at_step || !own_namespace) writer_ = word.pid;
+      }
+      reached_ = reached_ && writer_ > 0;
+      close(at_step_[0]);
       return;
     }
     close(at_step_[0]);
@@ -163,7 +175,8 @@ class StoppedWriter {
       const pid_t writer = fork();  // the namespace's first process
       if (writer != 0) {
         int status = 0;
-        if (::write(at_step_[1], &writer, sizeof writer) != sizeof writer) _exit(101);
+        const Word word{false, writer};
+        if (::write(at_step_[1], &word, sizeof word) != sizeof word) _exit(101);
         waitpid(writer, &status, 0);
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 101);
       }
@@ -173,8 +186,8 @@ class StoppedWriter {
     wait_fd = go_on_[0];
     write_file_step_hook = [](WriteStep step, int, const char*) {
       if (step != WriteStep::write) return 0;
-      const pid_t me = getpid();
-      if (::write(signal_fd, &me, sizeof me) != sizeof me) _exit(102);
+      const Word word{true, getpid()};
+      if (::write(signal_fd, &word, sizeof word) != sizeof word) _exit(102);
       char go;
       if (::read(wait_fd, &go, 1) != 1) _exit(103);
       write_file_step_hook = nullptr;
@@ -189,9 +202,11 @@ class StoppedWriter {
     if (child_ > 0) kill_it();
   }
   bool reached() const { return reached_; }
-  // Lets it go on: its save's answer.
+  // Lets it go on: its save's answer, or for a writer that could not start
+  // (and reads no word) the status it ended with.
   int finish() {
-    if (::write(go_on_[1], "g", 1) != 1) return -1;
+    [[maybe_unused]] const ssize_t told = ::write(go_on_[1], "g", 1);
+    close(go_on_[1]);
     int status = 0;
     waitpid(child_, &status, 0);
     child_ = 0;
@@ -297,7 +312,9 @@ TEST_F(WriteFile, ASweepRemovesOnlyWhatNoWriterHolds) {
 TEST_F(WriteFile, EveryStepInItsOrderAndAFailedOneFailsTheSave) {
   static std::vector<WriteStep> seen;
   static WriteStep failing;
-  static bool fail = false;
+  static bool fail;
+  seen.clear();  // a repeated run starts afresh
+  fail = false;
   write_file_step_hook = [](WriteStep step, int, const char*) {
     seen.push_back(step);
     return fail && step == failing ? EIO : 0;
