@@ -908,7 +908,9 @@ struct HonestStream {
 // held, not each reader's share of it), no honest session ends, and a reader
 // that keeps taking bytes is kept however much another sends it.
 TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
-  constexpr int TICKS = 480, BIG = 1000, FILL_BURST = 6000;
+  // A filler's texts are frames of 1 KB, so that four of them fill what a
+  // reader of 4 KB a tick takes and leave no room for anybody else's.
+  constexpr int TICKS = 480, BIG = 1024 - NET_HEADER_SIZE - 1, FILL_BURST = 6000;
   // What a reader of the attack takes at a tick (-1: all there is), and who sends it what.
   using Pace = int64_t (*)(int reader, int now);
   struct Case {
@@ -931,9 +933,8 @@ TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
       {"a byte a tick under a flood", 1, [](int, int) -> int64_t { return 1; }, 16, false, true},
       // It reads nothing of what goes to its second player, its own broadcasts among it.
       {"a broadcaster that reads nothing", 1, [](int, int) -> int64_t { return 0; }, 0, true, true},
-      // A step every 4 ticks keeps it taking; eight fillers vie for each step's room.
-      {"a step a while under eight floods", 1, [](int, int now) -> int64_t { return now % 4 == 0 ? 4096 : 0; }, 16, false,
-       false, 8},
+      // The same drain, with fifteen fillers that vie for the room it makes.
+      {"a slow drain under fifteen floods", 1, [](int, int) -> int64_t { return 4096; }, 16, false, false, 15},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
