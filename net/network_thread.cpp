@@ -59,7 +59,12 @@
 // only where there is room for it beyond what the senders ahead of it keep:
 // the rest of the turn for the first, the waiting frame for each other. So
 // a sender ahead that waits for another reader as well holds up those
-// behind it by no more than a turn and a frame each.
+// behind it by no more than a turn and a frame each. Each sender's share
+// shrinks as the line grows: a reader whose line is so long that a sender
+// behind the first waits held_limit() for its turn, while the turns go at
+// the reader's pace (the first waits for no other reader), takes too little
+// for those who send to it, however steadily, and is dropped as on a
+// disconnect.
 //
 // Holds: what bounds a held sender is its own time held, whichever readers
 // hold it and in whatever turns (T is `reader_wait_ms`). Each sender's held
@@ -70,7 +75,9 @@
 // what waits for it within the last taking_ms() (T/8). So readers that stop,
 // alone or in turns, hold an honest sender at most about 7/8 T in all, and a
 // reader that keeps taking bytes is never dropped for what another sends it:
-// a sender that sends it more than it takes is held at its pace. Apart from
+// a sender that sends it more than it takes is held at its pace, the others
+// in its line taking their turns (only a line too long for its pace, see
+// Turns, drops it). Apart from
 // holds, a reader whose socket takes nothing of what waits for it for T is
 // dropped. A peer is dropped
 // so, too, when it has registered no player within `register_within_ms` of
@@ -217,6 +224,7 @@ struct Turn {
   int32_t sender;  // its slot
   int32_t bytes;   // what its waiting frame would queue for the reader, 0 while none does
   int32_t spent;   // what it queued for the reader in this turn
+  Time since;      // when it took its place at the back
   bool turn_over(int32_t more) const { return spent > 0 && spent + more > TURN_BYTES; }
   // What the sender whose turn it is keeps: the rest of its turn, or its frame.
   int32_t kept() const { return std::max(bytes, TURN_BYTES - spent); }
@@ -288,6 +296,7 @@ class NetworkThread final : public NetOutbox {
   static bool keeps_taking(const Connection& reader, Time now) {
     return !reader.stalled || now - reader.stalled_since < taking_ms();
   }
+  bool too_slow_for_its_line(const Connection& reader, Time now) const;
   void sleep_until_needed();
   void finish();
 
@@ -298,7 +307,7 @@ class NetworkThread final : public NetOutbox {
   int32_t replaced_by(uint32_t address) const;
   void send(Connection& connection, Time now);
   void drop_peer(int32_t index);
-  void join_lines(const Connection& sender);
+  void join_lines(const Connection& sender, Time now);
   void leave_lines();
   bool accepting();
   Connection* peer_by_slot(int32_t slot);
@@ -594,7 +603,7 @@ bool NetworkThread::deliver(Connection& peer, Time now, int64_t* work) {
         return true;
       }
     }
-    join_lines(peer);
+    join_lines(peer, now);
   }
   sender_ = -1;
   return false;
@@ -602,7 +611,7 @@ bool NetworkThread::deliver(Connection& peer, Time now, int64_t* work) {
 
 // The sender's frame lacked room where it lacks: it waits in those readers'
 // lines, at the back where it was not in line or its turn is over.
-void NetworkThread::join_lines(const Connection& sender) {
+void NetworkThread::join_lines(const Connection& sender, Time now) {
   for (const NetLack& lack : sender.lacking) {
     Connection* reader = peer_by_slot(lack.slot);
     if (!reader) continue;
@@ -613,7 +622,7 @@ void NetworkThread::join_lines(const Connection& sender) {
       continue;
     }
     if (turn != line.end()) line.erase(turn);
-    line.push_back({sender.slot, lack.bytes, 0});
+    line.push_back({sender.slot, lack.bytes, 0, now});
   }
 }
 
@@ -695,6 +704,9 @@ void NetworkThread::settle_accounts(Time now) {
     }
   }
   leave_lines();
+  for (int32_t i = 0; i < peer_count_; ++i) {
+    if (too_slow_for_its_line(peers_[i], now)) stopped.push_back(peers_[i].slot);
+  }
   for (int32_t i = 0; i < peer_count_;) {
     Connection& peer = peers_[i];
     const bool drop = ((peer.broken || peer.ended) && !peer.has_unread()) ||
@@ -708,6 +720,21 @@ void NetworkThread::settle_accounts(Time now) {
       ++i;
     }
   }
+}
+
+// Whether a sender behind the first in the reader's line has waited there
+// for its turn held_limit() while the turns went at the reader's pace (the
+// first waits for no other reader): the reader takes too little for those
+// who send to it (see Holds).
+bool NetworkThread::too_slow_for_its_line(const Connection& reader, Time now) const {
+  if (reader.own || reader.line.size() < 2) return false;
+  const Connection* first = peer_by_slot(reader.line.front().sender);
+  if (first && std::any_of(first->lacking.begin(), first->lacking.end(),
+                           [&](const NetLack& lack) { return lack.slot != reader.slot; })) {
+    return false;
+  }
+  return std::any_of(reader.line.begin() + 1, reader.line.end(),
+                     [&](const Turn& t) { return t.bytes > 0 && now - t.since >= held_limit(); });
 }
 
 // Sleeps until a socket has something for this thread, a command wakes it,

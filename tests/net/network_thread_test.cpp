@@ -920,7 +920,7 @@ TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
     int flood_per_tick;  // 1 KB texts a filler sends each reader alone, a tick (-1: a burst as its stop begins)
     bool readers_broadcast;  // the readers flood everybody themselves
     bool dropped;            // the readers of the attack are dropped
-    int fillers = 1;         // connections that flood each reader
+    int fillers = 1;         // connections that flood each reader, eight from each machine
   };
   const Case cases[] = {
       {"one stalled", 1, [](int, int) -> int64_t { return 0; }, 32, false, true},
@@ -935,6 +935,10 @@ TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
       {"a broadcaster that reads nothing", 1, [](int, int) -> int64_t { return 0; }, 0, true, true},
       // The same drain, with fifteen fillers that vie for the room it makes.
       {"a slow drain under fifteen floods", 1, [](int, int) -> int64_t { return 4096; }, 16, false, false, 15},
+      // Fifty fillers from seven machines at a reader of 1 KB a tick: a turn each is more than T
+      // of what it takes, so it takes too little for those who send to it.
+      {"a step a while under fifty floods", 1, [](int, int now) -> int64_t { return now % 4 == 0 ? 4096 : 0; }, 16, false,
+       true, 50},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -956,7 +960,7 @@ TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
         ASSERT_NE(register_over(readers.back(), "second"), 0);
       }
       for (int f = 0; f < c.fillers && c.flood_per_tick != 0; ++f) {
-        fillers.push_back(connect_peer_from(2));
+        fillers.push_back(connect_peer_from(2 + f / 8));
         filler_ids.push_back(register_over(fillers.back(), "filler"));
       }
     }
