@@ -77,8 +77,9 @@ struct NetLimits {
   // shrinks as fast while none does; once it reaches 3/4 T, the readers
   // still without room for its frame whose sockets took nothing within the
   // last T/8 are dropped as on a disconnect (their own sessions end). A
-  // reader that keeps taking bytes is never dropped for what others send it;
-  // one whose socket takes nothing of what waits for it for T is dropped.
+  // reader that keeps taking bytes is never dropped for what others send it,
+  // unless so many wait for it that one waits 3/4 T for its turn; one whose
+  // socket takes nothing of what waits for it for T is dropped.
   int32_t reader_wait_ms = 2000;
   // A joined process ends its session when its host has taken no byte of
   // what waits for it this long; well above T, which a host may hold it for.

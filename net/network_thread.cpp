@@ -48,6 +48,24 @@
 // its sender until they have: a fast sender is slowed to its readers'
 // pace, and a reader that keeps up never loses a text.
 //
+// Turns: the room a reader's buffer makes as it drains goes to the senders
+// waiting for it in turns counted in bytes, so a sender of small frames is
+// not starved by senders of large ones, nor an honest sender by many that
+// flood the same reader: each sender waiting at a reader gets about an
+// equal share of what the reader takes. A reader's line lists the senders
+// whose frames lacked room at it, in turn order. The first in line may
+// queue up to TURN_BYTES there in its turn (always one frame), then goes to
+// the back; one that has nothing more waiting leaves the line. A frame goes
+// only where there is room for it beyond what the senders ahead of it keep:
+// the rest of the turn for the first, the waiting frame for each other. So
+// a sender ahead that waits for another reader as well holds up those
+// behind it by no more than a turn and a frame each. Each sender's share
+// shrinks as the line grows: a reader whose line is so long that a sender
+// behind the first waits held_limit() for its turn, while the turns go at
+// the reader's pace (the first waits for no other reader), takes too little
+// for those who send to it, however steadily, and is dropped as on a
+// disconnect.
+//
 // Holds: what bounds a held sender is its own time held, whichever readers
 // hold it and in whatever turns (T is `reader_wait_ms`). Each sender's held
 // account grows while a frame of it waits for room and shrinks as fast while
@@ -57,7 +75,9 @@
 // what waits for it within the last taking_ms() (T/8). So readers that stop,
 // alone or in turns, hold an honest sender at most about 7/8 T in all, and a
 // reader that keeps taking bytes is never dropped for what another sends it:
-// a sender that sends it more than it takes is held at its pace. Apart from
+// a sender that sends it more than it takes is held at its pace, the others
+// in its line taking their turns (only a line too long for its pace, see
+// Turns, drops it). Apart from
 // holds, a reader whose socket takes nothing of what waits for it for T is
 // dropped. A peer is dropped
 // so, too, when it has registered no player within `register_within_ms` of
@@ -112,6 +132,7 @@ constexpr int32_t ACCEPTS_PER_PASS = 32;
 constexpr int32_t IN_SIZE = 4096;           // what one receive takes
 constexpr size_t OUT_CHUNK = 16384;         // copies written out ahead of the socket
 constexpr int32_t IDLE_WAIT_MS = 50;        // the longest sleep between passes
+constexpr int32_t TURN_BYTES = NET_MESSAGE_SIZE;  // what a sender may queue for a reader in its turn (see Turns)
 
 // See Holds: a sender held this long in all has its stopped readers dropped;
 // a reader keeps taking bytes while its socket took some within this.
@@ -198,6 +219,17 @@ class Outgoing {
   size_t copied_ = 0;           // the bytes the copies stand for
 };
 
+// A sender in a reader's line (see Turns).
+struct Turn {
+  int32_t sender;  // its slot
+  int32_t bytes;   // what its waiting frame would queue for the reader, 0 while none does
+  int32_t spent;   // what it queued for the reader in this turn
+  Time since;      // when it took its place at the back
+  bool turn_over(int32_t more) const { return spent > 0 && spent + more > TURN_BYTES; }
+  // What the sender whose turn it is keeps: the rest of its turn, or its frame.
+  int32_t kept() const { return std::max(bytes, TURN_BYTES - spent); }
+};
+
 // One connection: what was received and not yet taken into frames, the frame
 // being read from it, and what waits to go.
 struct Connection {
@@ -216,6 +248,7 @@ struct Connection {
   bool own = false;      // the host's own connection to itself
   bool held = false;     // reader.frame() is whole and waits for room; nothing more is read
   std::vector<NetLack> lacking;  // held: where it lacked room when last looked at whole
+  std::vector<Turn> line;        // the senders waiting for room here (see Turns)
   bool ended = false;    // closed, or sent what no frame can be: nothing more to read
   bool broken = false;   // a send failed: nothing more goes to it
 
@@ -263,6 +296,7 @@ class NetworkThread final : public NetOutbox {
   static bool keeps_taking(const Connection& reader, Time now) {
     return !reader.stalled || now - reader.stalled_since < taking_ms();
   }
+  bool too_slow_for_its_line(const Connection& reader, Time now) const;
   void sleep_until_needed();
   void finish();
 
@@ -273,6 +307,8 @@ class NetworkThread final : public NetOutbox {
   int32_t replaced_by(uint32_t address) const;
   void send(Connection& connection, Time now);
   void drop_peer(int32_t index);
+  void join_lines(const Connection& sender, Time now);
+  void leave_lines();
   bool accepting();
   Connection* peer_by_slot(int32_t slot);
   const Connection* peer_by_slot(int32_t slot) const;
@@ -285,6 +321,7 @@ class NetworkThread final : public NetOutbox {
   int32_t peer_count_ = 0;
   int32_t busy_ = 0;   // peers that had frames in the last pass
   int32_t first_ = 0;  // the peer read first in this pass
+  int32_t sender_ = -1;  // the slot whose frame is looked at or handled now, -1 for none
   int32_t listen_slot_ = -1;
   int wake_fd_ = -1;
   bool host_gone_ = false;
@@ -550,6 +587,7 @@ NetworkThread::Read NetworkThread::next_frame(Connection& c) {
 // its addressees.
 bool NetworkThread::deliver(Connection& peer, Time now, int64_t* work) {
   *work = static_cast<int64_t>(peer.lacking.size());
+  sender_ = peer.slot;
   if (std::all_of(peer.lacking.begin(), peer.lacking.end(),
                   [this](const NetLack& lack) { return has_room(lack.slot, lack.bytes); })) {
     for (int32_t attempt = 0; attempt < 2; ++attempt) {
@@ -561,11 +599,42 @@ bool NetworkThread::deliver(Connection& peer, Time now, int64_t* work) {
       unlock();
       if (fits) {
         peer.held = false;
+        sender_ = -1;
         return true;
       }
     }
+    join_lines(peer, now);
   }
+  sender_ = -1;
   return false;
+}
+
+// The sender's frame lacked room where it lacks: it waits in those readers'
+// lines, at the back where it was not in line or its turn is over.
+void NetworkThread::join_lines(const Connection& sender, Time now) {
+  for (const NetLack& lack : sender.lacking) {
+    Connection* reader = peer_by_slot(lack.slot);
+    if (!reader) continue;
+    auto& line = reader->line;
+    auto turn = std::find_if(line.begin(), line.end(), [&](const Turn& t) { return t.sender == sender.slot; });
+    if (turn != line.end() && !turn->turn_over(lack.bytes)) {
+      turn->bytes = lack.bytes;
+      continue;
+    }
+    if (turn != line.end()) line.erase(turn);
+    line.push_back({sender.slot, lack.bytes, 0, now});
+  }
+}
+
+// The senders that no longer wait leave every line, and with them the
+// senders that are gone.
+void NetworkThread::leave_lines() {
+  for (int32_t i = 0; i < peer_count_; ++i) {
+    std::erase_if(peers_[i].line, [this](const Turn& t) {
+      const Connection* sender = peer_by_slot(t.sender);
+      return !sender || !sender->held;
+    });
+  }
 }
 
 // 4. Reports the held leaves whose earlier texts to the host's own players
@@ -634,6 +703,10 @@ void NetworkThread::settle_accounts(Time now) {
       }
     }
   }
+  leave_lines();
+  for (int32_t i = 0; i < peer_count_; ++i) {
+    if (too_slow_for_its_line(peers_[i], now)) stopped.push_back(peers_[i].slot);
+  }
   for (int32_t i = 0; i < peer_count_;) {
     Connection& peer = peers_[i];
     const bool drop = ((peer.broken || peer.ended) && !peer.has_unread()) ||
@@ -647,6 +720,21 @@ void NetworkThread::settle_accounts(Time now) {
       ++i;
     }
   }
+}
+
+// Whether a sender behind the first in the reader's line has waited there
+// for its turn held_limit() while the turns went at the reader's pace (the
+// first waits for no other reader): the reader takes too little for those
+// who send to it (see Holds).
+bool NetworkThread::too_slow_for_its_line(const Connection& reader, Time now) const {
+  if (reader.own || reader.line.size() < 2) return false;
+  const Connection* first = peer_by_slot(reader.line.front().sender);
+  if (first && std::any_of(first->lacking.begin(), first->lacking.end(),
+                           [&](const NetLack& lack) { return lack.slot != reader.slot; })) {
+    return false;
+  }
+  return std::any_of(reader.line.begin() + 1, reader.line.end(),
+                     [&](const Turn& t) { return t.bytes > 0 && now - t.since >= held_limit(); });
 }
 
 // Sleeps until a socket has something for this thread, a command wakes it,
@@ -692,6 +780,9 @@ void NetworkThread::drop_peer(int32_t index) {
     peer_index_[peers_[index].slot] = static_cast<int16_t>(index);
   }
   peers_[peer_count_] = Connection{};
+  for (int32_t i = 0; i < peer_count_; ++i) {
+    std::erase_if(peers_[i].line, [slot](const Turn& t) { return t.sender == slot; });
+  }
 }
 
 bool NetworkThread::accepting() {
@@ -711,11 +802,19 @@ const Connection* NetworkThread::peer_by_slot(int32_t slot) const {
   return const_cast<NetworkThread*>(this)->peer_by_slot(slot);
 }
 
-// A peer that is gone or broken takes anything: what goes to it is dropped.
+// Whether the sender looked at now may queue `bytes` for the peer: its
+// buffer has room for them beyond what the senders ahead of it in the
+// peer's line wait for (see Turns). A peer that is gone or broken takes
+// anything: what goes to it is dropped.
 bool NetworkThread::has_room(int32_t slot, int32_t bytes) const {
   const Connection* peer = peer_by_slot(slot);
   if (!peer || peer->broken) return true;
-  const size_t waiting = peer->out.waiting();
+  size_t kept = 0;
+  for (const Turn& turn : peer->line) {
+    if (turn.sender == sender_ && !turn.turn_over(bytes)) break;
+    if (turn.sender != sender_) kept += static_cast<size_t>(&turn == &peer->line.front() ? turn.kept() : turn.bytes);
+  }
+  const size_t waiting = peer->out.waiting() + kept;
   return waiting == 0 || waiting + static_cast<size_t>(bytes) <= static_cast<size_t>(net_limits.outgoing_bytes);
 }
 
@@ -723,6 +822,11 @@ void NetworkThread::to_peer(int32_t slot, const NetMessage& frame, const uint16_
   Connection* peer = peer_by_slot(slot);
   if (!peer || peer->broken) return;
   peer->out.queue(frame, ids, count);
+  for (Turn& turn : peer->line) {
+    if (turn.sender != sender_) continue;
+    turn.spent += frame.frame_size() * count;
+    turn.bytes = 0;
+  }
   if (peer->own) own_queued_ += static_cast<uint64_t>(frame.frame_size()) * static_cast<uint64_t>(count);
 }
 

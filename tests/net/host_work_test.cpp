@@ -11,7 +11,7 @@
 // a second try.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <linux/tcp.h>
+#include <netinet/tcp.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 

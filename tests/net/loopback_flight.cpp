@@ -46,11 +46,18 @@ int other_end(int fd) {
   return found;
 }
 
-// Whether every byte the socket sent has been acknowledged (the count of
-// acknowledged bytes takes in the connection's first, empty one as well).
-bool all_acknowledged(int fd) {
-  const tcp_info info = info_of(fd);
-  return info.tcpi_bytes_sent - info.tcpi_bytes_retrans <= info.tcpi_bytes_acked;
+// Whether bytes that `from` sent to `to` have not reached it while `to` has
+// room for them. Bytes sent into a window that then closed (a probe of a
+// full reader, say) wait until the reader reads: they are not on their way.
+bool on_its_way(const tcp_info& from, const tcp_info& to) {
+  return from.tcpi_bytes_sent - from.tcpi_bytes_retrans != to.tcpi_bytes_received && from.tcpi_snd_wnd > 0;
+}
+
+// Whether every byte `to` took from `from` has been acknowledged to `from`
+// (the count of acknowledged bytes takes in the connection's first, empty
+// one as well).
+bool acknowledged(const tcp_info& from, const tcp_info& to) {
+  return from.tcpi_bytes_acked >= to.tcpi_bytes_received;
 }
 
 }  // namespace
@@ -59,13 +66,14 @@ int loopback_other_end(int fd) { return other_end(fd); }
 
 bool loopback_settled(int fd) {
   const int other = other_end(fd);
-  return !loopback_in_flight(fd) && all_acknowledged(fd) && (other < 0 || all_acknowledged(other));
+  if (other < 0) return true;
+  const tcp_info mine = info_of(fd), theirs = info_of(other);
+  return !loopback_in_flight(fd) && acknowledged(mine, theirs) && acknowledged(theirs, mine);
 }
 
 bool loopback_in_flight(int fd) {
   const int other = other_end(fd);
   if (other < 0) return false;
   const tcp_info mine = info_of(fd), theirs = info_of(other);
-  return mine.tcpi_bytes_sent - mine.tcpi_bytes_retrans != theirs.tcpi_bytes_received ||
-         theirs.tcpi_bytes_sent - theirs.tcpi_bytes_retrans != mine.tcpi_bytes_received;
+  return on_its_way(mine, theirs) || on_its_way(theirs, mine);
 }

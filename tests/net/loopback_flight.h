@@ -5,8 +5,9 @@
 
 // True while bytes sent either way between `fd` and the other end of its
 // connection, a socket of this same process, have left one socket and not
-// yet reached the other. False when the other end is not (or no longer) in
-// this process.
+// yet reached the other, while the other has room for them (bytes sent into
+// a window that then closed wait for its reader, not for the kernel). False
+// when the other end is not (or no longer) in this process.
 bool loopback_in_flight(int fd);
 
 // True once nothing is in flight between `fd` and its other end (as above)

@@ -908,7 +908,9 @@ struct HonestStream {
 // held, not each reader's share of it), no honest session ends, and a reader
 // that keeps taking bytes is kept however much another sends it.
 TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
-  constexpr int TICKS = 480, BIG = 1000, FILL_BURST = 6000;
+  // A filler's texts are frames of 1 KB, so that four of them fill what a
+  // reader of 4 KB a tick takes and leave no room for anybody else's.
+  constexpr int TICKS = 480, BIG = 1024 - NET_HEADER_SIZE - 1, FILL_BURST = 6000;
   // What a reader of the attack takes at a tick (-1: all there is), and who sends it what.
   using Pace = int64_t (*)(int reader, int now);
   struct Case {
@@ -918,6 +920,7 @@ TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
     int flood_per_tick;  // 1 KB texts a filler sends each reader alone, a tick (-1: a burst as its stop begins)
     bool readers_broadcast;  // the readers flood everybody themselves
     bool dropped;            // the readers of the attack are dropped
+    int fillers = 1;         // connections that flood each reader, eight from each machine
   };
   const Case cases[] = {
       {"one stalled", 1, [](int, int) -> int64_t { return 0; }, 32, false, true},
@@ -930,6 +933,12 @@ TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
       {"a byte a tick under a flood", 1, [](int, int) -> int64_t { return 1; }, 16, false, true},
       // It reads nothing of what goes to its second player, its own broadcasts among it.
       {"a broadcaster that reads nothing", 1, [](int, int) -> int64_t { return 0; }, 0, true, true},
+      // The same drain, with fifteen fillers that vie for the room it makes.
+      {"a slow drain under fifteen floods", 1, [](int, int) -> int64_t { return 4096; }, 16, false, false, 15},
+      // Fifty fillers from seven machines at a reader of 1 KB a tick: a turn each is more than T
+      // of what it takes, so it takes too little for those who send to it.
+      {"a step a while under fifty floods", 1, [](int, int now) -> int64_t { return now % 4 == 0 ? 4096 : 0; }, 16, false,
+       true, 50},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -950,9 +959,10 @@ TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
       if (c.readers_broadcast) {
         ASSERT_NE(register_over(readers.back(), "second"), 0);
       }
-      if (c.flood_per_tick == 0) continue;
-      fillers.push_back(connect_peer_from(2));
-      filler_ids.push_back(register_over(fillers.back(), "filler"));
+      for (int f = 0; f < c.fillers && c.flood_per_tick != 0; ++f) {
+        fillers.push_back(connect_peer_from(2 + f / 8));
+        filler_ids.push_back(register_over(fillers.back(), "filler"));
+      }
     }
     std::vector<Outbox> reader_out(readers.size()), filler_out(fillers.size());
     Outbox b_out, pair_out;
@@ -969,10 +979,11 @@ TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
       pair_out.flush(pair_from.fd());
       pair_stream.sent.push_back(now);
       for (size_t f = 0; f < fillers.size(); ++f) {
-        const bool stop_begins = c.pace(static_cast<int>(f), now) == 0 && (now == 0 || c.pace(static_cast<int>(f), now - 1) != 0);
+        const int r = static_cast<int>(f) / c.fillers;
+        const bool stop_begins = c.pace(r, now) == 0 && (now == 0 || c.pace(r, now - 1) != 0);
         const int frames = c.flood_per_tick >= 0 ? c.flood_per_tick : stop_begins ? FILL_BURST : 0;
         if (filler_out[f].unsent.size() < 1 << 20) {
-          for (int i = 0; i < frames; ++i) filler_out[f].add(NET_TEXT, reader_ids[f], filler_ids[f], big);
+          for (int i = 0; i < frames; ++i) filler_out[f].add(NET_TEXT, reader_ids[r], filler_ids[f], big);
         }
         filler_out[f].flush(fillers[f].fd());
       }
@@ -1005,7 +1016,9 @@ TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
       ASSERT_TRUE(broadcaster.drain() && pair_from.drain());
       for (HonestStream* stream : {&b_stream, &own_stream, &pair_stream}) {
         stream->look(now);
-        ASSERT_LE(stream->worst, T + 2) << "an honest text waited longer than T (at tick " << now << ")";
+        ASSERT_LE(stream->worst, T + 2) << "an honest text waited longer than T (at tick " << now << ", "
+                                        << (stream == &b_stream ? "the broadcaster" : stream == &own_stream ? "the host's own player" : "the direct pair")
+                                        << ")";
       }
       ASSERT_TRUE(tick({&broadcaster, &listener, &pair_from, &pair_to})) << "at tick " << now;
     }

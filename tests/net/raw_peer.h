@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -112,6 +113,7 @@ class RawPeer {
   bool connect_to(uint16_t port, int receive_buffer = 0) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     if (receive_buffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    send_at_once();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -124,6 +126,7 @@ class RawPeer {
   bool connect_from(const char* source, uint16_t port, int receive_buffer = 0) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     if (receive_buffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    send_at_once();
     sockaddr_in own{};
     own.sin_family = AF_INET;
     if (inet_pton(AF_INET, source, &own.sin_addr) != 1 ||
@@ -235,6 +238,12 @@ class RawPeer {
   }
 
  private:
+  // Each write goes at once, as over the session's own connections.
+  void send_at_once() {
+    const int on = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
+
   int fd_ = -1;
   std::vector<uint8_t> buffer_;
   size_t start_ = 0;  // buffer_[start_..] is still to be read
