@@ -440,7 +440,13 @@ TEST_F(HostWork, AHeldBroadcastCostsThePassesNothingThatGrowsWithThePlayers) {
     // private texts until the host holds their sender.
     RawPeer reader;
     ASSERT_TRUE(reader.connect_from("127.0.0.30", port_, 4096));
-    const uint16_t reader_id = register_over(reader, "reader");
+    // So many players that a broadcast's copies for them fit only in an
+    // empty buffer: whatever little the kernel takes from it meanwhile (a
+    // full reader's window may open a few bytes at a probe), the broadcast
+    // stays held.
+    const std::vector<uint16_t> reader_ids = register_many(reader, net_limits.outgoing_bytes / 1000 + 16, 0, "reader");
+    ASSERT_EQ(reader_ids.size(), static_cast<size_t>(net_limits.outgoing_bytes / 1000 + 16));
+    const uint16_t reader_id = reader_ids.front();
     ASSERT_NE(reader_id, 0);
     const int small = 4096;
     setsockopt(loopback_other_end(reader.fd()), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
