@@ -51,9 +51,8 @@ class IdleHost : public HostSession {
 };
 
 TEST_F(IdleHost, AnIdleSessionMakesAPassOnlyNowAndThen) {
-  constexpr int WINDOW_MS = 400;
   // At most one pass every 50 ms of the window, and a few besides.
-  constexpr int64_t MOST_PASSES = WINDOW_MS / 50 + 4;
+  constexpr int WINDOW_MS = 400;
   std::vector<std::unique_ptr<RawPeer>> peers;
   const auto peer = [&](int machine) -> RawPeer& {
     peers.push_back(std::make_unique<RawPeer>(connect_peer_from(machine)));
@@ -97,8 +96,11 @@ TEST_F(IdleHost, AnIdleSessionMakesAPassOnlyNowAndThen) {
     c.make_idle();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // what was sent is taken
     const int64_t before = passes;
+    const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(WINDOW_MS));
-    EXPECT_LE(passes - before, MOST_PASSES) << "an idle session sleeps between passes";
+    // A busy machine may wake this thread late: the window is what passed.
+    const auto window = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LE(passes - before, window.count() / 50 + 4) << "an idle session sleeps between passes";
   }
   // Still awake to what comes: a text from one silent player to another.
   RawPeer a = connect_peer_from(20), b = connect_peer_from(20);
