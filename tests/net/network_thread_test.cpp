@@ -921,6 +921,7 @@ TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
     bool readers_broadcast;  // the readers flood everybody themselves
     bool dropped;            // the readers of the attack are dropped
     int fillers = 1;         // connections that flood each reader, eight from each machine
+    bool fillers_broadcast = false;  // the fillers send to everybody, from players that get no broadcasts
   };
   const Case cases[] = {
       {"one stalled", 1, [](int, int) -> int64_t { return 0; }, 32, false, true},
@@ -939,6 +940,9 @@ TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
       // of what it takes, so it takes too little for those who send to it.
       {"a step a while under fifty floods", 1, [](int, int now) -> int64_t { return now % 4 == 0 ? 4096 : 0; }, 16, false,
        true, 50},
+      // The same reader, the fifty flooding everybody: a frame of theirs waits at the honest readers too.
+      {"a step a while under fifty broadcasts", 1, [](int, int now) -> int64_t { return now % 4 == 0 ? 4096 : 0; }, 16,
+       false, true, 50, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -961,7 +965,7 @@ TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
       }
       for (int f = 0; f < c.fillers && c.flood_per_tick != 0; ++f) {
         fillers.push_back(connect_peer_from(2 + f / 8));
-        filler_ids.push_back(register_over(fillers.back(), "filler"));
+        filler_ids.push_back(register_over(fillers.back(), "filler", c.fillers_broadcast ? 1 : 0));
       }
     }
     std::vector<Outbox> reader_out(readers.size()), filler_out(fillers.size());
@@ -983,7 +987,8 @@ TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
         const bool stop_begins = c.pace(r, now) == 0 && (now == 0 || c.pace(r, now - 1) != 0);
         const int frames = c.flood_per_tick >= 0 ? c.flood_per_tick : stop_begins ? FILL_BURST : 0;
         if (filler_out[f].unsent.size() < 1 << 20) {
-          for (int i = 0; i < frames; ++i) filler_out[f].add(NET_TEXT, reader_ids[r], filler_ids[f], big);
+          const uint16_t to = c.fillers_broadcast ? NET_ID_EVERYBODY : reader_ids[r];
+          for (int i = 0; i < frames; ++i) filler_out[f].add(NET_TEXT, to, filler_ids[f], big);
         }
         filler_out[f].flush(fillers[f].fd());
       }
