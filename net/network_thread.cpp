@@ -59,7 +59,12 @@
 // only where there is room for it beyond what the senders ahead of it keep:
 // the rest of the turn for the first, the waiting frame for each other. So
 // a sender ahead that waits for another reader as well holds up those
-// behind it by no more than a turn and a frame each. Each sender's share
+// behind it by no more than a turn and a frame each. Ahead of a sender, past
+// the first, are the senders that took a place at the back of any line
+// before it (its ticket): one order for every line, so senders that wait at
+// several readers never keep room for each other in a ring, each waiting
+// for a reader where the other is ahead; the sender with the oldest ticket
+// waits for nobody but the firsts. Each sender's share
 // shrinks as the line grows: a reader whose line is so long that a sender
 // behind the first waits held_limit() for its turn, while the turns go at
 // the reader's pace (the first waits for no other reader), takes too little
@@ -138,6 +143,11 @@ constexpr int32_t TURN_BYTES = NET_MESSAGE_SIZE;  // what a sender may queue for
 // a reader keeps taking bytes while its socket took some within this.
 Time held_limit() { return net_limits.reader_wait_ms * Time{3} / 4; }
 Time taking_ms() { return net_limits.reader_wait_ms / 8; }
+
+// Whether a buffer where `waiting` bytes are (or are kept) has room for `bytes` more.
+bool fits(size_t waiting, int32_t bytes) {
+  return waiting == 0 || waiting + static_cast<size_t>(bytes) <= static_cast<size_t>(net_limits.outgoing_bytes);
+}
 
 // What waits to go over one connection: bytes ready to send, then copies of
 // frames not yet written out. The copies are packed in one run of bytes, each
@@ -244,6 +254,7 @@ struct Connection {
   bool stalled = false;  // bytes wait and the socket took none since stalled_since
   Time held_account = 0;  // see Holds
   bool was_held = false;  // held, as seen at the last settling
+  uint64_t ticket = 0;    // when it last took a place at the back of a line (see Turns)
   int64_t credit = 0;    // the work it may still cause this pass (see Shares)
   bool own = false;      // the host's own connection to itself
   bool held = false;     // reader.frame() is whole and waits for room; nothing more is read
@@ -307,7 +318,7 @@ class NetworkThread final : public NetOutbox {
   int32_t replaced_by(uint32_t address) const;
   void send(Connection& connection, Time now);
   void drop_peer(int32_t index);
-  void join_lines(const Connection& sender, Time now);
+  void join_lines(Connection& sender, Time now);
   void leave_lines();
   bool accepting();
   Connection* peer_by_slot(int32_t slot);
@@ -322,6 +333,7 @@ class NetworkThread final : public NetOutbox {
   int32_t busy_ = 0;   // peers that had frames in the last pass
   int32_t first_ = 0;  // the peer read first in this pass
   int32_t sender_ = -1;  // the slot whose frame is looked at or handled now, -1 for none
+  uint64_t tickets_ = 0;  // the last ticket given (see Turns)
   int32_t listen_slot_ = -1;
   int wake_fd_ = -1;
   bool host_gone_ = false;
@@ -611,7 +623,8 @@ bool NetworkThread::deliver(Connection& peer, Time now, int64_t* work) {
 
 // The sender's frame lacked room where it lacks: it waits in those readers'
 // lines, at the back where it was not in line or its turn is over.
-void NetworkThread::join_lines(const Connection& sender, Time now) {
+void NetworkThread::join_lines(Connection& sender, Time now) {
+  bool ticketed = false;
   for (const NetLack& lack : sender.lacking) {
     Connection* reader = peer_by_slot(lack.slot);
     if (!reader) continue;
@@ -623,6 +636,8 @@ void NetworkThread::join_lines(const Connection& sender, Time now) {
     }
     if (turn != line.end()) line.erase(turn);
     line.push_back({sender.slot, lack.bytes, 0, now});
+    if (!ticketed) sender.ticket = ++tickets_;
+    ticketed = true;
   }
 }
 
@@ -809,13 +824,21 @@ const Connection* NetworkThread::peer_by_slot(int32_t slot) const {
 bool NetworkThread::has_room(int32_t slot, int32_t bytes) const {
   const Connection* peer = peer_by_slot(slot);
   if (!peer || peer->broken) return true;
+  const auto& line = peer->line;
+  const auto own = std::find_if(line.begin(), line.end(), [this](const Turn& t) { return t.sender == sender_; });
+  const bool behind_all = own == line.end() || own->turn_over(bytes);
+  if (own == line.begin() && !behind_all) return fits(peer->out.waiting(), bytes);
+  const uint64_t ticket = behind_all ? UINT64_MAX : peer_by_slot(sender_)->ticket;
   size_t kept = 0;
-  for (const Turn& turn : peer->line) {
-    if (turn.sender == sender_ && !turn.turn_over(bytes)) break;
-    if (turn.sender != sender_) kept += static_cast<size_t>(&turn == &peer->line.front() ? turn.kept() : turn.bytes);
+  for (auto turn = line.begin(); turn != line.end(); ++turn) {
+    if (turn == own) continue;
+    if (turn == line.begin()) {
+      kept += static_cast<size_t>(turn->kept());
+    } else if (const Connection* ahead = peer_by_slot(turn->sender); ahead && ahead->ticket < ticket) {
+      kept += static_cast<size_t>(turn->bytes);
+    }
   }
-  const size_t waiting = peer->out.waiting() + kept;
-  return waiting == 0 || waiting + static_cast<size_t>(bytes) <= static_cast<size_t>(net_limits.outgoing_bytes);
+  return fits(peer->out.waiting() + kept, bytes);
 }
 
 void NetworkThread::to_peer(int32_t slot, const NetMessage& frame, const uint16_t* ids, int32_t count) {
