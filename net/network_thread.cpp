@@ -67,9 +67,10 @@
 // waits for nobody but the firsts. Each sender's share
 // shrinks as the line grows: a reader whose line is so long that a sender
 // behind the first waits held_limit() for its turn, while the turns go at
-// the reader's pace (the first waits for no other reader), takes too little
-// for those who send to it, however steadily, and is dropped as on a
-// disconnect.
+// the reader's pace (its buffer has no room for that sender's frame beside
+// the first's turn, so what holds the line is not senders ahead that wait
+// for other readers), takes too little for those who send to it, however
+// steadily, and is dropped as on a disconnect.
 //
 // Holds: what bounds a held sender is its own time held, whichever readers
 // hold it and in whatever turns (T is `reader_wait_ms`). Each sender's held
@@ -738,18 +739,15 @@ void NetworkThread::settle_accounts(Time now) {
 }
 
 // Whether a sender behind the first in the reader's line has waited there
-// for its turn held_limit() while the turns went at the reader's pace (the
-// first waits for no other reader): the reader takes too little for those
-// who send to it (see Holds).
+// for its turn held_limit(), and the turns go at the reader's pace: its
+// buffer has no room for that sender's frame beside the first's turn. The
+// reader then takes too little for those who send to it (see Turns).
 bool NetworkThread::too_slow_for_its_line(const Connection& reader, Time now) const {
   if (reader.own || reader.line.size() < 2) return false;
-  const Connection* first = peer_by_slot(reader.line.front().sender);
-  if (first && std::any_of(first->lacking.begin(), first->lacking.end(),
-                           [&](const NetLack& lack) { return lack.slot != reader.slot; })) {
-    return false;
-  }
-  return std::any_of(reader.line.begin() + 1, reader.line.end(),
-                     [&](const Turn& t) { return t.bytes > 0 && now - t.since >= held_limit(); });
+  const size_t first_keeps = reader.out.waiting() + static_cast<size_t>(reader.line.front().kept());
+  return std::any_of(reader.line.begin() + 1, reader.line.end(), [&](const Turn& t) {
+    return t.bytes > 0 && now - t.since >= held_limit() && !fits(first_keeps, t.bytes);
+  });
 }
 
 // Sleeps until a socket has something for this thread, a command wakes it,

@@ -943,6 +943,9 @@ TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
       // The same reader, the fifty flooding everybody: a frame of theirs waits at the honest readers too.
       {"a step a while under fifty broadcasts", 1, [](int, int now) -> int64_t { return now % 4 == 0 ? 4096 : 0; }, 16,
        false, true, 50, true},
+      // Two such readers, each first in line waiting at the other as well.
+      {"two steps a while under fifty broadcasts", 2, [](int, int now) -> int64_t { return now % 4 == 0 ? 4096 : 0; },
+       16, false, true, 25, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -964,7 +967,7 @@ TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
         ASSERT_NE(register_over(readers.back(), "second"), 0);
       }
       for (int f = 0; f < c.fillers && c.flood_per_tick != 0; ++f) {
-        fillers.push_back(connect_peer_from(2 + f / 8));
+        fillers.push_back(connect_peer_from(2 + static_cast<int>(fillers.size()) / 8));
         filler_ids.push_back(register_over(fillers.back(), "filler", c.fillers_broadcast ? 1 : 0));
       }
     }
