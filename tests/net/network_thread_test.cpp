@@ -943,6 +943,8 @@ TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
       // The same reader, the fifty flooding everybody: a frame of theirs waits at the honest readers too.
       {"a step a while under fifty broadcasts", 1, [](int, int now) -> int64_t { return now % 4 == 0 ? 4096 : 0; }, 16,
        false, true, 50, true},
+      // Fifty broadcasts wait for a stalled reader, each keeping room at every honest one.
+      {"one stalled under fifty broadcasts", 1, [](int, int) -> int64_t { return 0; }, 16, false, true, 50, true},
       // Two such readers, each first in line waiting at the other as well.
       {"two steps a while under fifty broadcasts", 2, [](int, int now) -> int64_t { return now % 4 == 0 ? 4096 : 0; },
        16, false, true, 25, true},
