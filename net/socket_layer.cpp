@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -169,14 +168,6 @@ void make_non_blocking(int fd) {
   copy_errno();
 }
 
-// A connection sends what it is given at once, never held back until what
-// it sent before is acknowledged: a session's frames are small, and the
-// acknowledgement may itself wait for a while at the other end.
-void send_at_once(int fd) {
-  const int on = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
-
 sockaddr_in any_address(uint16_t port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -257,7 +248,6 @@ int32_t accept_tcp(int32_t listener, IpEndpoint* peer) {
     if (fd < 0) return -1;
   }
   make_non_blocking(fd);
-  send_at_once(fd);
   int32_t handle = claim_slot(fd, from, false);
   if (handle >= 0 && peer) {
     peer->address = from.sin_addr.s_addr;
@@ -278,7 +268,6 @@ int32_t connect_tcp(const IpEndpoint& endpoint, int wake, const std::function<bo
   address.sin_addr.s_addr = endpoint.address;
   // Connect without blocking and wait for the answer within the bound.
   make_non_blocking(fd);
-  send_at_once(fd);
   bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   copy_errno();
   if (!connected && (errno == EINPROGRESS || errno == EINTR)) {
