@@ -906,7 +906,8 @@ struct HonestStream {
 // direct pair, all of them reading everything. Whatever the pattern, no
 // honest text waits longer than T (what bounds a held sender is its own time
 // held, not each reader's share of it), no honest session ends, and a reader
-// that keeps taking bytes is kept however much another sends it.
+// that keeps taking bytes is kept however much another sends it, unless so
+// many wait for it that a turn each is more than it takes in 3/4 T.
 TEST_F(PacedHost, NoPatternOfReadersHoldsAnHonestSenderLongerThanT) {
   // A filler's texts are frames of 1 KB, so that four of them fill what a
   // reader of 4 KB a tick takes and leave no room for anybody else's.
