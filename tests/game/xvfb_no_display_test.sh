@@ -40,9 +40,7 @@ trap 'exit 1' HUP INT TERM
 
 . "$(dirname "$0")/game_folder.sh"
 game_folder "$program" "$run_dir" "$work/game"
-unset SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+x_game_environment
 
 # Starts an X server with the arguments given; its display number goes to
 # $display (tests/xvfb_server.sh).

@@ -35,10 +35,7 @@ trap 'exit 1' HUP INT TERM
 . "$(dirname "$0")/game_folder.sh"
 game_folder "$program" "$run_dir" "$work"
 profile="$work/media/data/profile.cfg"
-unset SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=dummy
-# The X libraries keep caches until exit; leaks are checked by the other tests.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+x_game_environment
 
 # The real server chooses its display itself (tests/xvfb_server.sh).
 . "$here/../xvfb_server.sh"
