@@ -28,6 +28,17 @@ namespace {
 
 class WriteFile : public TempFolderTest {};
 
+// Saves "new" over shared/file.bin: 1, or 0 when the save fails. What it
+// printed is flushed, so that a child's lines reach the captured output.
+int save_shared_file() {
+  FileStream stream;
+  if (!open_write_file(stream, "shared/file.bin")) return 0;
+  stream_write(stream, "new", 3);
+  const int saved = close_write_file(stream);
+  std::fflush(nullptr);
+  return saved;
+}
+
 // Runs `body` in a child process that may not write to folders it does not
 // own (as root, whom permissions do not stop, it becomes the user nobody);
 // answers the child's exit status.
@@ -613,16 +624,8 @@ TEST_F(WriteFile, WhereTheOwnerCannotBeKeptTheNewFileGivesNoMore) {
     ASSERT_EQ(chown("shared/file.bin", c.old_owner, c.old_owner), 0);
     ASSERT_EQ(chmod("shared/file.bin", c.old_mode), 0);
     write_file_step_hook = [](WriteStep step, int, const char*) { return step == WriteStep::owner ? EPERM : 0; };
-    const auto save = [] {
-      FileStream stream;
-      if (!open_write_file(stream, "shared/file.bin")) return 0;
-      stream_write(stream, "new", 3);
-      const int saved = close_write_file(stream);
-      std::fflush(nullptr);
-      return saved;
-    };
     testing::internal::CaptureStdout();
-    const int answer = c.as_nobody ? run_as_another_user(save) : save();
+    const int answer = c.as_nobody ? run_as_another_user(save_shared_file) : save_shared_file();
     const std::string printed = testing::internal::GetCapturedStdout();
     write_file_step_hook = nullptr;
     struct stat after;
@@ -816,16 +819,8 @@ TEST_F(WriteFile, AccessListsGiveNoOneMore) {
       GTEST_SKIP() << "the file system takes no access lists";
     }
     const std::string before = attribute("shared/file.bin", "system.posix_acl_access");
-    const auto save = [] {
-      FileStream stream;
-      if (!open_write_file(stream, "shared/file.bin")) return 0;
-      stream_write(stream, "new", 3);
-      const int saved = close_write_file(stream);
-      std::fflush(nullptr);
-      return saved;
-    };
     testing::internal::CaptureStdout();
-    const int answer = c.as_nobody ? run_as_another_user(save) : save();
+    const int answer = c.as_nobody ? run_as_another_user(save_shared_file) : save_shared_file();
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(answer, 1) << printed;
     EXPECT_EQ(read("shared/file.bin"), "new");
