@@ -722,21 +722,26 @@ void joins(benchmark::State& state) {
   std::printf("joins worst_join_ms %.1f joins_over_500ms %d\n", worst_ms, slow);
 }
 
+// The share of one core the host's process takes over 5 s, once settled.
+double cpu_share_percent(ForkedProcess& host) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settled
+  host.send("cpu");
+  const int64_t before_us = std::atoll(host.receive().c_str());
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  host.send("cpu");
+  const int64_t after_us = std::atoll(host.receive().c_str());
+  const double wall_us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+  return 100.0 * static_cast<double>(after_us - before_us) / wall_us;
+}
+
 // A hosted session nobody joins: the share of one core its process takes.
 void idle(benchmark::State& state) {
   double share = -1;
   for (auto _ : state) {
     ForkedProcess host(host_process);
     host.receive();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settled
-    host.send("cpu");
-    const int64_t before_us = std::atoll(host.receive().c_str());
-    const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    host.send("cpu");
-    const int64_t after_us = std::atoll(host.receive().c_str());
-    const double wall_us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-    share = 100.0 * static_cast<double>(after_us - before_us) / wall_us;
+    share = cpu_share_percent(host);
     end_host(host);
   }
   state.counters["cpu_share_percent"] = share;
@@ -767,15 +772,7 @@ void out_of_descriptors(benchmark::State& state) {
       }
       knocking.push_back(fd);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settled
-    host.send("cpu");
-    const int64_t before_us = std::atoll(host.receive().c_str());
-    const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    host.send("cpu");
-    const int64_t after_us = std::atoll(host.receive().c_str());
-    const double wall_us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-    share = 100.0 * static_cast<double>(after_us - before_us) / wall_us;
+    share = cpu_share_percent(host);
     for (int fd : knocking) close(fd);
     host.send("end");
     host.finish();
