@@ -75,14 +75,10 @@ TEST_F(JoinedSession, TheEndSendsLeaveNoticesForAssignedPlayersOnly) {
 TEST_F(JoinedSession, TheEndStopsARunningThreadAndLeavesNoThreadOrDescriptor) {
   const int32_t threads = live_thread_count();
   const int descriptors = count_entries("/proc/self/fd");
-  ASSERT_EQ(net_start_thread(net_session), 1);
-  queue_local_player("me");
-  NetMessage frame;
-  ASSERT_TRUE(host_.read_frame(frame));
-  ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 130, NET_ID_HOST));
-  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.local_players.head->id; }) == 130; }));
+  start_with_player(130);
 
   destroy_net_session();
+  NetMessage frame;
   ASSERT_TRUE(host_.read_frame(frame));
   EXPECT_EQ(frame.type(), NET_REMOVE_PLAYER);
   EXPECT_EQ(frame.from(), 130);

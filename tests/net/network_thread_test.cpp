@@ -1152,12 +1152,7 @@ class DeafHost : public JoinedSession {
 
 TEST_F(DeafHost, ACommandWaitingForRoomHoldsNeitherTheThreadNorOtherCommands) {
   net_limits.host_stall_ms = 600000;  // deaf for the whole test, yet not given up
-  ASSERT_EQ(net_start_thread(net_session), 1);
-  queue_local_player("me");
-  NetMessage frame;
-  ASSERT_TRUE(host_.read_frame(frame));
-  ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 120, NET_ID_HOST));
-  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.local_players.head->id; }) == 120; }));
+  start_with_player(120);
 
   // The host reads no more: texts go until a send gives up waiting 200 ms
   // for room. On a busy machine that may only mean the thread was slow, not
@@ -1197,6 +1192,7 @@ TEST_F(DeafHost, ACommandWaitingForRoomHoldsNeitherTheThreadNorOtherCommands) {
       continue;
     }
     // All that while the command waited. Once the host reads again, its text goes.
+    NetMessage frame;
     for (int i = 0; i <= sent && host_.read_frame(frame) && text_of(frame) != last; ++i) {
     }
     waiting.join();
@@ -1227,12 +1223,7 @@ TEST_F(DeafHost, ACommandThatWaitsSleepsUntilItsBound) {
   constexpr int64_t MOST_WAKES = 50, MOST_CPU_US = 20000;
   net_limits.host_stall_ms = 600000;
   net_limits.answer_wait_ms = 300;
-  ASSERT_EQ(net_start_thread(net_session), 1);
-  queue_local_player("me");
-  NetMessage frame;
-  ASSERT_TRUE(host_.read_frame(frame));
-  ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, 120, NET_ID_HOST));
-  ASSERT_TRUE(wait_until([] { return under_mutex([](NetSession& s) { return s.local_players.head->id; }) == 120; }));
+  start_with_player(120);
   under_mutex([](NetSession& s) { return s.own_player_id = 120; });  // its requests go out at once
   const uint16_t host_port = [this] {
     sockaddr_in address{};

@@ -141,6 +141,17 @@ class JoinedSession : public ::testing::Test {
     socket_limits = SocketLimits{};
   }
 
+  // Starts the thread with one local player, "me", whom the test's host
+  // registers as `id`; returns once the player has its id.
+  void start_with_player(uint16_t id) {
+    ASSERT_EQ(net_start_thread(net_session), 1);
+    queue_local_player("me");
+    NetMessage frame;
+    ASSERT_TRUE(host_.read_frame(frame));
+    ASSERT_TRUE(host_.send_frame(NET_REGISTER_ANSWER, id, NET_ID_HOST));
+    ASSERT_TRUE(wait_until([id] { return under_mutex([](NetSession& s) { return s.local_players.head->id; }) == id; }));
+  }
+
   int host_receive_buffer_ = 0;  // 0: the system's; a test sets it before SetUp
   int host_listener_ = -1;
   RawPeer host_;
