@@ -109,9 +109,6 @@ void note_freed(const volatile void* pointer, size_t size) {
   unlock();
 }
 
-// The allocation refusal of the calling thread: counts down to the one refused.
-thread_local int64_t refuse_countdown = 0;
-
 }  // namespace
 
 size_t heap_usable_size(size_t requested) {
@@ -141,6 +138,9 @@ int64_t heap_allocations_before_refusal() { return 0; }
 #else
 
 namespace {
+// The allocation refusal of the calling thread: counts down to the one refused.
+thread_local int64_t refuse_countdown = 0;
+
 // True when this allocation is the one to refuse.
 bool refused() {
   if (refuse_countdown <= 0 || --refuse_countdown > 0) return false;
