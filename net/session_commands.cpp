@@ -225,6 +225,7 @@ int32_t net_host(int32_t port) {
   resolve_host(&self, "", p);
   const int32_t connection = connect_tcp(self);
   if (connection < 0) return start_failed(s, what, socket_failure());
+  socket_send_at_once(connection);  // a player's texts go as written
   under_mutex(s, [connection](NetSession& session) {
     session.connection_slot = connection;
     session.is_host = 1;
@@ -256,6 +257,7 @@ int32_t net_join(const String& host, int32_t port) {
   if (ended()) return start_failed(s, what, ended_why);
   const int32_t connection = connect_tcp(endpoint, s->wake_fd, ended);
   if (connection < 0) return start_failed(s, what, ended() ? ended_why : socket_failure());
+  socket_send_at_once(connection);
   under_mutex(s, [connection](NetSession& session) {
     session.connection_slot = connection;
     session.is_host = 0;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -484,6 +485,13 @@ int32_t wait_sockets(SocketWait* waits, int32_t count, int wake, int32_t ms) {
   }
   for (int32_t i = 0; i < count; ++i) waits[i].ready = slots[i] < 0 ? POLLNVAL : polls[i].revents;
   return std::max(ready, 0) + gone;
+}
+
+void socket_send_at_once(int32_t handle) {
+  SocketUse use(handle);
+  if (!use.named() || use.is_udp()) return;
+  const int on = 1;
+  setsockopt(use.fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 int32_t socket_local_endpoint(int32_t handle, IpEndpoint* endpoint) {

@@ -157,6 +157,10 @@ struct SocketWait {
 // socket is ready at once. Closing a socket meanwhile wakes the wait.
 int32_t wait_sockets(SocketWait* waits, int32_t count, int wake, int32_t ms);
 
+// A TCP socket sends each write at once, never held back until what it sent
+// before is acknowledged (which the other end may put off some 40 ms).
+void socket_send_at_once(int32_t handle);
+
 // The socket's own address and port (network byte order); 0 when there is none.
 int32_t socket_local_endpoint(int32_t handle, IpEndpoint* endpoint);
 
